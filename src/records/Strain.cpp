@@ -1,0 +1,86 @@
+#include "Strain.h"
+
+#include <vector>
+
+#include "NumberText.h"
+#include "Station.h"
+
+namespace ostrel {
+
+namespace {
+struct Named {
+    std::string_view key;
+    double Strain::*field;
+};
+constexpr std::array<Named, 30> kAllFields = {{
+    {"x1", &Strain::x1},
+    {"x2", &Strain::x2},
+    {"x3", &Strain::x3},
+    {"emax", &Strain::emax},
+    {"trendEmax", &Strain::trendEmax},
+    {"plungeEmax", &Strain::plungeEmax},
+    {"emaxErr", &Strain::emaxErr},
+    {"trendEmaxErr", &Strain::trendEmaxErr},
+    {"plungeEmaxErr", &Strain::plungeEmaxErr},
+    {"eint", &Strain::eint},
+    {"trendEint", &Strain::trendEint},
+    {"plungeEint", &Strain::plungeEint},
+    {"eintErr", &Strain::eintErr},
+    {"trendEintErr", &Strain::trendEintErr},
+    {"plungeEintErr", &Strain::plungeEintErr},
+    {"emin", &Strain::emin},
+    {"trendEmin", &Strain::trendEmin},
+    {"plungeEmin", &Strain::plungeEmin},
+    {"eminErr", &Strain::eminErr},
+    {"trendEminErr", &Strain::trendEminErr},
+    {"plungeEminErr", &Strain::plungeEminErr},
+    {"maxSh", &Strain::maxSh},
+    {"maxShOr", &Strain::maxShOr},
+    {"maxShErr", &Strain::maxShErr},
+    {"dilation", &Strain::dilation},
+    {"dilationErr", &Strain::dilationErr},
+    {"rotation", &Strain::rotation},
+    {"rotationErr", &Strain::rotationErr},
+    {"rotAxisT", &Strain::rotAxisT},
+    {"rotAxisP", &Strain::rotAxisP},
+}};
+}  // namespace
+
+double* Strain::fieldForKey(std::string_view key) {
+    for (const Named& n : kAllFields)
+        if (n.key == key) return &(this->*n.field);
+    return nullptr;
+}
+
+const double* Strain::fieldForKey(std::string_view key) const {
+    return const_cast<Strain*>(this)->fieldForKey(key);
+}
+
+std::string Strain::encode() {
+    std::string s;
+    s.reserve(24 * 14);
+    for (std::size_t k = 0; k < kArchivedFields.size(); ++k)
+        s += cformat(k == 0 ? "%e" : ",%e", this->*kArchivedFields[k]);
+    depository = s;
+    return s;
+}
+
+std::optional<Strain> Strain::decode(std::string_view text) {
+    const std::vector<std::string_view> items = splitAll(text, ',');
+    if (items.size() < kArchivedFields.size()) return std::nullopt;
+    Strain s;
+    for (const Named& n : kAllFields)
+        s.*n.field = 0;
+    for (std::size_t k = 0; k < kArchivedFields.size(); ++k)
+        s.*kArchivedFields[k] = leadingNumber(items[k]).value_or(0.0);
+    s.depository = std::string(text);
+    return s;
+}
+
+bool Strain::sameValues(const Strain& other) const {
+    for (const Named& n : kAllFields)
+        if (this->*n.field != other.*n.field) return false;
+    return true;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,57 @@
+#pragma once
+// The result of one strain computation: location, principal extensions and their orientations,
+// maximum shear strain, dilatation and rotation, each with its error. A plain value type.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ostrel {
+
+struct Strain {
+    double x1 = 0, x2 = 0, x3 = 0;
+    double emax = 0, trendEmax = 90, plungeEmax = 0, emaxErr = 0;
+    double trendEmaxErr = 0, plungeEmaxErr = 0;
+    double eint = 0, trendEint = 0, plungeEint = 90, eintErr = 0;
+    double trendEintErr = 0, plungeEintErr = 0;
+    double emin = 0, trendEmin = 0, plungeEmin = 0, eminErr = 0;
+    double trendEminErr = 0, plungeEminErr = 0;
+    double maxSh = 0, maxShOr = 45, maxShErr = 0;
+    double dilation = 0, dilationErr = 0;
+    double rotation = 0, rotationErr = 0;
+    double rotAxisT = 0, rotAxisP = 0;
+    // Used only while archiving; not copied with the record's values.
+    std::optional<std::string> depository;
+
+    // The 24 archived fields, in archive order.
+    static constexpr std::array<double Strain::*, 24> kArchivedFields = {
+        &Strain::x1,       &Strain::x2,         &Strain::x3,       &Strain::emax,
+        &Strain::trendEmax, &Strain::plungeEmax, &Strain::emaxErr,  &Strain::eint,
+        &Strain::trendEint, &Strain::plungeEint, &Strain::eintErr,  &Strain::emin,
+        &Strain::trendEmin, &Strain::plungeEmin, &Strain::eminErr,  &Strain::maxSh,
+        &Strain::maxShOr,  &Strain::maxShErr,   &Strain::dilation, &Strain::dilationErr,
+        &Strain::rotation, &Strain::rotationErr, &Strain::rotAxisT, &Strain::rotAxisP};
+
+    // A copy of every numeric field, without `depository`.
+    Strain copy() const {
+        Strain s = *this;
+        s.depository.reset();
+        return s;
+    }
+
+    // The numeric field named `key` ("emax", "rotationErr", ...), or nullptr.
+    double* fieldForKey(std::string_view key);
+    const double* fieldForKey(std::string_view key) const;
+
+    // "%e" of the first archived field, then ",%e" of each following one. Stores it in `depository`.
+    std::string encode();
+    // Decodes an archive string: every field starts at 0, item k sets the k-th archived field
+    // (a non-number item reads as 0), items beyond the 24th are ignored, the orientation errors
+    // stay 0. Returns nothing for fewer than 24 items.
+    static std::optional<Strain> decode(std::string_view depository);
+
+    bool sameValues(const Strain& other) const;
+};
+
+}  // namespace ostrel
