@@ -18,6 +18,9 @@ namespace ostrel::engine_internal {
 double deriveStrain(const DMatrix& L, const DMatrix& SL, int d, bool deformedFrame, Strain& strain,
                     ReportData* data);
 
+// The difference of two trends (degrees) of the same axis, folded into [0, 90].
+double foldTrendDifference(double a, double b);
+
 // The calculation report for a fit of `stations` in `dimension` dimensions.
 std::string calculationReportText(const std::string& date, int dimension, const std::vector<Station>& stations,
                                   const ComputationParameters& parameters, double chiSquare,

@@ -35,14 +35,6 @@ double wrapTwoPi(double t) {
     return t;
 }
 
-// The difference of two trends of the same axis, folded into [0, 90] degrees.
-double trendError(double a, double b) {
-    double d = std::fabs(a - b);
-    if (d > 180.0) d = 360.0 - d;
-    if (d > 90.0 && d < 180.0) d = 180.0 - d;
-    return d;
-}
-
 }  // namespace
 
 void TheOperator::principalStrains(DMatrix& tensor, DMatrix& results, int d, bool deformedFrame, int& error) {
@@ -74,6 +66,15 @@ void TheOperator::principalStrains(DMatrix& tensor, DMatrix& results, int d, boo
 }
 
 namespace engine_internal {
+
+double foldTrendDifference(double a, double b) {
+    double d = std::fabs(a - b);
+    if (d > 180.0) d = 360.0 - d;
+    // Trends 180 degrees apart are the same axis, so a difference of exactly 180 folds to 0 too
+    // (axes near trend 90 are snapped to exactly 90 or 270, which makes that case common).
+    if (d > 90.0) d = 180.0 - d;
+    return d;
+}
 
 double deriveStrain(const DMatrix& L, const DMatrix& SL, int d, bool deformedFrame, Strain& s, ReportData* data) {
     const double radian = TheOperator::radian;
@@ -133,8 +134,8 @@ double deriveStrain(const DMatrix& L, const DMatrix& SL, int d, bool deformedFra
     s.trendEmin = P[d][2];
     s.emaxErr = std::fabs(PE[1][1] - P[1][1]);
     s.eminErr = std::fabs(PE[d][1] - P[d][1]);
-    s.trendEmaxErr = trendError(PE[1][2], P[1][2]);
-    s.trendEminErr = trendError(PE[d][2], P[d][2]);
+    s.trendEmaxErr = foldTrendDifference(PE[1][2], P[1][2]);
+    s.trendEminErr = foldTrendDifference(PE[d][2], P[d][2]);
     if (d == 3) {
         s.plungeEmax = P[1][3];
         s.eint = P[2][1];
@@ -145,7 +146,7 @@ double deriveStrain(const DMatrix& L, const DMatrix& SL, int d, bool deformedFra
         s.plungeEmaxErr = std::fabs(PE[1][3] - P[1][3]);
         s.plungeEintErr = std::fabs(PE[2][3] - P[2][3]);
         s.plungeEminErr = std::fabs(PE[3][3] - P[3][3]);
-        s.trendEintErr = trendError(PE[2][2], P[2][2]);
+        s.trendEintErr = foldTrendDifference(PE[2][2], P[2][2]);
     }
 
     // Maximum shear strain (λ1 − λ3) / (2√(λ1λ3)) with the quadratic elongations λ = (1 + e)²;

@@ -69,8 +69,11 @@ std::string calculationReportText(const std::string& date, int dimension, const 
     const bool threeD = dimension == 3;
     const bool deformed = parameters.referenceFrame == "f";
     const Vector3& t = ref.translation;
-    const Vector3& te = ref.translationErr;
     const Tensor9& g = ref.gradient;
+    // Errors are magnitudes; the frame change can flip their signs (the third axis is reversed
+    // in the map view), so they are printed as absolute values.
+    Vector3 te = ref.translationErr;
+    for (double& x : te) x = std::fabs(x);
     Tensor9 ge = ref.gradientErr;
     for (double& x : ge) x = std::fabs(x);
     const Tensor9& e = ref.strainTensor;

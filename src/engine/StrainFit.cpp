@@ -51,29 +51,50 @@ Strain TheOperator::strainForStations(const std::vector<Station>& stations, cons
         !SL.ok())
         return strain;
 
+    // The fit is made about a reference point inside the group (the weighted mean position) and
+    // the translation carried back to the origin afterwards. This is the same least-squares
+    // problem, but it keeps the design matrix well conditioned when the coordinates are large
+    // (UTM northings of millions of metres over a network of kilometres), where fitting about the
+    // origin would lose up to eight digits of the gradient.
+    std::vector<double> weights(static_cast<std::size_t>(N), 1.0);
+    double centre[3] = {0.0, 0.0, 0.0};
+    auto position = [&](const Station& st, int i) {
+        const Station::Number& v = i == 0 ? st.x1fp() : (i == 1 ? st.x2fp() : st.x3fp());
+        return v.value_or(0.0);
+    };
+    double weightSum = 0.0;
+    for (int k = 0; k < N; ++k) {
+        const Station& st = stations[static_cast<std::size_t>(k)];
+        if (weighted) {
+            double D2 = (point.first - position(st, 0)) * (point.first - position(st, 0)) +
+                        (point.second - position(st, 1)) * (point.second - position(st, 1));
+            if (d == 3) D2 += (datum - position(st, 2)) * (datum - position(st, 2));
+            weights[static_cast<std::size_t>(k)] = std::exp(-D2 / (2.0 * alpha * alpha));
+        }
+        weightSum += weights[static_cast<std::size_t>(k)];
+    }
+    const bool useWeights = weightSum > 0.0 && std::isfinite(weightSum);
+    for (int k = 0; k < N; ++k) {
+        const double wk = useWeights ? weights[static_cast<std::size_t>(k)] / weightSum : 1.0 / N;
+        for (int i = 0; i < d; ++i) centre[i] += wk * position(stations[static_cast<std::size_t>(k)], i);
+    }
+
     // Observations: rows (k-1)d + i of station k for its component ui = ti + Σj Lij xj, with the
     // unknowns ordered t1..td, L11, L12, ..., Ldd.
     X.fill(0.0);
     for (int k = 1; k <= N; ++k) {
         const Station& st = stations[static_cast<std::size_t>(k - 1)];
-        const double x[3] = {st.x1fp().value_or(0.0), st.x2fp().value_or(0.0), d == 3 ? st.x3fp().value_or(0.0) : 0.0};
         const double u[3] = {st.u1().value_or(0.0), st.u2().value_or(0.0), d == 3 ? st.u3().value_or(0.0) : 0.0};
         const double e[3] = {st.u1Err().value_or(0.0), st.u2Err().value_or(0.0),
                              d == 3 ? st.u3Err().value_or(0.0) : 0.0};
-        double weight = 1.0;
-        if (weighted) {
-            double D2 = (point.first - x[0]) * (point.first - x[0]) + (point.second - x[1]) * (point.second - x[1]);
-            if (d == 3) D2 += (datum - x[2]) * (datum - x[2]);
-            weight = std::exp(-D2 / (2.0 * alpha * alpha));
-        }
         for (int i = 1; i <= d; ++i) {
             const int r = (k - 1) * d + i;
             auto row = X[r];
             row[i] = 1.0;
-            for (int j = 1; j <= d; ++j) row[d + (i - 1) * d + j] = x[j - 1];
+            for (int j = 1; j <= d; ++j) row[d + (i - 1) * d + j] = position(st, j - 1) - centre[j - 1];
             y[r] = u[i - 1];
             sig[r] = e[i - 1] <= 0.0 ? minError : e[i - 1];
-            w[r] = weight;
+            w[r] = weights[static_cast<std::size_t>(k - 1)];
         }
     }
 
@@ -100,6 +121,19 @@ Strain TheOperator::strainForStations(const std::vector<Station>& stations, cons
     if (solved) {
         const double level = parameters.errorKind == "1s" ? 1.0 : 2.0;
         for (int k = 1; k <= m; ++k) sigmaA[k] = std::sqrt(covar[k][k]) * level;
+        // Back to the origin: ti = tci - Σj Lij x̄j, whose variance is vᵀ·C·v with v = 1 at tci and
+        // -x̄j at Lij.
+        for (int i = 1; i <= d; ++i) {
+            double t = a[i];
+            for (int j = 1; j <= d; ++j) t -= a[d + (i - 1) * d + j] * centre[j - 1];
+            double coef[4] = {1.0, -centre[0], -centre[1], -centre[2]};
+            int index[4] = {i, d + (i - 1) * d + 1, d + (i - 1) * d + 2, d + (i - 1) * d + 3};
+            double var = 0.0;
+            for (int p = 0; p <= d; ++p)
+                for (int q = 0; q <= d; ++q) var += coef[p] * coef[q] * covar[index[p]][index[q]];
+            a[i] = t;
+            sigmaA[i] = std::sqrt(var > 0.0 ? var : 0.0) * level;
+        }
         for (int i = 1; i <= d; ++i) {
             data.translation[i - 1] = a[i];
             data.translationErr[i - 1] = sigmaA[i];
