@@ -20,8 +20,8 @@ bool startsWithTag(std::string_view text, std::string_view tag);
 std::size_t findTag(std::string_view text, std::string_view tag, std::size_t from = 0);
 
 // Replaces the five XML entities (&amp; &lt; &gt; &quot; &apos;) and decimal or hexadecimal
-// character references (other than control characters) by the characters they stand for. Anything else is kept as written, so a
-// lone "&" of an unescaped file passes through.
+// character references (other than control characters) by the characters they stand for. Anything
+// else is kept as written, so a lone "&" of an unescaped file passes through.
 std::string decodeXmlEntities(std::string_view text);
 
 // The value in the fixed pattern of the GIS records: a minus sign only for negative values, the

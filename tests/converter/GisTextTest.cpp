@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "converter/GisText.h"
 
 namespace placken {
@@ -84,6 +86,15 @@ TEST(FixedNumber, FollowsThePattern) {
         {1e20, "100000000000000000000"},          {-12345678.5, "-12345678.5"},
         {1.2345e-8, "0.000000012345"}};
     for (const auto& [value, text] : cases) EXPECT_EQ(fixedNumber(value), text) << value;
+}
+
+TEST(FixedNumber, IgnoresTheProcessLocale) {
+    // The window's toolkit sets the process locale from the environment; a German one must not
+    // bring decimal commas into the files.
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    std::string out = attributes("<description>Head; x = -2.5000e-02; y = 1.50000</description>");
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(out, "Method=Head\nx=-0.025\ny=1.5\n");
 }
 
 TEST(NumberAtStart, ReadsOnlyADecimalNumber) {
