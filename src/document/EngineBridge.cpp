@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/TheOperator.h"
+#include "stationfiles/DisplacementDerivations.h"
 
 namespace ostrel::bridge {
 
@@ -77,7 +78,13 @@ Axis lineFromDirCos(const Vec3& in) {
     return {trend, plunge};
 }
 
-void operateInStation(Station&, int, const std::string&) {}
-void operateInStation(Station&, std::string_view, int, const std::string&) {}
+void operateInStation(Station& s, int stationsFormat, const std::string& coordinatesFormat) {
+    ostrel::operateInStation(s, stationsFormat, coordinatesFormat);
+}
+
+void operateInStation(Station& s, std::string_view key, int stationsFormat,
+                      const std::string& coordinatesFormat) {
+    ostrel::operateInStation(s, key, stationsFormat, coordinatesFormat);
+}
 
 }  // namespace ostrel::bridge

@@ -25,11 +25,10 @@
 #include "records/Cell.h"
 #include "records/Station.h"
 #include "records/Strain.h"
+#include "stationfiles/PolygonFileReader.h"
 
 namespace ostrel {
 
-// A polygon of (x, y) points in the document's horizontal coordinates.
-using Polygon = std::vector<Pair>;
 
 // The outline that limits the cells (plot view coordinates) and the plot's scale and origin when it
 // was drawn: real x and y of the origin, view x and y of the origin, scale.
