@@ -228,6 +228,12 @@ void parseAttrib(std::string_view descriptionLine, std::string& out) {
             // Skip the "_=" and the underscores that stood for the spaces after the equals sign.
             valueStart = equals + 2;
             while (valueStart < spaced.size() && spaced[valueStart] == '_') ++valueStart;
+        } else if (!startsWithNumber(spaced)) {
+            // A label without a value ("RL shear plane") says what the record is, like the first
+            // piece: it goes under "Method" whole, rather than under the previous key from that
+            // key's value column, which would cut it or give it a meaning it does not have.
+            key = "Method";
+            valueStart = 0;
         }
         std::string_view value = trimmed(std::string_view(spaced).substr(std::min(valueStart, spaced.size())));
         // Ostrel writes its numbers with "%.4e", and a last piece carries the closing tag, whose word

@@ -74,7 +74,7 @@ TEST_F(PlackenCli, ConvertsEveryFolderIntoTheOutputDirectory) {
     for (const auto& entry : fs::directory_iterator(out)) {
         ++files;
         std::string name = entry.path().filename().string();
-        EXPECT_EQ(read(entry.path()), read(PLACKEN_FIXTURES "/expected/" + name)) << name;
+        EXPECT_EQ(read(entry.path()), read(PLACKEN_FIXTURES "/expected/ostrel_all_folders/" + name)) << name;
     }
     EXPECT_EQ(files, 7u);
 }

@@ -60,6 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "error = 1.0000e-03; Orientation = 35.00</description>",
                    "Method=Strain at point/station\nMethod=RL_shear_plane\nShear_magnitude=0.0175\n"
                    "Shear_error=0.001\nOrientation=35\n"},
+        AttribCase{"shear plane of a Delaunay cell: the label does not take the grid line's key",
+                   "<description>Delaunay; Minimum angle = 20.00; ; LL shear plane: Shear magnitude = "
+                   "1.5000e-06; Shear error = 2.0000e-07; Orientation = 345.00</description>",
+                   "Method=Delaunay\nMinimum_angle=20.00\nMethod=LL_shear_plane\nShear_magnitude=0.0000015\n"
+                   "Shear_error=0.0000002\nOrientation=345\n"},
         AttribCase{"more than fifteen pieces are all written (grid lines holding colons)",
                    "<description>Grid: a: b: c: d; k1 = 1; k2 = 2; k3 = 3; k4 = 4; k5 = 5; k6 = 6; k7 = 7; "
                    "k8 = 8; k9 = 9; k10 = 10; k11 = 11; k12 = 12.5e0</description>",

@@ -88,16 +88,26 @@ TEST(KmlConverter, StationsOnlyGivesOneFileAndThreeLogLines) {
 }
 
 TEST(KmlConverter, ConvertsEveryFolderOstrelWrites) {
-    MemoryClient client;
-    std::ifstream in(PLACKEN_FIXTURES "/ostrel_all_folders.kml", std::ios::binary);
-    ASSERT_TRUE(in);
-    ConversionOutcome outcome = convertKml(in, "ostrel_all_folders.kml", client);
-    EXPECT_TRUE(outcome.ok());
-    EXPECT_EQ(client.proposed, (std::vector<std::string>{"Magnitudes.txt", "polygons.txt", "Exten Axes.txt",
-                                                         "Short Axes.txt", "Shear planes.txt", "Vectors.txt",
-                                                         "Stations.txt"}));
-    for (const auto& name : client.proposed) {
-        EXPECT_EQ(client.files[name], readFile(PLACKEN_FIXTURES "/expected/" + name)) << name;
+    // The writer_* fixtures come from Ostrel's own KML writer (names with & < > " ', Delaunay and
+    // grid cells, ticks of best fit and of cells); all_folders is written by hand in the same layout.
+    const std::vector<std::string> all = {"Magnitudes.txt",   "polygons.txt", "Exten Axes.txt", "Short Axes.txt",
+                                          "Shear planes.txt", "Vectors.txt",  "Stations.txt"};
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"ostrel_all_folders", all},
+        {"ostrel_writer_delaunay", all},
+        {"ostrel_writer_grid", {"Magnitudes.txt", "Exten Axes.txt", "Short Axes.txt", "Shear planes.txt"}},
+    };
+    for (const auto& [fixture, files] : cases) {
+        MemoryClient client;
+        std::ifstream in(PLACKEN_FIXTURES "/" + fixture + ".kml", std::ios::binary);
+        ASSERT_TRUE(in) << fixture;
+        ConversionOutcome outcome = convertKml(in, fixture + ".kml", client);
+        EXPECT_TRUE(outcome.ok()) << fixture;
+        EXPECT_EQ(client.proposed, files) << fixture;
+        for (const auto& name : files) {
+            EXPECT_EQ(client.files[name], readFile(PLACKEN_FIXTURES "/expected/" + fixture + "/" + name))
+                << fixture << " " << name;
+        }
     }
 }
 
