@@ -56,7 +56,9 @@ Strain TheOperator::strainForStations(const std::vector<Station>& stations, cons
     // problem, but it keeps the design matrix well conditioned when the coordinates are large
     // (UTM northings of millions of metres over a network of kilometres), where fitting about the
     // origin would lose up to eight digits of the gradient.
-    std::vector<double> weights(static_cast<std::size_t>(N), 1.0);
+    DVector weights = dvector(1, N);
+    if (!weights.ok()) return strain;
+    weights.fill(1.0);
     double centre[3] = {0.0, 0.0, 0.0};
     auto position = [&](const Station& st, int i) {
         const Station::Number& v = i == 0 ? st.x1fp() : (i == 1 ? st.x2fp() : st.x3fp());
@@ -69,13 +71,13 @@ Strain TheOperator::strainForStations(const std::vector<Station>& stations, cons
             double D2 = (point.first - position(st, 0)) * (point.first - position(st, 0)) +
                         (point.second - position(st, 1)) * (point.second - position(st, 1));
             if (d == 3) D2 += (datum - position(st, 2)) * (datum - position(st, 2));
-            weights[static_cast<std::size_t>(k)] = std::exp(-D2 / (2.0 * alpha * alpha));
+            weights[k + 1] = std::exp(-D2 / (2.0 * alpha * alpha));
         }
-        weightSum += weights[static_cast<std::size_t>(k)];
+        weightSum += weights[k + 1];
     }
     const bool useWeights = weightSum > 0.0 && std::isfinite(weightSum);
     for (int k = 0; k < N; ++k) {
-        const double wk = useWeights ? weights[static_cast<std::size_t>(k)] / weightSum : 1.0 / N;
+        const double wk = useWeights ? weights[k + 1] / weightSum : 1.0 / N;
         for (int i = 0; i < d; ++i) centre[i] += wk * position(stations[static_cast<std::size_t>(k)], i);
     }
 
@@ -94,7 +96,7 @@ Strain TheOperator::strainForStations(const std::vector<Station>& stations, cons
             for (int j = 1; j <= d; ++j) row[d + (i - 1) * d + j] = position(st, j - 1) - centre[j - 1];
             y[r] = u[i - 1];
             sig[r] = e[i - 1] <= 0.0 ? minError : e[i - 1];
-            w[r] = weights[static_cast<std::size_t>(k - 1)];
+            w[r] = weights[k];
         }
     }
 
