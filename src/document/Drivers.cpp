@@ -55,7 +55,7 @@ void MyDocument::computeBestFitForAll() {
     if (a.size() >= std::size_t(dim == 3 ? 4 : 3)) {
         const Box c = centreOfBox(a);
         std::string report;
-        const Strain s = bridge::strainForStations(a, parMD(), false, 0, c.p1, c.p2, dim, z, minError(),
+        const Strain s = bridge::strainForStations(theOperator_, a, parMD(), false, 0, c.p1, c.p2, dim, z, minError(),
                                                    true, &report);
         toStrainReport_ = QString::fromStdString(report);
         bestFitForAll_.push_back(locate(s, c.p1, c.p2, z));
@@ -75,7 +75,7 @@ void MyDocument::computeBestFitForSelected() {
     if (a.size() >= std::size_t(dim == 3 ? 4 : 3)) {
         const Box c = centreOfBox(a);
         std::string report;
-        const Strain s = bridge::strainForStations(a, parMD(), false, 0, c.p1, c.p2, dim, z, minError(),
+        const Strain s = bridge::strainForStations(theOperator_, a, parMD(), false, 0, c.p1, c.p2, dim, z, minError(),
                                                    true, &report);
         toStrainReport_ = QString::fromStdString(report);
         bestFitForSelected_.push_back(locate(s, c.p1, c.p2, z));
@@ -133,11 +133,11 @@ void MyDocument::computeStrainAtPoint(double east, double north, int phase) {
                     for (const Station& s : *neighbours) sum += s.x3fp().value_or(0);
                     z = sum / double(neighbours->size());
                 }
-                result = bridge::strainForStations(*neighbours, parMD(), false, 0, p1, p2, dim, z,
+                result = bridge::strainForStations(theOperator_, *neighbours, parMD(), false, 0, p1, p2, dim, z,
                                                    minErrorSAP_, par.writeReport, &report);
             }
         } else {
-            result = bridge::strainForStations(adeqStationsSAP_, parMD(), true, d, p1, p2, dim, z,
+            result = bridge::strainForStations(theOperator_, adeqStationsSAP_, parMD(), true, d, p1, p2, dim, z,
                                                minErrorSAP_, par.writeReport, &report);
         }
         if (result && par.writeReport) toStrainReport_ = QString::fromStdString(report);
@@ -181,14 +181,14 @@ void MyDocument::computeStrainAtStations() {
                     group.back().setDistance(n.distance);
                 }
                 if (par.neighbours > 0 && !group.empty())
-                    result = bridge::strainForStations(group, parameters, false, 0, p1, p2, dim, z, me, false,
+                    result = bridge::strainForStations(theOperator_, group, parameters, false, 0, p1, p2, dim, z, me, false,
                                                        nullptr);
             } else if (dim == 2 && d > 0 && std::isfinite(d)) {
                 for (std::size_t i : tree.withinRadius(kZeroWeightRadius * d, SearchPoint{p1, p2, std::nullopt}))
                     group.push_back(a[i]);
-                result = bridge::strainForStations(group, parameters, true, d, p1, p2, dim, z, me, false, nullptr);
+                result = bridge::strainForStations(theOperator_, group, parameters, true, d, p1, p2, dim, z, me, false, nullptr);
             } else {
-                result = bridge::strainForStations(a, parameters, true, d, p1, p2, dim, z, me, false, nullptr);
+                result = bridge::strainForStations(theOperator_, a, parameters, true, d, p1, p2, dim, z, me, false, nullptr);
             }
             if (result) strainAtStations_.push_back(locate(*result, p1, p2, z));
             emit progressAdvanced(95.0 / double(a.size()));

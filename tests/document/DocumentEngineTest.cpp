@@ -87,6 +87,45 @@ TEST(DocumentEngine, DriversAgreeWithDirectEngineCalls) {
                      engine.strainForStations(centre, params, false, 0, Pair{40000, 40000}, 2, 0, minError, false));
 }
 
+TEST(DocumentEngine, ThreeDimensionalBestFitSeesNorthEastDown) {
+    MyDocument doc;
+    std::vector<Station> stations;
+    for (int i = 0; i < 8; ++i) {
+        const double x = 1000.0 * (i % 2), y = 1500.0 * ((i / 2) % 2), z = 700.0 * (i / 4) + 30.0 * i;
+        // A rotation about a steep axis, so that its sense is well defined.
+        stations.push_back(testing::station3D("S" + std::to_string(i), x, y, z, 1e-6 * x - 5e-7 * y + 2e-7 * z,
+                                              5e-7 * x - 3e-7 * y, 4e-7 * x - 1e-7 * z));
+    }
+    install(doc, stations, 7);
+    doc.computeBestFitForAll();
+    ASSERT_EQ(doc.bestFitForAll().size(), 1u);
+    std::vector<Station> copies;
+    double maxMagnitude = 0;
+    for (const Station& s : doc.stations()) {
+        maxMagnitude = std::max(maxMagnitude, *s.magnitude());
+        Station c;
+        c.setX1fp(*s.x2i());
+        c.setX2fp(*s.x1i());
+        c.setX3fp(-*s.x3i());
+        c.setU1(*s.u2());
+        c.setU2(*s.u1());
+        c.setU3(-*s.u3());
+        c.setU1Err(0.001);
+        c.setU2Err(0.001);
+        c.setU3Err(0.001);
+        c.setRadius(0.0);
+        copies.push_back(c);
+    }
+    const Strain direct = TheOperator().strainForStations(copies, ComputationParameters{}, false, 0,
+                                                          Pair{750, 500}, 3, 0, 0.001 * maxMagnitude, false);
+    const Strain& viaDocument = doc.bestFitForAll()[0];
+    for (double Strain::*f : {&Strain::emax, &Strain::eint, &Strain::emin, &Strain::dilation, &Strain::rotation,
+                              &Strain::trendEmax, &Strain::plungeEmax, &Strain::maxSh, &Strain::emaxErr})
+        EXPECT_NEAR(viaDocument.*f, direct.*f, 1e-9 * std::max(1.0, std::fabs(direct.*f)));
+    EXPECT_EQ(viaDocument.x1, 750);
+    EXPECT_EQ(viaDocument.x2, 500);
+}
+
 TEST(DocumentEngine, UniaxialExtensionsPointAlongTheMapAxes) {
     // u = (e x, 0): extension east, trend 90; u = (0, e y): extension north, trend 0 or 180.
     struct Case {
