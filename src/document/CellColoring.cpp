@@ -64,7 +64,7 @@ double unit(double c) { return std::isnan(c) ? 1.0 : std::clamp(c, 0.0, 1.0); }
 
 Rgba colorForValue(double v, int colorRamp, const ScaleBarLimits& limits) {
     const double mn = limits.minScaleBar, mx = limits.maxScaleBar, range = limits.rangeScaleBar;
-    if (std::isnan(v)) return {};
+    if (std::isnan(v)) return kWhite;
     Rgba c;
     switch (colorRamp) {
         case 0:
@@ -76,14 +76,14 @@ Rgba colorForValue(double v, int colorRamp, const ScaleBarLimits& limits) {
             else c = {0, 1 - ratio(v, mn), 1, 1};
             break;
         case 2:
-            if (!(range > 0) || !std::isfinite(range)) return {};
+            if (!(range > 0) || !std::isfinite(range)) return kWhite;
             if (v < mn + range / 4) c = {0, 4 * (v - mn) / range, 1, 1};
             else if (v < mn + range / 2) c = {0, 1, 1 - 4 * (v - mn - range / 4) / range, 1};
             else if (v < mn + 3 * range / 4) c = {4 * (v - mn - range / 2) / range, 1, 0, 1};
             else c = {1, 1 - 4 * (v - mn - 3 * range / 4) / range, 0, 1};
             break;
         case 3:
-            if (!(range > 0) || !std::isfinite(range)) return {};
+            if (!(range > 0) || !std::isfinite(range)) return kWhite;
             if (v < mn + range / 2) {
                 double t = 2 * (v - mn) / range;
                 c = {t, t, 1 - t, 1};
@@ -91,15 +91,15 @@ Rgba colorForValue(double v, int colorRamp, const ScaleBarLimits& limits) {
                 c = {1, 1 - 2 * (v - mn - range / 2) / range, 0, 1};
             }
             break;
-        default: return {};
+        default: return kWhite;
     }
-    return {unit(c.r), unit(c.g), unit(c.b), 1};
+    return {unit(c.red), unit(c.green), unit(c.blue), 1};
 }
 
 Rgba colorOfCellWithStrain(const Strain* s, int colorOfCells, int colorRamp, const ScaleBarLimits& limits) {
-    if (!s) return {};
+    if (!s) return kWhite;
     std::optional<double> q = quantityOfStrain(*s, colorOfCells);
-    if (!q) return {};
+    if (!q) return kWhite;
     double v = std::min(limits.maxScaleBar, std::max(limits.minScaleBar, *q));
     return colorForValue(v, colorRamp, limits);
 }

@@ -8,16 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "kml/KmlDocument.h"  // Rgba, the colour the KML writer takes
 #include "records/Cell.h"
 #include "records/Strain.h"
 
 namespace ostrel {
 
-// A colour as red, green, blue and opacity, each from 0 to 1.
-struct Rgba {
-    double r = 1, g = 1, b = 1, a = 1;
-    bool operator==(const Rgba&) const = default;
-};
+inline constexpr Rgba kWhite{1, 1, 1, 1};
 
 // The colour limits of the cells and of the scale bar.
 struct ScaleBarLimits {

@@ -80,6 +80,7 @@ void PlotScene::drawCells(QPainter& painter, const PlotSource& doc, const GlyphC
     const PlotSettings& st = settings_;
     const double lw = ctx.lineWidth;
     const double scale = mapping_.scalePlot();
+    const ScaleBarLimits limits = scaleBarLimits(st);
     if (st.colorOfCells > 0 || st.showGrid) {
         const QColor gray = QColor::fromRgbF(0.5, 0.5, 0.5);
         QPolygonF triangle(3);
@@ -87,7 +88,7 @@ void PlotScene::drawCells(QPainter& painter, const PlotSource& doc, const GlyphC
             if (st.insignificantResults == 2 && isInsignificant(cell.strain, st.colorOfCells)) continue;
             bool filled = st.colorOfCells > 0;
             QColor fill;
-            if (filled) fill = toQColor(colorOfCellWithStrain(cell.strain, st.colorOfCells, st.colorRamp, st.limits));
+            if (filled) fill = toQColor(colorOfCellWithStrain(cell.strain, st.colorOfCells, st.colorRamp, limits));
             QPen pen = st.showGrid ? flatPen(gray, 0.5 * lw) : filled ? flatPen(fill, 0.5 * lw) : QPen(Qt::NoPen);
             painter.setPen(pen);
             painter.setBrush(filled ? QBrush(fill) : QBrush(Qt::NoBrush));
@@ -184,7 +185,7 @@ void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSour
     const QTransform flipped = painter.worldTransform();
 
     // 1. Background.
-    painter.fillRect(QRectF(QPointF(0, 0), bounds), toQColor(st.backgroundColor));
+    painter.fillRect(QRectF(QPointF(0, 0), bounds), st.backgroundColor);
 
     const bool hasCells = !doc.cells.empty();
     if (!holderViewImage_.isNull()) {
@@ -240,10 +241,10 @@ void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSour
                     }
                 }
             };
-            drawList(adeq_, toQColor(st.stationsColor, a), toQColor(st.labelsColor, a), toQColor(st.displColor, a),
-                     true);
-            const bool redBackground = st.backgroundColor == Rgba{1, 0, 0, 1};
-            const QColor selection = toQColor(redBackground ? Rgba{0, 0, 1, 1} : Rgba{1, 0, 0, 1}, a);
+            drawList(adeq_, withOpacity(st.stationsColor, a), withOpacity(st.labelsColor, a),
+                     withOpacity(st.displColor, a), true);
+            const bool redBackground = st.backgroundColor.rgba() == qRgba(255, 0, 0, 255);
+            const QColor selection = withOpacity(redBackground ? Qt::blue : Qt::red, a);
             drawList(sel_, selection, selection, selection, false);
         }
         // 8. Polygons, only in a horizontal view.
@@ -257,7 +258,7 @@ void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSour
                 }
             }
             if (!path.isEmpty()) {
-                painter.setPen(flatPen(toQColor(st.polygonsColor), st.penSizeFP * lw));
+                painter.setPen(flatPen(st.polygonsColor, st.penSizeFP * lw));
                 painter.setBrush(Qt::NoBrush);
                 painter.drawPath(path);
             }
@@ -267,13 +268,13 @@ void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSour
     if (!nearest_.stations.empty() && nearest_.stations.size() < n) {
         painter.fillRect(QRectF(QPointF(0, 0), bounds), QColor::fromRgbF(1, 1, 1, 0.5));
         const double a = st.showCells && hasCells ? 0.2 : 1.0;
-        if (st.showStations) drawStationSymbols(painter, nearest_, toQColor(st.stationsColor, a), true, S, R, lw);
+        if (st.showStations) drawStationSymbols(painter, nearest_, withOpacity(st.stationsColor, a), true, S, R, lw);
     }
     // 11. The last strain at a point, with the search circles of a distance-weighted estimate.
     if (st.showStrainAtPoints && !doc.strainAtPoints.empty()) {
         const Strain& last = doc.strainAtPoints.back();
         drawGlyph(painter, last, ctx, threeD);
-        if (st.drawAlphaCircles && doc.paramStrainAtPoint.size() > 2 && doc.paramStrainAtPoint[0] == 1) {
+        if (doc.drawAlphaCircles && doc.paramStrainAtPoint.size() > 2 && doc.paramStrainAtPoint[0] == 1) {
             double alpha = doc.paramStrainAtPoint[2] * (doc.coordinatesFormat.empty() ? 1.0 : 1000.0);
             double r = alpha * mapping_.scalePlot();
             QPointF c = mapping_.pointForPoint(last.x1, last.x2);

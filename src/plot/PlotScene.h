@@ -38,6 +38,7 @@ struct PlotSource {
     std::span<const Strain> bestFitForAll, bestFitForSelected, strainAtPoints, strainAtStations;
     bool isHorizontal = true;
     std::vector<double> paramStrainAtPoint;
+    bool drawAlphaCircles = false;  // the search circles of a distance-weighted strain-at-point estimate
     std::string coordinatesFormat;
 };
 

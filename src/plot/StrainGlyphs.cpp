@@ -59,7 +59,14 @@ void walkPrimitive(QPainterPath& path, double from, double to, double step) {
 
 }  // namespace
 
-QColor toQColor(const Rgba& c, double opacity) { return QColor::fromRgbF(c.r, c.g, c.b, c.a * opacity); }
+QColor toQColor(const Rgba& c) { return QColor::fromRgbF(c.red, c.green, c.blue, c.alpha); }
+
+QColor withOpacity(QColor c, double opacity) {
+    c.setAlphaF(c.alphaF() * opacity);
+    return c;
+}
+
+ScaleBarLimits scaleBarLimits(const PlotSettings& s) { return {s.maxScaleBar, s.minScaleBar, s.rangeScaleBar}; }
 
 QPainterPath squareShape() {
     QPainterPath p;
@@ -243,14 +250,14 @@ void strainTick(QPainter& painter, const Strain& s, const GlyphContext& ctx) {
     if (st.showExtensionAxes) {
         double f = extensionTickFactor(s.emax, st.scalePASP);
         if (f > 0) {
-            painter.setPen(glyphPen(toQColor(st.extensionAxesColor), lw));
+            painter.setPen(glyphPen(st.extensionAxesColor, lw));
             painter.drawLine(tickLine(c, s.trendEmax, 0.5 * f * B));
         }
     }
     if (st.showShorteningAxes) {
         double f = extensionTickFactor(s.emin, st.scalePASP);
         if (f > 0) {
-            painter.setPen(glyphPen(toQColor(st.shorteningAxesColor), lw));
+            painter.setPen(glyphPen(st.shorteningAxesColor, lw));
             painter.drawLine(tickLine(c, s.trendEmin, 0.5 * f * B));
         }
     }
@@ -258,9 +265,9 @@ void strainTick(QPainter& painter, const Strain& s, const GlyphContext& ctx) {
         double f = maxShearTickFactor(s.emax, s.emin, st.scalePASP);
         if (f > 0) {
             double L = 0.5 * f * B;
-            painter.setPen(glyphPen(toQColor(st.rLColor), lw));
+            painter.setPen(glyphPen(st.rLColor, lw));
             painter.drawLine(tickLine(c, s.trendEmax + s.maxShOr, L));
-            painter.setPen(glyphPen(toQColor(st.lLColor), lw));
+            painter.setPen(glyphPen(st.lLColor, lw));
             painter.drawLine(tickLine(c, s.trendEmax - s.maxShOr, L));
         }
     }
@@ -271,7 +278,7 @@ void strainTick(QPainter& painter, const Strain& s, const GlyphContext& ctx) {
         painter.drawPath(arrow.translated(c));
     }
     if (st.showEllipses) {
-        painter.setPen(glyphPen(toQColor(st.polygonsColor), lw));
+        painter.setPen(glyphPen(st.polygonsColor, lw));
         painter.drawPath(strainEllipse(s, c, st.scalePASP, B));
     }
 }
@@ -316,14 +323,14 @@ void stereonetForStrain(QPainter& painter, const Strain& s, const GlyphContext& 
         drawTextAt(painter, pos, label, ctx.labelFont, color);
     };
     if (st.showExtensionAxes)
-        axis(s.trendEmax, s.plungeEmax, circleShape(), toQColor(st.extensionAxesColor), QStringLiteral("1"));
+        axis(s.trendEmax, s.plungeEmax, circleShape(), st.extensionAxesColor, QStringLiteral("1"));
     if (st.showShorteningAxes)
-        axis(s.trendEmin, s.plungeEmin, squareShape(), toQColor(st.shorteningAxesColor), QStringLiteral("3"));
+        axis(s.trendEmin, s.plungeEmin, squareShape(), st.shorteningAxesColor, QStringLiteral("3"));
     if (st.showExtensionAxes || st.showShorteningAxes)
         axis(s.trendEint, s.plungeEint, circleShape(), Qt::black, QStringLiteral("2"));
     if (st.showRotationArcs) {
         bool positive = s.rotation >= 0;
-        axis(s.rotAxisT, s.rotAxisP, circleShape(), toQColor(positive ? st.rLColor : st.lLColor),
+        axis(s.rotAxisT, s.rotAxisP, circleShape(), positive ? st.rLColor : st.lLColor,
              positive ? QStringLiteral("+R") : QStringLiteral("-R"));
     }
     painter.setBrush(Qt::NoBrush);

@@ -11,6 +11,7 @@
 #include <QPointF>
 #include <QPolygonF>
 
+#include "document/CellColoring.h"
 #include "document/PlotSettings.h"
 #include "plot/PlotMapping.h"
 #include "records/Strain.h"
@@ -19,7 +20,11 @@ class QPainter;
 
 namespace ostrel {
 
-QColor toQColor(const Rgba& c, double opacity = 1.0);
+QColor toQColor(const Rgba& c);
+// The colour with its opacity multiplied by `opacity`.
+QColor withOpacity(QColor c, double opacity);
+// The colour limits held by the settings.
+ScaleBarLimits scaleBarLimits(const PlotSettings& s);
 
 // Unit shapes centred on the origin.
 QPainterPath squareShape();

@@ -8,10 +8,10 @@ namespace ostrel {
 namespace {
 
 void expectColor(const Rgba& c, double r, double g, double b) {
-    EXPECT_NEAR(c.r, r, 1e-12);
-    EXPECT_NEAR(c.g, g, 1e-12);
-    EXPECT_NEAR(c.b, b, 1e-12);
-    EXPECT_EQ(c.a, 1.0);
+    EXPECT_NEAR(c.red, r, 1e-12);
+    EXPECT_NEAR(c.green, g, 1e-12);
+    EXPECT_NEAR(c.blue, b, 1e-12);
+    EXPECT_EQ(c.alpha, 1.0);
 }
 
 Cell cellWith(Strain s) {
@@ -69,7 +69,7 @@ TEST(CellColoring, DegenerateLimitsGiveDefinedColours) {
     for (int ramp = 0; ramp < 4; ++ramp) {
         SCOPED_TRACE(ramp);
         Rgba c = colorForValue(0, ramp, {});
-        EXPECT_FALSE(std::isnan(c.r) || std::isnan(c.g) || std::isnan(c.b));
+        EXPECT_FALSE(std::isnan(c.red) || std::isnan(c.green) || std::isnan(c.blue));
     }
     expectColor(colorForValue(0, 0, {}), 1, 1, 1);
     expectColor(colorForValue(3, 2, {3, 3, 0}), 1, 1, 1);
@@ -92,7 +92,7 @@ TEST(CellColoring, CellColourClampsToTheLimitsAndFollowsTheQuantity) {
     expectColor(colorOfCellWithStrain(rot, 9, 0, sym), 1, 0.5, 0.5);
     rot.rotation = -2e-7;
     expectColor(colorOfCellWithStrain(rot, 9, 0, sym), 0, 0, 1);
-    EXPECT_EQ(colorOfCellWithStrain(rot, 0, 0, sym), Rgba{});
+    EXPECT_EQ(colorOfCellWithStrain(rot, 0, 0, sym), kWhite);
 }
 
 TEST(CellColoring, QuantityCodesAndTitles) {

@@ -35,7 +35,10 @@ void alps(Picture& p) {
     s.basicTickLength = 24;
     s.cellInterval = 2;
     s.insignificantResults = 1;
-    s.limits = setLimitsScaleBar(p.cells, s.colorOfCells, true, 0, kLimitsSymmetric, {});
+    ScaleBarLimits limits = setLimitsScaleBar(p.cells, s.colorOfCells, true, 0, kLimitsSymmetric, {});
+    s.maxScaleBar = limits.maxScaleBar;
+    s.minScaleBar = limits.minScaleBar;
+    s.rangeScaleBar = limits.rangeScaleBar;
     p.source.kindOfCells = 2;
     p.source.cells = p.cells;
     p.source.coordinatesFormat = "LL";
@@ -181,7 +184,9 @@ TEST(PlotPictures, TranslucencyIsRightInEveryFormat) {
     st.showGrid = st.showExtensionAxes = st.showShorteningAxes = false;
     st.stationsSymbol = 1;
     st.scaleSymbols = 5;
-    st.limits = {1, -1, 2};
+    st.maxScaleBar = 1;
+    st.minScaleBar = -1;
+    st.rangeScaleBar = 2;
     Station a, b;
     a.setX1fp(40.0);
     a.setX2fp(40.0);

@@ -22,6 +22,12 @@ Station station(const std::string& name, double x1, double x2) {
     return s;
 }
 
+void setLimits(PlotSettings& s, double mx, double mn) {
+    s.maxScaleBar = mx;
+    s.minScaleBar = mn;
+    s.rangeScaleBar = mx - mn;
+}
+
 PlotScene fixedScene() {
     PlotScene scene;
     scene.mapping().setUserDefinedScale(true);
@@ -57,7 +63,7 @@ TEST(PlotScene, StationsAreFadedOverCells) {
     scene.settings().stationsSymbol = 1;  // filled square
     scene.settings().scaleSymbols = 5;    // 20 units across
     scene.settings().showExtensionAxes = scene.settings().showShorteningAxes = false;
-    scene.settings().limits = {1, -1, 2};
+    setLimits(scene.settings(), 1, -1);
     scene.setAdeqStations({station("A", 90, 90)});
     std::vector<Cell> cells = {square(0, 0, 180, 1)};  // pure red
     PlotSource doc;
@@ -107,7 +113,7 @@ TEST(PlotScene, StationRadiusSetsTheSymbolSizeInRealUnits) {
 
 TEST(PlotScene, InsignificantCellsAndGlyphIntervals) {
     PlotScene scene = fixedScene();
-    scene.settings().limits = {1, -1, 2};
+    setLimits(scene.settings(), 1, -1);
     scene.settings().showShorteningAxes = false;
     std::vector<Cell> cells;
     for (int i = 0; i < 10; ++i) cells.push_back(square(0, i * 18, 18, i == 5 ? 0.5 : 1, i == 5 ? 0.8 : 0));
@@ -149,7 +155,7 @@ TEST(PlotScene, PolygonsOnlyInHorizontalViewsAndSelectionColour) {
     EXPECT_LT(at(img, 100, 30).lightness(), 150);
     expectRgb(at(img, 102, 100), 255, 0, 0, 3);  // selected: outlined in red
     doc.isHorizontal = false;
-    scene.settings().backgroundColor = {1, 0, 0, 1};
+    scene.settings().backgroundColor = Qt::red;
     img = renderScene(scene, doc, kSize, kSize);
     expectRgb(at(img, 100, 30), 255, 0, 0);
     expectRgb(at(img, 102, 100), 0, 0, 255, 3);  // on red, the selection is blue
@@ -157,7 +163,7 @@ TEST(PlotScene, PolygonsOnlyInHorizontalViewsAndSelectionColour) {
 
 TEST(PlotScene, VeilDimsEverythingBelowTheEstimateStations) {
     PlotScene scene = fixedScene();
-    scene.settings().limits = {1, -1, 2};
+    setLimits(scene.settings(), 1, -1);
     scene.settings().showExtensionAxes = scene.settings().showShorteningAxes = false;
     std::vector<Station> all = {station("A", 30, 30), station("B", 150, 150), station("C", 30, 150)};
     scene.setAdeqStations(all);

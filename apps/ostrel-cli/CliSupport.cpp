@@ -1,0 +1,83 @@
+#include "CliSupport.h"
+
+#include <cstdio>
+
+namespace ostrel::cli {
+
+void printOut(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void printErr(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+int usageError(std::string_view command, std::string_view problem) {
+    printErr("ostrel-cli " + std::string(command) + ": " + std::string(problem) + "\n");
+    printErr("Try 'ostrel-cli " + std::string(command) + " --help'.\n");
+    return kExitUsage;
+}
+
+bool wantsHelp(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        if (a == "--") return false;
+        if (a == "--help" || a == "-h") return true;
+    }
+    return false;
+}
+
+std::optional<std::string> ParsedArgs::option(std::string_view name) const {
+    std::optional<std::string> value;
+    for (const auto& [n, v] : options) {
+        if (n == name) value = v;  // the last one given wins
+    }
+    return value;
+}
+
+ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<std::string_view>& valued) {
+    ParsedArgs parsed;
+    bool onlyPositional = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (onlyPositional || a.size() < 2 || a[0] != '-' || a == "-") {
+            parsed.positional.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            onlyPositional = true;
+            continue;
+        }
+        std::string name = a;
+        std::optional<std::string> value;
+        if (const std::size_t eq = a.find('='); eq != std::string::npos && a.rfind("--", 0) == 0) {
+            name = a.substr(0, eq);
+            value = a.substr(eq + 1);
+        }
+        bool known = false;
+        for (std::string_view v : valued) known = known || name == v;
+        if (!known) {
+            if (parsed.problem.empty()) parsed.problem = "unknown option " + name;
+            continue;
+        }
+        if (!value) {
+            if (i + 1 >= args.size()) {
+                if (parsed.problem.empty()) parsed.problem = "option " + name + " needs a value";
+                continue;
+            }
+            value = args[++i];
+        }
+        parsed.options.emplace_back(name, *value);
+    }
+    return parsed;
+}
+
+std::optional<StationsReadResult> readStationsOrReport(const std::string& path) {
+    StationsReadResult read = stationsFromTextFile(path);
+    if (!read.okayToRead) {
+        printErr("Cannot read file\n" + read.reason + "\n");
+        return std::nullopt;
+    }
+    return read;
+}
+
+}  // namespace ostrel::cli

@@ -1,0 +1,51 @@
+#pragma once
+// What every ostrel-cli subcommand shares: exit statuses, message output and argument scanning.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "stationfiles/StationFileReader.h"
+
+namespace ostrel::cli {
+
+enum ExitStatus : int {
+    kExitSuccess = 0,
+    kExitUsage = 1,        // the command line is wrong
+    kExitInputOutput = 2,  // a file could not be read, converted or written
+};
+
+// A subcommand: its name, a one-line summary for the general help, and its entry point, which
+// receives the arguments after the subcommand's name.
+struct Command {
+    std::string_view name;
+    std::string_view summary;
+    int (*run)(const std::vector<std::string>& args);
+};
+
+void printOut(std::string_view text);
+void printErr(std::string_view text);
+
+// Prints "ostrel-cli <command>: <problem>" and the hint to ask for help; returns kExitUsage.
+int usageError(std::string_view command, std::string_view problem);
+
+// True when the arguments ask for help ("--help" or "-h" anywhere).
+bool wantsHelp(const std::vector<std::string>& args);
+
+// Splits arguments into positional ones and "--name value" / "--name=value" options.
+// `valued` lists the options that take a value. Unknown options and missing values are reported
+// through `problem`.
+struct ParsedArgs {
+    std::vector<std::string> positional;
+    std::vector<std::pair<std::string, std::string>> options;
+    std::string problem;
+    std::optional<std::string> option(std::string_view name) const;
+};
+ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<std::string_view>& valued);
+
+// Reads a station file; on refusal prints "Cannot read file" and the reason (path, line, rule)
+// on standard error and returns nothing.
+std::optional<StationsReadResult> readStationsOrReport(const std::string& path);
+
+}  // namespace ostrel::cli

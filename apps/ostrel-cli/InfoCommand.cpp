@@ -1,0 +1,89 @@
+// ostrel-cli info FILE: what a station file holds.
+
+#include <optional>
+
+#include "CliSupport.h"
+#include "engine/TheOperator.h"
+#include "records/NumberText.h"
+#include "stationfiles/StationFileWriter.h"
+#include "stationfiles/StationFormats.h"
+
+namespace ostrel::cli {
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: ostrel-cli info FILE\n"
+    "Describes the station text file FILE: its station format (for example 2DXe), dimension,\n"
+    "coordinates format (LL, UTM or none), UTM zone, number of stations and the extent of the\n"
+    "initial positions.\n"
+    "For LL files the zone is the one the stations are projected into: the zone of the centre of\n"
+    "their bounding box, negative in the southern hemisphere.\n"
+    "Exit status: 0 success, 1 usage error, 2 the file cannot be read.\n";
+
+std::string line(std::string_view label, std::string_view value) {
+    std::string out(label);
+    out += ':';
+    out.append(label.size() < 20 ? 20 - label.size() : 1, ' ');
+    out += value;
+    out += '\n';
+    return out;
+}
+
+}  // namespace
+
+int runInfo(const std::vector<std::string>& args) {
+    if (wantsHelp(args)) {
+        printOut(kHelp);
+        return kExitSuccess;
+    }
+    const ParsedArgs parsed = parseArgs(args, {});
+    if (!parsed.problem.empty()) return usageError("info", parsed.problem);
+    if (parsed.positional.size() != 1) return usageError("info", "give exactly one station file");
+    const std::string& path = parsed.positional.front();
+
+    const std::optional<StationsReadResult> read = readStationsOrReport(path);
+    if (!read) return kExitInputOutput;
+    const StationFormat& format = *StationFormats::format(read->stationsFormat);
+    const std::string& coordinates = read->newCoordinatesFormat;
+    const std::vector<Station>& stations = read->readStations;
+
+    std::string zone;
+    if (coordinates == "UTM") {
+        zone = cformat("%i", read->newUtmZone);
+    } else if (coordinates == "LL") {
+        const ZoneTriple z = TheOperator::avUtmZoneOfStations(stations, "i");
+        zone = cformat("%i", z.zoneLat < 10 ? -z.zoneLong : z.zoneLong) + " (centre of the stations)";
+    } else {
+        zone = "none (plain coordinates)";
+    }
+
+    std::string out;
+    out += line("File", path);
+    out += line("Station format", std::string(format.name) + " (" + std::to_string(format.number) + ")");
+    out += line("Dimension", cformat("%i", format.dimension));
+    out += line("Coordinates format", coordinates.empty() ? "none" : coordinates);
+    out += line("UTM zone", zone);
+    out += line("Stations", std::to_string(stations.size()));
+
+    const int axes = format.dimension;
+    std::size_t withoutPosition = 0;
+    for (const Station& s : stations) {
+        if (!s.x1i() || !s.x2i() || (axes == 3 && !s.x3i())) ++withoutPosition;
+    }
+    for (int axis = 0; axis < axes; ++axis) {
+        std::optional<double> lo, hi;
+        for (const Station& s : stations) {
+            const Station::Number& v = axis == 0 ? s.x1i() : axis == 1 ? s.x2i() : s.x3i();
+            if (!v) continue;
+            if (!lo || *v < *lo) lo = *v;
+            if (!hi || *v > *hi) hi = *v;
+        }
+        const std::string label = "Extent " + std::string(StationFormats::columnTitle(2 + axis, coordinates));
+        out += line(label, lo ? stationNumberText(*lo) + " to " + stationNumberText(*hi) : "none");
+    }
+    if (withoutPosition > 0) out += line("Without a position", std::to_string(withoutPosition));
+    printOut(out);
+    return kExitSuccess;
+}
+
+}  // namespace ostrel::cli

@@ -1,0 +1,86 @@
+#include "converter/AtomicFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <system_error>
+
+namespace placken {
+
+namespace {
+
+std::string reason(int errnum) { return std::generic_category().message(errnum); }
+
+}  // namespace
+
+AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {}
+
+AtomicFile::~AtomicFile() { discard(); }
+
+bool AtomicFile::open(std::string& error) {
+    std::random_device random;
+    std::filesystem::path dir = target_.parent_path();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".tmp%08x", static_cast<unsigned>(random()));
+        temp_ = dir / ("." + target_.filename().string() + suffix);
+        // "x" creates the file exclusively, so an existing file of that name is never overwritten.
+        errno = 0;
+        file_ = std::fopen(temp_.c_str(), "wbx");
+        if (file_) {
+            writeErrno_ = 0;
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    error = reason(errno ? errno : EIO);
+    temp_.clear();
+    return false;
+}
+
+void AtomicFile::write(std::string_view text) {
+    if (!file_ || writeErrno_ || text.empty()) return;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) writeErrno_ = errno ? errno : EIO;
+}
+
+bool AtomicFile::commit(std::string& error) {
+    if (!file_) {
+        error = "the file was not open";
+        return false;
+    }
+    errno = 0;
+    if (!writeErrno_ && std::fflush(file_) != 0) writeErrno_ = errno ? errno : EIO;
+    errno = 0;
+    int closed = std::fclose(file_);
+    file_ = nullptr;
+    if (!writeErrno_ && closed != 0) writeErrno_ = errno ? errno : EIO;
+    if (writeErrno_) {
+        error = reason(writeErrno_);
+        discard();
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp_, target_, ec);
+    if (ec) {
+        error = ec.message();
+        discard();
+        return false;
+    }
+    temp_.clear();
+    return true;
+}
+
+void AtomicFile::discard() {
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!temp_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(temp_, ec);
+        temp_.clear();
+    }
+}
+
+}  // namespace placken

@@ -1,0 +1,461 @@
+// Delaunay triangulation of stations (see Delaunay.h for the method and its sources).
+
+#include "engine/Delaunay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <unordered_set>
+
+#include "records/NumberText.h"
+
+namespace ostrel {
+
+namespace {
+
+constexpr double kFlat = 1e-6;  // vertices closer than this in y count as level
+
+struct Circle {
+    double xc = 0, yc = 0, r2 = 0;
+};
+
+// The circumcircle as the intersection of two perpendicular bisectors (Bourke's construction).
+// False, and `c` untouched, when all three vertices are level within kFlat. Both triangulation forms
+// call this one function, so they see bit-identical circles.
+bool circleOf(const Pair& v1, const Pair& v2, const Pair& v3, Circle& c) {
+    const double x1 = v1.first, y1 = v1.second;
+    const double x2 = v2.first, y2 = v2.second;
+    const double x3 = v3.first, y3 = v3.second;
+    const double dy12 = std::fabs(y1 - y2);
+    const double dy23 = std::fabs(y2 - y3);
+    if (dy12 < kFlat && dy23 < kFlat) return false;
+    double xc, yc;
+    if (dy12 < kFlat) {
+        const double m2 = -(x3 - x2) / (y3 - y2);
+        const double mx2 = (x2 + x3) / 2.0, my2 = (y2 + y3) / 2.0;
+        xc = (x1 + x2) / 2.0;
+        yc = my2 + m2 * (xc - mx2);
+    } else if (dy23 < kFlat) {
+        const double m1 = -(x2 - x1) / (y2 - y1);
+        const double mx1 = (x1 + x2) / 2.0, my1 = (y1 + y2) / 2.0;
+        xc = (x2 + x3) / 2.0;
+        yc = my1 + m1 * (xc - mx1);
+    } else {
+        const double m1 = -(x2 - x1) / (y2 - y1);
+        const double m2 = -(x3 - x2) / (y3 - y2);
+        const double mx1 = (x1 + x2) / 2.0, my1 = (y1 + y2) / 2.0;
+        const double mx2 = (x2 + x3) / 2.0, my2 = (y2 + y3) / 2.0;
+        xc = (m1 * mx1 - m2 * mx2 + my2 - my1) / (m1 - m2);
+        yc = dy12 > dy23 ? my1 + m1 * (xc - mx1) : my2 + m2 * (xc - mx2);
+    }
+    const double dx = x2 - xc, dy = y2 - yc;
+    c = {xc, yc, dx * dx + dy * dy};
+    return true;
+}
+
+bool holds(const Circle& c, const Pair& p) {
+    const double dx = p.first - c.xc, dy = p.second - c.yc;
+    return c.r2 >= dx * dx + dy * dy;
+}
+
+// The circle lies wholly left of the vertical line through x. Since points arrive by ascending x,
+// such a circle holds no later point: (x' - xc)^2 >= (x - xc)^2 > r2 for every x' >= x, rounding
+// included, so the test below and `holds` can never disagree about it.
+bool leftOf(const Circle& c, double x) {
+    const double dx = x - c.xc;
+    return c.xc < x && dx * dx > c.r2;
+}
+
+// The n points followed by the three vertices of a triangle enclosing them with a wide margin.
+std::vector<Pair> withSuperTriangle(const std::vector<Pair>& points) {
+    double xmin = points[0].first, xmax = xmin, ymin = points[0].second, ymax = ymin;
+    for (const Pair& p : points) {
+        xmin = std::min(xmin, p.first);
+        xmax = std::max(xmax, p.first);
+        ymin = std::min(ymin, p.second);
+        ymax = std::max(ymax, p.second);
+    }
+    const double dmax = std::max(xmax - xmin, ymax - ymin);
+    const double xmid = (xmax + xmin) / 2.0, ymid = (ymax + ymin) / 2.0;
+    std::vector<Pair> all(points);
+    all.push_back({xmid - 20 * dmax, ymid - dmax});
+    all.push_back({xmid, ymid + 20 * dmax});
+    all.push_back({xmid + 20 * dmax, ymid - dmax});
+    return all;
+}
+
+using Edge = std::array<int, 2>;
+
+// Marks every edge whose reverse is also in the list: those are shared by two removed triangles and
+// lie inside the hole. Edges repeated in the same direction are not shared edges and stay.
+void markSharedEdges(const std::vector<Edge>& edges, std::vector<char>& removed) {
+    removed.assign(edges.size(), 0);
+    if (edges.size() <= 64) {
+        for (std::size_t j = 0; j < edges.size(); ++j)
+            for (std::size_t k = j + 1; k < edges.size(); ++k)
+                if (edges[k][0] == edges[j][1] && edges[k][1] == edges[j][0]) removed[j] = removed[k] = 1;
+        return;
+    }
+    auto key = [](int a, int b) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b);
+    };
+    std::unordered_set<std::uint64_t> present;
+    present.reserve(edges.size() * 2);
+    for (const Edge& e : edges) present.insert(key(e[0], e[1]));
+    for (std::size_t j = 0; j < edges.size(); ++j)
+        if (present.count(key(edges[j][1], edges[j][0]))) removed[j] = 1;
+}
+
+// Drops every triangle with a super-triangle vertex, scanning from the first slot and moving the
+// last triangle into each freed slot.
+void removeSuperTriangles(std::vector<Triangle>& triangles, int n) {
+    std::size_t j = 0;
+    while (j < triangles.size()) {
+        const Triangle& t = triangles[j];
+        if (t.p1 >= n || t.p2 >= n || t.p3 >= n) {
+            triangles[j] = triangles.back();
+            triangles.pop_back();
+        } else {
+            ++j;
+        }
+    }
+}
+
+// Circumcircles of the open triangles, bucketed by the y range they cover, so that the triangles
+// whose circle may hold a point are found without looking at the others. Circles spanning many
+// buckets, and circles that are not finite, go to one list that every query scans.
+class CircleIndex {
+public:
+    CircleIndex(const std::vector<Pair>& points) {
+        const std::size_t n = points.size();
+        double xmin = points[0].first, xmax = xmin, ymin = points[0].second, ymax = ymin;
+        for (const Pair& p : points) {
+            xmin = std::min(xmin, p.first);
+            xmax = std::max(xmax, p.first);
+            ymin = std::min(ymin, p.second);
+            ymax = std::max(ymax, p.second);
+        }
+        // Buckets about as tall as a typical triangle: the sweep line then crosses a few circles
+        // per bucket.
+        const double w = xmax - xmin, h = ymax - ymin;
+        double count = 1;
+        if (h > 0) count = w > 0 ? std::sqrt(static_cast<double>(n) * h / w) : static_cast<double>(n);
+        count = std::clamp(std::round(count), 1.0, std::min<double>(static_cast<double>(n), 1 << 22));
+        buckets_.resize(static_cast<std::size_t>(count));
+        ymin_ = ymin;
+        scale_ = h > 0 ? count / h : 0;
+    }
+
+    int bucketOf(double y) const {
+        const double t = (y - ymin_) * scale_;
+        if (!(t >= 0)) return 0;
+        const int last = static_cast<int>(buckets_.size()) - 1;
+        return t >= last ? last : static_cast<int>(t);
+    }
+
+    // Registers triangle `id`; returns its bucket range (-1, -1 for the wide list).
+    std::pair<int, int> add(int id, const Circle& c) {
+        if (std::isfinite(c.xc) && std::isfinite(c.yc) && std::isfinite(c.r2)) {
+            // A held point has dy^2 <= r2 up to rounding; the margin covers that rounding and the
+            // underflow of dy^2 for tiny dy.
+            const double r = std::sqrt(c.r2);
+            const double margin = r * 1e-9 + std::fabs(c.yc) * 1e-15 + 1e-150;
+            const int b0 = bucketOf(c.yc - r - margin), b1 = bucketOf(c.yc + r + margin);
+            if (b1 - b0 < kMaxSpan) {
+                for (int b = b0; b <= b1; ++b) buckets_[b].push_back(id);
+                return {b0, b1};
+            }
+        }
+        wide_.push_back(id);
+        return {-1, -1};
+    }
+
+    void remove(int id, std::pair<int, int> range) {
+        if (range.first < 0) {
+            eraseFrom(wide_, id);
+        } else {
+            for (int b = range.first; b <= range.second; ++b) eraseFrom(buckets_[b], id);
+        }
+    }
+
+    // Appends to `found` every registered triangle whose circle holds p; drops from the scanned
+    // lists the circles that lie wholly left of p (they are complete).
+    template <class CircleOf>
+    void query(const Pair& p, CircleOf circleOf, std::vector<int>& found) {
+        scan(buckets_[bucketOf(p.second)], p, circleOf, found);
+        scan(wide_, p, circleOf, found);
+    }
+
+private:
+    static constexpr int kMaxSpan = 32;
+
+    template <class CircleOf>
+    static void scan(std::vector<int>& list, const Pair& p, CircleOf circleOf, std::vector<int>& found) {
+        for (std::size_t k = 0; k < list.size();) {
+            const Circle& c = circleOf(list[k]);
+            if (leftOf(c, p.first)) {
+                list[k] = list.back();
+                list.pop_back();
+                continue;
+            }
+            if (holds(c, p)) found.push_back(list[k]);
+            ++k;
+        }
+    }
+
+    static void eraseFrom(std::vector<int>& list, int id) {
+        auto it = std::find(list.begin(), list.end(), id);
+        if (it != list.end()) {
+            *it = list.back();
+            list.pop_back();
+        }
+    }
+
+    std::vector<std::vector<int>> buckets_;
+    std::vector<int> wide_;
+    double ymin_ = 0, scale_ = 0;
+};
+
+}  // namespace
+
+std::vector<int> indexesForSortingStations(const std::vector<Station>& stations,
+                                           const std::vector<int>& indexes,
+                                           std::string_view direction) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::size_t n = indexes.size();
+    std::vector<double> keys(n);
+    std::vector<int> items(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        items[i] = static_cast<int>(i);
+        const int s = indexes[i];
+        if (s < 0 || static_cast<std::size_t>(s) >= stations.size()) {
+            keys[i] = nan;
+            continue;
+        }
+        const Station& st = stations[s];
+        const Station::Number& k = direction == "y" ? st.x2fp() : direction == "z" ? st.x3fp() : st.x1fp();
+        keys[i] = k.value_or(nan);
+    }
+    std::size_t h = 1;
+    do h = 3 * h + 1;
+    while (h <= n);
+    do {
+        h /= 3;
+        for (std::size_t i = h; i < n; ++i) {
+            const double v = keys[i];
+            const int item = items[i];
+            std::size_t j = i;
+            while (j >= h && keys[j - h] > v) {
+                keys[j] = keys[j - h];
+                items[j] = items[j - h];
+                j -= h;
+            }
+            keys[j] = v;
+            items[j] = item;
+        }
+    } while (h > 1);
+    return items;
+}
+
+bool isDistortedWithNodes(const std::array<Pair, 3>& nodes, double minDistort) {
+    const double x1 = nodes[0].first, y1 = nodes[0].second;
+    const double x2 = nodes[1].first, y2 = nodes[1].second;
+    const double x3 = nodes[2].first, y3 = nodes[2].second;
+    const double d12 = std::hypot(x2 - x1, y2 - y1);
+    const double d23 = std::hypot(x3 - x2, y3 - y2);
+    const double d31 = std::hypot(x1 - x3, y1 - y3);
+    // Rounding can push a cosine a hair beyond +-1 for a nearly flat triangle; clamping keeps the
+    // angle a number there (0 or 180), while coincident vertices (0/0) still give not-a-number.
+    auto angle = [](double dot, double la, double lb) {
+        const double cosine = dot / (la * lb);
+        return std::acos(cosine > 1 ? 1 : cosine < -1 ? -1 : cosine) * TheOperator::radian;
+    };
+    const double a1 = angle((x3 - x1) * (x2 - x1) + (y3 - y1) * (y2 - y1), d12, d31);
+    const double a2 = angle((x1 - x2) * (x3 - x2) + (y1 - y2) * (y3 - y2), d12, d23);
+    const double a3 = angle((x2 - x3) * (x1 - x3) + (y2 - y3) * (y1 - y3), d23, d31);
+    return !(minDistort <= a1 && minDistort <= a2 && minDistort <= a3);
+}
+
+bool inCircumcircle(Pair point, Pair v1, Pair v2, Pair v3, double& xc, double& yc, double& r2) {
+    Circle c;
+    if (!circleOf(v1, v2, v3, c)) return false;
+    xc = c.xc;
+    yc = c.yc;
+    r2 = c.r2;
+    return holds(c, point);
+}
+
+int triangulatePointsByFullScan(const std::vector<Pair>& input, std::vector<Triangle>& triangles) {
+    triangles.clear();
+    const int n = static_cast<int>(input.size());
+    if (n == 0) return triangulationOk;
+    const std::vector<Pair> pts = withSuperTriangle(input);
+    const std::size_t limit = 4 * static_cast<std::size_t>(n);
+    std::vector<char> complete;
+    std::vector<Edge> edges;
+    std::vector<char> shared;
+    triangles.push_back({n, n + 1, n + 2});
+    complete.push_back(0);
+    int status = triangulationOk;
+    for (int i = 0; i < n && status == triangulationOk; ++i) {
+        const Pair& p = pts[i];
+        if (i > 0 && p == pts[i - 1]) continue;
+        edges.clear();
+        for (std::size_t j = 0; j < triangles.size(); ++j) {
+            if (complete[j]) continue;
+            const Triangle t = triangles[j];
+            Circle c;
+            // A level triangle has no circle: it holds no point and is never complete.
+            if (!circleOf(pts[t.p1], pts[t.p2], pts[t.p3], c)) continue;
+            if (leftOf(c, p.first)) complete[j] = 1;
+            if (holds(c, p)) {
+                edges.push_back({t.p1, t.p2});
+                edges.push_back({t.p2, t.p3});
+                edges.push_back({t.p3, t.p1});
+                triangles[j] = triangles.back();
+                complete[j] = complete.back();
+                triangles.pop_back();
+                complete.pop_back();
+                --j;
+            }
+        }
+        markSharedEdges(edges, shared);
+        for (std::size_t e = 0; e < edges.size(); ++e) {
+            if (shared[e]) continue;
+            if (triangles.size() >= limit) {
+                status = triangulationTooManyTriangles;
+                break;
+            }
+            triangles.push_back({edges[e][0], edges[e][1], i});
+            complete.push_back(0);
+        }
+    }
+    removeSuperTriangles(triangles, n);
+    return status;
+}
+
+int triangulatePoints(const std::vector<Pair>& input, std::vector<Triangle>& triangles) {
+    triangles.clear();
+    const int n = static_cast<int>(input.size());
+    if (n == 0) return triangulationOk;
+    const std::vector<Pair> pts = withSuperTriangle(input);
+    const std::size_t limit = 4 * static_cast<std::size_t>(n);
+
+    // Triangles by id; the list of the scan is kept as `slots` (ids in list order) with each
+    // triangle's slot beside it, so that removals move triangles exactly as the scan does.
+    struct Record {
+        Triangle t;
+        Circle c;
+        std::pair<int, int> range{-1, -1};
+        bool indexed = false;
+    };
+    std::vector<Record> records;
+    std::vector<int> freeIds;
+    std::vector<int> slots;
+    std::vector<int> slotOf;
+    records.reserve(2 * static_cast<std::size_t>(n) + 8);
+    slots.reserve(2 * static_cast<std::size_t>(n) + 8);
+    slotOf.reserve(2 * static_cast<std::size_t>(n) + 8);
+    CircleIndex index(input);
+    auto circleOfId = [&records](int id) -> const Circle& { return records[id].c; };
+
+    auto append = [&](const Triangle& t) {
+        int id;
+        if (freeIds.empty()) {
+            id = static_cast<int>(records.size());
+            records.emplace_back();
+            slotOf.push_back(0);
+        } else {
+            id = freeIds.back();
+            freeIds.pop_back();
+        }
+        Record& r = records[id];
+        r.t = t;
+        // A level triangle has no circle: it holds no point and never leaves the list.
+        r.indexed = circleOf(pts[t.p1], pts[t.p2], pts[t.p3], r.c);
+        if (r.indexed) r.range = index.add(id, r.c);
+        slotOf[id] = static_cast<int>(slots.size());
+        slots.push_back(id);
+    };
+
+    append({n, n + 1, n + 2});
+    std::vector<int> holding;
+    std::vector<Edge> edges;
+    std::vector<char> shared;
+    int status = triangulationOk;
+    for (int i = 0; i < n && status == triangulationOk; ++i) {
+        const Pair& p = pts[i];
+        if (i > 0 && p == pts[i - 1]) continue;
+        holding.clear();
+        index.query(p, circleOfId, holding);
+        for (int id : holding) index.remove(id, records[id].range);
+        // The scan meets the holding triangle in the lowest slot first; removing it moves the last
+        // triangle into that slot, where the scan looks again.
+        edges.clear();
+        while (!holding.empty()) {
+            std::size_t k = 0;
+            for (std::size_t m = 1; m < holding.size(); ++m)
+                if (slotOf[holding[m]] < slotOf[holding[k]]) k = m;
+            const int id = holding[k];
+            holding[k] = holding.back();
+            holding.pop_back();
+            const Triangle& t = records[id].t;
+            edges.push_back({t.p1, t.p2});
+            edges.push_back({t.p2, t.p3});
+            edges.push_back({t.p3, t.p1});
+            const int s = slotOf[id];
+            const int last = slots.back();
+            slots[s] = last;
+            slotOf[last] = s;
+            slots.pop_back();
+            freeIds.push_back(id);
+        }
+        markSharedEdges(edges, shared);
+        for (std::size_t e = 0; e < edges.size(); ++e) {
+            if (shared[e]) continue;
+            if (slots.size() >= limit) {
+                status = triangulationTooManyTriangles;
+                break;
+            }
+            append({edges[e][0], edges[e][1], i});
+        }
+    }
+    triangles.reserve(slots.size());
+    for (int id : slots) triangles.push_back(records[id].t);
+    removeSuperTriangles(triangles, n);
+    return status;
+}
+
+std::vector<Cell> triangulateStations(const std::vector<Station>& stations,
+                                      const std::vector<int>& indexes,
+                                      std::optional<double> minDistort) {
+    std::vector<int> usable;
+    usable.reserve(indexes.size());
+    for (int s : indexes) {
+        if (s < 0 || static_cast<std::size_t>(s) >= stations.size()) continue;
+        const Station& st = stations[s];
+        if (st.x1fp() && st.x2fp() && std::isfinite(*st.x1fp()) && std::isfinite(*st.x2fp()))
+            usable.push_back(s);
+    }
+    const std::vector<int> order = indexesForSortingStations(stations, usable, "x");
+    std::vector<Pair> points;
+    points.reserve(order.size());
+    for (int k : order) points.push_back({*stations[usable[k]].x1fp(), *stations[usable[k]].x2fp()});
+    std::vector<Triangle> triangles;
+    // A failed status still leaves valid triangles (those of the points inserted so far).
+    triangulatePoints(points, triangles);
+    std::vector<Cell> cells;
+    cells.reserve(triangles.size());
+    for (const Triangle& t : triangles) {
+        if (minDistort && isDistortedWithNodes({points[t.p1], points[t.p2], points[t.p3]}, *minDistort))
+            continue;
+        Cell cell;
+        cell.connectivity =
+            cformat("%i,%i,%i", usable[order[t.p1]], usable[order[t.p2]], usable[order[t.p3]]);
+        cells.push_back(std::move(cell));
+    }
+    return cells;
+}
+
+}  // namespace ostrel

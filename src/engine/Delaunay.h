@@ -1,0 +1,77 @@
+#pragma once
+// Delaunay triangulation of stations by the incremental circumcircle (Bowyer-Watson) algorithm over
+// points sorted by their first coordinate, with an optional test that drops triangles having a small
+// interior angle. Bowyer, Comput. J. 24 (1981) 162-166; Watson, Comput. J. 24 (1981) 167-172.
+//
+// The triangles and their order are fixed by the sweep: every point removes the triangles whose
+// circumcircle holds it, in the order a scan of the triangle list from its first slot meets them
+// (each removal moves the last triangle into the freed slot), and appends one triangle per edge of
+// the hole. `triangulatePoints` finds those triangles through a bucket index of circumcircles instead
+// of testing every open triangle, and reproduces the scan's order exactly;
+// `triangulatePointsByFullScan` is the scan itself, kept as the reference the indexed form must
+// equal and as the baseline of the benchmarks.
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/TheOperator.h"
+#include "records/Cell.h"
+#include "records/Station.h"
+
+namespace ostrel {
+
+// Three vertex numbers (positions in the point list) of one triangle.
+struct Triangle {
+    int p1 = 0, p2 = 0, p3 = 0;
+    bool operator==(const Triangle&) const = default;
+};
+
+// Status of `triangulatePoints`. 1 to 3 name allocation failures of the work lists; allocation
+// failures throw in this implementation, so they are never returned.
+enum TriangulationStatus : int {
+    triangulationOk = 0,
+    triangulationNoFlags = 1,
+    triangulationNoEdges = 2,
+    triangulationEdgesCannotGrow = 3,
+    triangulationTooManyTriangles = 4,  // more than 4n triangles would have been needed
+};
+
+// The positions in `indexes` (0-based) ordered by the ascending `x1fp` ("x"), `x2fp` ("y") or
+// `x3fp` ("z") of the stations they designate, by a Shell sort with the increments 1, 4, 13, 40 ...
+// (Knuth, The Art of Computer Programming, vol. 3, 5.2.1). Not stable: equal keys keep the order
+// the sort gives them. An absent coordinate or an index outside the list sorts as not-a-number,
+// which never compares greater, so such items are moved only by the items around them.
+std::vector<int> indexesForSortingStations(const std::vector<Station>& stations,
+                                           const std::vector<int>& indexes,
+                                           std::string_view direction);
+
+// True when an interior angle of the triangle is smaller than `minDistort` degrees, or is not a
+// number (coincident vertices).
+bool isDistortedWithNodes(const std::array<Pair, 3>& nodes, double minDistort);
+
+// Whether `point` lies inside or on the circumcircle of (v1, v2, v3); the circle's centre and
+// squared radius are written to xc, yc and r2. A triangle whose three vertices have y within 1e-6
+// of one another has no circle computed: the answer is false and xc, yc, r2 are left unchanged.
+bool inCircumcircle(Pair point, Pair v1, Pair v2, Pair v3, double& xc, double& yc, double& r2);
+
+// Triangulates `points` (sorted by ascending x) and returns the status; `triangles` receives the
+// triangles as vertex numbers into `points`. A point equal to the one before it is skipped. Near
+// the convex hull the enclosing super-triangle can cost thin triangles whose circumcircle reaches
+// one of its far vertices; see the tests for how many and why.
+int triangulatePoints(const std::vector<Pair>& points, std::vector<Triangle>& triangles);
+
+// The same triangulation by testing every open triangle for every point: quadratic in the number
+// of points, kept as the reference for `triangulatePoints`.
+int triangulatePointsByFullScan(const std::vector<Pair>& points, std::vector<Triangle>& triangles);
+
+// Triangulates the stations named by `indexes` (positions in `stations`) on their plot coordinates
+// (`x1fp`, `x2fp`) and returns one cell per triangle, its `connectivity` the three station
+// positions as "%i,%i,%i". With `minDistort`, triangles with an interior angle below it are left
+// out. Indexes outside the list and stations without finite plot coordinates take no part.
+std::vector<Cell> triangulateStations(const std::vector<Station>& stations,
+                                      const std::vector<int>& indexes,
+                                      std::optional<double> minDistort);
+
+}  // namespace ostrel

@@ -1,0 +1,344 @@
+#include "KmlDocument.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "KmlText.h"
+#include "StrainTicks.h"
+#include "records/NumberText.h"
+
+namespace ostrel {
+namespace {
+
+constexpr const char* kNamespace = "http://www.opengis.net/kml/2.2";
+constexpr const char* kIconHost = "http://maps.google.com/";
+
+// One colour component scaled to 0..255 and truncated; out-of-range values are clamped and a
+// component that is not a number counts as full, so a broken ramp gives white, never garbage.
+int byteOf(double component) {
+    if (std::isnan(component)) return 255;
+    return static_cast<int>(std::clamp(component, 0.0, 1.0) * 255.0);
+}
+
+std::string folderOpen(const char* name) {
+    return cformat("\t<Folder>\n\t\t<name>%s</name>\n\t\t<open>0</open>\n", name);
+}
+constexpr const char* kFolderClose = "\t</Folder>\n";
+
+// A Style with a LineStyle of the colour and width and an unfilled PolyStyle; `iconScale` puts an
+// IconStyle of scale 2 first.
+std::string lineStyle(const char* id, const Rgba& color, int width, bool iconScale = false) {
+    std::string text = cformat("\t<Style id=\"%s\">\n", id);
+    if (iconScale) text += "\t\t<IconStyle>\n\t\t\t<scale>2</scale>\n\t\t</IconStyle>\n";
+    text += cformat("\t\t<LineStyle>\n\t\t\t<color>%s</color>\n\t\t\t<width>%d</width>\n\t\t</LineStyle>\n",
+                    colorString(color).c_str(), width);
+    text += "\t\t<PolyStyle>\n\t\t\t<fill>0</fill>\n\t\t</PolyStyle>\n\t</Style>\n";
+    return text;
+}
+
+std::string iconStyle(const char* id, const char* icon) {
+    return cformat("\t<Style id=\"%s\">\n\t\t<IconStyle>\n\t\t\t<Icon>\n"
+                   "\t\t\t\t<href>%smapfiles/kml/pal4/%s</href>\n"
+                   "\t\t\t</Icon>\n\t\t</IconStyle>\n\t</Style>\n",
+                   id, kIconHost, icon);
+}
+
+std::string styleMap(const char* id, const char* normal, const char* highlight) {
+    return cformat("\t<StyleMap id=\"%s\">\n"
+                   "\t\t<Pair>\n\t\t\t<key>normal</key>\n\t\t\t<styleUrl>%s</styleUrl>\n\t\t</Pair>\n"
+                   "\t\t<Pair>\n\t\t\t<key>highlight</key>\n\t\t\t<styleUrl>%s</styleUrl>\n\t\t</Pair>\n"
+                   "\t</StyleMap>\n",
+                   id, normal, highlight);
+}
+
+std::string header(const KmlInput& input) {
+    const KmlPlotSettings& s = input.settings;
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    text += cformat("<kml xmlns=\"%s\">\n", kNamespace);
+    text += "\t<Document>\n";
+    text += "\t<name>" + xmlEscape(input.documentName) + "</name>\n";
+    text += iconStyle("statN", "icon25.png");
+    text += iconStyle("statH", "icon17.png");
+    text += styleMap("statM", "#statN", "#statH");
+    text += styleMap("extM", "#extN", "#extH");
+    text += lineStyle("extH", s.extensionAxesColor, 3, true);
+    text += lineStyle("extN", s.extensionAxesColor, 3);
+    text += lineStyle("extNT", s.extensionAxesColor, 1);
+    text += styleMap("shM", "#shN", "#shH");
+    text += lineStyle("shH", s.shorteningAxesColor, 3, true);
+    text += lineStyle("shN", s.shorteningAxesColor, 3);
+    text += lineStyle("shNT", s.shorteningAxesColor, 1);
+    text += lineStyle("rlN", s.rLColor, 3);
+    text += lineStyle("rlNT", s.rLColor, 1);
+    text += lineStyle("llN", s.lLColor, 3);
+    text += lineStyle("llNT", s.lLColor, 1);
+    text += lineStyle("polyN", s.polygonsColor, 2);
+    text += lineStyle("displN", s.displColor, 2);
+    return text;
+}
+
+const char* coloredByText(int colorOfCells) {
+    static constexpr const char* kTexts[] = {
+        "Colored by Extension: ",
+        "Colored by Extension error: ",
+        "Colored by Shortening: ",
+        "Colored by Shortening error: ",
+        "Colored by Maximum shear strain: ",
+        "Colored by Maximum shear strain error: ",
+        "Colored by Dilatation: ",
+        "Colored by Dilatation error: ",
+        "Colored by Rotation: ",
+        "Colored by Rotation error: ",
+    };
+    return colorOfCells >= 1 && colorOfCells <= 10 ? kTexts[colorOfCells - 1] : "";
+}
+
+class Writer {
+public:
+    explicit Writer(const KmlInput& input)
+        : in_(input), s_(input.settings), zone_(kmlZone(input)), scaleReal_(1 / input.settings.scalePlot) {}
+
+    std::string run() {
+        std::string text = header(in_);
+        text += cells();
+        text += polygons();
+        text += axes();
+        text += stations();
+        text += "\t</Document>\n</kml>\n";
+        return text;
+    }
+
+private:
+    Pair ll(double easting, double northing) const {
+        return TheOperator::llForEasting(easting, northing, zone_.zoneLong, zone_.zoneLat, zone_.lambda0);
+    }
+
+    std::string gridPrefix() const {
+        return xmlEscape(in_.gridString[0] + "; " + in_.gridString[1] + "; " + in_.gridString[2] + "; ");
+    }
+
+    // Cells left out of the plot are left out of the globe too.
+    bool hidden(const Cell& cell) const {
+        return s_.insignificantResults == 2 && in_.isInsignificant && in_.isInsignificant(cell.strain);
+    }
+
+    // The station of `adeqStations` named by one item of a cell's connectivity, when it is there
+    // and has a plot position.
+    const Station* vertexStation(std::string_view item) const {
+        while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+        if (leadingNumberLength(item) == 0) return nullptr;
+        const int index = leadingInt(item);
+        if (index < 0 || static_cast<std::size_t>(index) >= in_.adeqStations.size()) return nullptr;
+        const Station& st = in_.adeqStations[static_cast<std::size_t>(index)];
+        if (!st.x1fp() || !st.x2fp()) return nullptr;
+        return &st;
+    }
+
+    // The outline of a cell as (easting, northing) points, or nothing when the cell cannot be
+    // placed (a triangle naming a station that is not in the plot, an unknown kind of cell).
+    std::optional<std::vector<Pair>> cellVertices(const Cell& cell) const {
+        std::vector<Pair> vertices;
+        if (in_.kindOfCells == 1) {
+            const auto items = splitAll(cell.connectivity, ',');
+            if (items.size() != 3) return std::nullopt;
+            for (std::string_view item : items) {
+                const Station* st = vertexStation(item);
+                if (!st) return std::nullopt;
+                vertices.push_back({*st->x2fp(), *st->x1fp()});
+            }
+        } else if (in_.kindOfCells == 2 || in_.kindOfCells == 3) {
+            // The rectangle is in the exchanged frame: x a northing, y an easting.
+            const Rect& r = cell.rectangle;
+            vertices = {{r.y, r.x}, {r.y + r.height, r.x}, {r.y + r.height, r.x + r.width}, {r.y, r.x + r.width}};
+        } else {
+            return std::nullopt;
+        }
+        return vertices;
+    }
+
+    std::string cells() const {
+        if (!in_.strainComputed || in_.cells.empty() || !s_.showCells || s_.colorOfCells <= 0) return {};
+        const std::string prefix = gridPrefix() + coloredByText(s_.colorOfCells);
+        std::string text = folderOpen("Cells");
+        for (const Cell& cell : in_.cells) {
+            if (hidden(cell)) continue;
+            const auto vertices = cellVertices(cell);
+            if (!vertices) continue;
+            std::string coordinates;
+            bool finite = true;
+            for (const Pair& v : *vertices) {
+                const Pair p = ll(v.first, v.second);
+                finite = finite && kmltext::isFinite(p);
+                coordinates += kmltext::coordinateLine(p);
+            }
+            if (!finite) continue;
+            coordinates += kmltext::coordinateLine(ll(vertices->front().first, vertices->front().second));
+
+            // A cell without a result gets no numbers: zeros would read as a measured null strain.
+            std::string description = prefix;
+            if (cell.strain) {
+                const Strain& st = *cell.strain;
+                description += cformat(
+                    "Extension = %.4e; Extension error = %.4e; Shortening = %.4e; Shortening error = %.4e; "
+                    "Maximum shear strain = %.4e; Maximum shear strain error = %.4e; Dilatation = %.4e; "
+                    "Dilatation error = %.4e; Rotation = %.4e; Rotation error = %.4e",
+                    st.emax, st.emaxErr, st.emin, st.eminErr, st.maxSh, st.maxShErr, st.dilation,
+                    st.dilationErr, st.rotation, st.rotationErr);
+            }
+            const Rgba color = in_.colorOfCellWithStrain ? in_.colorOfCellWithStrain(cell.strain)
+                                                         : Rgba{1, 1, 1, 1};
+            text += "\t\t<Placemark>\n\t\t\t<description>" + description + "</description>\n";
+            text += "\t\t<Style>\n\t\t\t<PolyStyle>\n\t\t\t\t<color>" + colorString(color) +
+                    "</color>\n\t\t\t</PolyStyle>\n\t\t</Style>\n";
+            text += "\t\t<Polygon>\n\t\t\t<tessellate>1</tessellate>\n\t\t\t<outerBoundaryIs>\n"
+                    "\t\t\t\t<LinearRing>\n\t\t\t\t\t<coordinates>\n";
+            text += coordinates;
+            text += "\t\t\t\t\t</coordinates>\n\t\t\t\t</LinearRing>\n\t\t\t</outerBoundaryIs>\n"
+                    "\t\t</Polygon>\n\t\t</Placemark>\n";
+        }
+        return text + kFolderClose;
+    }
+
+    std::string polygons() const {
+        if (in_.polygons.empty() || !s_.showPolygons) return {};
+        const bool convert = in_.coordinatesFormat == "UTM";
+        std::string text = folderOpen("Polygons");
+        for (const auto& polygon : in_.polygons) {
+            std::string coordinates;
+            bool finite = true;
+            for (const Pair& point : polygon) {
+                const Pair p = convert ? ll(point.first, point.second) : point;
+                finite = finite && kmltext::isFinite(p);
+                coordinates += kmltext::coordinateLine(p);
+            }
+            if (!finite) continue;
+            text += "\t\t<Placemark>\n\t\t\t<styleUrl>#polyN</styleUrl>\n\t\t\t<LineString>\n"
+                    "\t\t\t\t<tessellate>1</tessellate>\n\t\t\t\t<coordinates>\n";
+            text += coordinates;
+            text += "\t\t\t\t</coordinates>\n\t\t\t</LineString>\n\t\t</Placemark>\n";
+        }
+        return text + kFolderClose;
+    }
+
+    std::string axes() const {
+        const int effectiveDimension = in_.dimension == 3 && !in_.f3DAs2D ? 3 : 2;
+        if (!in_.strainComputed || effectiveDimension != 2) return {};
+        std::string extension, shortening, shear;
+        auto add = [&](const Strain& st, const std::string& heading) {
+            const double z1 = zone_.zoneLong, z2 = zone_.zoneLat;
+            if (s_.showExtensionAxes)
+                extension += extTickString(st, z1, z2, zone_.lambda0, heading, scaleReal_, s_.scalePASP,
+                                           s_.basicTickLength);
+            if (s_.showShorteningAxes)
+                shortening += shTickString(st, z1, z2, zone_.lambda0, heading, scaleReal_, s_.scalePASP,
+                                           s_.basicTickLength);
+            if (s_.showMaxShearStrain)
+                shear += maxShTickString(st, z1, z2, zone_.lambda0, heading, scaleReal_, s_.scalePASP,
+                                         s_.basicTickLength);
+        };
+        if (s_.showBestFit) {
+            if (!in_.bestFitForAll.empty()) add(in_.bestFitForAll.front(), "Best fit for all; ");
+            if (!in_.bestFitForSelected.empty()) add(in_.bestFitForSelected.front(), "Best fit for selected; ");
+        }
+        if (s_.showStrainAtPoints) {
+            for (const Strain& st : in_.strainAtPoints) add(st, "Strain at point/station; ");
+            for (const Strain& st : in_.strainAtStations) add(st, "Strain at point/station; ");
+        }
+        if (s_.showCells) {
+            const std::string prefix = gridPrefix();
+            for (const Cell& cell : in_.cells)
+                if (cell.strain && !hidden(cell)) add(*cell.strain, prefix);
+        }
+        std::string text;
+        if (!extension.empty()) text += folderOpen("Extension Axes") + extension + kFolderClose;
+        if (!shortening.empty()) text += folderOpen("Shortening Axes") + shortening + kFolderClose;
+        if (!shear.empty()) text += folderOpen("int Shear Planes") + shear + kFolderClose;
+        return text;
+    }
+
+    std::string stations() const {
+        if (!s_.showStations && !s_.showDisplVectors) return {};
+        std::string vectors, points;
+        // Final positions are plotted for frame "f", so the vector then points back to the start.
+        const double sign = in_.referenceFrame == "i" ? 1.0 : -1.0;
+        for (const Station& st : in_.adeqStations) {
+            if (!st.x1fp() || !st.x2fp()) continue;
+            const double e = *st.x2fp(), n = *st.x1fp();
+            const double east = st.u2().value_or(0), north = st.u1().value_or(0);
+            const Pair base = ll(e, n);
+            if (!kmltext::isFinite(base)) continue;
+            const std::string name = "\t\t<Placemark>\n\t\t\t<name>" + xmlEscape(st.stationName()) + "</name>\n";
+            const std::string description =
+                st.u1Err() && st.u2Err()
+                    ? cformat("\t\t\t<description>Displ. Vector: east (m) = %.5f; error east (m) = %.5f; "
+                              "north (m) = %.5f; error north (m) = %.5f</description>\n",
+                              east, *st.u2Err(), north, *st.u1Err())
+                    : cformat("\t\t\t<description>Displ. Vector: east (m) = %.5f; north (m) = %.5f</description>\n",
+                              east, north);
+            if (s_.showDisplVectors) {
+                const Pair tip = ll(e + sign * east * s_.scaleDispl, n + sign * north * s_.scaleDispl);
+                if (kmltext::isFinite(tip)) {
+                    vectors += name + description;
+                    vectors += "\t\t\t<styleUrl>#displN</styleUrl>\n\t\t\t<LineString>\n"
+                               "\t\t\t\t<tessellate>1</tessellate>\n\t\t\t\t<coordinates>\n";
+                    vectors += kmltext::coordinateLine(base) + kmltext::coordinateLine(tip);
+                    vectors += "\t\t\t\t</coordinates>\n\t\t\t</LineString>\n\t\t</Placemark>\n";
+                }
+            }
+            if (s_.showStations) {
+                points += name + description;
+                points += "\t\t\t<styleUrl>#statM</styleUrl>\n\t\t\t<Point>\n\t\t\t\t<coordinates>\n";
+                points += kmltext::coordinateLine(base);
+                points += "\t\t\t\t</coordinates>\n\t\t\t</Point>\n\t\t</Placemark>\n";
+            }
+        }
+        std::string text;
+        if (!vectors.empty()) text += folderOpen("Displ. Vectors") + vectors + kFolderClose;
+        if (!points.empty()) text += folderOpen("Stations") + points + kFolderClose;
+        return text;
+    }
+
+    const KmlInput& in_;
+    const KmlPlotSettings& s_;
+    ZoneTriple zone_;
+    double scaleReal_;
+};
+
+}  // namespace
+
+std::string colorString(const Rgba& color) {
+    return cformat("%02X%02X%02X%02X", byteOf(color.alpha), byteOf(color.blue), byteOf(color.green),
+                   byteOf(color.red));
+}
+
+ZoneTriple kmlZone(const KmlInput& input) {
+    if (input.coordinatesFormat == "LL")
+        return TheOperator::avUtmZoneOfStations(input.stations, input.referenceFrame.c_str());
+    return TheOperator::zoneForSignedUtmZone(input.utmZone);
+}
+
+std::string kmlDocument(const KmlInput& input) { return Writer(input).run(); }
+
+std::string xmlEscape(std::string_view text, bool attribute) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += attribute ? "&quot;" : "\""; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
+            case '\t': out += '\t'; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20)
+                    out += "\xEF\xBF\xBD";
+                else
+                    out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace ostrel

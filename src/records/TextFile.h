@@ -1,0 +1,35 @@
+#pragma once
+// Whole-file reading and atomic whole-file writing for every text format of the system, with
+// errors that name the file and the operating system's reason. Standard library and POSIX only.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ostrel {
+
+// Files larger than this are refused by default: every text format of the system stays far below
+// it, and a bound keeps a hostile or mistaken path (a device, a huge dump) from exhausting memory.
+inline constexpr std::size_t kMaxTextFileBytes = std::size_t{512} << 20;
+
+struct ReadFileResult {
+    bool ok = false;
+    std::string bytes;  // the whole content when ok
+    std::string error;  // "<path>: <reason>" when not ok
+};
+
+// Reads the whole file at `path`. Refuses directories and files larger than `maxBytes`.
+ReadFileResult readWholeFile(const std::string& path, std::size_t maxBytes = kMaxTextFileBytes);
+
+struct WriteFileResult {
+    bool ok = false;
+    std::string error;  // "<path>: <reason>" when not ok
+};
+
+// Writes `bytes` to `path` so that readers see either the old file or the complete new one: the
+// bytes go to a temporary file in the same folder, which is flushed to disk and renamed over the
+// target. On any failure the temporary file is removed and an existing target is left untouched.
+// A replaced file keeps its permission bits; a new one gets the usual ones (0666 less the umask).
+WriteFileResult writeFileAtomically(const std::string& path, std::string_view bytes);
+
+}  // namespace ostrel

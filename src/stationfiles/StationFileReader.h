@@ -1,0 +1,38 @@
+#pragma once
+// Reading station text files: a header naming the station format, the dimension and optionally
+// the coordinates format and UTM zone, then one station per line. Nothing is derived while
+// reading; the document derives the missing quantities when it takes the stations.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/Station.h"
+
+namespace ostrel {
+
+// A station file holds at most this many stations by default: far beyond any survey, and a bound
+// on the memory a hostile file can claim.
+inline constexpr std::size_t kMaxStationLines = 2'000'000;
+
+struct StationsReadResult {
+    bool okayToRead = false;          // the header was accepted and the whole file read
+    int stationsFormat = 6;           // 0 to 9, from the keyword and dimension
+    int newDimension = 2;             // 2 or 3
+    std::string newCoordinatesFormat;  // "LL", "UTM" or ""
+    int newUtmZone = 30;              // signed, negative in the southern hemisphere
+    std::vector<Station> readStations;
+    // When refused: the 1-based line of the fault (0 when it concerns the whole file) and why.
+    int errorLine = 0;
+    std::string reason;
+};
+
+// Parses the bytes of a station file. A refusal leaves `okayToRead` false, no stations, and a
+// reason beginning "line N: " when a line is at fault.
+StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStations = kMaxStationLines);
+
+// Reads and parses the file at `path`; a refusal's reason begins with the path.
+StationsReadResult stationsFromTextFile(const std::string& path);
+
+}  // namespace ostrel

@@ -1,0 +1,169 @@
+#include "StationFileWriter.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "StationFormats.h"
+#include "engine/TheOperator.h"
+#include "records/NumberText.h"
+#include "records/TextFile.h"
+
+namespace ostrel {
+namespace {
+
+enum class Conversion { none, utmToLl, llToUtm };
+
+void appendNumber(std::string& out, const Station::Number& value) {
+    if (value) out += stationNumberText(*value);
+}
+
+}  // namespace
+
+std::string stationNumberText(double value) {
+    if (!std::isfinite(value)) return cformat("%.4f", value);
+    // Four decimals lose most of a velocity in metres per year (0.000853 would become 0.0009) and
+    // ten metres of a position in degrees; where they are not exact, write the shortest text that
+    // reads back as the same number instead.
+    char buffer[400];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (ec != std::errc()) return cformat("%.4f", value);
+    std::string text(buffer, end);
+    const std::size_t point = text.find('.');
+    const std::size_t decimals = point == std::string::npos ? 0 : text.size() - point - 1;
+    if (decimals <= 4) return cformat("%.4f", value);
+    return text;
+}
+
+StationsText stationsToText(const std::vector<Station>& stations, int stationsFormat,
+                            std::string_view coordinatesFormat, int utmZone, std::string_view referenceFrame,
+                            std::string_view coordFormat) {
+    StationsText result;
+    const StationFormat* format = StationFormats::format(stationsFormat);
+    if (!format) {
+        result.error = "unknown station format " + std::to_string(stationsFormat);
+        return result;
+    }
+    if (!isCoordinatesFormat(coordinatesFormat) || !isCoordinatesFormat(coordFormat)) {
+        result.error = "coordinates formats are LL, UTM or none";
+        return result;
+    }
+    if (coordinatesFormat.empty() && !coordFormat.empty()) {
+        result.error = "stations in plain coordinates cannot be written as " + std::string(coordFormat) +
+                       "; they have no geographic position";
+        return result;
+    }
+
+    Conversion conversion = Conversion::none;
+    ZoneTriple zone;
+    if (coordFormat == "LL" && coordinatesFormat == "UTM") {
+        conversion = Conversion::utmToLl;
+        zone = TheOperator::zoneForSignedUtmZone(utmZone);
+    } else if (coordFormat == "UTM" && coordinatesFormat == "LL") {
+        conversion = Conversion::llToUtm;
+        const std::string frame(referenceFrame == "f" ? "f" : "i");
+        zone = TheOperator::avUtmZoneOfStations(stations, frame.c_str());
+    }
+    auto convert = [&](double x1, double x2) {
+        return conversion == Conversion::utmToLl
+                   ? TheOperator::llForEasting(x1, x2, zone.zoneLong, zone.zoneLat, zone.lambda0)
+                   : TheOperator::utmForLongitude(x1, x2, zone.zoneLong, zone.zoneLat, zone.lambda0);
+    };
+    // A horizontal pair: converted together when both are present, else two empty fields.
+    auto appendPair = [&](std::string& out, const Station::Number& x1, const Station::Number& x2) {
+        if (conversion == Conversion::none) {
+            appendNumber(out, x1);
+            out += '\t';
+            appendNumber(out, x2);
+            return;
+        }
+        if (x1 && x2) {
+            const Pair p = convert(*x1, *x2);
+            out += stationNumberText(p.first);
+            out += '\t';
+            out += stationNumberText(p.second);
+        } else {
+            out += '\t';
+        }
+    };
+
+    std::string& out = result.text;
+    out += format->keyword;
+    out += '\t';
+    out += cformat("%i", format->dimension);
+    if (!coordFormat.empty()) {
+        out += '\t';
+        out += coordFormat;
+    }
+    if (coordFormat == "UTM") {
+        int headerZone = utmZone;
+        if (coordinatesFormat == "LL") headerZone = zone.zoneLat < 10 ? -zone.zoneLong : zone.zoneLong;
+        out += '\t';
+        out += cformat("%i", headerZone);
+    }
+
+    const std::vector<std::string_view>& given = format->givenKeys;
+    for (const Station& s : stations) {
+        out += '\n';
+        std::string name = s.stationName();
+        if (name.find_first_of("\r\n") != std::string::npos) {
+            // A line break inside a name would split the station over two lines and make a
+            // second, false station; write it as a space.
+            for (char& c : name) {
+                if (c == '\r' || c == '\n') c = ' ';
+            }
+            result.warnings.push_back("station name " + cformat("%s", s.stationName().c_str()) +
+                                      " holds a line break, written as a space");
+        }
+        if (name.find_first_of(" ,\t") != std::string::npos) {
+            result.warnings.push_back("station name \"" + name +
+                                      "\" holds a space, comma or tab and will not read back into the "
+                                      "same columns");
+        }
+        out += name;
+        out += '\t';
+        appendPair(out, s.x1i(), s.x2i());
+        if (format->dimension == 3) {
+            out += '\t';
+            appendNumber(out, s.x3i());
+        }
+        for (std::size_t k = 0; k < given.size(); ++k) {
+            out += '\t';
+            if (given[k] == "x1f") {
+                appendPair(out, s.x1f(), s.x2f());
+                ++k;  // x2f went with it
+                continue;
+            }
+            appendNumber(out, *s.numberForKey(given[k]));
+        }
+        ++result.stationCount;
+    }
+    result.ok = true;
+    return result;
+}
+
+StationsWriteResult stationsToTextFile(const std::string& path, const std::vector<Station>& stations,
+                                       int stationsFormat, std::string_view coordinatesFormat, int utmZone,
+                                       std::string_view referenceFrame, std::string_view coordFormat) {
+    StationsWriteResult result;
+    if (stations.empty()) {
+        result.error = path + ": not written: there are no stations to write";
+        return result;
+    }
+    StationsText text =
+        stationsToText(stations, stationsFormat, coordinatesFormat, utmZone, referenceFrame, coordFormat);
+    result.warnings = std::move(text.warnings);
+    if (!text.ok) {
+        result.error = path + ": not written: " + text.error;
+        return result;
+    }
+    const WriteFileResult written = writeFileAtomically(path, text.text);
+    if (!written.ok) {
+        result.error = written.error;
+        return result;
+    }
+    result.ok = true;
+    result.stationCount = text.stationCount;
+    return result;
+}
+
+}  // namespace ostrel

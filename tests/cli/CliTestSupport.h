@@ -1,0 +1,33 @@
+#pragma once
+// Running ostrel-cli from a test: its exit status and everything it printed.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ostrel::clitest {
+
+struct RunResult {
+    int status = -1;  // the exit status, or -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs ostrel-cli with `args`; `environment` entries ("NAME=value") are added to the test's own.
+RunResult runCli(const std::vector<std::string>& args, const std::vector<std::string>& environment = {});
+
+// A fresh folder for one test, removed when the object goes.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string write(const std::string& name, const std::string& bytes) const;
+
+private:
+    std::filesystem::path dir_;
+};
+
+}  // namespace ostrel::clitest

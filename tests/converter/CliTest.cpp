@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& arg) {
+    std::string q = "'";
+    for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class PlackenCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("placken-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    CliRun run(const std::vector<std::string>& args) {
+        std::string command = quoted(PLACKEN_CLI);
+        for (const auto& arg : args) command += " " + quoted(arg);
+        command += " 2>" + quoted((dir / "stderr").string());
+        CliRun result;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return result;
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+        int status = pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.err = read(dir / "stderr");
+        return result;
+    }
+
+    fs::path dir;
+};
+
+const std::string kFixture = PLACKEN_FIXTURES "/ostrel_all_folders.kml";
+
+TEST_F(PlackenCli, ConvertsEveryFolderIntoTheOutputDirectory) {
+    fs::path out = dir / "new" / "gis";  // created when missing
+    CliRun r = run({kFixture, "--output-dir", out.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "KML Filename = ostrel_all_folders.kml\n"
+              "   Ouput File = Magnitudes.txt\n   Ouput File = polygons.txt\n   Ouput File = Exten Axes.txt\n"
+              "   Ouput File = Short Axes.txt\n   Ouput File = Shear planes.txt\n   Ouput File = Vectors.txt\n"
+              "   Ouput File = Stations.txt\nFinished parsing input file = ostrel_all_folders.kml\n");
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        ++files;
+        std::string name = entry.path().filename().string();
+        EXPECT_EQ(read(entry.path()), read(PLACKEN_FIXTURES "/expected/ostrel_all_folders/" + name)) << name;
+    }
+    EXPECT_EQ(files, 7u);
+}
+
+TEST_F(PlackenCli, UsageErrorsAndHelp) {
+    const std::pair<std::vector<std::string>, int> cases[] = {
+        {{}, 1},
+        {{kFixture}, 1},
+        {{kFixture, "--output-dir"}, 1},
+        {{kFixture, "--bogus", "--output-dir", "x"}, 1},
+        {{kFixture, kFixture, "--output-dir", "x"}, 1},
+        {{"--help"}, 0},
+    };
+    for (const auto& [args, status] : cases) {
+        CliRun r = run(args);
+        EXPECT_EQ(r.status, status) << (args.empty() ? "" : args.back());
+        if (status == 1) {
+            EXPECT_NE(r.err.find("Try 'placken-cli --help'"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(run({"-h"}).out.rfind("Usage: placken-cli INPUT.kml --output-dir DIR\n", 0), 0u);
+}
+
+TEST_F(PlackenCli, UnreadableInputIsStatusTwoAndWritesNothing) {
+    CliRun missing = run({(dir / "absent.kml").string(), "--output-dir", (dir / "out").string()});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "placken-cli: cannot read " + (dir / "absent.kml").string() + ": No such file or directory\n");
+    EXPECT_EQ(missing.out, "");
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+
+    CliRun directory = run({dir.string(), "--output-dir", (dir / "out").string()});
+    EXPECT_EQ(directory.status, 2);
+    EXPECT_NE(directory.err.find("Is a directory"), std::string::npos);
+}
+
+TEST_F(PlackenCli, DamagedInputAndFailedWritesAreReportedWithStatusTwo) {
+    std::ofstream(dir / "cut.kml") << "<Folder>\n<name>Stations</name>\n<Placemark>\n<name>A</name>\n";
+    fs::create_directories(dir / "out" / "Stations.txt");  // cannot be replaced by a file
+    std::ofstream(dir / "twice.kml") << "<Folder>\n<name>Polygons</name>\n</Folder>\n"
+                                        "<Folder>\n<name>Polygons</name>\n</Folder>\n";
+
+    CliRun cut = run({(dir / "cut.kml").string(), "--output-dir", (dir / "cut").string()});
+    EXPECT_EQ(cut.status, 2);
+    EXPECT_EQ(read(dir / "cut" / "Stations.txt"), "_SHAPE_TAG_=POINT\nName=A\n\n");
+    EXPECT_NE(cut.err.find("cut.kml, line 4: the file ends inside the placemark begun at line 3"), std::string::npos);
+
+    CliRun blocked = run({(dir / "cut.kml").string(), "--output-dir", (dir / "out").string()});
+    EXPECT_EQ(blocked.status, 2);
+    EXPECT_NE(blocked.err.find("cannot write " + (dir / "out" / "Stations.txt").string() + ": "), std::string::npos);
+    EXPECT_EQ(blocked.out.find("Ouput File"), std::string::npos);
+
+    CliRun twice = run({(dir / "twice.kml").string(), "--output-dir", (dir / "twice").string()});
+    EXPECT_EQ(twice.status, 0);
+    EXPECT_TRUE(fs::exists(dir / "twice" / "polygons.txt"));
+    EXPECT_TRUE(fs::exists(dir / "twice" / "polygons 2.txt"));
+
+    std::ofstream(dir / "plain") << "x";
+    EXPECT_EQ(run({kFixture, "--output-dir", (dir / "plain").string()}).status, 2);
+}
+
+}  // namespace
