@@ -8,11 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "kml/KmlDocument.h"  // Rgba, the colour the KML writer takes
 #include "records/Cell.h"
 #include "records/Strain.h"
 
 namespace ostrel {
+
+// A colour as red, green, blue and opacity, each from 0 to 1.
+struct Rgba {
+    double red = 1, green = 1, blue = 1, alpha = 1;
+    bool operator==(const Rgba&) const = default;
+};
 
 inline constexpr Rgba kWhite{1, 1, 1, 1};
 
