@@ -67,8 +67,9 @@ bool leftOf(const Circle& c, double x) {
     return c.xc < x && dx * dx > c.r2;
 }
 
-// The n points followed by the three vertices of a triangle enclosing them with a wide margin.
-std::vector<Pair> withSuperTriangle(const std::vector<Pair>& points) {
+// The n points followed by the three vertices of a triangle enclosing them with a wide margin:
+// (-20, -1), (0, 20) and (20, -1) times `scale` times the larger side of their box, about its centre.
+std::vector<Pair> withSuperTriangle(const std::vector<Pair>& points, double scale) {
     double xmin = points[0].first, xmax = xmin, ymin = points[0].second, ymax = ymin;
     for (const Pair& p : points) {
         xmin = std::min(xmin, p.first);
@@ -76,7 +77,7 @@ std::vector<Pair> withSuperTriangle(const std::vector<Pair>& points) {
         ymin = std::min(ymin, p.second);
         ymax = std::max(ymax, p.second);
     }
-    const double dmax = std::max(xmax - xmin, ymax - ymin);
+    const double dmax = std::max(xmax - xmin, ymax - ymin) * scale;
     const double xmid = (xmax + xmin) / 2.0, ymid = (ymax + ymin) / 2.0;
     std::vector<Pair> all(points);
     all.push_back({xmid - 20 * dmax, ymid - dmax});
@@ -84,6 +85,36 @@ std::vector<Pair> withSuperTriangle(const std::vector<Pair>& points) {
     all.push_back({xmid + 20 * dmax, ymid - dmax});
     return all;
 }
+
+// Whether a point repeats an earlier one. Points arrive sorted by x, so a repeat lies in the run of
+// points with its x; within a run of equal x the repeat need not be the point just before it, since
+// the sort orders equal x arbitrarily. Skipping every repeat, not only the adjacent one, keeps
+// coincident vertices out of the triangles.
+class Repeats {
+public:
+    explicit Repeats(const std::vector<Pair>& pts) : pts_(pts) {}
+
+    bool seen(int i) {
+        if (i == 0 || pts_[i].first != pts_[i - 1].first) {
+            runStart_ = i;
+            ys_.clear();
+            return false;
+        }
+        if (i - runStart_ < 16) {
+            for (int k = runStart_; k < i; ++k)
+                if (pts_[k].second == pts_[i].second) return true;
+            return false;
+        }
+        if (ys_.empty())
+            for (int k = runStart_; k < i; ++k) ys_.insert(pts_[k].second);
+        return !ys_.insert(pts_[i].second).second;
+    }
+
+private:
+    const std::vector<Pair>& pts_;
+    int runStart_ = 0;
+    std::unordered_set<double> ys_;
+};
 
 using Edge = std::array<int, 2>;
 
@@ -290,7 +321,8 @@ int triangulatePointsByFullScan(const std::vector<Pair>& input, std::vector<Tria
     triangles.clear();
     const int n = static_cast<int>(input.size());
     if (n == 0) return triangulationOk;
-    const std::vector<Pair> pts = withSuperTriangle(input);
+    const std::vector<Pair> pts = withSuperTriangle(input, 1);
+    Repeats repeats(pts);
     const std::size_t limit = 4 * static_cast<std::size_t>(n);
     std::vector<char> complete;
     std::vector<Edge> edges;
@@ -300,7 +332,7 @@ int triangulatePointsByFullScan(const std::vector<Pair>& input, std::vector<Tria
     int status = triangulationOk;
     for (int i = 0; i < n && status == triangulationOk; ++i) {
         const Pair& p = pts[i];
-        if (i > 0 && p == pts[i - 1]) continue;
+        if (repeats.seen(i)) continue;
         edges.clear();
         for (std::size_t j = 0; j < triangles.size(); ++j) {
             if (complete[j]) continue;
@@ -335,11 +367,15 @@ int triangulatePointsByFullScan(const std::vector<Pair>& input, std::vector<Tria
     return status;
 }
 
-int triangulatePoints(const std::vector<Pair>& input, std::vector<Triangle>& triangles) {
+namespace {
+
+// The indexed sweep with a super-triangle of the given scale (1 for the triangulation proper).
+int sweep(const std::vector<Pair>& input, double superScale, std::vector<Triangle>& triangles) {
     triangles.clear();
     const int n = static_cast<int>(input.size());
     if (n == 0) return triangulationOk;
-    const std::vector<Pair> pts = withSuperTriangle(input);
+    const std::vector<Pair> pts = withSuperTriangle(input, superScale);
+    Repeats repeats(pts);
     const std::size_t limit = 4 * static_cast<std::size_t>(n);
 
     // Triangles by id; the list of the scan is kept as `slots` (ids in list order) with each
@@ -386,7 +422,7 @@ int triangulatePoints(const std::vector<Pair>& input, std::vector<Triangle>& tri
     int status = triangulationOk;
     for (int i = 0; i < n && status == triangulationOk; ++i) {
         const Pair& p = pts[i];
-        if (i > 0 && p == pts[i - 1]) continue;
+        if (repeats.seen(i)) continue;
         holding.clear();
         index.query(p, circleOfId, holding);
         for (int id : holding) index.remove(id, records[id].range);
@@ -427,6 +463,96 @@ int triangulatePoints(const std::vector<Pair>& input, std::vector<Triangle>& tri
     return status;
 }
 
+// Twice the signed area of (a, b, c), positive when counter-clockwise; in long double so that the
+// sign is right for all but nearly collinear points.
+long double orientation(const Pair& a, const Pair& b, const Pair& c) {
+    using L = long double;
+    return (L(b.first) - a.first) * (L(c.second) - a.second) - (L(b.second) - a.second) * (L(c.first) - a.first);
+}
+
+std::uint64_t edgeKey(int a, int b) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b);
+}
+
+}  // namespace
+
+int triangulatePoints(const std::vector<Pair>& input, std::vector<Triangle>& triangles) {
+    return sweep(input, 1, triangles);
+}
+
+std::size_t restoreLostTriangles(const std::vector<Pair>& points, std::vector<Triangle>& triangles) {
+    const int n = static_cast<int>(points.size());
+    if (n < 3) return 0;
+    // The convex hull, collinear boundary points included (Andrew's monotone chain, Inf. Process.
+    // Lett. 9 (1979) 216-219), over the distinct points.
+    std::vector<int> byXY(n);
+    for (int i = 0; i < n; ++i) byXY[i] = i;
+    std::sort(byXY.begin(), byXY.end(), [&](int a, int b) {
+        return points[a].first != points[b].first ? points[a].first < points[b].first
+                                                  : points[a].second < points[b].second;
+    });
+    byXY.erase(std::unique(byXY.begin(), byXY.end(), [&](int a, int b) { return points[a] == points[b]; }),
+               byXY.end());
+    const int m = static_cast<int>(byXY.size());
+    std::vector<int> hull;
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::size_t base = hull.size();
+        for (int k = 0; k < m; ++k) {
+            const int i = byXY[pass == 0 ? k : m - 1 - k];
+            while (hull.size() >= base + 2 &&
+                   orientation(points[hull[hull.size() - 2]], points[hull.back()], points[i]) < 0)
+                hull.pop_back();
+            hull.push_back(i);
+        }
+        hull.pop_back();  // the end point starts the other chain
+    }
+    // All points on one line: no triangle to restore.
+    if (static_cast<int>(hull.size()) >= 2 * m - 2) return 0;
+    // A triangulation of m distinct points with h of them on the hull's boundary has 2m - 2 - h
+    // triangles; when the sweep found that many, it lost none.
+    const std::size_t h = hull.size();
+    if (triangles.size() >= 2 * static_cast<std::size_t>(m) - 2 - h) return 0;
+
+    std::unordered_set<std::uint64_t> hullEdges;
+    for (std::size_t k = 0; k < h; ++k) {
+        const int a = hull[k], b = hull[(k + 1) % h];
+        hullEdges.insert(edgeKey(std::min(a, b), std::max(a, b)));
+    }
+    // Directed edges of every triangle taken counter-clockwise: a second triangle on the same side
+    // of an edge would overlap the first.
+    std::unordered_set<std::uint64_t> sides;
+    auto ccw = [&](Triangle t) {
+        if (orientation(points[t.p1], points[t.p2], points[t.p3]) < 0) std::swap(t.p2, t.p3);
+        return t;
+    };
+    for (const Triangle& t0 : triangles) {
+        const Triangle t = ccw(t0);
+        sides.insert(edgeKey(t.p1, t.p2));
+        sides.insert(edgeKey(t.p2, t.p3));
+        sides.insert(edgeKey(t.p3, t.p1));
+    }
+    // The same sweep inside a super-triangle a million times larger loses only triangles whose
+    // circumcircle reaches about ten million times the extent of the points. Its circles are then
+    // uncertain by about 1e-9 of that extent, far below the spacing of real stations.
+    std::vector<Triangle> wider;
+    sweep(points, 1e6, wider);
+    std::size_t restored = 0;
+    for (const Triangle& t0 : wider) {
+        const Triangle t = ccw(t0);
+        if (orientation(points[t.p1], points[t.p2], points[t.p3]) <= 0) continue;
+        const std::uint64_t e[3] = {edgeKey(t.p1, t.p2), edgeKey(t.p2, t.p3), edgeKey(t.p3, t.p1)};
+        if (sides.count(e[0]) || sides.count(e[1]) || sides.count(e[2])) continue;  // kept already, or overlapping
+        if (hullEdges.count(edgeKey(std::min(t.p1, t.p2), std::max(t.p1, t.p2))) ||
+            hullEdges.count(edgeKey(std::min(t.p2, t.p3), std::max(t.p2, t.p3))) ||
+            hullEdges.count(edgeKey(std::min(t.p3, t.p1), std::max(t.p3, t.p1))))
+            continue;  // a sliver on the hull
+        for (std::uint64_t k : e) sides.insert(k);
+        triangles.push_back(t0);
+        ++restored;
+    }
+    return restored;
+}
+
 std::vector<Cell> triangulateStations(const std::vector<Station>& stations,
                                       const std::vector<int>& indexes,
                                       std::optional<double> minDistort) {
@@ -445,6 +571,7 @@ std::vector<Cell> triangulateStations(const std::vector<Station>& stations,
     std::vector<Triangle> triangles;
     // A failed status still leaves valid triangles (those of the points inserted so far).
     triangulatePoints(points, triangles);
+    restoreLostTriangles(points, triangles);
     std::vector<Cell> cells;
     cells.reserve(triangles.size());
     for (const Triangle& t : triangles) {

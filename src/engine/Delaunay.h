@@ -57,10 +57,18 @@ bool isDistortedWithNodes(const std::array<Pair, 3>& nodes, double minDistort);
 bool inCircumcircle(Pair point, Pair v1, Pair v2, Pair v3, double& xc, double& yc, double& r2);
 
 // Triangulates `points` (sorted by ascending x) and returns the status; `triangles` receives the
-// triangles as vertex numbers into `points`. A point equal to the one before it is skipped. Near
-// the convex hull the enclosing super-triangle can cost thin triangles whose circumcircle reaches
-// one of its far vertices; see the tests for how many and why.
+// triangles as vertex numbers into `points`. A point equal to an earlier one is skipped.
+//
+// The enclosing super-triangle, its vertices about twenty times the points' extent away, costs
+// every Delaunay triangle whose circumcircle holds one of those vertices: the slivers along the
+// convex hull, and where the hull runs nearly straight for long, triangles a row or more inside it.
 int triangulatePoints(const std::vector<Pair>& points, std::vector<Triangle>& triangles);
+
+// Appends to the triangles of `triangulatePoints` the Delaunay triangles it lost that have no edge
+// on the convex hull, so the triangulated area has no gap inside; slivers on the hull stay lost.
+// The triangles come from the same sweep inside a super-triangle a million times larger, each
+// taken only when it overlaps no triangle already present. Returns how many were appended.
+std::size_t restoreLostTriangles(const std::vector<Pair>& points, std::vector<Triangle>& triangles);
 
 // The same triangulation by testing every open triangle for every point: quadratic in the number
 // of points, kept as the reference for `triangulatePoints`.
@@ -68,7 +76,8 @@ int triangulatePointsByFullScan(const std::vector<Pair>& points, std::vector<Tri
 
 // Triangulates the stations named by `indexes` (positions in `stations`) on their plot coordinates
 // (`x1fp`, `x2fp`) and returns one cell per triangle, its `connectivity` the three station
-// positions as "%i,%i,%i". With `minDistort`, triangles with an interior angle below it are left
+// positions as "%i,%i,%i": the triangles of `triangulatePoints` in their order, then those of
+// `restoreLostTriangles`. With `minDistort`, triangles with an interior angle below it are left
 // out. Indexes outside the list and stations without finite plot coordinates take no part.
 std::vector<Cell> triangulateStations(const std::vector<Station>& stations,
                                       const std::vector<int>& indexes,

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,16 @@ TEST(DelaunayStations, AdjacentDuplicateIsSkipped) {
     const int kept = used.count("1") > 0 ? 1 : 2;
     EXPECT_EQ(connectivities(cells), connectivities(triangulateStations(withTwin, {0, kept, 3, 4}, std::nullopt)));
     EXPECT_FALSE(cells.empty());
+
+    // A repeat that the sort does not put next to its twin (equal x, another y between) is skipped
+    // too, so no triangle has coincident vertices.
+    const std::vector<Pair> pts = {{0, 0}, {0, 1}, {0, 0}, {1, 0.5}, {2, 0.2}};
+    for (auto triangulate : {triangulatePoints, triangulatePointsByFullScan}) {
+        std::vector<Triangle> tris;
+        triangulate(pts, tris);
+        EXPECT_EQ(tris.size(), 3u);
+        for (const Triangle& t : tris) EXPECT_TRUE(t.p1 != 2 && t.p2 != 2 && t.p3 != 2);
+    }
 }
 
 // Point sets that exercise the sweep: uniform, clustered, thin, and degenerate ones with many
@@ -177,6 +188,31 @@ std::vector<Pair> pointSet(int kind, int n, unsigned seed) {
     return p;
 }
 
+double doubleArea(const Pair& a, const Pair& b, const Pair& c) {
+    return (b.first - a.first) * (c.second - a.second) - (b.second - a.second) * (c.first - a.first);
+}
+
+// Twice the area of the convex hull (monotone chain).
+double hullDoubleArea(std::vector<Pair> pts) {
+    if (pts.size() < 3) return 0;
+    std::sort(pts.begin(), pts.end(), [](const Pair& a, const Pair& b) {
+        return a.first != b.first ? a.first < b.first : a.second < b.second;
+    });
+    std::vector<Pair> hull;
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::size_t base = hull.size();
+        for (std::size_t k = 0; k < pts.size(); ++k) {
+            const Pair& p = pass == 0 ? pts[k] : pts[pts.size() - 1 - k];
+            while (hull.size() >= base + 2 && doubleArea(hull[hull.size() - 2], hull.back(), p) <= 0) hull.pop_back();
+            hull.push_back(p);
+        }
+        hull.pop_back();
+    }
+    double area = 0;
+    for (std::size_t k = 1; k + 1 < hull.size(); ++k) area += doubleArea(hull[0], hull[k], hull[k + 1]);
+    return area;
+}
+
 TEST(DelaunaySweep, IndexedEqualsFullScanTriangleForTriangle) {
     const int sizes[] = {1, 2, 3, 5, 17, 100, 700, 2500};
     for (int kind = 0; kind <= 5; ++kind) {
@@ -188,6 +224,13 @@ TEST(DelaunaySweep, IndexedEqualsFullScanTriangleForTriangle) {
                 EXPECT_EQ(triangulatePoints(pts, fast), triangulatePointsByFullScan(pts, slow));
                 ASSERT_EQ(fast, slow);
                 for (const Triangle& t : fast) ASSERT_TRUE(t.p1 < n && t.p2 < n && t.p3 < n);
+                // Without exactly cocircular points (kinds 3 and 5 have many) the triangles,
+                // restored ones included, never overlap: their areas add up to at most the hull's.
+                if (kind == 3 || kind == 5) continue;
+                restoreLostTriangles(pts, fast);
+                double area = 0;
+                for (const Triangle& t : fast) area += std::fabs(doubleArea(pts[t.p1], pts[t.p2], pts[t.p3]));
+                EXPECT_LE(area, hullDoubleArea(pts) * (1 + 1e-6));
             }
         }
     }
@@ -200,8 +243,8 @@ struct Oracle {
 };
 
 Oracle scipyDelaunay(const std::vector<Pair>& pts, const std::string& tag) {
-    const std::string in = testing::TempDir() + "delaunay_" + tag + ".pts";
-    const std::string out = testing::TempDir() + "delaunay_" + tag + ".tri";
+    const std::string base = testing::TempDir() + "delaunay_" + tag + "_" + std::to_string(getpid());
+    const std::string in = base + ".pts", out = base + ".tri";
     {
         std::ofstream f(in);
         for (const Pair& p : pts) f << cformat("%.17g %.17g\n", p.first, p.second);
@@ -254,10 +297,9 @@ struct Comparison {
 // triangle is not Delaunay among the points plus the super-triangle, so the sweep cannot make it;
 // thin triangles along the hull have such huge circles, and so do the triangles just inside them
 // when the hull is flat over a long stretch.
-Comparison compareWithScipy(const std::vector<Pair>& pts, const std::string& tag) {
-    std::vector<Triangle> ours;
-    triangulatePoints(pts, ours);
-    const Oracle o = scipyDelaunay(pts, tag);
+Comparison compareWithScipy(const std::vector<Pair>& pts, const std::vector<Triangle>& ours, std::size_t swept,
+                            const Oracle& o) {
+    const bool restored = ours.size() > swept;
     double xmin = pts[0].first, xmax = xmin, ymin = pts[0].second, ymax = ymin;
     for (const Pair& p : pts) {
         xmin = std::min(xmin, p.first);
@@ -278,7 +320,9 @@ Comparison compareWithScipy(const std::vector<Pair>& pts, const std::string& tag
         std::sort(v.begin(), v.end());
         EXPECT_TRUE(mine.insert(v).second) << "triangle twice";
         EXPECT_TRUE(o.triangles.count(v)) << "not a Delaunay triangle: " << v[0] << "," << v[1] << "," << v[2];
-        EXPECT_FALSE(reachesSuper(v)) << "kept triangle reaching the super-triangle";
+        if (mine.size() <= swept) {
+            EXPECT_FALSE(reachesSuper(v)) << "kept triangle reaching the super-triangle";
+        }
     }
     Comparison c{mine.size(), o.triangles.size(), 0, 0};
     for (const auto& t : o.triangles) {
@@ -286,21 +330,40 @@ Comparison compareWithScipy(const std::vector<Pair>& pts, const std::string& tag
         ++c.lost;
         const bool onHull = o.hull.count({t[0], t[1]}) || o.hull.count({t[1], t[2]}) || o.hull.count({t[0], t[2]});
         c.lostOnHull += onHull;
-        EXPECT_TRUE(reachesSuper(t)) << "lost triangle " << t[0] << "," << t[1] << "," << t[2]
-                                  << " whose circle holds no super-triangle vertex";
+        if (!restored) {
+            EXPECT_TRUE(reachesSuper(t)) << "lost triangle " << t[0] << "," << t[1] << "," << t[2]
+                                         << " whose circle holds no super-triangle vertex";
+        }
     }
     return c;
+}
+
+// The sweep's triangles are all scipy's, and those it lacks are those reaching the super-triangle;
+// after the restoration only slivers on the hull are missing, and the sweep's triangles come first
+// in their order.
+void checkAgainstScipy(const std::vector<Pair>& pts, const std::string& what) {
+    SCOPED_TRACE(what);
+    const Oracle o = scipyDelaunay(pts, "oracle");
+    std::vector<Triangle> swept;
+    triangulatePoints(pts, swept);
+    const Comparison before = compareWithScipy(pts, swept, swept.size(), o);
+    std::vector<Triangle> all = swept;
+    const std::size_t restored = restoreLostTriangles(pts, all);
+    EXPECT_EQ(all.size(), swept.size() + restored);
+    EXPECT_TRUE(std::equal(swept.begin(), swept.end(), all.begin()));
+    const Comparison after = compareWithScipy(pts, all, swept.size(), o);
+    std::printf("%s: %zu points, scipy %zu triangles; the sweep lost %zu (%zu with a hull edge), "
+                "%zu restored, %zu slivers on the hull remain lost\n",
+                what.c_str(), pts.size(), o.triangles.size(), before.lost, before.lostOnHull, restored, after.lost);
+    EXPECT_EQ(after.lost, after.lostOnHull) << "an interior triangle is missing";
+    EXPECT_EQ(restored, before.lost - after.lost);
 }
 
 TEST(DelaunayOracle, RandomSetsMatchScipy) {
     for (int kind : {0, 1, 2}) {
         for (unsigned seed : {11u, 12u}) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << " seed " << seed);
-            const std::vector<Pair> pts = pointSet(kind, 3000, seed);
-            const Comparison c = compareWithScipy(pts, "random");
-            std::printf("random kind %d seed %u: %zu of scipy's %zu triangles, %zu lost (%zu on the hull)\n", kind,
-                        seed, c.ours, c.oracle, c.lost, c.lostOnHull);
-            EXPECT_LE(c.lost, 80u);
+            checkAgainstScipy(pointSet(kind, 3000, seed), cformat("random kind %d seed %u", kind, seed));
         }
     }
 }
@@ -342,11 +405,7 @@ TEST(DelaunayOracle, RealStationSetsMatchScipy) {
     for (const char* name : {"norcal_gnss_velocities_m.txt", "aegean_anatolia_gnss_velocities_m.txt",
                              "alps_gnss_velocities_m.txt"}) {
         SCOPED_TRACE(name);
-        const std::vector<Pair> pts = exampleStations(name);
-        const Comparison c = compareWithScipy(pts, "real");
-        std::printf("%s: %zu stations, %zu of scipy's %zu triangles, %zu lost (%zu on the hull)\n", name,
-                    pts.size(), c.ours, c.oracle, c.lost, c.lostOnHull);
-        EXPECT_LE(c.lost, 5u);
+        checkAgainstScipy(exampleStations(name), name);
     }
 }
 

@@ -1,0 +1,389 @@
+// The saved document: a CBOR container holding the document's root list.
+//
+// Layout (version 1): a map {"format": "ostrel-document", "version": 1, "root": [...]} whose root
+// array has 18 elements in this order: station format (integer), coordinates format (text), UTM
+// zone (integer), stations, display and slice parameters (53 values), polygons, strain-computed
+// flag, best fit for all, best fit for selected, strain at points, kind of cells (integer), cells,
+// the four method lists (arrays of numbers), the cells outline, strain at stations.
+// Records are maps with a "class" text and their archive keys: a Station or a Strain has its one
+// "depository" string, a Cell its "rectangle" ([x, y, width, height]), "strain" (a Strain map or
+// null) and "connectivity". Colours are maps {"class": "Color", "rgba": [r, g, b, a]} (0..1).
+// Polygon points and the user rectangle are texts "{x, y}" and "{{x, y}, {w, h}}". The outline is
+// [[[x, y], ...], [five numbers]]. A root of 17 elements (without strain at stations) also loads.
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
+#include <QColor>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cmath>
+
+#include "document/MyDocument.h"
+#include "records/NumberText.h"
+
+namespace ostrel {
+
+namespace {
+constexpr auto kFormat = "ostrel-document";
+constexpr qint64 kVersion = 1;
+
+QCborValue colourValue(const QColor& c) {
+    QCborMap m;
+    m.insert(QStringLiteral("class"), QStringLiteral("Color"));
+    m.insert(QStringLiteral("rgba"), QCborArray{c.redF(), c.greenF(), c.blueF(), c.alphaF()});
+    return m;
+}
+
+QCborValue toCbor(const QVariant& v) {
+    if (v.typeId() == QMetaType::QColor) return colourValue(v.value<QColor>());
+    if (v.typeId() == QMetaType::Bool) return v.toBool();
+    if (v.typeId() == QMetaType::Int) return qint64(v.toInt());
+    if (v.typeId() == QMetaType::Double) return v.toDouble();
+    return v.toString();
+}
+
+QCborValue strainValue(const Strain& s) {
+    Strain copy = s.copy();
+    QCborMap m;
+    m.insert(QStringLiteral("class"), QStringLiteral("Strain"));
+    m.insert(QStringLiteral("depository"), QString::fromStdString(copy.encode()));
+    return m;
+}
+
+QCborArray strainList(const std::vector<Strain>& list) {
+    QCborArray a;
+    for (const Strain& s : list) a.append(strainValue(s));
+    return a;
+}
+
+QCborArray numbers(const std::vector<double>& list) {
+    QCborArray a;
+    for (double x : list) a.append(x);
+    return a;
+}
+
+QString pointText(const Pair& p) {
+    return QString::fromStdString(cformat("{%.17g, %.17g}", p.first, p.second));
+}
+
+// Reading: every failure names what was wrong; the caller prefixes the file.
+struct Reader {
+    QString error;
+
+    bool fail(const QString& what) {
+        if (error.isEmpty()) error = what;
+        return false;
+    }
+
+    bool isClass(const QCborValue& v, const char* name) {
+        return v.isMap() && v.toMap().value(QStringLiteral("class")).toString() == QLatin1String(name);
+    }
+
+    std::optional<Strain> strain(const QCborValue& v, const QString& where) {
+        if (!isClass(v, "Strain")) {
+            fail(where + QStringLiteral(": not a strain record"));
+            return std::nullopt;
+        }
+        const QCborValue d = v.toMap().value(QStringLiteral("depository"));
+        auto s = d.isString() ? Strain::decode(d.toString().toStdString()) : std::nullopt;
+        if (!s) fail(where + QStringLiteral(": a strain record cannot be decoded"));
+        return s;
+    }
+
+    std::optional<std::vector<Strain>> strains(const QCborValue& v, const QString& where) {
+        if (!v.isArray()) {
+            fail(where + QStringLiteral(" is not a list"));
+            return std::nullopt;
+        }
+        std::vector<Strain> out;
+        const QCborArray a = v.toArray();
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            auto s = strain(a.at(i), where + QStringLiteral(" item %1").arg(i));
+            if (!s) return std::nullopt;
+            out.push_back(*s);
+        }
+        return out;
+    }
+
+    std::optional<std::vector<double>> numberList(const QCborValue& v, const QString& where) {
+        if (!v.isArray()) {
+            fail(where + QStringLiteral(" is not a list"));
+            return std::nullopt;
+        }
+        std::vector<double> out;
+        for (const QCborValue& x : v.toArray()) {
+            if (!x.isDouble() && !x.isInteger()) {
+                fail(where + QStringLiteral(" holds a value that is not a number"));
+                return std::nullopt;
+            }
+            out.push_back(x.toDouble());
+        }
+        return out;
+    }
+
+    std::optional<QVariant> parameter(const QCborValue& v) {
+        if (v.isBool()) return QVariant(v.toBool());
+        if (v.isInteger()) return QVariant(int(v.toInteger()));
+        if (v.isDouble()) return QVariant(v.toDouble());
+        if (v.isString()) return QVariant(v.toString());
+        if (isClass(v, "Color")) {
+            const QCborArray c = v.toMap().value(QStringLiteral("rgba")).toArray();
+            if (c.size() != 4) return std::nullopt;
+            QColor colour = QColor::fromRgbF(float(c[0].toDouble()), float(c[1].toDouble()),
+                                             float(c[2].toDouble()), float(c[3].toDouble()));
+            if (!colour.isValid()) return std::nullopt;
+            return QVariant(colour);
+        }
+        return std::nullopt;
+    }
+};
+}  // namespace
+
+QByteArray MyDocument::dataRepresentation() {
+    emit progressStarted(QStringLiteral("Saving data. PLEASE WAIT"), true);
+    if (shouldPrepareStations_) prepareStationsForPlotAndFrame(referenceFrame_);
+    if (shouldComputeStrain_) computeStrain();
+
+    QCborArray root;
+    root.append(qint64(stationsFormat_));
+    root.append(QString::fromStdString(coordinatesFormat_));
+    root.append(qint64(utmZone_));
+    QCborArray stations;
+    for (const Station& s : stations_) {
+        Station copy = s;
+        QCborMap m;
+        m.insert(QStringLiteral("class"), QStringLiteral("Station"));
+        m.insert(QStringLiteral("depository"), QString::fromStdString(copy.encode()));
+        stations.append(m);
+    }
+    root.append(stations);
+    QCborArray parameters;
+    for (const QVariant& v : parMDPV()) parameters.append(toCbor(v));
+    root.append(parameters);
+    QCborArray polygons;
+    for (const Polygon& polygon : polygons_) {
+        QCborArray points;
+        for (const Pair& p : polygon) points.append(pointText(p));
+        polygons.append(points);
+    }
+    root.append(polygons);
+    root.append(strainComputed_);
+    root.append(strainList(bestFitForAll_));
+    root.append(strainList(bestFitForSelected_));
+    root.append(strainList(strainAtPoints_));
+    root.append(qint64(kindOfCells_));
+    QCborArray cells;
+    for (const Cell& c : cells_) {
+        QCborMap m;
+        m.insert(QStringLiteral("class"), QStringLiteral("Cell"));
+        m.insert(QStringLiteral("rectangle"), QCborArray{c.rectangle.x, c.rectangle.y, c.rectangle.width,
+                                                         c.rectangle.height});
+        m.insert(QStringLiteral("strain"), c.strain ? strainValue(*c.strain) : QCborValue(nullptr));
+        m.insert(QStringLiteral("connectivity"), QString::fromStdString(c.connectivity));
+        cells.append(m);
+    }
+    root.append(cells);
+    root.append(numbers(paramStrainAtPoint_.toList()));
+    root.append(numbers(paramDelaunay_.toList()));
+    root.append(numbers(paramNearestNeighbor_.toList()));
+    root.append(numbers(paramDistWeighted_.toList()));
+    QCborArray outline;
+    for (const QPointF& p : cellsPath_.outline) outline.append(QCborArray{p.x(), p.y()});
+    QCborArray scale;
+    for (double x : cellsPath_.scaleAndOrigin) scale.append(x);
+    root.append(QCborArray{outline, scale});
+    root.append(strainList(strainAtStations_));
+
+    QCborMap top;
+    top.insert(QStringLiteral("format"), QString::fromLatin1(kFormat));
+    top.insert(QStringLiteral("version"), kVersion);
+    top.insert(QStringLiteral("root"), root);
+    const QByteArray data = QCborValue(top).toCbor();
+    emit progressFinished();
+    return data;
+}
+
+bool MyDocument::loadDataRepresentation(const QByteArray& data, QString* error) {
+    Reader r;
+    auto failed = [&](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    QCborParserError parseError;
+    const QCborValue top = QCborValue::fromCbor(data, &parseError);
+    if (parseError.error != QCborError::NoError)
+        return failed(QStringLiteral("not a saved document (damaged or truncated at byte %1: %2)")
+                          .arg(parseError.offset)
+                          .arg(parseError.errorString()));
+    if (!top.isMap() || top.toMap().value(QStringLiteral("format")).toString() != QLatin1String(kFormat))
+        return failed(QStringLiteral("not a saved document"));
+    const QCborValue version = top.toMap().value(QStringLiteral("version"));
+    if (!version.isInteger() || version.toInteger() < 1)
+        return failed(QStringLiteral("the document has no valid version"));
+    if (version.toInteger() > kVersion)
+        return failed(QStringLiteral("the document was written by a newer version (%1)").arg(version.toInteger()));
+    const QCborValue rootValue = top.toMap().value(QStringLiteral("root"));
+    if (!rootValue.isArray()) return failed(QStringLiteral("the document holds no root list"));
+    const QCborArray root = rootValue.toArray();
+    if (root.size() < 17)
+        return failed(QStringLiteral("the root list has %1 elements, at least 17 are needed").arg(root.size()));
+
+    const auto element = [&](int i) { return root.at(i); };
+    const QString el = QStringLiteral("element %1");
+    if (!element(0).isInteger() || element(0).toInteger() < 0 || element(0).toInteger() > 9)
+        return failed(el.arg(0) + QStringLiteral(": no station format 0 to 9"));
+    if (!element(1).isString() || !element(2).isInteger())
+        return failed(QStringLiteral("elements 1 and 2: no coordinates format or UTM zone"));
+    if (!element(3).isArray()) return failed(el.arg(3) + QStringLiteral(": the stations are not a list"));
+    ReadStations read;
+    read.stationsFormat = int(element(0).toInteger());
+    read.dimension = read.stationsFormat % 2 == 0 ? 2 : 3;
+    read.coordinatesFormat = element(1).toString().toStdString();
+    if (read.coordinatesFormat != "LL" && read.coordinatesFormat != "UTM" && !read.coordinatesFormat.empty())
+        return failed(el.arg(1) + QStringLiteral(": unknown coordinates format"));
+    read.utmZone = int(std::clamp<qint64>(element(2).toInteger(), -60, 60));
+    const QCborArray stationArray = element(3).toArray();
+    read.stations.reserve(std::size_t(stationArray.size()));
+    for (qsizetype i = 0; i < stationArray.size(); ++i) {
+        const QCborValue v = stationArray.at(i);
+        const QCborValue d = r.isClass(v, "Station") ? v.toMap().value(QStringLiteral("depository")) : QCborValue();
+        auto s = d.isString() ? Station::decode(d.toString().toStdString()) : std::nullopt;
+        if (!s) return failed(QStringLiteral("station %1 cannot be decoded").arg(i + 1));
+        read.stations.push_back(std::move(*s));
+    }
+    if (!element(4).isArray()) return failed(el.arg(4) + QStringLiteral(": the parameters are not a list"));
+    QVariantList parameters;
+    for (const QCborValue& v : element(4).toArray()) {
+        auto p = r.parameter(v);
+        if (!p) return failed(QStringLiteral("parameter %1 cannot be decoded").arg(parameters.size()));
+        parameters.append(*p);
+    }
+    if (!element(5).isArray()) return failed(el.arg(5) + QStringLiteral(": the polygons are not a list"));
+    std::vector<Polygon> polygons;
+    for (const QCborValue& pv : element(5).toArray()) {
+        if (!pv.isArray()) return failed(QStringLiteral("a polygon is not a list"));
+        Polygon polygon;
+        for (const QCborValue& point : pv.toArray()) {
+            const std::string text = point.toString().toStdString();
+            // "{x, y}"
+            const std::size_t comma = text.find(',');
+            auto x = text.size() > 1 && comma != std::string::npos
+                         ? leadingNumber(std::string_view(text).substr(1)) : std::nullopt;
+            std::size_t ys = comma == std::string::npos ? text.size() : comma + 1;
+            while (ys < text.size() && text[ys] == ' ') ++ys;
+            auto y = ys < text.size() ? leadingNumber(std::string_view(text).substr(ys)) : std::nullopt;
+            if (!point.isString() || !x || !y) return failed(QStringLiteral("a polygon point cannot be decoded"));
+            polygon.push_back({*x, *y});
+        }
+        polygons.push_back(std::move(polygon));
+    }
+    if (!element(6).isBool()) return failed(el.arg(6) + QStringLiteral(": not a flag"));
+    auto bestAll = r.strains(element(7), el.arg(7));
+    auto bestSel = r.strains(element(8), el.arg(8));
+    auto points = r.strains(element(9), el.arg(9));
+    if (!bestAll || !bestSel || !points) return failed(r.error);
+    if (!element(10).isInteger() || element(10).toInteger() < 0 || element(10).toInteger() > 3)
+        return failed(el.arg(10) + QStringLiteral(": no kind of cells 0 to 3"));
+    if (!element(11).isArray()) return failed(el.arg(11) + QStringLiteral(": the cells are not a list"));
+    std::vector<Cell> cells;
+    for (const QCborValue& cv : element(11).toArray()) {
+        if (!r.isClass(cv, "Cell")) return failed(QStringLiteral("a cell cannot be decoded"));
+        const QCborMap m = cv.toMap();
+        Cell c;
+        const QCborValue rect = m.value(QStringLiteral("rectangle"));
+        if (rect.isArray()) {
+            const QCborArray a = rect.toArray();
+            if (a.size() != 4) return failed(QStringLiteral("a cell rectangle cannot be decoded"));
+            c.rectangle = Rect{a[0].toDouble(), a[1].toDouble(), a[2].toDouble(), a[3].toDouble()};
+        }
+        const QCborValue sv = m.value(QStringLiteral("strain"));
+        if (!sv.isNull() && !sv.isUndefined()) {
+            auto s = r.strain(sv, QStringLiteral("a cell"));
+            if (!s) return failed(r.error);
+            c.setStrain(*s);
+        }
+        c.connectivity = m.value(QStringLiteral("connectivity")).toString().toStdString();
+        cells.push_back(std::move(c));
+    }
+    auto sap = r.numberList(element(12), el.arg(12));
+    auto del = r.numberList(element(13), el.arg(13));
+    auto nn = r.numberList(element(14), el.arg(14));
+    auto dw = r.numberList(element(15), el.arg(15));
+    if (!sap || !del || !nn || !dw) return failed(r.error);
+    CellsPath cellsPath;
+    {
+        const QCborArray cp = element(16).toArray();
+        if (!element(16).isArray() || cp.size() != 2 || !cp[0].isArray() || !cp[1].isArray() ||
+            cp[1].toArray().size() != 5)
+            return failed(el.arg(16) + QStringLiteral(": the cells outline cannot be decoded"));
+        for (const QCborValue& pv : cp[0].toArray()) {
+            const QCborArray xy = pv.toArray();
+            if (xy.size() != 2) return failed(QStringLiteral("an outline point cannot be decoded"));
+            cellsPath.outline.append(QPointF(xy[0].toDouble(), xy[1].toDouble()));
+        }
+        for (int k = 0; k < 5; ++k) cellsPath.scaleAndOrigin[std::size_t(k)] = cp[1].toArray()[k].toDouble();
+    }
+    std::vector<Strain> atStations;
+    if (root.size() >= 18) {
+        auto s = r.strains(element(17), el.arg(17));
+        if (!s) return failed(r.error);
+        atStations = std::move(*s);
+    }
+
+    // Everything decoded: distribute the elements, then install as a window would on opening.
+    emit progressStarted(QStringLiteral("Loading data. PLEASE WAIT"), true);
+    undoStack_.clear();
+    polygons_ = std::move(polygons);
+    strainComputed_ = strainFromFile_ = element(6).toBool();
+    bestFitForAll_ = std::move(*bestAll);
+    bestFitForSelected_ = std::move(*bestSel);
+    bestFitForAllComputed_ = bestFitForSelectedComputed_ = false;
+    strainAtPoints_ = std::move(*points);
+    kindOfCells_ = int(element(10).toInteger());
+    cells_ = std::move(cells);
+    paramStrainAtPoint_ = ParamStrainAtPoint::fromList(*sap);
+    paramDelaunay_ = ParamDelaunay::fromList(*del);
+    paramNearestNeighbor_ = ParamNearestNeighbor::fromList(*nn);
+    paramDistWeighted_ = ParamDistWeighted::fromList(*dw);
+    cellsPath_ = cellsPath;
+    strainAtStations_ = std::move(atStations);
+    strainHistory_.clear();
+    toStrainReport_.clear();
+    read_ = std::move(read);
+    parametersFromOstrelFile_ = parameters;
+    applySavedParameters(parameters);
+    replaceWithReadStations();
+    parametersFromOstrelFile_.reset();
+    changeCount_ = 0;
+    emit progressFinished();
+    return true;
+}
+
+bool MyDocument::saveToFile(const QString& path, QString* error) {
+    const QByteArray data = dataRepresentation();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    setClean();
+    return true;
+}
+
+bool MyDocument::loadFromFile(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    QString why;
+    if (!loadDataRepresentation(file.readAll(), &why)) {
+        if (error) *error = QStringLiteral("%1: %2").arg(path, why);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ostrel

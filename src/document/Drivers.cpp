@@ -1,0 +1,288 @@
+// Best fits, strain at picked points and at stations, recomputation and the clearing actions.
+
+#include <algorithm>
+#include <cmath>
+
+#include "document/MyDocument.h"
+
+namespace ostrel {
+
+namespace {
+struct Box {
+    double p1, p2;
+};
+
+Box centreOfBox(const std::vector<Station>& a) {
+    double lo1 = *a.front().x1fp(), hi1 = lo1, lo2 = *a.front().x2fp(), hi2 = lo2;
+    for (const Station& s : a) {
+        lo1 = std::min(lo1, *s.x1fp());
+        hi1 = std::max(hi1, *s.x1fp());
+        lo2 = std::min(lo2, *s.x2fp());
+        hi2 = std::max(hi2, *s.x2fp());
+    }
+    return {(lo1 + hi1) / 2, (lo2 + hi2) / 2};
+}
+}  // namespace
+
+double MyDocument::minError() const {
+    double largest = 0;
+    for (const Station& s : stations_)
+        if (s.magnitude() && *s.magnitude() > largest) largest = *s.magnitude();
+    return 0.001 * largest;
+}
+
+Strain MyDocument::locate(Strain s, double p1, double p2, double z) const {
+    s.x1 = p1;
+    s.x2 = p2;
+    s.x3 = z;
+    return s;
+}
+
+bool MyDocument::anyResult() const {
+    return bestFitForAllComputed_ || bestFitForSelectedComputed_ || !strainAtPoints_.empty() ||
+           !strainAtStations_.empty() || kindOfCells_ != 0;
+}
+
+void MyDocument::appendReport() { strainHistory_ += toStrainReport_; }
+
+void MyDocument::computeBestFitForAll() {
+    bestFitForAll_.clear();
+    bringUpToDate(false);
+    const std::vector<Station>& a = adeqStations_;
+    const double z = arrayLim_[11];
+    const int dim = computationDimension();
+    if (a.size() >= std::size_t(dim == 3 ? 4 : 3)) {
+        const Box c = centreOfBox(a);
+        std::string report;
+        const Strain s = bridge::strainForStations(a, parMD(), false, 0, c.p1, c.p2, dim, z, minError(),
+                                                   true, &report);
+        toStrainReport_ = QString::fromStdString(report);
+        bestFitForAll_.push_back(locate(s, c.p1, c.p2, z));
+        strainComputed_ = true;
+        bestFitForAllComputed_ = true;
+    }
+    appendReport();
+    updateChangeCount();
+}
+
+void MyDocument::computeBestFitForSelected() {
+    bestFitForSelected_.clear();
+    bringUpToDate(false);
+    const std::vector<Station>& a = adeqSelStations_;
+    const double z = arrayLim_[11];
+    const int dim = computationDimension();
+    if (a.size() >= std::size_t(dim == 3 ? 4 : 3)) {
+        const Box c = centreOfBox(a);
+        std::string report;
+        const Strain s = bridge::strainForStations(a, parMD(), false, 0, c.p1, c.p2, dim, z, minError(),
+                                                   true, &report);
+        toStrainReport_ = QString::fromStdString(report);
+        bestFitForSelected_.push_back(locate(s, c.p1, c.p2, z));
+        strainComputed_ = true;
+        bestFitForSelectedComputed_ = true;
+    }
+    appendReport();
+    updateChangeCount();
+}
+
+std::optional<std::vector<Station>> MyDocument::nearest(int count, double maxDist, double p1, double p2,
+                                                        const std::vector<Station>& list,
+                                                        double datum) const {
+    const bool horizontal = computationDimension() == 2 || slice3D_ == "avgZ";
+    std::vector<Station> kept;
+    for (const Station& s : list) {
+        const double dx = *s.x1fp() - p1;
+        if (!(std::fabs(dx) <= maxDist)) continue;
+        const double dy = *s.x2fp() - p2;
+        if (!(std::fabs(dy) <= maxDist)) continue;
+        double q;
+        if (horizontal) {
+            q = dx * dx + dy * dy;
+        } else {
+            const double dz = s.x3fp().value_or(0) - datum;
+            if (!(std::fabs(dz) <= maxDist)) continue;
+            q = dz * dz + dx * dx + dy * dy;
+        }
+        if (q <= maxDist * maxDist) {
+            kept.push_back(s);
+            kept.back().setDistance(q);
+        }
+    }
+    if (count < 0 || kept.size() < std::size_t(count)) return std::nullopt;
+    if (kept.size() > std::size_t(count)) {
+        // Equal distances keep their list order.
+        std::stable_sort(kept.begin(), kept.end(),
+                         [](const Station& a, const Station& b) { return a.distance() < b.distance(); });
+        kept.resize(std::size_t(count));
+    }
+    return kept;
+}
+
+void MyDocument::computeStrainAtPoint(double east, double north, int phase) {
+    const ParamStrainAtPoint& par = paramStrainAtPoint_;
+    if (phase == 1) {
+        drawAlphaCircles_ = true;
+        if (par.replacePoints) strainAtPoints_.clear();
+        strainPointsAtMouseDown_ = strainAtPoints_.size();
+        bringUpToDate(false);
+        adeqStationsSAP_ = adeqStations_;
+        minErrorSAP_ = minError();
+    }
+    const int dim = computationDimension();
+    if (adeqStationsSAP_.size() < std::size_t(dim == 3 ? 4 : 3)) return;
+    if (phase == 1 || phase == 2) {
+        const double p1 = north, p2 = east;
+        const double d = par.distance * distanceFactor();
+        double z = arrayLim_[11];
+        std::optional<Strain> result;
+        std::string report;
+        if (par.method == 0) {
+            const auto neighbours = nearest(par.neighbours, d, p1, p2, adeqStationsSAP_, z);
+            if (!neighbours) {
+                nearestStationsPoint_.clear();
+                toStrainReport_.clear();
+            } else {
+                nearestStationsPoint_ = *neighbours;
+                if (dim == 3 && slice3D_ == "avgZ" && !neighbours->empty()) {
+                    double sum = 0;
+                    for (const Station& s : *neighbours) sum += s.x3fp().value_or(0);
+                    z = sum / double(neighbours->size());
+                }
+                result = bridge::strainForStations(*neighbours, parMD(), false, 0, p1, p2, dim, z,
+                                                   minErrorSAP_, par.writeReport, &report);
+            }
+        } else {
+            result = bridge::strainForStations(adeqStationsSAP_, parMD(), true, d, p1, p2, dim, z,
+                                               minErrorSAP_, par.writeReport, &report);
+        }
+        if (result && par.writeReport) toStrainReport_ = QString::fromStdString(report);
+        strainComputed_ = true;
+        if (phase == 2 && strainAtPoints_.size() > strainPointsAtMouseDown_) strainAtPoints_.pop_back();
+        if (result) strainAtPoints_.push_back(locate(*result, p1, p2, z));
+    } else if (phase == 3) {
+        if (!par.keepPoint && strainAtPoints_.size() > strainPointsAtMouseDown_) strainAtPoints_.pop_back();
+        if (par.keepPoint) updateChangeCount();
+        nearestStationsPoint_.clear();
+        drawAlphaCircles_ = false;
+        if (par.writeReport) appendReport();
+    }
+    if (!anyResult()) strainComputed_ = false;
+}
+
+void MyDocument::computeStrainAtStations() {
+    strainAtStations_.clear();
+    bringUpToDate(false);
+    const std::vector<Station>& a = adeqStations_;
+    const int dim = computationDimension();
+    if (a.size() >= std::size_t(dim == 3 ? 4 : 3)) {
+        emit progressStarted(QStringLiteral("Computing strain. PLEASE WAIT"), false);
+        const ParamStrainAtPoint& par = paramStrainAtPoint_;
+        const double d = par.distance * distanceFactor();
+        const double me = minError();
+        const ParMD parameters = parMD();
+        for (const Station& s : a) {
+            const double p1 = *s.x1fp(), p2 = *s.x2fp();
+            const double z = dim == 3 ? s.x3fp().value_or(0) : arrayLim_[11];
+            std::optional<Strain> result;
+            if (par.method == 0) {
+                const auto neighbours = nearest(par.neighbours, d, p1, p2, a, z);
+                if (neighbours)
+                    result = bridge::strainForStations(*neighbours, parameters, false, 0, p1, p2, dim, z,
+                                                       me, false, nullptr);
+            } else {
+                result = bridge::strainForStations(a, parameters, true, d, p1, p2, dim, z, me, false,
+                                                   nullptr);
+            }
+            if (result) strainAtStations_.push_back(locate(*result, p1, p2, z));
+            emit progressAdvanced(95.0 / double(a.size()));
+        }
+        strainComputed_ = true;
+        emit progressFinished();
+        if (!anyResult()) strainComputed_ = false;
+    }
+    updateChangeCount();
+}
+
+void MyDocument::computeStrain() {
+    bool ran = false;
+    if (bestFitForAllComputed_) {
+        computeBestFitForAll();
+        ran = true;
+    }
+    if (bestFitForSelectedComputed_) {
+        computeBestFitForSelected();
+        ran = true;
+    }
+    if (!strainAtStations_.empty()) {
+        computeStrainAtStations();
+        ran = true;
+    }
+    switch (kindOfCells_) {
+    case 1: computeDelaunay(); ran = true; break;
+    case 2: computeGridNearestNeighbor(); ran = true; break;
+    case 3: computeGridDistanceWeighted(); ran = true; break;
+    default: break;
+    }
+    if (!ran) bringUpToDate(false);
+    shouldComputeStrain_ = false;
+    emit strainRecomputed();
+}
+
+void MyDocument::clearBestFit() {
+    bestFitForAll_.clear();
+    bestFitForSelected_.clear();
+    bestFitForAllComputed_ = bestFitForSelectedComputed_ = false;
+    if (strainAtPoints_.empty() && strainAtStations_.empty() && kindOfCells_ == 0) strainComputed_ = false;
+    emit plotNeedsRedraw();
+    updateChangeCount();
+}
+
+void MyDocument::clearStrainAtPoints() {
+    strainAtPoints_.clear();
+    if (!bestFitForAllComputed_ && !bestFitForSelectedComputed_ && strainAtStations_.empty() &&
+        kindOfCells_ == 0)
+        strainComputed_ = false;
+    emit plotNeedsRedraw();
+    updateChangeCount();
+}
+
+void MyDocument::clearStrainAtStations() {
+    strainAtStations_.clear();
+    if (!bestFitForAllComputed_ && !bestFitForSelectedComputed_ && strainAtPoints_.empty() &&
+        kindOfCells_ == 0)
+        strainComputed_ = false;
+    emit plotNeedsRedraw();
+    updateChangeCount();
+}
+
+void MyDocument::clearCells() {
+    cells_.clear();
+    kindOfCells_ = 0;
+    if (!bestFitForAllComputed_ && !bestFitForSelectedComputed_ && strainAtPoints_.empty() &&
+        strainAtStations_.empty())
+        strainComputed_ = false;
+    setLimitsScaleBar();
+    emit plotNeedsRedraw();
+    updateChangeCount();
+}
+
+void MyDocument::clearStrain() {
+    bestFitForAll_.clear();
+    bestFitForSelected_.clear();
+    strainAtPoints_.clear();
+    strainAtStations_.clear();
+    cells_.clear();
+    bestFitForAllComputed_ = bestFitForSelectedComputed_ = false;
+    kindOfCells_ = 0;
+    strainComputed_ = false;
+    setLimitsScaleBar();
+    emit plotNeedsRedraw();
+    updateChangeCount();
+}
+
+void MyDocument::clearStrainHistory() {
+    strainHistory_.clear();
+    toStrainReport_.clear();
+}
+
+}  // namespace ostrel

@@ -1,0 +1,361 @@
+#pragma once
+// One Ostrel document without its window: the station data set, every result computed from it,
+// the computation, method and display settings, the table selection, undo of station edits, the
+// lazily updated derived state, the computation drivers, the results file and the saved form.
+
+#include <QByteArray>
+#include <QObject>
+#include <QPolygonF>
+#include <QString>
+#include <QUndoStack>
+#include <QVariantList>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "document/EngineBridge.h"
+#include "document/Parameters.h"
+#include "document/PlotSettings.h"
+#include "engine/TheOperator.h"
+#include "records/Cell.h"
+#include "records/Station.h"
+#include "records/Strain.h"
+#include "stationfiles/PolygonFileReader.h"
+
+namespace ostrel {
+
+
+// The outline that limits the cells (plot view coordinates) and the plot's scale and origin when it
+// was drawn: real x and y of the origin, view x and y of the origin, scale.
+struct CellsPath {
+    QPolygonF outline;
+    std::array<double, 5> scaleAndOrigin{0, 0, 0, 0, 1};
+    bool operator==(const CellsPath&) const = default;
+};
+
+// The menu summary: every station active, none active, adequate count, adequate selected count.
+struct CountForMenuItems {
+    bool allActive = true;
+    bool noneActive = true;
+    int adequate = 0;
+    int adequateSelected = 0;
+};
+
+// What a station file just read brings with it.
+struct ReadStations {
+    int stationsFormat = 6;
+    int dimension = 2;
+    std::string coordinatesFormat;
+    int utmZone = 30;
+    std::vector<Station> stations;
+};
+
+class MyDocument : public QObject {
+    Q_OBJECT
+
+public:
+    enum Tab { PlotTab = 0, StationsTab = 1, HistoryTab = 2 };
+    // Which question a station file read into a document that has stations asks.
+    enum class ReplaceQuestion { ReplaceOrAdd, ReplaceOnly };
+    enum class ReplaceAnswer { Replace, Add, Cancel };
+    enum class ClickOption { Add, Replace };
+    using StationValue = std::variant<bool, std::string, std::optional<double>>;
+
+    // Stations lists longer than this change activity and displacements without per-station undo.
+    static constexpr std::size_t kUndoableBulkLimit = 1000;
+    // From this many available stations on, settings changes show the progress panel.
+    static constexpr std::size_t kProgressLimit = 10000;
+
+    explicit MyDocument(QObject* parent = nullptr);
+    ~MyDocument() override;
+
+    // ---- Stations and their formats
+    const std::vector<Station>& stations() const { return stations_; }
+    int stationsFormat() const { return stationsFormat_; }
+    int dimension() const { return dimension_; }
+    const std::string& coordinatesFormat() const { return coordinatesFormat_; }
+    int utmZone() const { return utmZone_; }
+    const std::vector<Polygon>& polygons() const { return polygons_; }
+    void setPolygons(std::vector<Polygon> p);
+    // The computation dimension: 3 for 3D data not treated as 2D, else 2.
+    int computationDimension() const { return dimension_ == 3 && !f3DAs2D_ ? 3 : 2; }
+    // The factor that turns the distances of the method lists into plot units (1000 for kilometres).
+    double distanceFactor() const;
+
+    // ---- Installing stations read from a file
+    // Holds the stations of a file until they are accepted. The document is not changed yet.
+    void setReadStations(ReadStations read);
+    // True when the read stations were installed at once (the document had none); otherwise the
+    // caller asks `replaceQuestion()` and answers with `answerReplaceQuestion()`.
+    bool acceptReadStations();
+    ReplaceQuestion replaceQuestion() const;
+    QString replaceInformativeText() const;
+    void answerReplaceQuestion(ReplaceQuestion question, ReplaceAnswer answer);
+    void replaceWithReadStations();
+    void appendStations();
+
+    // ---- Undoable edits of the station list
+    // Sets field `key` (one of Station::kSavedKeys) of station `index` as the undoable "Edit".
+    bool setStationValue(int index, std::string_view key, const StationValue& value);
+    void insertStation(int index, const Station& station);  // "Add Station"
+    void removeStation(int index);                          // "Remove Station"
+    QUndoStack* undoStack() { return &undoStack_; }
+    void undo();
+    void redo();
+    // What the undo commands apply (the observation of a station edit, and the list mutators).
+    void applyStationValue(int index, std::string_view key, const StationValue& value);
+    StationValue stationValue(int index, std::string_view key) const;
+    void applyInsertStation(int index, const Station& station);
+    void applyRemoveStation(int index);
+
+    // ---- Derived state brought up to date lazily
+    bool shouldPrepareStations() const { return shouldPrepareStations_; }
+    bool shouldUpdateAdeqForPlot() const { return shouldUpdateAdeqForPlot_; }
+    bool shouldComputeStrain() const { return shouldComputeStrain_; }
+    // Runs the three steps in order (`withStrain` false: only the first two); true when any ran.
+    bool bringUpToDate(bool withStrain = true);
+    int currentTab() const { return currentTab_; }
+    // A tab change: brings everything up to date and resets the plot's mouse tool.
+    void selectTab(int tab);
+    int cursorInt() const { return cursorInt_; }
+    void setCursorInt(int tool) { cursorInt_ = tool; }
+
+    // ---- Preparation and reference frame
+    void prepareStationsForPlotAndFrame(const std::string& frame);
+    const std::vector<Polygon>& polygonsForPlot() const { return polygonsForPlot_; }
+    const ZoneTriple& avUtmZone() const { return avUtmZone_; }
+    const Pair& utmLl() const { return utmLl_; }
+    // Subtracts the displacement of the first selected row's station from every station.
+    void makeStationReference();
+
+    // ---- Subsets and slices
+    const std::vector<int>& availableStations() const { return available_; }
+    const std::vector<int>& availableSelStations() const { return availableSel_; }
+    const std::array<double, 12>& arrayLim() const { return arrayLim_; }
+    bridge::Axis poleOfSlice() const;
+    std::vector<Station> adeqStations(const std::vector<int>& indexes) const;
+    void setAdeqForPlot();
+    void setAdeqSelForPlot();
+    // The adequate copies the plot draws and the drivers compute with.
+    const std::vector<Station>& adeqStationsForPlot() const { return adeqStations_; }
+    const std::vector<Station>& adeqSelStationsForPlot() const { return adeqSelStations_; }
+    bool isHorizontal() const;
+
+    // ---- Table order and selection (indexes into the displayed order)
+    const std::vector<int>& displayOrder() const { return displayOrder_; }
+    void setDisplayOrder(std::vector<int> order);
+    const std::vector<int>& selectedRows() const { return selectedRows_; }
+    void setSelectedRows(std::vector<int> rows);
+    bool selectStationsNamed(const std::vector<std::string>& names, std::vector<std::string>* missing);
+    void selectAllStations();
+    void deselectAllStations();
+    void activateSelectedTable();
+    void deactivateSelectedTable();
+    void activateAll();
+    void deactivateAll();
+    // Sets the activity of the named stations; names not found are returned in `missing`.
+    bool setActiveNamed(const std::vector<std::string>& names, bool active,
+                        std::vector<std::string>* missing);
+    // Applies a lasso (mouse tools 1 to 6); `inside` tests a plot point (x along the plot's
+    // horizontal axis, that is the computation frame's second axis, y along its first).
+    void selectActivateCursorInt(int tool, const std::function<bool(double, double)>& inside);
+    // Click selection at a real point (easting-like, northing-like) with the plot's zoom and scale.
+    void selectStationAtPoint(double p1, double p2, ClickOption option, double zoomFactor,
+                              double scalePlot);
+    void toggle3DAs2D();
+    void setCountForMenuItems();
+    const CountForMenuItems& countForMenuItems() const { return countForMenuItems_; }
+
+    // ---- Strain drivers
+    void computeBestFitForAll();
+    void computeBestFitForSelected();
+    // A strain-at-point pick: phase 1 mouse-down, 2 drag, 3 mouse-up; the point is real plot
+    // coordinates (easting-like, northing-like).
+    void computeStrainAtPoint(double east, double north, int phase);
+    void computeStrainAtStations();
+    // Neighbour search: the stations of `list` within `maxDist` of the point, when there are at
+    // least `count`: exactly `count` in list order, more sorted by squared distance and cut.
+    std::optional<std::vector<Station>> nearest(int count, double maxDist, double p1, double p2,
+                                                const std::vector<Station>& list, double datum) const;
+    void computeStrain();
+    void clearBestFit();
+    void clearStrainAtPoints();
+    void clearStrainAtStations();
+    void clearCells();
+    void clearStrain();
+    void clearStrainHistory();
+    // Cell drivers (triangles, nearest-neighbour grid, distance-weighted grid).
+    void computeDelaunay();
+    void computeGridNearestNeighbor();
+    void computeGridDistanceWeighted();
+    double minError() const;
+
+    const std::vector<Strain>& bestFitForAll() const { return bestFitForAll_; }
+    const std::vector<Strain>& bestFitForSelected() const { return bestFitForSelected_; }
+    const std::vector<Strain>& strainAtPoints() const { return strainAtPoints_; }
+    const std::vector<Strain>& strainAtStations() const { return strainAtStations_; }
+    const std::vector<Cell>& cells() const { return cells_; }
+    int kindOfCells() const { return kindOfCells_; }
+    bool strainComputed() const { return strainComputed_; }
+    bool bestFitForAllComputed() const { return bestFitForAllComputed_; }
+    bool bestFitForSelectedComputed() const { return bestFitForSelectedComputed_; }
+    const std::vector<Station>& nearestStationsPoint() const { return nearestStationsPoint_; }
+    const QString& toStrainReport() const { return toStrainReport_; }
+    const QString& strainHistory() const { return strainHistory_; }
+    const CellsPath& cellsPath() const { return cellsPath_; }
+    void setCellsPath(const CellsPath& p) { cellsPath_ = p; }
+
+    // ---- Parameters
+    ParMD parMD() const;
+    QVariantList parMDPV() const;
+    void setComputationParameters(const ParMD& c);
+    void setPlotParameters(const QVariantList& p);
+    void adjustDisplVectors(double factor);
+    const PlotSettings& plotSettings() const { return plot_; }
+    PlotSettings& plotSettings() { return plot_; }
+    const ParamStrainAtPoint& paramStrainAtPoint() const { return paramStrainAtPoint_; }
+    const ParamDelaunay& paramDelaunay() const { return paramDelaunay_; }
+    const ParamNearestNeighbor& paramNearestNeighbor() const { return paramNearestNeighbor_; }
+    const ParamDistWeighted& paramDistWeighted() const { return paramDistWeighted_; }
+    void setParamStrainAtPoint(const ParamStrainAtPoint& p);
+    void setParamDelaunay(const ParamDelaunay& p);
+    void setParamNearestNeighbor(const ParamNearestNeighbor& p);
+    void setParamDistWeighted(const ParamDistWeighted& p);
+    void updateParamStrainAtPoint();
+    void setCellInterval(int interval);
+    const std::string& referenceFrame() const { return referenceFrame_; }
+    const std::string& errorKind() const { return errorKind_; }
+    const std::string& slice3D() const { return slice3D_; }
+    double datum3D() const { return datum3D_; }
+    bool f3DAs2D() const { return f3DAs2D_; }
+
+    // ---- Saved document
+    // The saved form; brings derived state up to date first.
+    QByteArray dataRepresentation();
+    // Loads a saved form; on failure the document is unchanged and `error` says why.
+    bool loadDataRepresentation(const QByteArray& data, QString* error);
+    bool saveToFile(const QString& path, QString* error);
+    bool loadFromFile(const QString& path, QString* error);
+
+    // ---- Strain results file
+    QString strainResultsText();
+    bool writeStrainToText(const QString& path, QString* error);
+    Strain toReference(const Strain& s, const bridge::Axis& axis) const;
+
+    // ---- Menu validation
+    struct MenuItemState {
+        bool enabled = true;
+        bool checked = false;
+    };
+    MenuItemState validateMenuItem(std::string_view action) const;
+
+    // ---- Change count
+    bool isModified() const { return changeCount_ != 0; }
+    void updateChangeCount() { ++changeCount_; emit modifiedChanged(); }
+    void setClean() { changeCount_ = 0; }
+    int changeCount() const { return changeCount_; }
+
+signals:
+    // "OstrelScaleDisplChanged": the displacement scale or the data changed.
+    void scaleDisplChanged();
+    // "OstrelScaleLimitsChanged" and "OstrelScaleBarChanged": the colour limits were recomputed.
+    void scaleLimitsChanged();
+    void scaleBarChanged();
+    // The plot should redraw (updatePlot).
+    void plotNeedsRedraw();
+    void modifiedChanged();
+    // Progress of a long operation: started with a text (indeterminate when `indeterminate`),
+    // advanced by a share of 100, finished.
+    void progressStarted(const QString& text, bool indeterminate);
+    void progressAdvanced(double by);
+    void progressFinished();
+    // The three pieces of derived state were rebuilt.
+    void stationsPrepared();
+    void adeqRebuilt();
+    void strainRecomputed();
+
+private:
+    void setStations(std::vector<Station> list);
+    void resetDisplayOrder();
+    void markStationEdited(std::string_view key);
+    void setActivity(const std::vector<int>& stationIndexes, bool active, std::size_t listSize);
+    void afterActivityChange();
+    void setArrayLim();
+    void setLimitsScaleBar();
+    bool anyResult() const;
+    void applySavedParameters(const QVariantList& p);
+    void resetGridParametersFromExtent();
+    Strain locate(Strain s, double p1, double p2, double z) const;
+    std::string historyLine() const;
+    void appendReport();
+
+    std::vector<Station> stations_;
+    int stationsFormat_ = 6;
+    int dimension_ = 2;
+    std::string coordinatesFormat_;
+    int utmZone_ = 30;
+    std::vector<Polygon> polygons_;
+    std::vector<Polygon> polygonsForPlot_;
+    ZoneTriple avUtmZone_;
+    Pair utmLl_;
+
+    std::vector<int> available_, availableSel_;
+    std::array<double, 12> arrayLim_{};
+    std::vector<Station> adeqStations_, adeqSelStations_;
+    std::vector<int> displayOrder_;
+    std::vector<int> selectedRows_;
+    CountForMenuItems countForMenuItems_;
+
+    bool shouldPrepareStations_ = false;
+    bool shouldUpdateAdeqForPlot_ = false;
+    bool shouldComputeStrain_ = false;
+    int currentTab_ = PlotTab;
+    int cursorInt_ = 0;
+
+    std::vector<Strain> bestFitForAll_, bestFitForSelected_, strainAtPoints_, strainAtStations_;
+    std::vector<Cell> cells_;
+    int kindOfCells_ = 0;
+    bool strainComputed_ = false;
+    bool bestFitForAllComputed_ = false;
+    bool bestFitForSelectedComputed_ = false;
+    bool strainFromFile_ = false;
+    std::size_t strainPointsAtMouseDown_ = 0;
+    std::vector<Station> adeqStationsSAP_;
+    double minErrorSAP_ = 0;
+    std::vector<Station> nearestStationsPoint_;
+    bool drawAlphaCircles_ = false;
+    CellsPath cellsPath_;
+
+    std::string referenceFrame_ = "i";
+    std::string errorKind_ = "1s";
+    std::string slice3D_ = "XY";
+    double datum3D_ = 0.0;
+    double width3D_ = 1.0;
+    bool altSlice_ = false;
+    double xSlice_ = 0.0, ySlice_ = 0.0, zSlice_ = 0.0;
+    double strikeSlice_ = 90.0;
+    double dipSlice_ = 0.0;
+    double widthAltSlice_ = 1.0;
+    bool f3DAs2D_ = false;
+    PlotSettings plot_;
+    ParamStrainAtPoint paramStrainAtPoint_;
+    ParamDelaunay paramDelaunay_;
+    ParamNearestNeighbor paramNearestNeighbor_;
+    ParamDistWeighted paramDistWeighted_;
+
+    std::optional<ReadStations> read_;
+    std::optional<QVariantList> parametersFromOstrelFile_;
+
+    QString toStrainReport_;
+    QString strainHistory_;
+    QUndoStack undoStack_;
+    bool undoing_ = false;
+    int changeCount_ = 0;
+};
+
+}  // namespace ostrel

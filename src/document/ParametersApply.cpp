@@ -1,0 +1,247 @@
+// The computation and display settings lists and how changed settings are applied.
+
+#include <QColor>
+
+#include <cmath>
+
+#include "document/MyDocument.h"
+#include "records/NumberText.h"
+
+namespace ostrel {
+
+namespace {
+// The rectangle's text form "{{x, y}, {width, height}}", exact to the last bit.
+QString rectText(const QRectF& r) {
+    return QString::fromStdString(cformat("{{%.17g, %.17g}, {%.17g, %.17g}}", r.x(), r.y(), r.width(),
+                                          r.height()));
+}
+
+std::optional<QRectF> rectFromText(const QString& text) {
+    std::string s = text.toStdString();
+    std::vector<double> values;
+    std::size_t i = 0;
+    while (i < s.size() && values.size() < 4) {
+        const std::size_t n = leadingNumberLength(std::string_view(s).substr(i));
+        if (n > 0) {
+            values.push_back(*leadingNumber(std::string_view(s).substr(i, n)));
+            i += n;
+        } else {
+            ++i;
+        }
+    }
+    if (values.size() != 4) return std::nullopt;
+    return QRectF(values[0], values[1], values[2], values[3]);
+}
+
+double real(const QVariant& v) { return v.toDouble(); }
+int integer(const QVariant& v) { return int(std::lround(v.toDouble())); }
+bool flag(const QVariant& v) { return v.toBool(); }
+QColor colour(const QVariant& v, const QColor& fallback) {
+    const QColor c = v.value<QColor>();
+    return c.isValid() ? c : fallback;
+}
+}  // namespace
+
+ParMD MyDocument::parMD() const {
+    return ParMD{referenceFrame_, errorKind_, slice3D_, datum3D_,     width3D_,  altSlice_,
+                 xSlice_,         ySlice_,    zSlice_,  strikeSlice_, dipSlice_, widthAltSlice_};
+}
+
+QVariantList MyDocument::parMDPV() const {
+    const PlotSettings& p = plot_;
+    QVariantList l;
+    l << QString::fromStdString(referenceFrame_) << QString::fromStdString(errorKind_) << datum3D_;
+    l << p.backgroundColor << p.stationsSymbol << p.stationsColor << p.labelsColor << p.displColor
+      << p.extensionAxesColor << p.shorteningAxesColor << p.rLColor << p.lLColor << p.polygonsColor;
+    l << p.colorRamp << p.scaleDispl << p.scalePASP << p.basicTickLength << p.scaleSymbols << p.penSizeFP
+      << p.scaleLimits << p.minScaleBar << p.maxScaleBar;
+    l << p.showStations << p.showLabels << p.showDisplVectors << p.showPolygons << p.showExtensionAxes
+      << p.showShorteningAxes << p.showMaxShearStrain << p.showRotationArcs << p.showEllipses
+      << p.showStereonets << p.showBestFit << p.showStrainAtPoints << p.showCells << p.showGrid;
+    l << p.insignificantResults << p.colorOfCells << p.cellInterval << false;
+    l << QString::fromStdString(slice3D_) << width3D_ << f3DAs2D_ << p.userDefinedScale
+      << rectText(p.userDefinedRect) << p.showStrainAtStations;
+    l << altSlice_ << xSlice_ << ySlice_ << zSlice_ << strikeSlice_ << dipSlice_ << widthAltSlice_;
+    return l;
+}
+
+void MyDocument::applySavedParameters(const QVariantList& e) {
+    const qsizetype n = e.size();
+    PlotSettings& p = plot_;
+    if (n > 1) {
+        referenceFrame_ = e[0].toString() == "f" ? "f" : "i";
+        errorKind_ = e[1].toString() == "2s" ? "2s" : "1s";
+    }
+    if (n > 2 && real(e[2]) >= 0 && real(e[2]) <= 1) datum3D_ = real(e[2]);
+    if (n > 21) {
+        p.backgroundColor = colour(e[3], p.backgroundColor);
+        p.stationsSymbol = integer(e[4]);
+        p.stationsColor = colour(e[5], p.stationsColor);
+        p.labelsColor = colour(e[6], p.labelsColor);
+        p.displColor = colour(e[7], p.displColor);
+        p.extensionAxesColor = colour(e[8], p.extensionAxesColor);
+        p.shorteningAxesColor = colour(e[9], p.shorteningAxesColor);
+        p.rLColor = colour(e[10], p.rLColor);
+        p.lLColor = colour(e[11], p.lLColor);
+        p.polygonsColor = colour(e[12], p.polygonsColor);
+        p.colorRamp = integer(e[13]);
+        p.scaleDispl = real(e[14]);
+        p.scalePASP = real(e[15]);
+        p.basicTickLength = real(e[16]);
+        p.scaleSymbols = real(e[17]);
+        p.penSizeFP = real(e[18]);
+        p.scaleLimits = integer(e[19]);
+        if (p.scaleLimits == 2 && real(e[20]) < real(e[21])) {
+            p.minScaleBar = real(e[20]);
+            p.maxScaleBar = real(e[21]);
+            p.rangeScaleBar = p.maxScaleBar - p.minScaleBar;
+        }
+    }
+    if (n > 37) {
+        bool* shows[] = {&p.showStations,       &p.showLabels,         &p.showDisplVectors,
+                         &p.showPolygons,       &p.showExtensionAxes,  &p.showShorteningAxes,
+                         &p.showMaxShearStrain, &p.showRotationArcs,   &p.showEllipses,
+                         &p.showStereonets,     &p.showBestFit,        &p.showStrainAtPoints,
+                         &p.showCells,          &p.showGrid};
+        for (int k = 0; k < 14; ++k) *shows[k] = flag(e[22 + k]);
+        p.insignificantResults = integer(e[36]);
+        p.colorOfCells = integer(e[37]);
+    }
+    if (n >= 39) {
+        p.cellInterval = integer(e[38]);
+        if (n > 39 && flag(e[39])) {
+            slice3D_ = "avgZ";
+            datum3D_ = 0;
+        }
+    }
+    if (n >= 41) {
+        const QString slice = e[40].toString();
+        if (slice == "XY" || slice == "XZ" || slice == "YZ" || slice == "avgZ") slice3D_ = slice.toStdString();
+        if (n > 41) width3D_ = real(e[41]);
+    }
+    if (n >= 43) f3DAs2D_ = flag(e[42]);
+    if (n >= 44) {
+        p.userDefinedScale = flag(e[43]);
+        if (n > 44)
+            if (const auto r = rectFromText(e[44].toString())) p.userDefinedRect = *r;
+    }
+    if (n >= 46) p.showStrainAtStations = flag(e[45]);
+    if (n >= 47) {
+        altSlice_ = flag(e[46]);
+        double* slice[] = {&xSlice_, &ySlice_, &zSlice_, &strikeSlice_, &dipSlice_, &widthAltSlice_};
+        for (int k = 0; k < 6 && 47 + k < n; ++k) *slice[k] = real(e[47 + k]);
+    }
+    setLimitsScaleBar();
+}
+
+void MyDocument::setComputationParameters(const ParMD& c) {
+    const bool progress = available_.size() >= kProgressLimit;
+    if (progress) emit progressStarted(QStringLiteral("Updating. PLEASE WAIT"), true);
+    auto consequences = [this](bool prepare) {
+        if (prepare) prepareStationsForPlotAndFrame(referenceFrame_);
+        setAdeqForPlot();
+        if (strainComputed_) computeStrain();
+        emit plotNeedsRedraw();
+        updateChangeCount();
+    };
+    if (c.referenceFrame != referenceFrame_) {
+        referenceFrame_ = c.referenceFrame;
+        consequences(true);
+    }
+    if (c.errorKind != errorKind_) {
+        errorKind_ = c.errorKind;
+        if (strainComputed_) computeStrain();
+        emit plotNeedsRedraw();
+        updateChangeCount();
+    }
+    if (dimension_ == 3) {
+        if (c.slice3D != slice3D_ || c.datum3D != datum3D_ || c.width3D != width3D_) {
+            slice3D_ = c.slice3D;
+            datum3D_ = c.datum3D;
+            width3D_ = c.width3D;
+            consequences(false);
+        }
+        if (c.altSlice != altSlice_ || c.xSlice != xSlice_ || c.ySlice != ySlice_ || c.zSlice != zSlice_ ||
+            c.strikeSlice != strikeSlice_ || c.dipSlice != dipSlice_ || c.widthAltSlice != widthAltSlice_) {
+            altSlice_ = c.altSlice;
+            xSlice_ = c.xSlice;
+            ySlice_ = c.ySlice;
+            zSlice_ = c.zSlice;
+            strikeSlice_ = c.strikeSlice;
+            dipSlice_ = c.dipSlice;
+            widthAltSlice_ = c.widthAltSlice;
+            consequences(false);
+        }
+    }
+    if (progress) emit progressFinished();
+}
+
+void MyDocument::setPlotParameters(const QVariantList& l) {
+    if (l.size() < 19) return;
+    const bool progress = available_.size() >= kProgressLimit;
+    if (progress) emit progressStarted(QStringLiteral("Updating. PLEASE WAIT"), true);
+    PlotSettings& p = plot_;
+    p.backgroundColor = colour(l[0], p.backgroundColor);
+    p.stationsSymbol = integer(l[1]);
+    p.stationsColor = colour(l[2], p.stationsColor);
+    p.labelsColor = colour(l[3], p.labelsColor);
+    p.displColor = colour(l[4], p.displColor);
+    p.extensionAxesColor = colour(l[5], p.extensionAxesColor);
+    p.shorteningAxesColor = colour(l[6], p.shorteningAxesColor);
+    p.rLColor = colour(l[7], p.rLColor);
+    p.lLColor = colour(l[8], p.lLColor);
+    p.polygonsColor = colour(l[9], p.polygonsColor);
+    p.colorRamp = integer(l[10]);
+    p.scaleDispl = real(l[11]);
+    p.scalePASP = real(l[12]);
+    p.basicTickLength = real(l[13]);
+    p.scaleSymbols = real(l[14]);
+    p.penSizeFP = real(l[15]);
+    p.scaleLimits = integer(l[16]);
+    if (p.scaleLimits == 2 && real(l[17]) < real(l[18])) {
+        p.minScaleBar = real(l[17]);
+        p.maxScaleBar = real(l[18]);
+        p.rangeScaleBar = p.maxScaleBar - p.minScaleBar;
+    }
+    setLimitsScaleBar();
+    emit plotNeedsRedraw();
+    updateChangeCount();
+    if (progress) emit progressFinished();
+}
+
+void MyDocument::adjustDisplVectors(double f) {
+    if (f == 1) return;
+    emit progressStarted(QStringLiteral("Adjusting displacement. PLEASE WAIT"), false);
+    const bool bulk = stations_.size() > kUndoableBulkLimit;
+    for (std::size_t i = 0; i < stations_.size(); ++i) {
+        const Station& s = stations_[i];
+        std::vector<std::pair<const char*, std::optional<double>>> changes;
+        if (s.magnitude()) changes.emplace_back("magnitude", *s.magnitude() * f);
+        if (s.u1Err()) changes.emplace_back("u1Err", *s.u1Err() * f);
+        if (s.u2Err()) changes.emplace_back("u2Err", *s.u2Err() * f);
+        if (dimension_ == 3 && s.u3Err()) changes.emplace_back("u3Err", *s.u3Err() * f);
+        for (const auto& [key, value] : changes) {
+            if (bulk) {
+                *stations_[i].numberForKey(key) = value;
+                if (std::string_view(key) == "magnitude")
+                    bridge::operateInStation(stations_[i], key, stationsFormat_, coordinatesFormat_);
+            } else {
+                setStationValue(int(i), key, value);  // an undoable "Edit", as in the table
+            }
+        }
+        emit progressAdvanced(95.0 / double(stations_.size()));
+    }
+    prepareStationsForPlotAndFrame(referenceFrame_);
+    setAdeqForPlot();
+    if (strainComputed_) computeStrain();
+    emit plotNeedsRedraw();
+    emit progressFinished();
+    updateChangeCount();
+}
+
+void MyDocument::setParamStrainAtPoint(const ParamStrainAtPoint& p) { paramStrainAtPoint_ = p; updateChangeCount(); }
+void MyDocument::setParamDelaunay(const ParamDelaunay& p) { paramDelaunay_ = p; updateChangeCount(); }
+void MyDocument::setParamNearestNeighbor(const ParamNearestNeighbor& p) { paramNearestNeighbor_ = p; updateChangeCount(); }
+void MyDocument::setParamDistWeighted(const ParamDistWeighted& p) { paramDistWeighted_ = p; updateChangeCount(); }
+
+}  // namespace ostrel

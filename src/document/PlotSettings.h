@@ -1,0 +1,63 @@
+#pragma once
+// The appearance of a document's plot: colours, symbol, scales, colour-scale limits, layer
+// switches and cell display. The document owns one and saves it; the plot scene reads it.
+
+#include <QColor>
+#include <QRectF>
+
+#include "records/Strain.h"
+
+namespace ostrel {
+
+struct PlotSettings {
+    QColor backgroundColor = Qt::white;
+    int stationsSymbol = 2;
+    QColor stationsColor = Qt::black;
+    QColor labelsColor = Qt::black;
+    QColor displColor = Qt::black;
+    QColor extensionAxesColor = Qt::red;
+    QColor shorteningAxesColor = Qt::blue;
+    QColor rLColor = Qt::green;
+    QColor lLColor = Qt::magenta;
+    QColor polygonsColor = Qt::black;
+    int colorRamp = 0;
+    double scaleDispl = 1.0;
+    double scalePASP = 1.0;
+    double basicTickLength = 20.0;
+    double scaleSymbols = 1.0;
+    double penSizeFP = 1.0;
+    int scaleLimits = 0;  // 0 automatic, 1 automatic and symmetric, 2 user limits
+    double minScaleBar = 0.0;
+    double maxScaleBar = 0.0;
+    double rangeScaleBar = 0.0;
+
+    bool showStations = true;
+    bool showLabels = false;
+    bool showDisplVectors = false;
+    bool showPolygons = true;
+    bool showExtensionAxes = true;
+    bool showShorteningAxes = true;
+    bool showMaxShearStrain = false;
+    bool showRotationArcs = false;
+    bool showEllipses = false;
+    bool showStereonets = true;
+    bool showBestFit = true;
+    bool showStrainAtPoints = true;
+    bool showCells = true;
+    bool showGrid = true;
+    bool showStrainAtStations = true;
+
+    int insignificantResults = 0;  // 0 draw all, 1 mark, 2 leave out
+    int colorOfCells = 1;          // cell quantity code, 0 none
+    int cellInterval = 1;
+    bool userDefinedScale = false;
+    QRectF userDefinedRect{0, 0, 100, 100};
+
+    // True when the result's magnitude of the quantity that colours the cells (the extension when
+    // none does) is below its error; an absent result is insignificant, equality is significant.
+    bool isInsignificant(const Strain* strain) const;
+
+    bool operator==(const PlotSettings&) const = default;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,111 @@
+// The strain results file: every result as one tab-separated row, located and oriented in the
+// stations' own axes (longitude and latitude for geographic data).
+
+#include <QSaveFile>
+
+#include "document/MyDocument.h"
+#include "records/NumberText.h"
+
+namespace ostrel {
+
+Strain MyDocument::toReference(const Strain& s, const bridge::Axis& axis) const {
+    Strain c;
+    if (dimension_ == 2) {
+        c.x1 = s.x2;
+        c.x2 = s.x1;
+        c.trendEmax = s.trendEmax;
+        c.trendEmin = s.trendEmin;
+        c.rotAxisT = s.rotAxisT;
+        c.rotAxisP = s.rotAxisP;
+        return c;
+    }
+    const bridge::Vec3 x = bridge::toReference({s.x1, s.x2, s.x3}, axis);
+    c.x1 = x[0];
+    c.x2 = x[1];
+    c.x3 = x[2];
+    auto carry = [&](double trend, double plunge, double& outTrend, double& outPlunge) {
+        const bridge::Axis line =
+            bridge::lineFromDirCos(bridge::toNED(bridge::dirCosOfLine(trend, plunge), axis));
+        outTrend = line[0];
+        outPlunge = line[1];
+    };
+    carry(s.trendEmax, s.plungeEmax, c.trendEmax, c.plungeEmax);
+    carry(s.trendEint, s.plungeEint, c.trendEint, c.plungeEint);
+    carry(s.trendEmin, s.plungeEmin, c.trendEmin, c.plungeEmin);
+    carry(s.rotAxisT, s.rotAxisP, c.rotAxisT, c.rotAxisP);
+    return c;
+}
+
+QString MyDocument::strainResultsText() {
+    if (bringUpToDate()) emit plotNeedsRedraw();
+    const bool threeD = dimension_ == 3 && !f3DAs2D_;
+    std::string text = dimension_ == 2 ? "2D Strain\n\n" : threeD ? "3D Strain\n\n" : "3D Data but 2D Strain\n\n";
+    const char* header = threeD
+        ? "x\ty\tz\temax\ttrend\tplunge\teint\ttrend\tplunge\temin\ttrend\tplunge\tmaxShear\tmaxShearOr\tdilation\trotation\ttrend\tplunge\n"
+        : "x\ty\temax\ttrend\temin\ttrend\tmaxShear\tmaxShearOr\tdilation\trotation\ttrend\tplunge\n";
+    const bridge::Axis axis = poleOfSlice();
+    const bool ll = coordinatesFormat_ == "LL";
+    if (ll) avUtmZone_ = TheOperator::avUtmZoneOfStations(stations_, referenceFrame_ == "f" ? "f" : "i");
+
+    auto row = [&](const Strain& s, bool bestFit) {
+        const Strain c = toReference(s, axis);
+        double x = c.x1, y = c.x2;
+        if (ll) {
+            utmLl_ = TheOperator::llForEasting(x, y, avUtmZone_.zoneLong, avUtmZone_.zoneLat, avUtmZone_.lambda0);
+            x = utmLl_.first;
+            y = utmLl_.second;
+        }
+        const char* end = bestFit ? "\n\n" : "\n";
+        if (threeD)
+            text += cformat("%.4f\t%.4f\t%.4f\t%.4e\t%.2f\t%.2f\t%.4e\t%.2f\t%.2f\t%.4e\t%.2f\t%.2f\t%.4e\t%.2f\t%.4e\t%.4e\t%.2f\t%.2f%s",
+                            x, y, c.x3, s.emax, c.trendEmax, c.plungeEmax, s.eint, c.trendEint,
+                            c.plungeEint, s.emin, c.trendEmin, c.plungeEmin, s.maxSh, s.maxShOr,
+                            s.dilation, s.rotation, c.rotAxisT, c.rotAxisP, end);
+        else
+            text += cformat("%.4f\t%.4f\t%.4e\t%.2f\t%.4e\t%.2f\t%.4e\t%.2f\t%.4e\t%.4e\t%.2f\t%.2f%s", x, y,
+                            s.emax, c.trendEmax, s.emin, c.trendEmin, s.maxSh, s.maxShOr, s.dilation,
+                            s.rotation, c.rotAxisT, c.rotAxisP, end);
+    };
+
+    if (!bestFitForAll_.empty()) {
+        text += "Best fit for all:\n\n";
+        text += header;
+        row(bestFitForAll_.front(), true);
+    }
+    if (!bestFitForSelected_.empty()) {
+        text += "Best fit for selected:\n\n";
+        text += header;
+        row(bestFitForSelected_.front(), true);
+    }
+    if (!strainAtPoints_.empty() || !strainAtStations_.empty()) {
+        text += "Strain at points and stations:\n\n";
+        text += header;
+        for (const Strain& s : strainAtPoints_) row(s, false);
+        for (const Strain& s : strainAtStations_) row(s, false);
+        text += "\n";
+    }
+    if (!cells_.empty()) {
+        text += "Strain in cells:\n\n";
+        text += header;
+        for (const Cell& cell : cells_) {
+            if (!cell.strain) continue;
+            if (plot_.insignificantResults == 2 && plot_.isInsignificant(&*cell.strain)) continue;
+            row(*cell.strain, false);
+        }
+        text += "\n";
+    }
+    return QString::fromStdString(text);
+}
+
+bool MyDocument::writeStrainToText(const QString& path, QString* error) {
+    const QByteArray data = strainResultsText().toUtf8();
+    QSaveFile file(path);
+    // A failed write is reported, so that nobody takes a missing file for a written one.
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ostrel

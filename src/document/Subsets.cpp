@@ -1,0 +1,163 @@
+// The usable and adequate station subsets, the extent record and the slice geometry.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "document/MyDocument.h"
+
+namespace ostrel {
+
+namespace {
+bool usable(const Station& s, int dimension) {
+    return s.active() && s.x1fp() && s.x2fp() && (dimension != 3 || s.x3fp());
+}
+}  // namespace
+
+bridge::Axis MyDocument::poleOfSlice() const {
+    if (altSlice_) return bridge::poleForStrike(strikeSlice_, dipSlice_);
+    if (slice3D_ == "XZ") return bridge::poleForStrike(90, 90);
+    if (slice3D_ == "YZ") return bridge::poleForStrike(0, 90);
+    return bridge::poleForStrike(90, 0);
+}
+
+bool MyDocument::isHorizontal() const {
+    if (altSlice_) return strikeSlice_ == 90 && dipSlice_ == 0;
+    return slice3D_ == "XY" || slice3D_ == "avgZ";
+}
+
+void MyDocument::setArrayLim() {
+    arrayLim_.fill(0);
+    if (available_.empty()) return;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    std::array<double, 3> mn{inf, inf, inf}, mx{-inf, -inf, -inf};
+    for (int i : available_) {
+        const Station& s = stations_[std::size_t(i)];
+        const std::array<double, 3> x{*s.x1fp(), *s.x2fp(), s.x3fp().value_or(0)};
+        for (int k = 0; k < 3; ++k) {
+            mn[k] = std::min(mn[k], x[k]);
+            mx[k] = std::max(mx[k], x[k]);
+        }
+    }
+    std::array<double, 3> range{mx[0] - mn[0], mx[1] - mn[1], mx[2] - mn[2]};
+    const int normal = slice3D_ == "XZ" ? 1 : slice3D_ == "YZ" ? 0 : 2;
+    arrayLim_[0] = mn[normal];
+    arrayLim_[1] = range[normal];
+    for (int k = 0; k < 3; ++k) {
+        arrayLim_[2 + k] = mn[k];
+        arrayLim_[5 + k] = range[k];
+    }
+    bridge::Vec3 datum{mn[0], mn[1], mn[2]};
+    if (altSlice_) {
+        datum = {xSlice_ * range[0] + mn[0], ySlice_ * range[1] + mn[1], zSlice_ * range[2] + mn[2]};
+    } else {
+        datum[std::size_t(normal)] = datum3D_ * range[normal] + mn[normal];
+    }
+    const bridge::Axis pole = poleOfSlice();
+    arrayLim_[11] = bridge::projectCoordinates(datum, pole)[2];
+
+    auto projectedRanges = [&](const bridge::Axis& axis) {
+        std::array<double, 3> lo{inf, inf, inf}, hi{-inf, -inf, -inf};
+        for (int c = 0; c < 8; ++c) {
+            const bridge::Vec3 corner{c & 1 ? mx[0] : mn[0], c & 2 ? mx[1] : mn[1], c & 4 ? mx[2] : mn[2]};
+            const bridge::Vec3 p = bridge::projectCoordinates(corner, axis);
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], p[k]);
+                hi[k] = std::max(hi[k], p[k]);
+            }
+        }
+        return std::array<double, 3>{hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};
+    };
+    const auto present = projectedRanges(pole);
+    arrayLim_[8] = present[0];
+    arrayLim_[9] = present[1];
+    arrayLim_[10] = projectedRanges(bridge::poleForStrike(strikeSlice_, dipSlice_))[2];
+}
+
+std::vector<Station> MyDocument::adeqStations(const std::vector<int>& indexes) const {
+    std::vector<Station> copies;
+    copies.reserve(indexes.size());
+    if (dimension_ != 3) {
+        for (int i : indexes) {
+            const Station& s = stations_[std::size_t(i)];
+            Station c;
+            c.setStationName(s.stationName());
+            c.setX1fp(s.x2fp());
+            c.setX2fp(s.x1fp());
+            c.setU1(s.u2().value_or(0));
+            c.setU2(s.u1().value_or(0));
+            c.setU1Err(s.u2Err().value_or(0));
+            c.setU2Err(s.u1Err().value_or(0));
+            c.setRadius(s.radius().value_or(0));
+            copies.push_back(std::move(c));
+        }
+        return copies;
+    }
+    const bridge::Axis pole = poleOfSlice();
+    const double halfWidth = altSlice_ ? widthAltSlice_ * 1.001 * arrayLim_[10]
+                                       : width3D_ * 1.001 * arrayLim_[1];
+    const double z = arrayLim_[11];
+    for (int i : indexes) {
+        const Station& s = stations_[std::size_t(i)];
+        const bridge::Vec3 x{s.x1fp().value_or(0), s.x2fp().value_or(0), s.x3fp().value_or(0)};
+        const bridge::Vec3 u{s.u1().value_or(0), s.u2().value_or(0), s.u3().value_or(0)};
+        const bridge::Vec3 e{u[0] + s.u1Err().value_or(0), u[1] + s.u2Err().value_or(0),
+                             u[2] + s.u3Err().value_or(0)};
+        const bridge::Vec3 px = bridge::projectCoordinates(x, pole);
+        if (std::fabs(px[2] - z) > halfWidth) continue;
+        const bridge::Vec3 pu = bridge::projectCoordinates(u, pole);
+        const bridge::Vec3 pe = bridge::projectCoordinates(e, pole);
+        Station c;
+        c.setStationName(s.stationName());
+        c.setX1fp(px[0]);
+        c.setX2fp(px[1]);
+        c.setX3fp(px[2]);
+        c.setU1(pu[0]);
+        c.setU2(pu[1]);
+        c.setU3(pu[2]);
+        c.setU1Err(std::fabs(pe[0] - pu[0]));
+        c.setU2Err(std::fabs(pe[1] - pu[1]));
+        c.setU3Err(std::fabs(pe[2] - pu[2]));
+        c.setRadius(s.radius().value_or(0));
+        copies.push_back(std::move(c));
+    }
+    return copies;
+}
+
+void MyDocument::setAdeqForPlot() {
+    available_.clear();
+    for (std::size_t i = 0; i < stations_.size(); ++i)
+        if (usable(stations_[i], dimension_)) available_.push_back(int(i));
+    availableSel_.clear();
+    for (int row : selectedRows_) {
+        const int i = displayOrder_[std::size_t(row)];
+        if (usable(stations_[std::size_t(i)], dimension_)) availableSel_.push_back(i);
+    }
+    setArrayLim();
+    adeqStations_ = adeqStations(available_);
+    adeqSelStations_ = adeqStations(availableSel_);
+    shouldUpdateAdeqForPlot_ = false;
+    emit adeqRebuilt();
+}
+
+void MyDocument::setAdeqSelForPlot() {
+    availableSel_.clear();
+    for (int row : selectedRows_) {
+        const int i = displayOrder_[std::size_t(row)];
+        if (usable(stations_[std::size_t(i)], dimension_)) availableSel_.push_back(i);
+    }
+    adeqSelStations_ = adeqStations(availableSel_);
+}
+
+void MyDocument::setCountForMenuItems() {
+    CountForMenuItems c;
+    for (const Station& s : stations_) {
+        if (s.active()) c.noneActive = false;
+        else c.allActive = false;
+    }
+    c.adequate = int(adeqStations_.size());
+    c.adequateSelected = int(adeqSelStations_.size());
+    countForMenuItems_ = c;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,128 @@
+// The strain drivers: which stations the engine sees, where results are located, the neighbour
+// rules and the distance unit.
+
+#include <gtest/gtest.h>
+
+#include "DocumentFixtures.h"
+
+namespace ostrel {
+namespace {
+
+using testing::install;
+using testing::station2D;
+
+Station at(const std::string& name, double x1, double x2) {
+    Station s;
+    s.setStationName(name);
+    s.setX1fp(x1);
+    s.setX2fp(x2);
+    return s;
+}
+
+std::vector<std::string> names(const std::vector<Station>& list) {
+    std::vector<std::string> out;
+    for (const Station& s : list) out.push_back(s.stationName());
+    return out;
+}
+
+TEST(NeighbourSearch, ExactlyNInListOrderMoreCutFewerNothing) {
+    MyDocument doc;
+    // Squared distances from the origin: a 25, b 1, c 16, d 4, e 9, f 36, g 49 (outside 6.5), h far.
+    const std::vector<Station> list = {at("a", 5, 0), at("b", 0, 1),  at("c", 4, 0), at("d", 0, -2),
+                                       at("e", -3, 0), at("f", 0, 6), at("g", 7, 0), at("h", 50, 50)};
+    auto six = doc.nearest(6, 6.5, 0, 0, list, 0);
+    ASSERT_TRUE(six);
+    EXPECT_EQ(names(*six), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));  // list order
+    auto four = doc.nearest(4, 6.5, 0, 0, list, 0);
+    ASSERT_TRUE(four);
+    EXPECT_EQ(names(*four), (std::vector<std::string>{"b", "d", "e", "c"}));  // nearest first
+    EXPECT_DOUBLE_EQ((*four)[3].distance(), 16);
+    EXPECT_FALSE(doc.nearest(7, 6.5, 0, 0, list, 0));
+    // Equal distances keep their list order when the list is cut.
+    auto ties = doc.nearest(2, 10, 0, 0, {at("p", 1, 0), at("q", 0, 1), at("r", -1, 0)}, 0);
+    EXPECT_EQ(names(*ties), (std::vector<std::string>{"p", "q"}));
+}
+
+TEST(NeighbourSearch, ThreeDimensionalDistancesExceptAverageHeight) {
+    MyDocument doc;
+    std::vector<Station> stations;
+    for (int i = 0; i < 4; ++i) stations.push_back(testing::station3D("S" + std::to_string(i), i, 0, 10 * i, 0, 0, 0));
+    install(doc, stations, 7);
+    std::vector<Station> list = {at("low", 0, 0), at("high", 1, 0)};
+    list[0].setX3fp(0);
+    list[1].setX3fp(100);
+    EXPECT_FALSE(doc.nearest(2, 5, 0, 0, list, 0));  // the high one is 100 away in 3D
+    ParMD p = doc.parMD();
+    p.slice3D = "avgZ";
+    doc.setComputationParameters(p);
+    EXPECT_TRUE(doc.nearest(2, 5, 0, 0, list, 0));  // horizontal distances only
+}
+
+TEST(DocumentDrivers, DistancesAreKilometresForProjectedData) {
+    // Stations 40000 units apart: a maximum distance of 100 reaches neighbours only when it is read
+    // as kilometres. Read so, it reaches all nine from the centre and the edge stations, not from
+    // the corners (113 km to the far corner).
+    for (const char* coordinates : {"", "UTM"}) {
+        SCOPED_TRACE(coordinates);
+        MyDocument doc;
+        install(doc, testing::gridStations(3, 40000), 6, coordinates, 31);
+        ParamStrainAtPoint p = doc.paramStrainAtPoint();
+        p.method = 0;
+        p.neighbours = 9;
+        p.distance = 100;
+        doc.setParamStrainAtPoint(p);
+        doc.computeStrainAtStations();
+        EXPECT_EQ(doc.strainAtStations().size(), std::string(coordinates).empty() ? 0u : 5u);
+    }
+}
+
+TEST(DocumentDrivers, ResultsAreLocatedInTheComputationFrame) {
+    MyDocument doc;
+    install(doc, {station2D("A", 0, 0, 0.01, 0), station2D("B", 10, 0, 0.02, 0.001),
+                  station2D("C", 0, 20, 0.01, 0.003)});
+    doc.computeBestFitForAll();
+    ASSERT_EQ(doc.bestFitForAll().size(), 1u);
+    // Centre of the box, north-like first: (10, 5).
+    EXPECT_DOUBLE_EQ(doc.bestFitForAll()[0].x1, 10);
+    EXPECT_DOUBLE_EQ(doc.bestFitForAll()[0].x2, 5);
+    // Two adequate stations compute nothing but keep the flags consistent.
+    doc.setStationValue(2, "active", false);
+    doc.computeBestFitForAll();
+    EXPECT_TRUE(doc.bestFitForAll().empty());
+}
+
+TEST(DocumentDrivers, PickedPointFollowsTheMouseAndIsKeptOrDropped) {
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        MyDocument doc;
+        install(doc, testing::gridStations(4, 10));
+        ParamStrainAtPoint p = doc.paramStrainAtPoint();
+        p.method = 0;
+        p.neighbours = 4;
+        p.distance = 100;
+        p.keepPoint = keep;
+        doc.setParamStrainAtPoint(p);
+        doc.computeStrainAtPoint(5, 5, 1);
+        doc.computeStrainAtPoint(6, 7, 2);
+        doc.computeStrainAtPoint(8, 9, 2);
+        ASSERT_EQ(doc.strainAtPoints().size(), 1u);
+        EXPECT_DOUBLE_EQ(doc.strainAtPoints()[0].x1, 9);  // northing-like first
+        EXPECT_DOUBLE_EQ(doc.strainAtPoints()[0].x2, 8);
+        doc.computeStrainAtPoint(8, 9, 3);
+        EXPECT_EQ(doc.strainAtPoints().size(), keep ? 1u : 0u);
+        EXPECT_EQ(doc.strainComputed(), keep);
+    }
+}
+
+TEST(DocumentDrivers, ClearingPointsWithCellsKeepsStrainComputed) {
+    MyDocument doc;
+    install(doc, testing::gridStations(3, 10));
+    doc.computeBestFitForAll();
+    doc.clearStrainAtPoints();
+    EXPECT_TRUE(doc.strainComputed());
+    doc.clearBestFit();
+    EXPECT_FALSE(doc.strainComputed());
+}
+
+}  // namespace
+}  // namespace ostrel

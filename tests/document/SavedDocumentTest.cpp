@@ -1,0 +1,248 @@
+// Saving and reopening documents, shorter lists of older documents, and refused files.
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "DocumentFixtures.h"
+
+namespace ostrel {
+namespace {
+
+using testing::editRoot;
+using testing::install;
+using testing::station2D;
+
+QCborMap strainMap(Strain s) {
+    QCborMap m;
+    m.insert(QStringLiteral("class"), QStringLiteral("Strain"));
+    m.insert(QStringLiteral("depository"), QString::fromStdString(s.encode()));
+    return m;
+}
+
+// A document that uses every element of the saved form.
+QByteArray richDocument() {
+    MyDocument doc;
+    std::vector<Station> stations = testing::gridStations(3, 10);
+    stations[4].setActive(false);
+    stations[5].setStationName("name, with comma");
+    stations[6].setU2Err(std::nullopt);
+    install(doc, stations, 6, "UTM", -19);
+    doc.setPolygons({{{1, 2}, {3, 4.25}, {5, 6}}, {{0.1, 0.2}}});
+    doc.setSelectedRows({0, 1, 2, 3});
+    doc.setParamStrainAtPoint(ParamStrainAtPoint{0, 3, 100, false, false, false});
+    doc.computeBestFitForAll();
+    doc.computeBestFitForSelected();
+    ParamStrainAtPoint p = doc.paramStrainAtPoint();
+    p.keepPoint = true;
+    p.neighbours = 3;
+    doc.setParamStrainAtPoint(p);
+    doc.computeStrainAtPoint(5, 5, 1);
+    doc.computeStrainAtPoint(5, 5, 3);
+    doc.computeStrainAtStations();
+    doc.setParamDelaunay(ParamDelaunay{false, 25, true, false});
+    doc.setParamNearestNeighbor(ParamNearestNeighbor{3, 7, 9, true, true});
+    doc.setParamDistWeighted(ParamDistWeighted{4, 11, false, true});
+    doc.setCellsPath(CellsPath{QPolygonF({QPointF(1, 2), QPointF(3, 4), QPointF(5, 1)}), {1, 2, 3, 4, 5}});
+    ParMD c = doc.parMD();
+    c.referenceFrame = "f";
+    c.errorKind = "2s";
+    doc.setComputationParameters(c);
+    QVariantList plot = doc.parMDPV().mid(3, 19);
+    plot[0] = QColor(10, 20, 30, 40);
+    plot[13] = 33.5;
+    plot[16] = 2;
+    plot[17] = -1.0;
+    plot[18] = 2.0;
+    doc.setPlotParameters(plot);
+    doc.setCellInterval(3);
+    doc.plotSettings().userDefinedRect = QRectF(0.1, -2.5, 1e6 / 3, 7);
+    doc.plotSettings().showLabels = true;
+    return editRoot(doc.dataRepresentation(), [](QCborArray& root) {
+        QCborMap cell;
+        cell.insert(QStringLiteral("class"), QStringLiteral("Cell"));
+        cell.insert(QStringLiteral("rectangle"), QCborArray{1.0, 2.0, 3.0, 3.0});
+        Strain s;
+        s.emax = 1.25e-6;
+        cell.insert(QStringLiteral("strain"), strainMap(s));
+        cell.insert(QStringLiteral("connectivity"), QStringLiteral(""));
+        QCborMap empty = cell;
+        empty.insert(QStringLiteral("strain"), QCborValue(nullptr));
+        root[10] = 2;
+        root[11] = QCborArray{cell, empty};
+    });
+}
+
+TEST(SavedDocument, ReopeningKeepsEveryElement) {
+    const QByteArray saved = richDocument();
+    MyDocument doc;
+    QString error;
+    ASSERT_TRUE(doc.loadDataRepresentation(saved, &error)) << error.toStdString();
+    EXPECT_EQ(doc.stations().size(), 9u);
+    EXPECT_FALSE(doc.stations()[4].active());
+    EXPECT_EQ(doc.stations()[5].stationName(), "name, with comma");
+    EXPECT_FALSE(doc.stations()[6].u2Err());
+    EXPECT_EQ(doc.utmZone(), -19);
+    EXPECT_EQ(doc.coordinatesFormat(), "UTM");
+    EXPECT_EQ(doc.polygons().size(), 2u);
+    EXPECT_EQ(doc.referenceFrame(), "f");
+    EXPECT_EQ(doc.plotSettings().backgroundColor, QColor(10, 20, 30, 40));
+    EXPECT_EQ(doc.plotSettings().cellInterval, 3);
+    EXPECT_EQ(doc.plotSettings().minScaleBar, -1.0);
+    EXPECT_EQ(doc.plotSettings().userDefinedRect, QRectF(0.1, -2.5, 1e6 / 3, 7));
+    EXPECT_EQ(doc.bestFitForAll().size(), 1u);
+    EXPECT_EQ(doc.bestFitForSelected().size(), 1u);
+    EXPECT_EQ(doc.strainAtPoints().size(), 1u);
+    EXPECT_EQ(doc.strainAtStations().size(), 9u - 1u);
+    EXPECT_EQ(doc.kindOfCells(), 2);
+    ASSERT_EQ(doc.cells().size(), 2u);
+    EXPECT_FALSE(doc.cells()[1].strain);
+    EXPECT_EQ(doc.paramNearestNeighbor(), (ParamNearestNeighbor{3, 7, 9, true, true}));
+    EXPECT_EQ(doc.cellsPath().scaleAndOrigin, (std::array<double, 5>{1, 2, 3, 4, 5}));
+    // The best-fit flags come back off: later edits do not recompute the saved best fits.
+    EXPECT_TRUE(doc.strainComputed());
+    EXPECT_FALSE(doc.bestFitForAllComputed());
+    EXPECT_FALSE(doc.isModified());
+    // Saving again gives the same bytes: nothing was lost or altered on the way.
+    EXPECT_EQ(doc.dataRepresentation(), saved);
+}
+
+TEST(SavedDocument, SaveToFileIsAtomicAndReportsFailures) {
+    QTemporaryDir dir;
+    MyDocument doc;
+    install(doc, testing::gridStations(2, 1));
+    const QString path = dir.filePath("a.ostrel");
+    QString error;
+    ASSERT_TRUE(doc.saveToFile(path, &error));
+    MyDocument back;
+    ASSERT_TRUE(back.loadFromFile(path, &error));
+    EXPECT_EQ(back.stations().size(), 4u);
+    EXPECT_FALSE(doc.saveToFile(dir.filePath("missing/dir/a.ostrel"), &error));
+    EXPECT_TRUE(error.contains("missing/dir/a.ostrel"));
+    EXPECT_FALSE(back.loadFromFile(dir.filePath("none.ostrel"), &error));
+    EXPECT_TRUE(error.contains("none.ostrel"));
+}
+
+TEST(SavedDocument, ShorterListsLoadByTheirRules) {
+    MyDocument source;
+    install(source, testing::gridStations(3, 10));
+    source.setParamStrainAtPoint(ParamStrainAtPoint{0, 3, 100, false, false, false});
+    source.computeStrainAtStations();
+    const QByteArray saved = source.dataRepresentation();
+    struct Case {
+        const char* name;
+        std::function<void(QCborArray&)> edit;
+        std::function<void(const MyDocument&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"root of 17 elements", [](QCborArray& r) { r.removeLast(); },
+         [](const MyDocument& d) { EXPECT_TRUE(d.strainAtStations().empty()); }},
+        {"38 parameters: defaults for cell interval and slices",
+         [](QCborArray& r) {
+             QCborArray p = r[4].toArray();
+             p[38] = 5;
+             p[40] = QStringLiteral("YZ");
+             while (p.size() > 38) p.removeLast();
+             r[4] = p;
+         },
+         [](const MyDocument& d) {
+             EXPECT_EQ(d.plotSettings().cellInterval, 1);
+             EXPECT_EQ(d.slice3D(), "XY");
+         }},
+        {"element 39 true in a 40-element list",
+         [](QCborArray& r) {
+             QCborArray p = r[4].toArray();
+             p[39] = true;
+             p[2] = 0.5;
+             while (p.size() > 40) p.removeLast();
+             r[4] = p;
+         },
+         [](const MyDocument& d) {
+             EXPECT_EQ(d.slice3D(), "avgZ");
+             EXPECT_EQ(d.datum3D(), 0);
+         }},
+        {"datum out of range", [](QCborArray& r) { QCborArray p = r[4].toArray(); p[2] = 1.5; r[4] = p; },
+         [](const MyDocument& d) { EXPECT_EQ(d.datum3D(), 0); }},
+        {"invalid user colour range",
+         [](QCborArray& r) { QCborArray p = r[4].toArray(); p[19] = 2; p[20] = 3.0; p[21] = 1.0; r[4] = p; },
+         [](const MyDocument& d) { EXPECT_EQ(d.plotSettings().minScaleBar, 0.0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MyDocument doc;
+        QString error;
+        ASSERT_TRUE(doc.loadDataRepresentation(editRoot(saved, c.edit), &error)) << error.toStdString();
+        c.check(doc);
+    }
+}
+
+TEST(SavedDocument, Older46ElementDocumentsRecomputeStationsStrain) {
+    MyDocument source;
+    install(source, testing::gridStations(3, 10));
+    source.setParamStrainAtPoint(ParamStrainAtPoint{0, 3, 100, false, false, false});
+    source.computeStrainAtStations();
+    const auto edit = [](int parameters) {
+        return [parameters](QCborArray& r) {
+            QCborArray p = r[4].toArray();
+            while (p.size() > parameters) p.removeLast();
+            r[4] = p;
+            // A stored result that a recomputation replaces.
+            Strain s;
+            s.emax = 123;
+            r[17] = QCborArray{strainMap(s)};
+        };
+    };
+    for (int parameters : {46, 53}) {
+        SCOPED_TRACE(parameters);
+        MyDocument doc;
+        QSignalSpy recomputed(&doc, &MyDocument::strainRecomputed);
+        ASSERT_TRUE(doc.loadDataRepresentation(editRoot(source.dataRepresentation(), edit(parameters)), nullptr));
+        EXPECT_EQ(recomputed.count(), parameters == 46 ? 1 : 0);
+        ASSERT_FALSE(doc.strainAtStations().empty());
+        EXPECT_EQ(doc.strainAtStations()[0].emax == 123, parameters == 53);
+    }
+}
+
+TEST(SavedDocument, DamagedForeignAndTruncatedFilesAreRefused) {
+    const QByteArray good = richDocument();
+    Station bad;
+    const std::vector<std::pair<const char*, QByteArray>> cases = {
+        {"empty", QByteArray()},
+        {"truncated", good.left(good.size() / 2)},
+        {"text", QByteArray("V 2\nA 1 2 3 4\n")},
+        {"foreign CBOR", QCborValue(QCborArray{1, 2, 3}).toCbor()},
+        {"newer version", [&] {
+             QCborMap top = QCborValue::fromCbor(good).toMap();
+             top.insert(QStringLiteral("version"), 99);
+             return QCborValue(top).toCbor();
+         }()},
+        {"short root", editRoot(good, [](QCborArray& r) { while (r.size() > 16) r.removeLast(); })},
+        {"station too short", editRoot(good, [](QCborArray& r) {
+             QCborMap m;
+             m.insert(QStringLiteral("class"), QStringLiteral("Station"));
+             m.insert(QStringLiteral("depository"), QStringLiteral("1,A,nil"));
+             r[3] = QCborArray{m};
+         })},
+        {"strain too short", editRoot(good, [](QCborArray& r) {
+             QCborMap m;
+             m.insert(QStringLiteral("class"), QStringLiteral("Strain"));
+             m.insert(QStringLiteral("depository"), QStringLiteral("1,2,3"));
+             r[7] = QCborArray{m};
+         })},
+        {"wrong types", editRoot(good, [](QCborArray& r) { r[6] = QStringLiteral("yes"); r[12] = 5; })},
+        {"station format 12", editRoot(good, [](QCborArray& r) { r[0] = 12; })},
+    };
+    MyDocument doc;
+    install(doc, testing::gridStations(2, 1));
+    for (const auto& [name, data] : cases) {
+        SCOPED_TRACE(name);
+        QString error;
+        EXPECT_FALSE(doc.loadDataRepresentation(data, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(doc.stations().size(), 4u);  // the document is unchanged
+    }
+}
+
+}  // namespace
+}  // namespace ostrel
