@@ -150,12 +150,14 @@ TEST(KmlConverter, SkippedFolderWritesNothingAndLaterFoldersStillConvert) {
 TEST(KmlConverter, PlacemarkWithoutDescriptionAndOtherLineEnds) {
     std::string kml =
         document(folder("Polygons",
-                        "\t\t<Placemark>\n\t\t\t<styleUrl>#polyN</styleUrl>\n\t\t\t<LineString>\n"
+                        "\t\t<Placemark>\n\t\t\t<name>Outline 1</name>\n\t\t\t<styleUrl>#polyN</styleUrl>\n"
+                        "\t\t\t<LineString>\n"
                         "\t\t\t\t<coordinates>\n\t\t\t\t\t1.0000000000,2.0000000000\n"
                         "\t\t\t\t\t3.0000000000,4.0000000000\n\t\t\t\t</coordinates>\n"
                         "\t\t\t</LineString>\n\t\t</Placemark>\n") +
                  folder("Stations", station("P&amp;1")));
-    const std::string polygons = "_SHAPE_TAG_=AREA\n1.0000000000,2.0000000000\n3.0000000000,4.0000000000\n\n";
+    const std::string polygons =
+        "_SHAPE_TAG_=AREA\nName=Outline 1\n1.0000000000,2.0000000000\n3.0000000000,4.0000000000\n\n";
     auto replaceAll = [](std::string text, const std::string& from, const std::string& to) {
         for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
             text.replace(at, from.size(), to);
