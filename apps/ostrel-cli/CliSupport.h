@@ -48,4 +48,9 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<std
 // on standard error and returns nothing.
 std::optional<StationsReadResult> readStationsOrReport(const std::string& path);
 
+// True when the file holds a saved document rather than station text.
+bool isSavedDocumentFile(const std::string& path);
+// `info` for a saved document: its stations, settings and results.
+int runInfoDocument(const std::string& path);
+
 }  // namespace ostrel::cli

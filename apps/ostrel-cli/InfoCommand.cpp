@@ -40,6 +40,7 @@ int runInfo(const std::vector<std::string>& args) {
     if (!parsed.problem.empty()) return usageError("info", parsed.problem);
     if (parsed.positional.size() != 1) return usageError("info", "give exactly one station file");
     const std::string& path = parsed.positional.front();
+    if (isSavedDocumentFile(path)) return runInfoDocument(path);
 
     const std::optional<StationsReadResult> read = readStationsOrReport(path);
     if (!read) return kExitInputOutput;

@@ -13,6 +13,7 @@
 namespace ostrel::cli {
 int runInfo(const std::vector<std::string>& args);
 int runConvert(const std::vector<std::string>& args);
+int runCompute(const std::vector<std::string>& args);
 }  // namespace ostrel::cli
 
 namespace {
@@ -22,6 +23,7 @@ using namespace ostrel::cli;
 const std::array kCommands = {
     Command{"info", "describe a station file: format, coordinates, zone, stations and extent", runInfo},
     Command{"convert", "write a station file again, converting between LL and UTM positions", runConvert},
+    Command{"compute", "compute strain: best fits, at stations and points; results, history, document", runCompute},
 };
 
 // Qt's own messages go to standard error as usual, except the notice that XDG_RUNTIME_DIR is

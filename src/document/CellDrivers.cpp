@@ -3,6 +3,8 @@
 
 #include "document/MyDocument.h"
 
+#include "document/CellColoring.h"
+
 namespace ostrel {
 
 void MyDocument::computeDelaunay() { bringUpToDate(false); }
@@ -24,7 +26,13 @@ void MyDocument::updateParamStrainAtPoint() {
 }
 
 void MyDocument::setLimitsScaleBar() {
-    // The plot scene computes the colour limits from the cells; listeners refresh on these.
+    // Colour limits over the shown cells; user-defined limits (mode 2) are kept.
+    ScaleBarLimits limits = ostrel::setLimitsScaleBar(
+        cells_, plot_.colorOfCells, plot_.showCells, plot_.insignificantResults, plot_.scaleLimits,
+        {plot_.maxScaleBar, plot_.minScaleBar, plot_.rangeScaleBar});
+    plot_.maxScaleBar = limits.maxScaleBar;
+    plot_.minScaleBar = limits.minScaleBar;
+    plot_.rangeScaleBar = limits.rangeScaleBar;
     emit scaleLimitsChanged();
     emit scaleBarChanged();
 }

@@ -2,12 +2,18 @@
 // The computation engine: pure operations on stations and strain records. It keeps no state
 // between calls, so one instance may be used from several threads at once.
 
+#include <array>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "engine/ComputationParameters.h"
 #include "records/Station.h"
 #include "records/Strain.h"
 
 namespace ostrel {
+
+class DMatrix;
 
 // A UTM zone as the conversions use it: longitude zone, latitude zone (8-degree bands numbered from
 // 80 S, so 10 is the first northern band) and the central meridian lambda0 in radians.
@@ -24,10 +30,85 @@ struct Pair {
     bool operator==(const Pair&) const = default;
 };
 
+// A line as (trend, plunge) in degrees, a vector or direction cosines along the three axes, and a
+// second-order tensor as nine numbers in row order (T11, T12, T13, T21, ..., T33).
+using Axis = std::array<double, 2>;
+using Vector3 = std::array<double, 3>;
+using Tensor9 = std::array<double, 9>;
+
+// What the calculation report is built from, in the computation frame (third components 0 in 2D).
+struct ReportData {
+    Vector3 translation{};
+    Vector3 translationErr{};
+    Tensor9 gradient{};
+    Tensor9 gradientErr{};
+    Tensor9 strainTensor{};  // before its eigen-decomposition
+    // (trendEmax, plungeEmax, trendEint, plungeEint, trendEmin, plungeEmin), from the strain tensor
+    // and from the tensor of the perturbed gradient.
+    std::array<double, 6> directions{};
+    std::array<double, 6> perturbedDirections{};
+    Axis rotationAxis{};
+};
+
+// The report data carried back into the stations' own axes.
+struct ReferenceReport {
+    Vector3 translation{};
+    Vector3 translationErr{};
+    Tensor9 gradient{};
+    Tensor9 gradientErr{};
+    Tensor9 strainTensor{};
+    // Only the principal directions, the rotation axis and the direction errors are set.
+    Strain orientation;
+};
+
 class TheOperator {
 public:
     static constexpr double radian = 57.29577951308232;  // degrees per radian
     static constexpr double pai = 3.141592653589793;
+
+    // The date and time text that heads a calculation report.
+    using DateSource = std::function<std::string()>;
+
+    // Reports are dated with the local time as "2009-03-14 15:09:26 -0300".
+    TheOperator();
+    // Reports are dated by `dateSource`, which must be safe to call from every thread that uses
+    // this engine (tests pass a fixed text).
+    explicit TheOperator(DateSource dateSource);
+
+    // Fits a translation and a displacement gradient by least squares to the displacements of
+    // `stations` (their x1fp, x2fp, x3fp, u1..u3, u1Err..u3Err; absent values read as 0) and derives
+    // the strain quantities. `dimension` is 2 or 3; with fewer than 3 (2D) or 4 (3D) stations, or
+    // another dimension, the record keeps its defaults. When `weighted`, each station is weighted
+    // by exp(-D²/(2 alpha²)) with D its distance from (point, datum) and the normal equations are
+    // solved; otherwise the fit is unweighted and solved by SVD. Errors that are zero or negative
+    // become `minError`. When `writeReport` is true and `report` is given, the calculation report
+    // is stored in `*report` (it is left untouched otherwise). The location x1, x2, x3 of the
+    // result is left at 0 for the caller to set. Safe to call from several threads at once.
+    Strain strainForStations(const std::vector<Station>& stations, const ComputationParameters& parameters,
+                             bool weighted, double alpha, Pair point, int dimension, double datum,
+                             double minError, bool writeReport, std::string* report = nullptr) const;
+
+    // Principal extensions of the symmetric d × d strain tensor (destroyed): row k of `results`
+    // (1-based) holds, for the k-th eigenvalue in descending order, the extension, its trend and,
+    // in 3D, its plunge in degrees. `deformedFrame` selects the Eulerian (true) or Lagrangian
+    // (false) stretch. `error` is 1 when the eigen-decomposition does not converge (results are
+    // then untouched).
+    static void principalStrains(DMatrix& tensor, DMatrix& results, int d, bool deformedFrame, int& error);
+
+    // The report data in the stations' own axes: the reference axis is the pole of the viewing
+    // plane of `parameters` (the map view, a vertical section or the inclined plane).
+    static ReferenceReport reportToReference(const ReportData& data, const ComputationParameters& parameters);
+
+    // Orientation geometry. Trends run from the first axis towards the second, plunges are positive
+    // along the third; angles are in degrees. For an axis (T, P) the frame matrix A has the rows
+    // (sP sT, sP cT, cP), (cT, -sT, 0), (cP sT, cP cT, -sP).
+    static Vector3 dirCosOfLineWithTrend(double trend, double plunge);
+    static Axis lineFromDirCos(const Vector3& cosines);
+    static Axis poleForStrike(double strike, double dip);
+    static Vector3 projectCoordinates(const Vector3& v, const Axis& axis);  // A·v
+    static Vector3 toReference(const Vector3& v, const Axis& axis);         // Aᵀ·v
+    static Vector3 toNED(const Vector3& v, const Axis& axis);  // Aᵀ·v reordered as (2nd, 1st, -3rd)
+    static Tensor9 tensorToReference(const Tensor9& t, const Axis& axis);  // Aᵀ·T·A
 
     // Geographic and UTM conversion on the WGS 84 ellipsoid: transverse Mercator by the series of
     // Snyder, "Map Projections: A Working Manual", USGS Professional Paper 1395 (1987), eqs. 8-9 to
@@ -45,6 +126,9 @@ public:
     // The zone triple of a document's signed UTM zone (negative in the southern hemisphere), as the
     // station writer, the polygon reader and the KML writer build it.
     static ZoneTriple zoneForSignedUtmZone(int utmZone);
+
+private:
+    DateSource dateSource_;
 };
 
 }  // namespace ostrel

@@ -27,7 +27,7 @@ constexpr const char* kFolderClose = "\t</Folder>\n";
 
 // A Style with a LineStyle of the colour and width and an unfilled PolyStyle; `iconScale` puts an
 // IconStyle of scale 2 first.
-std::string lineStyle(const char* id, const Rgba& color, int width, bool iconScale = false) {
+std::string lineStyle(const char* id, const KmlColor& color, int width, bool iconScale = false) {
     std::string text = cformat("\t<Style id=\"%s\">\n", id);
     if (iconScale) text += "\t\t<IconStyle>\n\t\t\t<scale>2</scale>\n\t\t</IconStyle>\n";
     text += cformat("\t\t<LineStyle>\n\t\t\t<color>%s</color>\n\t\t\t<width>%d</width>\n\t\t</LineStyle>\n",
@@ -185,8 +185,8 @@ private:
                     st.emax, st.emaxErr, st.emin, st.eminErr, st.maxSh, st.maxShErr, st.dilation,
                     st.dilationErr, st.rotation, st.rotationErr);
             }
-            const Rgba color = in_.colorOfCellWithStrain ? in_.colorOfCellWithStrain(cell.strain)
-                                                         : Rgba{1, 1, 1, 1};
+            const KmlColor color = in_.colorOfCellWithStrain ? in_.colorOfCellWithStrain(cell.strain)
+                                                         : KmlColor{1, 1, 1, 1};
             text += "\t\t<Placemark>\n\t\t\t<description>" + description + "</description>\n";
             text += "\t\t<Style>\n\t\t\t<PolyStyle>\n\t\t\t\t<color>" + colorString(color) +
                     "</color>\n\t\t\t</PolyStyle>\n\t\t</Style>\n";
@@ -306,7 +306,7 @@ private:
 
 }  // namespace
 
-std::string colorString(const Rgba& color) {
+std::string colorString(const KmlColor& color) {
     return cformat("%02X%02X%02X%02X", byteOf(color.alpha), byteOf(color.blue), byteOf(color.green),
                    byteOf(color.red));
 }

@@ -20,10 +20,10 @@
 
 namespace ostrel {
 
-// A colour as red, green, blue and alpha in [0, 1].
-struct Rgba {
+// A colour as red, green, blue and alpha in [0, 1], as the plot hands it over.
+struct KmlColor {
     double red = 0, green = 0, blue = 0, alpha = 1;
-    bool operator==(const Rgba&) const = default;
+    bool operator==(const KmlColor&) const = default;
 };
 
 // The plot's appearance settings the export follows, so that the globe shows what the screen shows.
@@ -32,7 +32,7 @@ struct KmlPlotSettings {
     double scaleDispl = 1;       // exaggeration of displacement vectors
     double scalePASP = 1;        // scale of axes and shear planes by strain
     double basicTickLength = 20; // tick length at zero strain, in plot units
-    Rgba extensionAxesColor, shorteningAxesColor, rLColor, lLColor, polygonsColor, displColor;
+    KmlColor extensionAxesColor, shorteningAxesColor, rLColor, lLColor, polygonsColor, displColor;
     bool showCells = false;
     int colorOfCells = 0;  // quantity code 0 (none) to 10
     // 2 when the plot leaves out cells whose result is insignificant (see `KmlInput`).
@@ -61,14 +61,14 @@ struct KmlInput {
     std::vector<Strain> bestFitForAll, bestFitForSelected, strainAtPoints, strainAtStations;
     std::array<std::string, 3> gridString;
     // The plot's fill colour of a cell's result (white for an absent one).
-    std::function<Rgba(const std::optional<Strain>&)> colorOfCellWithStrain;
+    std::function<KmlColor(const std::optional<Strain>&)> colorOfCellWithStrain;
     // The plot's test for a result smaller than its error. When given and the plot leaves such
     // cells out (`insignificantResults` 2), the export leaves them out too.
     std::function<bool(const std::optional<Strain>&)> isInsignificant;
 };
 
 // "AABBGGRR": alpha, blue, green, red, each truncated from [0, 1] times 255, upper-case hex.
-std::string colorString(const Rgba& color);
+std::string colorString(const KmlColor& color);
 
 // The zone the export converts with: the signed `utmZone` of "UTM" data, the stations' mean zone
 // in the reference frame for "LL" data.

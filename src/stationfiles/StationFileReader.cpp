@@ -1,5 +1,7 @@
 #include "StationFileReader.h"
 
+#include <algorithm>
+
 #include "StationFormats.h"
 #include "StationText.h"
 #include "records/NumberText.h"
@@ -54,6 +56,10 @@ StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStati
     }
 
     const StationFormat& format = *StationFormats::format(result.stationsFormat);
+    // One station per line at most: reserving avoids moving the stations as the list grows.
+    std::size_t lineBreaks = 0;
+    for (char c : all) lineBreaks += c == '\n';
+    result.readStations.reserve(std::min(lineBreaks, maxStations));
     int lineNumber = 1;
     std::size_t start = firstBreak + 1;
     for (;;) {

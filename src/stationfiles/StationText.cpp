@@ -90,8 +90,11 @@ std::string normaliseSeparators(std::string_view text) {
             // of spaces has already become tabs by the time commas are replaced.
             if (i < n && text[i] == ' ' && (i + 1 >= n || text[i + 1] != ' ')) ++i;
         } else {
-            out += c;
-            ++i;
+            // Copy the run of ordinary characters up to the next line end, space or comma at once.
+            std::size_t j = i + 1;
+            while (j < n && text[j] != '\r' && text[j] != ' ' && text[j] != ',') ++j;
+            out.append(text, i, j - i);
+            i = j;
         }
     }
     return out;

@@ -19,7 +19,7 @@ using Names = std::vector<std::string>;
 
 TEST(KmlDocument, ColorStringIsAlphaBlueGreenRedTruncated) {
     struct Case {
-        Rgba color;
+        KmlColor color;
         const char* text;
     } cases[] = {
         {{1, 0, 0, 1}, "FF0000FF"},

@@ -93,7 +93,7 @@ inline KmlInput smallInput() {
     in.bestFitForAll = {strainAt(510000, 5005000)};
     in.gridString = {"Delaunay", "Minimum angle = 20.00", ""};
     in.colorOfCellWithStrain = [](const std::optional<Strain>& st) {
-        return st ? Rgba{1, 0.25, 0.25, 1} : Rgba{1, 1, 1, 1};
+        return st ? KmlColor{1, 0.25, 0.25, 1} : KmlColor{1, 1, 1, 1};
     };
     return in;
 }

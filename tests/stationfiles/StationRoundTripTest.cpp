@@ -181,3 +181,23 @@ TEST(StationWriter, FileWritingReportsNoStationsAndFailedWrites) {
 
 }  // namespace
 }  // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+// The sample files: each named after its format, read as that format with six complete stations.
+TEST(ExampleFiles, EachFormatFileReadsAsItsFormat) {
+    for (int n = 0; n < StationFormats::count; ++n) {
+        const std::string name(StationFormats::format(n)->name);
+        const StationsReadResult r = stationsFromTextFile(std::string(OSTREL_EXAMPLES) + "/formats/" + name + ".txt");
+        ASSERT_TRUE(r.okayToRead) << r.reason;
+        EXPECT_EQ(r.stationsFormat, n);
+        ASSERT_EQ(r.readStations.size(), 6u) << name;
+        for (const Station& s : r.readStations) {
+            for (auto field : StationFormats::format(n)->fileFields) EXPECT_TRUE(s.*field) << name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ostrel

@@ -1,0 +1,305 @@
+// ostrel-cli compute: strain from a station file or a saved document, through the same document
+// model as the application, with its results file, strain history and saved document.
+
+#include <QCborMap>
+#include <QCborValue>
+#include <QFile>
+#include <QSaveFile>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <optional>
+
+#include "CliSupport.h"
+#include "document/MyDocument.h"
+#include "records/NumberText.h"
+
+namespace ostrel::cli {
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: ostrel-cli compute STATIONS_OR_DOCUMENT [OPTIONS]\n"
+    "Computes strain from a station text file or a saved document (.ostrel) and writes the\n"
+    "results, the strain history and the document.\n"
+    "\n"
+    "Settings (applied first, in this order):\n"
+    "  --frame i|f            reference frame: initial (Lagrangian) or final (Eulerian) positions\n"
+    "  --errors 1s|2s         one- or two-sigma errors\n"
+    "  --slice XY|XZ|YZ|avgZ  3D slice kind\n"
+    "  --datum F              slice position along its normal, a fraction 0..1 of the range\n"
+    "  --width F              slice half-thickness, a fraction of the range\n"
+    "  --inclined X:Y:Z:STRIKE:DIP:WIDTH\n"
+    "                         inclined slice through the point (fractions of the x, y, z ranges)\n"
+    "                         with strike and dip in degrees and half-thickness WIDTH (a fraction)\n"
+    "  --as-2d                treat 3D data as 2D\n"
+    "  --deactivate NAME,...  deactivate the named stations\n"
+    "  --select NAME,...      select the named stations (for --best-fit-selected)\n"
+    "Computations:\n"
+    "  --best-fit             best fit for all adequate stations\n"
+    "  --best-fit-selected    best fit for the selected adequate stations\n"
+    "  --at-stations nn:COUNT:MAXDIST | dw:ALPHA\n"
+    "                         strain at every station from its COUNT nearest neighbours within\n"
+    "                         MAXDIST, or from all stations weighted with ALPHA\n"
+    "  --at-point X:Y         strain at a point (repeatable): X east or longitude, Y north or\n"
+    "                         latitude, in the file's own coordinates (for vertical and inclined\n"
+    "                         slices: the plot's coordinates in the slice plane); uses the method\n"
+    "                         of --at-stations, else the document's own\n"
+    "  Distances (MAXDIST, ALPHA) are kilometres for LL and UTM data, data units otherwise.\n"
+    "Output:\n"
+    "  --results FILE         the strain results file (tab-separated); without it the results\n"
+    "                         are printed on standard output\n"
+    "  --history FILE         the strain history: every calculation report\n"
+    "  --save FILE            the document, saved for ostrel-cli and the application\n"
+    "Exit status: 0 success, 1 usage error, 2 input or output error.\n";
+
+// A progress bar on standard error, drawn only on a terminal.
+class ProgressBar {
+public:
+    explicit ProgressBar(MyDocument& doc) : enabled_(isatty(STDERR_FILENO) != 0) {
+        if (!enabled_) return;
+        QObject::connect(&doc, &MyDocument::progressStarted, [this](const QString& text, bool) {
+            text_ = text.toStdString();
+            value_ = 0;
+            draw();
+        });
+        QObject::connect(&doc, &MyDocument::progressAdvanced, [this](double by) {
+            const int before = int(value_);
+            value_ = std::min(100.0, value_ + by);
+            if (int(value_) != before) draw();
+        });
+        QObject::connect(&doc, &MyDocument::progressFinished, [this] {
+            if (!text_.empty()) printErr("\r\033[K");
+            text_.clear();
+        });
+    }
+
+private:
+    void draw() {
+        const int filled = int(value_ * 30 / 100);
+        printErr("\r[" + std::string(std::size_t(filled), '#') + std::string(std::size_t(30 - filled), ' ') +
+                 "] " + cformat("%3d%%", int(value_)) + " " + text_);
+    }
+
+    bool enabled_;
+    std::string text_;
+    double value_ = 0;
+};
+
+std::vector<std::string> splitList(const std::string& text, char sep) {
+    std::vector<std::string> out;
+    for (std::string_view item : splitAll(text, sep)) out.emplace_back(item);
+    return out;
+}
+
+// Numbers separated by ':' that must all be present and complete.
+std::optional<std::vector<double>> numbers(const std::vector<std::string>& items) {
+    std::vector<double> out;
+    for (const std::string& item : items) {
+        if (item.empty() || leadingNumberLength(item) != item.size()) return std::nullopt;
+        out.push_back(*leadingNumber(item));
+    }
+    return out;
+}
+
+bool writeText(const std::string& path, const QByteArray& bytes, std::string* error) {
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = path + ": " + file.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int runCompute(const std::vector<std::string>& argsIn) {
+    if (wantsHelp(argsIn)) {
+        printOut(kHelp);
+        return kExitSuccess;
+    }
+    bool bestFit = false, bestFitSelected = false, as2D = false;
+    std::vector<std::string> args;
+    for (const std::string& a : argsIn) {
+        if (a == "--best-fit") bestFit = true;
+        else if (a == "--best-fit-selected") bestFitSelected = true;
+        else if (a == "--as-2d") as2D = true;
+        else args.push_back(a);
+    }
+    const ParsedArgs parsed =
+        parseArgs(args, {"--frame", "--errors", "--slice", "--datum", "--width", "--inclined", "--deactivate",
+                         "--select", "--at-stations", "--at-point", "--results", "--history", "--save"});
+    if (!parsed.problem.empty()) return usageError("compute", parsed.problem);
+    if (parsed.positional.size() != 1) return usageError("compute", "give exactly one station file or document");
+    const std::string& path = parsed.positional.front();
+
+    // Check every option before reading anything.
+    std::optional<ParamStrainAtPoint> method;
+    std::vector<std::pair<double, double>> points;
+    std::optional<double> datum, width;
+    std::optional<std::vector<double>> inclined;
+    for (const auto& [name, value] : parsed.options) {
+        if (name == "--frame" && value != "i" && value != "f") return usageError("compute", "--frame takes i or f");
+        if (name == "--errors" && value != "1s" && value != "2s")
+            return usageError("compute", "--errors takes 1s or 2s");
+        if (name == "--slice" && value != "XY" && value != "XZ" && value != "YZ" && value != "avgZ")
+            return usageError("compute", "--slice takes XY, XZ, YZ or avgZ");
+        if (name == "--datum" || name == "--width") {
+            const auto v = numbers({value});
+            if (!v) return usageError("compute", name + " takes a number");
+            (name == "--datum" ? datum : width) = v->front();
+        }
+        if (name == "--inclined") {
+            inclined = numbers(splitList(value, ':'));
+            if (!inclined || inclined->size() != 6)
+                return usageError("compute", "--inclined takes X:Y:Z:STRIKE:DIP:WIDTH");
+        }
+        if (name == "--at-stations") {
+            const std::vector<std::string> items = splitList(value, ':');
+            const auto v = numbers(std::vector<std::string>(items.begin() + 1, items.end()));
+            ParamStrainAtPoint p;
+            if (items[0] == "nn" && v && v->size() == 2 && (*v)[0] >= 1 && (*v)[0] == std::floor((*v)[0]) &&
+                (*v)[1] > 0) {
+                p.method = 0;
+                p.neighbours = int((*v)[0]);
+                p.distance = (*v)[1];
+            } else if (items[0] == "dw" && v && v->size() == 1 && (*v)[0] > 0) {
+                p.method = 1;
+                p.distance = (*v)[0];
+            } else {
+                return usageError("compute", "--at-stations takes nn:COUNT:MAXDIST or dw:ALPHA");
+            }
+            method = p;
+        }
+        if (name == "--at-point") {
+            const auto v = numbers(splitList(value, ':'));
+            if (!v || v->size() != 2) return usageError("compute", "--at-point takes X:Y");
+            points.emplace_back((*v)[0], (*v)[1]);
+        }
+    }
+
+    MyDocument doc;
+    ProgressBar progress(doc);
+    if (isSavedDocumentFile(path)) {
+        QString error;
+        if (!doc.loadFromFile(QString::fromStdString(path), &error)) {
+            printErr("Cannot read file\n" + error.toStdString() + "\n");
+            return kExitInputOutput;
+        }
+    } else {
+        std::optional<StationsReadResult> read = readStationsOrReport(path);
+        if (!read) return kExitInputOutput;
+        doc.setReadStations(ReadStations{read->stationsFormat, read->newDimension, read->newCoordinatesFormat,
+                                         read->newUtmZone, std::move(read->readStations)});
+        doc.acceptReadStations();
+    }
+    const bool threeD = doc.dimension() == 3;
+
+    ParMD c = doc.parMD();
+    bool sliceOption = false;
+    for (const auto& [name, value] : parsed.options) {
+        if (name == "--frame") c.referenceFrame = value;
+        if (name == "--errors") c.errorKind = value;
+        if (name == "--slice") c.slice3D = value, sliceOption = true;
+    }
+    if (datum) c.datum3D = *datum, sliceOption = true;
+    if (width) c.width3D = *width, sliceOption = true;
+    if (inclined) {
+        sliceOption = true;
+        c.altSlice = true;
+        c.xSlice = (*inclined)[0];
+        c.ySlice = (*inclined)[1];
+        c.zSlice = (*inclined)[2];
+        c.strikeSlice = (*inclined)[3];
+        c.dipSlice = (*inclined)[4];
+        c.widthAltSlice = (*inclined)[5];
+    }
+    if (sliceOption && !threeD) return usageError("compute", "slice options need 3D data");
+    if (as2D && !threeD) return usageError("compute", "--as-2d needs 3D data");
+    doc.setComputationParameters(c);
+    if (as2D && !doc.f3DAs2D()) doc.toggle3DAs2D();
+
+    for (const auto& [name, value] : parsed.options) {
+        if (name != "--deactivate" && name != "--select") continue;
+        std::vector<std::string> missing;
+        const std::vector<std::string> names = splitList(value, ',');
+        const bool found = name == "--deactivate" ? doc.setActiveNamed(names, false, &missing)
+                                                  : doc.selectStationsNamed(names, &missing);
+        if (!found) return usageError("compute", "no station named '" + missing.front() + "' in " + path);
+    }
+
+    auto tooFew = [&](const char* what, int count) {
+        printErr(std::string("ostrel-cli compute: ") + what + ": too few adequate stations (" +
+                 std::to_string(count) + ", at least " + (doc.computationDimension() == 3 ? "4" : "3") +
+                 " needed)\n");
+    };
+    if (bestFit) {
+        doc.computeBestFitForAll();
+        if (doc.bestFitForAll().empty()) tooFew("best fit", int(doc.adeqStationsForPlot().size()));
+    }
+    if (bestFitSelected) {
+        doc.computeBestFitForSelected();
+        if (doc.bestFitForSelected().empty())
+            tooFew("best fit for the selected stations", int(doc.adeqSelStationsForPlot().size()));
+    }
+    if (method) {
+        ParamStrainAtPoint p = doc.paramStrainAtPoint();
+        p.method = method->method;
+        p.neighbours = method->method == 0 ? method->neighbours : p.neighbours;
+        p.distance = method->distance;
+        doc.setParamStrainAtPoint(p);
+    }
+    if (std::any_of(parsed.options.begin(), parsed.options.end(),
+                    [](const auto& o) { return o.first == "--at-stations"; }))
+        doc.computeStrainAtStations();
+    if (!points.empty()) {
+        ParamStrainAtPoint p = doc.paramStrainAtPoint();
+        p.keepPoint = true;
+        p.replacePoints = false;
+        p.writeReport = true;
+        doc.setParamStrainAtPoint(p);
+        for (const auto& [x, y] : points) {
+            double east = x, north = y;
+            if (doc.coordinatesFormat() == "LL") {
+                const ZoneTriple z = doc.avUtmZone();
+                const Pair en = TheOperator::utmForLongitude(x, y, z.zoneLong, z.zoneLat, z.lambda0);
+                east = en.first;
+                north = en.second;
+            }
+            const std::size_t before = doc.strainAtPoints().size();
+            doc.computeStrainAtPoint(east, north, 1);
+            doc.computeStrainAtPoint(east, north, 3);
+            if (doc.strainAtPoints().size() == before)
+                printErr("ostrel-cli compute: no result at point " + cformat("%g:%g", x, y) +
+                         " (too few stations within reach)\n");
+        }
+    }
+
+    std::string error;
+    const std::optional<std::string> results = parsed.option("--results");
+    const QString text = doc.strainResultsText();
+    if (results) {
+        if (!writeText(*results, text.toUtf8(), &error)) {
+            printErr("ostrel-cli compute: cannot write " + error + "\n");
+            return kExitInputOutput;
+        }
+    } else {
+        printOut(text.toStdString());
+    }
+    if (const auto history = parsed.option("--history")) {
+        if (!writeText(*history, doc.strainHistory().toUtf8(), &error)) {
+            printErr("ostrel-cli compute: cannot write " + error + "\n");
+            return kExitInputOutput;
+        }
+    }
+    if (const auto save = parsed.option("--save")) {
+        QString why;
+        if (!doc.saveToFile(QString::fromStdString(*save), &why)) {
+            printErr("ostrel-cli compute: cannot write " + why.toStdString() + "\n");
+            return kExitInputOutput;
+        }
+    }
+    return kExitSuccess;
+}
+
+}  // namespace ostrel::cli

@@ -1,0 +1,186 @@
+#include "document/CellColoring.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "records/NumberText.h"
+
+namespace ostrel {
+
+std::optional<double> quantityOfStrain(const Strain& s, int code) {
+    switch (code) {
+        case kColorExtension: return s.emax;
+        case kColorExtensionErr: return s.emaxErr;
+        case kColorShortening: return s.emin;
+        case kColorShorteningErr: return s.eminErr;
+        case kColorMaxShear: return s.maxSh;
+        case kColorMaxShearErr: return s.maxShErr;
+        case kColorDilatation: return s.dilation;
+        case kColorDilatationErr: return s.dilationErr;
+        case kColorRotation: return s.rotation;
+        case kColorRotationErr: return s.rotationErr;
+        default: return std::nullopt;
+    }
+}
+
+std::string quantityTitle(int code) {
+    static const char* const titles[] = {"Extension",         "Extension Err.",         "Shortening",
+                                         "Shortening Err.",   "Max. Shear Strain",      "Max. Shear Strain Err.",
+                                         "Dilatation",        "Dilatation Err.",        "Rotation",
+                                         "Rotation Err."};
+    if (code < 1 || code > 10) return {};
+    return titles[code - 1];
+}
+
+bool isInsignificant(const Strain* s, int colorOfCells) {
+    if (!s) return true;
+    switch (colorOfCells) {
+        case 0:
+        case 1:
+        case 2: return std::fabs(s->emax) < s->emaxErr;
+        case 3:
+        case 4: return std::fabs(s->emin) < s->eminErr;
+        case 5:
+        case 6: return std::fabs(s->maxSh) < s->maxShErr;
+        case 7:
+        case 8: return std::fabs(s->dilation) < s->dilationErr;
+        case 9:
+        case 10: return std::fabs(s->rotation) < s->rotationErr;
+        default: return false;
+    }
+}
+
+namespace {
+
+// q / d, or 0 when the quotient is undefined (a zero or non-finite divisor).
+double ratio(double q, double d) {
+    double r = q / d;
+    return std::isfinite(r) ? r : 0.0;
+}
+
+double unit(double c) { return std::isnan(c) ? 1.0 : std::clamp(c, 0.0, 1.0); }
+
+}  // namespace
+
+Rgba colorForValue(double v, int colorRamp, const ScaleBarLimits& limits) {
+    const double mn = limits.minScaleBar, mx = limits.maxScaleBar, range = limits.rangeScaleBar;
+    if (std::isnan(v)) return kWhite;
+    Rgba c;
+    switch (colorRamp) {
+        case 0:
+            if (v >= 0) c = {1, 1 - ratio(v, mx), 1 - ratio(v, mx), 1};
+            else c = {1 - ratio(v, mn), 1 - ratio(v, mn), 1, 1};
+            break;
+        case 1:
+            if (v >= 0) c = {1, 1 - ratio(v, mx), 0, 1};
+            else c = {0, 1 - ratio(v, mn), 1, 1};
+            break;
+        case 2:
+            if (!(range > 0) || !std::isfinite(range)) return kWhite;
+            if (v < mn + range / 4) c = {0, 4 * (v - mn) / range, 1, 1};
+            else if (v < mn + range / 2) c = {0, 1, 1 - 4 * (v - mn - range / 4) / range, 1};
+            else if (v < mn + 3 * range / 4) c = {4 * (v - mn - range / 2) / range, 1, 0, 1};
+            else c = {1, 1 - 4 * (v - mn - 3 * range / 4) / range, 0, 1};
+            break;
+        case 3:
+            if (!(range > 0) || !std::isfinite(range)) return kWhite;
+            if (v < mn + range / 2) {
+                double t = 2 * (v - mn) / range;
+                c = {t, t, 1 - t, 1};
+            } else {
+                c = {1, 1 - 2 * (v - mn - range / 2) / range, 0, 1};
+            }
+            break;
+        default: return kWhite;
+    }
+    return {unit(c.red), unit(c.green), unit(c.blue), 1};
+}
+
+Rgba colorOfCellWithStrain(const Strain* s, int colorOfCells, int colorRamp, const ScaleBarLimits& limits) {
+    if (!s) return kWhite;
+    std::optional<double> q = quantityOfStrain(*s, colorOfCells);
+    if (!q) return kWhite;
+    double v = std::min(limits.maxScaleBar, std::max(limits.minScaleBar, *q));
+    return colorForValue(v, colorRamp, limits);
+}
+
+ScaleBarLimits setLimitsScaleBar(const std::vector<Cell>& cells, int colorOfCells, bool showCells,
+                                 int insignificantResults, int scaleLimits, const ScaleBarLimits& current) {
+    if (scaleLimits == kLimitsUserDefined) return current;
+    bool any = false;
+    double mx = 0, mn = 0;
+    if (colorOfCells > 0 && showCells) {
+        for (const Cell& cell : cells) {
+            if (!cell.strain) continue;
+            if (insignificantResults == 2 && isInsignificant(cell.strain, colorOfCells)) continue;
+            std::optional<double> q = quantityOfStrain(*cell.strain, colorOfCells);
+            if (!q || !std::isfinite(*q)) continue;
+            if (!any) {
+                mx = mn = *q;
+                any = true;
+            } else {
+                mx = std::max(mx, *q);
+                mn = std::min(mn, *q);
+            }
+        }
+    }
+    if (!any) return {};
+    if (scaleLimits == kLimitsSymmetric) {
+        if (std::fabs(mn) < std::fabs(mx)) mn = -mx;
+        if (std::fabs(mx) < std::fabs(mn)) mx = -mn;
+    }
+    return {mx, mn, mx - mn};
+}
+
+namespace {
+
+float param(const std::vector<double>& list, std::size_t i) {
+    return i < list.size() ? static_cast<float>(list[i]) : 0.0f;
+}
+
+std::array<std::string, 3> describeGrid(bool shortForm, int kindOfCells, const std::string& coordinatesFormat,
+                                        const std::vector<double>& paramDelaunay,
+                                        const std::vector<double>& paramNearestNeighbor,
+                                        const std::vector<double>& paramDistWeighted,
+                                        std::size_t plottedStations) {
+    const bool km = !coordinatesFormat.empty();
+    switch (kindOfCells) {
+        case 1: return {"Delaunay", cformat("Minimum angle = %.2f", double(param(paramDelaunay, 1))), ""};
+        case 2: {
+            std::string head = shortForm ? "NN" : "Nearest neighbor";
+            return {cformat("%s: Grid spacing%s = %.2f", head.c_str(), km ? " (km)" : "",
+                            double(param(paramNearestNeighbor, 0))),
+                    cformat("# of neighbors = %d", static_cast<int>(param(paramNearestNeighbor, 1))),
+                    cformat("Max. distance%s = %.2f", km ? " (km)" : "", double(param(paramNearestNeighbor, 2)))};
+        }
+        case 3: {
+            std::string head = shortForm ? "DW" : "Distance weighted";
+            return {cformat("%s: Grid spacing%s = %.2f", head.c_str(), km ? " (km)" : "",
+                            double(param(paramDistWeighted, 0))),
+                    cformat("# of neighbors = %d", static_cast<int>(plottedStations)),
+                    cformat("Alpha%s = %.2f", km ? " (km)" : "", double(param(paramDistWeighted, 1)))};
+        }
+        default: return {"", "", ""};
+    }
+}
+
+}  // namespace
+
+std::array<std::string, 3> gridString(int kindOfCells, const std::string& coordinatesFormat,
+                                      const std::vector<double>& paramDelaunay,
+                                      const std::vector<double>& paramNearestNeighbor,
+                                      const std::vector<double>& paramDistWeighted, std::size_t plottedStations) {
+    return describeGrid(false, kindOfCells, coordinatesFormat, paramDelaunay, paramNearestNeighbor,
+                        paramDistWeighted, plottedStations);
+}
+
+std::array<std::string, 3> altGridString(int kindOfCells, const std::string& coordinatesFormat,
+                                         const std::vector<double>& paramDelaunay,
+                                         const std::vector<double>& paramNearestNeighbor,
+                                         const std::vector<double>& paramDistWeighted,
+                                         std::size_t plottedStations) {
+    return describeGrid(true, kindOfCells, coordinatesFormat, paramDelaunay, paramNearestNeighbor,
+                        paramDistWeighted, plottedStations);
+}
+
+}  // namespace ostrel

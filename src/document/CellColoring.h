@@ -1,0 +1,100 @@
+#pragma once
+// Colouring of strain cells by one strain quantity: the quantity codes and their titles, the
+// insignificance test, the four colour ramps, the colour limits over a set of cells and the text
+// that describes the grid. Standard C++ only, so the results file and the KML writer can use it.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records/Cell.h"
+#include "records/Strain.h"
+
+namespace ostrel {
+
+// A colour as red, green, blue and opacity, each from 0 to 1.
+struct Rgba {
+    double red = 1, green = 1, blue = 1, alpha = 1;
+    bool operator==(const Rgba&) const = default;
+};
+
+inline constexpr Rgba kWhite{1, 1, 1, 1};
+
+// The colour limits of the cells and of the scale bar.
+struct ScaleBarLimits {
+    double maxScaleBar = 0, minScaleBar = 0, rangeScaleBar = 0;
+    bool operator==(const ScaleBarLimits&) const = default;
+};
+
+// Quantity codes of `colorOfCells`: 0 none, then each quantity followed by its error.
+enum CellQuantity : int {
+    kColorNone = 0,
+    kColorExtension = 1,
+    kColorExtensionErr,
+    kColorShortening,
+    kColorShorteningErr,
+    kColorMaxShear,
+    kColorMaxShearErr,
+    kColorDilatation,
+    kColorDilatationErr,
+    kColorRotation,
+    kColorRotationErr,
+};
+
+// The value of quantity `code` (1 to 10) of a result; nothing for any other code.
+std::optional<double> quantityOfStrain(const Strain& strain, int code);
+
+// The scale-bar title of quantity `code` ("Extension", "Extension Err." ...); empty when unknown.
+std::string quantityTitle(int code);
+
+// A result is insignificant when the quantity that colours the cells (the extension when no
+// quantity is chosen) is smaller in magnitude than its error. Codes above 10 never are. An absent
+// result is insignificant.
+bool isInsignificant(const Strain* strain, int colorOfCells);
+inline bool isInsignificant(const std::optional<Strain>& strain, int colorOfCells) {
+    return isInsignificant(strain ? &*strain : nullptr, colorOfCells);
+}
+
+// The colour of a value on ramp `colorRamp` (0 blue-white-red, 1 blue-cyan/yellow-red, 2 four-step
+// rainbow, 3 blue-yellow-red), without clamping the value. Ramps 0 and 1 are anchored at zero;
+// ramps 2 and 3 spread over the limits. A zero limit or range, which leaves the colour undefined,
+// gives white (ramp 0), the zero colour (ramp 1) or white (ramps 2 and 3); so does a value that is
+// not a number. Components are kept within 0 to 1.
+Rgba colorForValue(double value, int colorRamp, const ScaleBarLimits& limits);
+
+// The fill colour of a cell: white for an absent result, otherwise the ramp colour of the chosen
+// quantity clamped to the limits. White for a code other than 1 to 10.
+Rgba colorOfCellWithStrain(const Strain* strain, int colorOfCells, int colorRamp,
+                           const ScaleBarLimits& limits);
+inline Rgba colorOfCellWithStrain(const std::optional<Strain>& strain, int colorOfCells, int colorRamp,
+                                  const ScaleBarLimits& limits) {
+    return colorOfCellWithStrain(strain ? &*strain : nullptr, colorOfCells, colorRamp, limits);
+}
+
+// Limit modes of `scaleLimits`.
+enum ScaleLimitsMode : int { kLimitsAutomatic = 0, kLimitsSymmetric = 1, kLimitsUserDefined = 2 };
+
+// The colour limits over `cells`: the current limits in mode 2; otherwise the minimum and maximum of
+// the chosen quantity over the cells' results (without the insignificant ones when
+// `insignificantResults` is 2), made symmetric about zero in mode 1; all zero when there is no
+// colouring, the cells are hidden or no result counts. Values that are not numbers do not count.
+ScaleBarLimits setLimitsScaleBar(const std::vector<Cell>& cells, int colorOfCells, bool showCells,
+                                 int insignificantResults, int scaleLimits, const ScaleBarLimits& current);
+
+// The three lines that describe the cells (`kindOfCells` 1 Delaunay, 2 nearest neighbour, 3 distance
+// weighted), with distances in km unless `coordinatesFormat` is empty. The method parameters are read
+// as single-precision numbers; a missing parameter reads as 0. `altGridString` is the short form
+// shown by the scale bar, `gridString` the long form written into KML documents.
+std::array<std::string, 3> gridString(int kindOfCells, const std::string& coordinatesFormat,
+                                      const std::vector<double>& paramDelaunay,
+                                      const std::vector<double>& paramNearestNeighbor,
+                                      const std::vector<double>& paramDistWeighted,
+                                      std::size_t plottedStations);
+std::array<std::string, 3> altGridString(int kindOfCells, const std::string& coordinatesFormat,
+                                         const std::vector<double>& paramDelaunay,
+                                         const std::vector<double>& paramNearestNeighbor,
+                                         const std::vector<double>& paramDistWeighted,
+                                         std::size_t plottedStations);
+
+}  // namespace ostrel

@@ -1,0 +1,26 @@
+#pragma once
+// The twelve computation settings a document hands to the engine, in their positional order:
+// reference frame, error level, the standard 3D slice and the inclined slice.
+
+#include <string>
+
+namespace ostrel {
+
+struct ComputationParameters {
+    std::string referenceFrame = "i";  // "i": undeformed (Lagrangian), "f": deformed (Eulerian)
+    std::string errorKind = "1s";      // "1s": one-sigma errors; anything else: two-sigma
+    std::string slice3D = "XY";        // "XY", "XZ", "YZ" or "avgZ"
+    double datum3D = 0.0;
+    double width3D = 1.0;
+    bool altSlice = false;  // use the inclined plane (strikeSlice, dipSlice) instead of slice3D
+    double xSlice = 0.0;
+    double ySlice = 0.0;
+    double zSlice = 0.0;
+    double strikeSlice = 90.0;  // degrees, right-hand rule
+    double dipSlice = 0.0;      // degrees
+    double widthAltSlice = 1.0;
+
+    bool operator==(const ComputationParameters&) const = default;
+};
+
+}  // namespace ostrel

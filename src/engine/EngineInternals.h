@@ -1,0 +1,29 @@
+#pragma once
+// Steps of the strain computation shared between the engine's source files; not part of the
+// engine's interface.
+
+#include <string>
+#include <vector>
+
+#include "engine/Kernels.h"
+#include "engine/TheOperator.h"
+
+namespace ostrel::engine_internal {
+
+// Fills the strain quantities of `strain` and their errors from the displacement gradient L and
+// its errors SL (d × d, 1-based). Quantities that cannot be computed keep the record's defaults.
+// When `data` is given, the strain tensor, the principal directions and the rotation axis are
+// stored in it for the report. Returns the error of the maximum-shear orientation, which only the
+// report shows.
+double deriveStrain(const DMatrix& L, const DMatrix& SL, int d, bool deformedFrame, Strain& strain,
+                    ReportData* data);
+
+// The difference of two trends (degrees) of the same axis, folded into [0, 90].
+double foldTrendDifference(double a, double b);
+
+// The calculation report for a fit of `stations` in `dimension` dimensions.
+std::string calculationReportText(const std::string& date, int dimension, const std::vector<Station>& stations,
+                                  const ComputationParameters& parameters, double chiSquare,
+                                  const Strain& strain, double maxShOrErr, const ReportData& data);
+
+}  // namespace ostrel::engine_internal

@@ -1,0 +1,517 @@
+#include "engine/Kernels.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace ostrel {
+
+void reportNumericalError(const char* message) {
+    // One write, so that diagnostics of calls on different threads do not interleave.
+    std::string text = "Numerical Recipes run-time error...\n";
+    text += message;
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+DMatrix::DMatrix(int rowLow, int rowHigh, int colLow, int colHigh)
+    : rowLow_(rowLow),
+      rowHigh_(rowHigh),
+      colLow_(colLow),
+      colHigh_(colHigh),
+      storage_(rowHigh >= rowLow && colHigh >= colLow
+                   ? static_cast<std::size_t>(rowHigh - rowLow + 1) * static_cast<std::size_t>(colHigh - colLow + 1)
+                   : 0) {
+    // The row handles are computed, not stored, so only the block of elements can fail.
+    if (!storage_.ok()) reportNumericalError("allocation failure 2 in matrix()");
+}
+
+void DMatrix::fill(double value) {
+    for (int i = rowLow_; i <= rowHigh_; ++i)
+        for (int j = colLow_; j <= colHigh_; ++j) (*this)[i][j] = value;
+}
+
+namespace {
+
+double signOf(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
+
+}  // namespace
+
+void gaussj(DMatrix& a, int n, DMatrix& b, int m, int& error) {
+    error = 0;
+    IVector indxc = ivector(1, n), indxr = ivector(1, n), ipiv = ivector(1, n);
+    if (!indxc.ok() || !indxr.ok() || !ipiv.ok()) {
+        error = 1;
+        return;
+    }
+    ipiv.fill(0);
+    for (int i = 1; i <= n; ++i) {
+        double big = 0.0;
+        int irow = 0, icol = 0;
+        for (int j = 1; j <= n; ++j) {
+            if (ipiv[j] == 1) continue;
+            for (int k = 1; k <= n; ++k) {
+                if (ipiv[k] != 0) continue;
+                // The first eligible element is taken whatever its value, so that a pivot is
+                // chosen even when every candidate is a non-number.
+                if (irow == 0 || std::fabs(a[j][k]) >= big) {
+                    big = std::fabs(a[j][k]);
+                    irow = j;
+                    icol = k;
+                }
+            }
+        }
+        ++ipiv[icol];
+        if (irow != icol) {
+            for (int l = 1; l <= n; ++l) std::swap(a[irow][l], a[icol][l]);
+            for (int l = 1; l <= m; ++l) std::swap(b[irow][l], b[icol][l]);
+        }
+        indxr[i] = irow;
+        indxc[i] = icol;
+        if (a[icol][icol] == 0.0) {
+            error = 1;
+            reportNumericalError("gaussj: Singular Matrix");
+        }
+        const double pivinv = 1.0 / a[icol][icol];
+        a[icol][icol] = 1.0;
+        for (int l = 1; l <= n; ++l) a[icol][l] *= pivinv;
+        for (int l = 1; l <= m; ++l) b[icol][l] *= pivinv;
+        for (int ll = 1; ll <= n; ++ll) {
+            if (ll == icol) continue;
+            const double dum = a[ll][icol];
+            a[ll][icol] = 0.0;
+            for (int l = 1; l <= n; ++l) a[ll][l] -= a[icol][l] * dum;
+            for (int l = 1; l <= m; ++l) b[ll][l] -= b[icol][l] * dum;
+        }
+    }
+    for (int l = n; l >= 1; --l) {
+        if (indxr[l] == indxc[l]) continue;
+        for (int k = 1; k <= n; ++k) std::swap(a[k][indxr[l]], a[k][indxc[l]]);
+    }
+}
+
+void lfit(const DMatrix& x, const DVector& y, const DVector& sig, int ndata, const DVector& w,
+          DVector& a, int ma, DMatrix& covar, double& chisq, int& error) {
+    error = 0;
+    IVector ia = ivector(1, ma);
+    DMatrix beta = doubleMatrix(1, ma, 1, 1);
+    if (!ia.ok() || !beta.ok()) {
+        error = 1;
+        return;
+    }
+    ia.fill(1);
+    const int mfit = ma;
+    if (mfit == 0) reportNumericalError("lfit: no parameters to be fitted");
+    for (int j = 1; j <= mfit; ++j) {
+        for (int k = 1; k <= mfit; ++k) covar[j][k] = 0.0;
+        beta[j][1] = 0.0;
+    }
+    for (int i = 1; i <= ndata; ++i) {
+        const auto xi = x[i];
+        const double sig2i = 1.0 / (sig[i] * sig[i]);
+        for (int j = 1; j <= ma; ++j) {
+            const double wt = xi[j] * sig2i * w[i];
+            for (int k = 1; k <= j; ++k) covar[j][k] += wt * xi[k];
+            beta[j][1] += y[i] * wt;
+        }
+    }
+    for (int j = 2; j <= mfit; ++j)
+        for (int k = 1; k < j; ++k) covar[k][j] = covar[j][k];
+    int singular = 0;
+    gaussj(covar, mfit, beta, 1, singular);
+    if (singular) {
+        error = 1;
+        return;
+    }
+    for (int j = 1; j <= ma; ++j) a[j] = beta[j][1];
+    chisq = 0.0;
+    for (int i = 1; i <= ndata; ++i) {
+        const auto xi = x[i];
+        double sum = 0.0;
+        for (int j = 1; j <= ma; ++j) sum += a[j] * xi[j];
+        const double r = (y[i] - sum) / sig[i];
+        chisq += w[i] * r * r;
+    }
+    expandCovariance(covar, ma, ia, mfit);
+}
+
+bool svdFit(const DVector& y, const DVector& sig, int ndata, DVector& a, int ma, DMatrix& u, DMatrix& v,
+            DVector& w, double& chisq) {
+    DMatrix design = doubleMatrix(1, ndata, 1, ma);
+    DVector b = dvector(1, ndata);
+    if (!design.ok() || !b.ok()) return false;
+    for (int i = 1; i <= ndata; ++i) {
+        auto ui = u[i];
+        auto di = design[i];
+        for (int j = 1; j <= ma; ++j) {
+            di[j] = ui[j];
+            ui[j] /= sig[i];
+        }
+        b[i] = y[i] / sig[i];
+    }
+    if (!svdcmp(u, ndata, ma, w, v)) return false;
+    double wmax = 0.0;
+    for (int j = 1; j <= ma; ++j)
+        if (w[j] > wmax) wmax = w[j];
+    const double thresh = 2.2e-12 * wmax;
+    for (int j = 1; j <= ma; ++j)
+        if (w[j] < thresh) w[j] = 0.0;
+    if (!svdBackSub(u, w, v, ndata, ma, b, a)) return false;
+    chisq = 0.0;
+    for (int i = 1; i <= ndata; ++i) {
+        const auto di = design[i];
+        double sum = 0.0;
+        for (int j = 1; j <= ma; ++j) sum += a[j] * di[j];
+        const double r = (y[i] - sum) / sig[i];
+        chisq += r * r;
+    }
+    return true;
+}
+
+bool svdcmp(DMatrix& a, int m, int n, DVector& w, DMatrix& v) {
+    DVector rv1 = dvector(1, n);
+    if (!rv1.ok()) return false;
+    int l = 0;
+    double g = 0.0, scale = 0.0, anorm = 0.0;
+
+    // Householder reduction to bidiagonal form.
+    for (int i = 1; i <= n; ++i) {
+        l = i + 1;
+        rv1[i] = scale * g;
+        g = 0.0;
+        double s = 0.0;
+        scale = 0.0;
+        if (i <= m) {
+            for (int k = i; k <= m; ++k) scale += std::fabs(a[k][i]);
+            if (scale != 0.0) {
+                for (int k = i; k <= m; ++k) {
+                    a[k][i] /= scale;
+                    s += a[k][i] * a[k][i];
+                }
+                const double f = a[i][i];
+                g = -signOf(std::sqrt(s), f);
+                const double h = f * g - s;
+                a[i][i] = f - g;
+                for (int j = l; j <= n; ++j) {
+                    double sum = 0.0;
+                    for (int k = i; k <= m; ++k) sum += a[k][i] * a[k][j];
+                    const double fj = sum / h;
+                    for (int k = i; k <= m; ++k) a[k][j] += fj * a[k][i];
+                }
+                for (int k = i; k <= m; ++k) a[k][i] *= scale;
+            }
+        }
+        w[i] = scale * g;
+        g = 0.0;
+        s = 0.0;
+        scale = 0.0;
+        if (i <= m && i != n) {
+            for (int k = l; k <= n; ++k) scale += std::fabs(a[i][k]);
+            if (scale != 0.0) {
+                for (int k = l; k <= n; ++k) {
+                    a[i][k] /= scale;
+                    s += a[i][k] * a[i][k];
+                }
+                const double f = a[i][l];
+                g = -signOf(std::sqrt(s), f);
+                const double h = f * g - s;
+                a[i][l] = f - g;
+                for (int k = l; k <= n; ++k) rv1[k] = a[i][k] / h;
+                for (int j = l; j <= m; ++j) {
+                    double sum = 0.0;
+                    for (int k = l; k <= n; ++k) sum += a[j][k] * a[i][k];
+                    for (int k = l; k <= n; ++k) a[j][k] += sum * rv1[k];
+                }
+                for (int k = l; k <= n; ++k) a[i][k] *= scale;
+            }
+        }
+        const double rowSum = std::fabs(w[i]) + std::fabs(rv1[i]);
+        if (rowSum > anorm) anorm = rowSum;
+    }
+
+    // Accumulation of the right-hand transformations.
+    for (int i = n; i >= 1; --i) {
+        if (i < n) {
+            if (g != 0.0) {
+                // Double division avoids a possible underflow.
+                for (int j = l; j <= n; ++j) v[j][i] = (a[i][j] / a[i][l]) / g;
+                for (int j = l; j <= n; ++j) {
+                    double s = 0.0;
+                    for (int k = l; k <= n; ++k) s += a[i][k] * v[k][j];
+                    for (int k = l; k <= n; ++k) v[k][j] += s * v[k][i];
+                }
+            }
+            for (int j = l; j <= n; ++j) v[i][j] = v[j][i] = 0.0;
+        }
+        v[i][i] = 1.0;
+        g = rv1[i];
+        l = i;
+    }
+
+    // Accumulation of the left-hand transformations.
+    for (int i = (m < n ? m : n); i >= 1; --i) {
+        l = i + 1;
+        g = w[i];
+        for (int j = l; j <= n; ++j) a[i][j] = 0.0;
+        if (g != 0.0) {
+            g = 1.0 / g;
+            for (int j = l; j <= n; ++j) {
+                double s = 0.0;
+                for (int k = l; k <= m; ++k) s += a[k][i] * a[k][j];
+                const double f = (s / a[i][i]) * g;
+                for (int k = i; k <= m; ++k) a[k][j] += f * a[k][i];
+            }
+            for (int j = i; j <= m; ++j) a[j][i] *= g;
+        } else {
+            for (int j = i; j <= m; ++j) a[j][i] = 0.0;
+        }
+        ++a[i][i];
+    }
+
+    // Diagonalisation of the bidiagonal form by implicit-shift QR sweeps, last value first.
+    for (int k = n; k >= 1; --k) {
+        for (int its = 1; its <= 30; ++its) {
+            bool split = true;
+            int nm = 0;
+            for (l = k; l >= 1; --l) {
+                nm = l - 1;
+                // rv1[1] is always 0, so l = 1 always ends the search; testing it by index also
+                // keeps a non-number input from reaching w[0].
+                if (l == 1 || std::fabs(rv1[l]) + anorm == anorm) {
+                    split = false;
+                    break;
+                }
+                if (std::fabs(w[nm]) + anorm == anorm) break;
+            }
+            if (split) {
+                // Cancellation of rv1[l] when w[l - 1] is negligible.
+                double c = 0.0, s = 1.0;
+                for (int i = l; i <= k; ++i) {
+                    const double f = s * rv1[i];
+                    rv1[i] = c * rv1[i];
+                    if (std::fabs(f) + anorm == anorm) break;
+                    const double gi = w[i];
+                    double h = hypotSafe(f, gi);
+                    w[i] = h;
+                    h = 1.0 / h;
+                    c = gi * h;
+                    s = -f * h;
+                    for (int j = 1; j <= m; ++j) {
+                        const double y = a[j][nm];
+                        const double z = a[j][i];
+                        a[j][nm] = y * c + z * s;
+                        a[j][i] = z * c - y * s;
+                    }
+                }
+            }
+            double z = w[k];
+            if (l == k) {
+                // Converged: make the singular value non-negative.
+                if (z < 0.0) {
+                    w[k] = -z;
+                    for (int j = 1; j <= n; ++j) v[j][k] = -v[j][k];
+                }
+                break;
+            }
+            if (its == 30) reportNumericalError("no convergence in 30 svdcmp iterations");
+            // Shift from the bottom 2 × 2 minor.
+            double x = w[l];
+            nm = k - 1;
+            double y = w[nm];
+            g = rv1[nm];
+            double h = rv1[k];
+            double f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
+            g = hypotSafe(f, 1.0);
+            f = ((x - z) * (x + z) + h * ((y / (f + signOf(g, f))) - h)) / x;
+            // Next QR transformation.
+            double c = 1.0, s = 1.0;
+            for (int j = l; j <= nm; ++j) {
+                const int i = j + 1;
+                g = rv1[i];
+                y = w[i];
+                h = s * g;
+                g = c * g;
+                z = hypotSafe(f, h);
+                rv1[j] = z;
+                c = f / z;
+                s = h / z;
+                f = x * c + g * s;
+                g = g * c - x * s;
+                h = y * s;
+                y *= c;
+                for (int jj = 1; jj <= n; ++jj) {
+                    x = v[jj][j];
+                    z = v[jj][i];
+                    v[jj][j] = x * c + z * s;
+                    v[jj][i] = z * c - x * s;
+                }
+                z = hypotSafe(f, h);
+                w[j] = z;
+                if (z != 0.0) {
+                    z = 1.0 / z;
+                    c = f * z;
+                    s = h * z;
+                }
+                f = c * g + s * y;
+                x = c * y - s * g;
+                for (int jj = 1; jj <= m; ++jj) {
+                    y = a[jj][j];
+                    z = a[jj][i];
+                    a[jj][j] = y * c + z * s;
+                    a[jj][i] = z * c - y * s;
+                }
+            }
+            rv1[l] = 0.0;
+            rv1[k] = f;
+            w[k] = x;
+        }
+    }
+    return true;
+}
+
+bool svdBackSub(const DMatrix& u, const DVector& w, const DMatrix& v, int m, int n, const DVector& b,
+                DVector& x) {
+    DVector tmp = dvector(1, n);
+    if (!tmp.ok()) return false;
+    for (int j = 1; j <= n; ++j) {
+        double s = 0.0;
+        if (w[j] != 0.0) {
+            for (int i = 1; i <= m; ++i) s += u[i][j] * b[i];
+            s /= w[j];
+        }
+        tmp[j] = s;
+    }
+    for (int j = 1; j <= n; ++j) {
+        double s = 0.0;
+        for (int jj = 1; jj <= n; ++jj) s += v[j][jj] * tmp[jj];
+        x[j] = s;
+    }
+    return true;
+}
+
+bool svdCovariance(const DMatrix& v, int ma, const DVector& w, DMatrix& cvm) {
+    DVector wti = dvector(1, ma);
+    if (!wti.ok()) return false;
+    for (int i = 1; i <= ma; ++i) wti[i] = w[i] != 0.0 ? 1.0 / (w[i] * w[i]) : 0.0;
+    for (int i = 1; i <= ma; ++i) {
+        for (int j = 1; j <= i; ++j) {
+            double sum = 0.0;
+            for (int k = 1; k <= ma; ++k) sum += v[i][k] * v[j][k] * wti[k];
+            cvm[j][i] = cvm[i][j] = sum;
+        }
+    }
+    return true;
+}
+
+void jacobi(DMatrix& a, int n, DVector& d, DMatrix& v, int& nrot, int& error) {
+    error = 0;
+    nrot = 0;
+    DVector b = dvector(1, n), z = dvector(1, n);
+    if (!b.ok() || !z.ok()) {
+        error = 1;
+        return;
+    }
+    for (int ip = 1; ip <= n; ++ip) {
+        for (int iq = 1; iq <= n; ++iq) v[ip][iq] = 0.0;
+        v[ip][ip] = 1.0;
+        b[ip] = d[ip] = a[ip][ip];
+        z[ip] = 0.0;
+    }
+    auto rotate = [](double& x, double& y, double s, double tau) {
+        const double g = x, h = y;
+        x = g - s * (h + g * tau);
+        y = h + s * (g - h * tau);
+    };
+    for (int sweep = 1; sweep <= 50; ++sweep) {
+        double sm = 0.0;
+        for (int ip = 1; ip <= n - 1; ++ip)
+            for (int iq = ip + 1; iq <= n; ++iq) sm += std::fabs(a[ip][iq]);
+        if (sm == 0.0) return;
+        const double tresh = sweep < 4 ? 0.2 * sm / (n * n) : 0.0;
+        for (int ip = 1; ip <= n - 1; ++ip) {
+            for (int iq = ip + 1; iq <= n; ++iq) {
+                const double g = 100.0 * std::fabs(a[ip][iq]);
+                // After four sweeps, skip the rotation when the off-diagonal element is small.
+                if (sweep > 4 && std::fabs(d[ip]) + g == std::fabs(d[ip]) &&
+                    std::fabs(d[iq]) + g == std::fabs(d[iq])) {
+                    a[ip][iq] = 0.0;
+                } else if (std::fabs(a[ip][iq]) > tresh) {
+                    double h = d[iq] - d[ip];
+                    double t;
+                    if (std::fabs(h) + g == std::fabs(h)) {
+                        t = a[ip][iq] / h;
+                    } else {
+                        const double theta = 0.5 * h / a[ip][iq];
+                        t = 1.0 / (std::fabs(theta) + std::sqrt(1.0 + theta * theta));
+                        if (theta < 0.0) t = -t;
+                    }
+                    const double c = 1.0 / std::sqrt(1 + t * t);
+                    const double s = t * c;
+                    const double tau = s / (1.0 + c);
+                    h = t * a[ip][iq];
+                    z[ip] -= h;
+                    z[iq] += h;
+                    d[ip] -= h;
+                    d[iq] += h;
+                    a[ip][iq] = 0.0;
+                    for (int j = 1; j <= ip - 1; ++j) rotate(a[j][ip], a[j][iq], s, tau);
+                    for (int j = ip + 1; j <= iq - 1; ++j) rotate(a[ip][j], a[j][iq], s, tau);
+                    for (int j = iq + 1; j <= n; ++j) rotate(a[ip][j], a[iq][j], s, tau);
+                    for (int j = 1; j <= n; ++j) rotate(v[j][ip], v[j][iq], s, tau);
+                    ++nrot;
+                }
+            }
+        }
+        for (int ip = 1; ip <= n; ++ip) {
+            b[ip] += z[ip];
+            d[ip] = b[ip];
+            z[ip] = 0.0;
+        }
+    }
+    reportNumericalError("Too many iterations in routine jacobi");
+    error = 1;
+}
+
+void sortEigenDescending(DVector& d, DMatrix& v, int n) {
+    for (int i = 1; i < n; ++i) {
+        int k = i;
+        double p = d[i];
+        for (int j = i + 1; j <= n; ++j) {
+            if (d[j] >= p) {
+                k = j;
+                p = d[j];
+            }
+        }
+        if (k != i) {
+            d[k] = d[i];
+            d[i] = p;
+            for (int j = 1; j <= n; ++j) std::swap(v[j][i], v[j][k]);
+        }
+    }
+}
+
+void expandCovariance(DMatrix& covar, int ma, const IVector& ia, int mfit) {
+    for (int i = mfit + 1; i <= ma; ++i)
+        for (int j = 1; j <= i; ++j) covar[i][j] = covar[j][i] = 0.0;
+    int k = mfit;
+    for (int j = ma; j >= 1; --j) {
+        if (!ia[j]) continue;
+        for (int i = 1; i <= ma; ++i) std::swap(covar[i][k], covar[i][j]);
+        for (int i = 1; i <= ma; ++i) std::swap(covar[k][i], covar[j][i]);
+        --k;
+    }
+}
+
+double hypotSafe(double a, double b) {
+    const double absa = std::fabs(a), absb = std::fabs(b);
+    if (absa > absb) {
+        const double r = absb / absa;
+        return absa * std::sqrt(1.0 + r * r);
+    }
+    if (absb == 0.0) return 0.0;
+    const double r = absa / absb;
+    return absb * std::sqrt(1.0 + r * r);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,152 @@
+// The plain-text calculation report of one strain fit, with its vectors, tensors and directions
+// carried back from the computation frame into the stations' own axes.
+
+#include <cmath>
+
+#include "engine/EngineInternals.h"
+#include "records/NumberText.h"
+
+namespace ostrel {
+namespace {
+
+constexpr const char* kDegree = "\u00b0";
+
+// Carries a direction (trend, plunge) from the frame of `axis` back to the stations' axes.
+Axis directionToReference(double trend, double plunge, const Axis& axis) {
+    return TheOperator::lineFromDirCos(TheOperator::toNED(TheOperator::dirCosOfLineWithTrend(trend, plunge), axis));
+}
+
+}  // namespace
+
+ReferenceReport TheOperator::reportToReference(const ReportData& data, const ComputationParameters& parameters) {
+    double strike = 90.0, dip = 0.0;
+    if (parameters.altSlice) {
+        strike = parameters.strikeSlice;
+        dip = parameters.dipSlice;
+    } else if (parameters.slice3D == "YZ") {
+        strike = 0.0;
+        dip = 90.0;
+    } else if (parameters.slice3D == "XZ") {
+        strike = 90.0;
+        dip = 90.0;
+    }
+    const Axis axis = poleForStrike(strike, dip);
+
+    ReferenceReport out;
+    out.translation = toReference(data.translation, axis);
+    out.translationErr = toReference(data.translationErr, axis);
+    out.gradient = tensorToReference(data.gradient, axis);
+    out.gradientErr = tensorToReference(data.gradientErr, axis);
+    out.strainTensor = tensorToReference(data.strainTensor, axis);
+
+    Strain& o = out.orientation;
+    double* trends[3] = {&o.trendEmax, &o.trendEint, &o.trendEmin};
+    double* plunges[3] = {&o.plungeEmax, &o.plungeEint, &o.plungeEmin};
+    double* trendErrs[3] = {&o.trendEmaxErr, &o.trendEintErr, &o.trendEminErr};
+    double* plungeErrs[3] = {&o.plungeEmaxErr, &o.plungeEintErr, &o.plungeEminErr};
+    for (int k = 0; k < 3; ++k) {
+        const Axis line = directionToReference(data.directions[2 * k], data.directions[2 * k + 1], axis);
+        const Axis perturbed =
+            directionToReference(data.perturbedDirections[2 * k], data.perturbedDirections[2 * k + 1], axis);
+        *trends[k] = line[0];
+        *plunges[k] = line[1];
+        // Plain differences: unlike the record, the report does not fold trends as axes.
+        *trendErrs[k] = std::fabs(perturbed[0] - line[0]);
+        *plungeErrs[k] = std::fabs(perturbed[1] - line[1]);
+    }
+    const Axis rot = directionToReference(data.rotationAxis[0], data.rotationAxis[1], axis);
+    o.rotAxisT = rot[0];
+    o.rotAxisP = rot[1];
+    return out;
+}
+
+namespace engine_internal {
+
+std::string calculationReportText(const std::string& date, int dimension, const std::vector<Station>& stations,
+                                  const ComputationParameters& parameters, double chiSquare, const Strain& s,
+                                  double maxShOrErr, const ReportData& data) {
+    const ReferenceReport ref = TheOperator::reportToReference(data, parameters);
+    const bool threeD = dimension == 3;
+    const bool deformed = parameters.referenceFrame == "f";
+    const Vector3& t = ref.translation;
+    const Tensor9& g = ref.gradient;
+    // Errors are magnitudes; the frame change can flip their signs (the third axis is reversed
+    // in the map view), so they are printed as absolute values.
+    Vector3 te = ref.translationErr;
+    for (double& x : te) x = std::fabs(x);
+    Tensor9 ge = ref.gradientErr;
+    for (double& x : ge) x = std::fabs(x);
+    const Tensor9& e = ref.strainTensor;
+    const Strain& o = ref.orientation;
+
+    std::string r;
+    r += date + (threeD ? ". 3D Strain calculation:\n\n" : ". 2D Strain calculation:\n\n");
+    r += deformed ? "Reference frame = Deformed configuration\n\n" : "Reference frame = Undeformed configuration\n\n";
+    r += cformat("Total number of stations = %d\n\n", static_cast<int>(stations.size()));
+
+    r += "Stations name: ";
+    const std::size_t listed = stations.size() < 50 ? stations.size() : 50;
+    for (std::size_t k = 0; k < listed; ++k) {
+        r += stations[k].stationName();
+        if (k + 1 != stations.size()) r += " - ";
+    }
+    r += stations.size() >= 51 ? "...Too many stations to write\n\n" : "\n\n";
+
+    r += cformat("Chi squared for least squares fit = %.6f ", chiSquare);
+    r += parameters.errorKind == "1s" ? "(1 sigma errors shown below)\n\n" : "(2 sigma errors shown below)\n\n";
+
+    r += "Cartesian components of translation vector:\n";
+    r += cformat("\t%e ± %e      %e ± %e", t[0], te[0], t[1], te[1]);
+    if (threeD) r += cformat("      %e ± %e", t[2], te[2]);
+    r += "\n\n";
+
+    r += "Displacement gradient tensor:\n";
+    if (threeD) {
+        for (int i = 0; i < 3; ++i) {
+            r += cformat("\t%e ± %e      %e ± %e      %e ± %e\n", g[3 * i], ge[3 * i], g[3 * i + 1], ge[3 * i + 1],
+                         g[3 * i + 2], ge[3 * i + 2]);
+        }
+    } else {
+        for (int i = 0; i < 2; ++i) r += cformat("\t%e ± %e      %e ± %e\n", g[3 * i], ge[3 * i], g[3 * i + 1], ge[3 * i + 1]);
+    }
+    r += "\n";
+
+    r += deformed ? "Eulerian strain tensor:\n" : "Lagrangian strain tensor:\n";
+    if (threeD) {
+        for (int i = 0; i < 3; ++i) r += cformat("\t%e      %e      %e\n", e[3 * i], e[3 * i + 1], e[3 * i + 2]);
+    } else {
+        for (int i = 0; i < 2; ++i) r += cformat("\t%e      %e\n", e[3 * i], e[3 * i + 1]);
+    }
+    r += "\n";
+
+    r += "Magnitude and orientation (trend and plunge) of principal extensions:\n";
+    if (threeD) {
+        const char* f = "%s:\t%e ± %e      %.2f%s ± %.2f%s      %.2f%s ± %.2f%s\n";
+        r += cformat(f, "emax", s.emax, s.emaxErr, o.trendEmax, kDegree, o.trendEmaxErr, kDegree, o.plungeEmax,
+                     kDegree, o.plungeEmaxErr, kDegree);
+        r += cformat(f, "eint", s.eint, s.eintErr, o.trendEint, kDegree, o.trendEintErr, kDegree, o.plungeEint,
+                     kDegree, o.plungeEintErr, kDegree);
+        r += cformat(f, "emin", s.emin, s.eminErr, o.trendEmin, kDegree, o.trendEminErr, kDegree, o.plungeEmin,
+                     kDegree, o.plungeEminErr, kDegree);
+    } else {
+        r += cformat("emax:\t%e ± %e      %.2f%s ± %.2f%s      0.0%s \n", s.emax, s.emaxErr, o.trendEmax, kDegree,
+                     o.trendEmaxErr, kDegree, kDegree);
+        r += cformat("emin:\t%e ± %e      %.2f%s ± %.2f%s      0.0%s\n", s.emin, s.eminErr, o.trendEmin, kDegree,
+                     o.trendEminErr, kDegree, kDegree);
+    }
+    r += "\n";
+
+    r += "Maximum shear strain magnitude:\n";
+    r += cformat("\t%e ± %e \tat %.2f ± %.2f%s to maximum principal strain axis\n\n", s.maxSh, s.maxShErr, s.maxShOr,
+                 maxShOrErr, kDegree);
+    r += "Volume strain (dilatation; -ve = excess shortening): \n";
+    r += cformat("\t%e ± %e\n\n", s.dilation, s.dilationErr);
+    r += "Infinitesimal rotation axis (clockwise +ve): \n";
+    r += cformat("\tTrend = %.2f%s;  Plunge = %.2f%s;  Magnitude = %e ± %e\n\n", o.rotAxisT, kDegree, o.rotAxisP,
+                 kDegree, s.rotation, s.rotationErr);
+    r += std::string(88, '=') + "\n\n\n";
+    return r;
+}
+
+}  // namespace engine_internal
+}  // namespace ostrel

@@ -1,0 +1,159 @@
+// Least-squares fit of a uniform displacement field (translation plus displacement gradient) to
+// the displacements of a group of stations.
+
+#include <climits>
+#include <cmath>
+#include <ctime>
+
+#include "engine/EngineInternals.h"
+
+namespace ostrel {
+namespace {
+
+std::string localDateText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[64];
+    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
+    return std::string(text, n);
+}
+
+}  // namespace
+
+TheOperator::TheOperator() : dateSource_(localDateText) {}
+
+TheOperator::TheOperator(DateSource dateSource) : dateSource_(std::move(dateSource)) {
+    if (!dateSource_) dateSource_ = localDateText;
+}
+
+Strain TheOperator::strainForStations(const std::vector<Station>& stations, const ComputationParameters& parameters,
+                                      bool weighted, double alpha, Pair point, int dimension, double datum,
+                                      double minError, bool writeReport, std::string* report) const {
+    Strain strain;
+    if (dimension != 2 && dimension != 3) return strain;
+    const int d = dimension;
+    if (stations.size() < static_cast<std::size_t>(d + 1)) return strain;
+    // One row per displacement component must stay countable in an int.
+    if (stations.size() > static_cast<std::size_t>(INT_MAX / 3)) return strain;
+
+    const int N = static_cast<int>(stations.size());
+    const int n = N * d;
+    const int m = d * d + d;
+    const bool deformedFrame = parameters.referenceFrame == "f";
+
+    DVector y = dvector(1, n), sig = dvector(1, n), w = dvector(1, n);
+    DMatrix X = doubleMatrix(1, n, 1, m);
+    DVector a = dvector(1, m), sigmaA = dvector(1, m);
+    DMatrix covar = doubleMatrix(1, m, 1, m);
+    DMatrix L = doubleMatrix(1, d, 1, d), SL = doubleMatrix(1, d, 1, d);
+    if (!y.ok() || !sig.ok() || !w.ok() || !X.ok() || !a.ok() || !sigmaA.ok() || !covar.ok() || !L.ok() ||
+        !SL.ok())
+        return strain;
+
+    // The fit is made about a reference point inside the group (the weighted mean position) and
+    // the translation carried back to the origin afterwards. This is the same least-squares
+    // problem, but it keeps the design matrix well conditioned when the coordinates are large
+    // (UTM northings of millions of metres over a network of kilometres), where fitting about the
+    // origin would lose up to eight digits of the gradient.
+    std::vector<double> weights(static_cast<std::size_t>(N), 1.0);
+    double centre[3] = {0.0, 0.0, 0.0};
+    auto position = [&](const Station& st, int i) {
+        const Station::Number& v = i == 0 ? st.x1fp() : (i == 1 ? st.x2fp() : st.x3fp());
+        return v.value_or(0.0);
+    };
+    double weightSum = 0.0;
+    for (int k = 0; k < N; ++k) {
+        const Station& st = stations[static_cast<std::size_t>(k)];
+        if (weighted) {
+            double D2 = (point.first - position(st, 0)) * (point.first - position(st, 0)) +
+                        (point.second - position(st, 1)) * (point.second - position(st, 1));
+            if (d == 3) D2 += (datum - position(st, 2)) * (datum - position(st, 2));
+            weights[static_cast<std::size_t>(k)] = std::exp(-D2 / (2.0 * alpha * alpha));
+        }
+        weightSum += weights[static_cast<std::size_t>(k)];
+    }
+    const bool useWeights = weightSum > 0.0 && std::isfinite(weightSum);
+    for (int k = 0; k < N; ++k) {
+        const double wk = useWeights ? weights[static_cast<std::size_t>(k)] / weightSum : 1.0 / N;
+        for (int i = 0; i < d; ++i) centre[i] += wk * position(stations[static_cast<std::size_t>(k)], i);
+    }
+
+    // Observations: rows (k-1)d + i of station k for its component ui = ti + Σj Lij xj, with the
+    // unknowns ordered t1..td, L11, L12, ..., Ldd.
+    X.fill(0.0);
+    for (int k = 1; k <= N; ++k) {
+        const Station& st = stations[static_cast<std::size_t>(k - 1)];
+        const double u[3] = {st.u1().value_or(0.0), st.u2().value_or(0.0), d == 3 ? st.u3().value_or(0.0) : 0.0};
+        const double e[3] = {st.u1Err().value_or(0.0), st.u2Err().value_or(0.0),
+                             d == 3 ? st.u3Err().value_or(0.0) : 0.0};
+        for (int i = 1; i <= d; ++i) {
+            const int r = (k - 1) * d + i;
+            auto row = X[r];
+            row[i] = 1.0;
+            for (int j = 1; j <= d; ++j) row[d + (i - 1) * d + j] = position(st, j - 1) - centre[j - 1];
+            y[r] = u[i - 1];
+            sig[r] = e[i - 1] <= 0.0 ? minError : e[i - 1];
+            w[r] = weights[static_cast<std::size_t>(k - 1)];
+        }
+    }
+
+    double chisq = 0.0;
+    bool solved = true;
+    if (weighted) {
+        int error = 0;
+        lfit(X, y, sig, n, w, a, m, covar, chisq, error);
+        if (error) {
+            solved = false;
+            chisq = 0.0;
+        }
+    } else {
+        DMatrix v = doubleMatrix(1, m, 1, m);
+        DVector singular = dvector(1, m);
+        if (!v.ok() || !singular.ok()) return strain;
+        if (!svdFit(y, sig, n, a, m, X, v, singular, chisq) || !svdCovariance(v, m, singular, covar))
+            return strain;
+    }
+
+    ReportData data;
+    double maxShOrErr = 0.0;
+    const bool wantReport = writeReport && report != nullptr;
+    if (solved) {
+        const double level = parameters.errorKind == "1s" ? 1.0 : 2.0;
+        for (int k = 1; k <= m; ++k) sigmaA[k] = std::sqrt(covar[k][k]) * level;
+        // Back to the origin: ti = tci - Σj Lij x̄j, whose variance is vᵀ·C·v with v = 1 at tci and
+        // -x̄j at Lij.
+        for (int i = 1; i <= d; ++i) {
+            double t = a[i];
+            for (int j = 1; j <= d; ++j) t -= a[d + (i - 1) * d + j] * centre[j - 1];
+            double coef[4] = {1.0, -centre[0], -centre[1], -centre[2]};
+            int index[4] = {i, d + (i - 1) * d + 1, d + (i - 1) * d + 2, d + (i - 1) * d + 3};
+            double var = 0.0;
+            for (int p = 0; p <= d; ++p)
+                for (int q = 0; q <= d; ++q) var += coef[p] * coef[q] * covar[index[p]][index[q]];
+            a[i] = t;
+            sigmaA[i] = std::sqrt(var > 0.0 ? var : 0.0) * level;
+        }
+        for (int i = 1; i <= d; ++i) {
+            data.translation[i - 1] = a[i];
+            data.translationErr[i - 1] = sigmaA[i];
+            for (int j = 1; j <= d; ++j) {
+                L[i][j] = a[d + (i - 1) * d + j];
+                SL[i][j] = sigmaA[d + (i - 1) * d + j];
+                data.gradient[3 * (i - 1) + (j - 1)] = L[i][j];
+                data.gradientErr[3 * (i - 1) + (j - 1)] = SL[i][j];
+            }
+        }
+        maxShOrErr = engine_internal::deriveStrain(L, SL, d, deformedFrame, strain, wantReport ? &data : nullptr);
+    } else {
+        data.rotationAxis = {strain.rotAxisT, strain.rotAxisP};
+    }
+
+    if (wantReport) {
+        *report = engine_internal::calculationReportText(dateSource_(), d, stations, parameters, chisq, strain,
+                                                         maxShOrErr, data);
+    }
+    return strain;
+}
+
+}  // namespace ostrel

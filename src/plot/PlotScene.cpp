@@ -1,0 +1,300 @@
+#include "plot/PlotScene.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+#include <limits>
+
+#include "document/CellColoring.h"
+#include "records/NumberText.h"
+
+namespace ostrel {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool isValid(const QPointF& p) { return !std::isnan(p.x()) && !std::isnan(p.y()); }
+
+QPen flatPen(const QColor& color, double width) {
+    QPen pen(color, width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+// The three station indexes of a triangle cell ("i,j,k"), or nothing when they are not all valid.
+std::optional<std::array<std::size_t, 3>> triangleIndexes(const std::string& connectivity, std::size_t count) {
+    std::array<std::size_t, 3> idx{};
+    std::size_t start = 0;
+    for (int k = 0; k < 3; ++k) {
+        std::size_t end = connectivity.find(',', start);
+        if (k < 2 && end == std::string::npos) return std::nullopt;
+        std::string_view item = std::string_view(connectivity).substr(start, end == std::string::npos ? end : end - start);
+        int i = leadingInt(item);
+        if (i < 0 || static_cast<std::size_t>(i) >= count) return std::nullopt;
+        idx[k] = static_cast<std::size_t>(i);
+        start = end + 1;
+    }
+    return idx;
+}
+
+}  // namespace
+
+PlotScene::PlotScene() = default;
+
+void PlotScene::StationList::assign(const std::vector<Station>& list) {
+    stations = list;
+    points.clear();
+    displ.clear();
+    labels.clear();
+    radii.clear();
+    points.reserve(list.size());
+    displ.reserve(list.size());
+    labels.reserve(list.size());
+    radii.reserve(list.size());
+    for (const Station& s : list) {
+        points.emplace_back(s.x1fp().value_or(kNaN), s.x2fp().value_or(kNaN));
+        displ.emplace_back(s.u1().value_or(kNaN), s.u2().value_or(kNaN));
+        labels.push_back(QString::fromStdString(s.stationName()));
+        radii.push_back(s.radius());
+    }
+}
+
+void PlotScene::setAdeqStations(const std::vector<Station>& stations) {
+    adeq_.assign(stations);
+    mapping_.setLimitsForAdeqStations(PlotMapping::limitsOfStations(stations));
+}
+
+void PlotScene::setAdeqSelStations(const std::vector<Station>& stations) { sel_.assign(stations); }
+
+void PlotScene::setNearestStationsPoint(const std::vector<Station>& stations) { nearest_.assign(stations); }
+
+void PlotScene::drawGlyph(QPainter& painter, const Strain& s, const GlyphContext& ctx, bool threeD) const {
+    if (threeD) stereonetForStrain(painter, s, ctx);
+    else strainTick(painter, s, ctx);
+}
+
+void PlotScene::drawCells(QPainter& painter, const PlotSource& doc, const GlyphContext& ctx, bool threeD) const {
+    const PlotSettings& st = settings_;
+    const double lw = ctx.lineWidth;
+    const double scale = mapping_.scalePlot();
+    const ScaleBarLimits limits = scaleBarLimits(st);
+    if (st.colorOfCells > 0 || st.showGrid) {
+        const QColor gray = QColor::fromRgbF(0.5, 0.5, 0.5);
+        QPolygonF triangle(3);
+        for (const Cell& cell : doc.cells) {
+            if (st.insignificantResults == 2 && isInsignificant(cell.strain, st.colorOfCells)) continue;
+            bool filled = st.colorOfCells > 0;
+            QColor fill;
+            if (filled) fill = toQColor(colorOfCellWithStrain(cell.strain, st.colorOfCells, st.colorRamp, limits));
+            QPen pen = st.showGrid ? flatPen(gray, 0.5 * lw) : filled ? flatPen(fill, 0.5 * lw) : QPen(Qt::NoPen);
+            painter.setPen(pen);
+            painter.setBrush(filled ? QBrush(fill) : QBrush(Qt::NoBrush));
+            if (doc.kindOfCells == 1) {
+                auto idx = triangleIndexes(cell.connectivity, adeq_.points.size());
+                if (!idx) continue;
+                bool ok = true;
+                for (int k = 0; k < 3; ++k) {
+                    const QPointF& q = adeq_.points[(*idx)[k]];
+                    ok = ok && isValid(q);
+                    triangle[k] = mapping_.pointForPoint(q);
+                }
+                if (ok) painter.drawPolygon(triangle);
+            } else if (doc.kindOfCells == 2 || doc.kindOfCells == 3) {
+                const Rect& r = cell.rectangle;
+                QPointF o = mapping_.pointForPoint(r.x, r.y);
+                painter.drawRect(QRectF(o.x(), o.y(), r.width * scale, r.height * scale));
+            }
+        }
+    }
+    const std::size_t step = static_cast<std::size_t>(std::max(1, st.cellInterval));
+    for (std::size_t i = 0; i < doc.cells.size(); i += step) {
+        const std::optional<Strain>& s = doc.cells[i].strain;
+        if (!s) continue;
+        if (st.insignificantResults == 2 && isInsignificant(s, st.colorOfCells)) continue;
+        drawGlyph(painter, *s, ctx, threeD);
+        if (st.insignificantResults == 1) insignificantTick(painter, *s, ctx);
+    }
+}
+
+void PlotScene::drawStationSymbols(QPainter& painter, const StationList& list, const QColor& color, bool allowFill,
+                                   double S, double R, double lw) const {
+    static const QColor specialFills[4] = {QColor::fromRgbF(1, 1, 0), QColor::fromRgbF(0, 1, 0),
+                                           QColor::fromRgbF(1, 0, 0), QColor::fromRgbF(0.6, 0.4, 0.2)};
+    const int symbol = settings_.stationsSymbol;
+    const bool filledCode = symbol == 1 || symbol == 3 || symbol == 5;
+    const int shape = (symbol == 0 || symbol == 1) ? 0 : (symbol == 2 || symbol == 3) ? 1 : 2;
+    const QPen pen = flatPen(color, lw);
+    QPolygonF tri(3);
+    for (std::size_t i = 0; i < list.points.size(); ++i) {
+        if (!isValid(list.points[i])) continue;
+        const QPointF p = mapping_.pointForPoint(list.points[i]);
+        const std::optional<double>& radius = list.radii[i];
+        const bool hasRadius = radius && *radius > 0;
+        const double size = hasRadius ? S * R * *radius : S;
+        QBrush brush(Qt::NoBrush);
+        if (allowFill) {
+            const QString& name = list.labels[i];
+            if (hasRadius && name.size() == 1 && name[0] >= u'1' && name[0] <= u'4') {
+                QColor fill = specialFills[name[0].unicode() - u'1'];
+                fill.setAlphaF(color.alphaF());
+                brush = QBrush(fill);
+            } else if (filledCode) {
+                brush = QBrush(color);
+            }
+        }
+        painter.setPen(pen);
+        painter.setBrush(brush);
+        const double h = size / 2;
+        switch (shape) {
+            case 0: painter.drawRect(QRectF(p.x() - h, p.y() - h, size, size)); break;
+            case 1: painter.drawEllipse(p, h, h); break;
+            default:
+                tri[0] = QPointF(p.x() - h, p.y() - h);
+                tri[1] = QPointF(p.x(), p.y() + h);
+                tri[2] = QPointF(p.x() + h, p.y() - h);
+                painter.drawPolygon(tri);
+        }
+    }
+}
+
+void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSource& doc) {
+    const PlotSettings& st = settings_;
+    const std::size_t n = adeq_.stations.size();
+    const double sign = doc.referenceFrame == "i" ? 1.0 : -1.0;
+    const bool threeD = doc.dimension == 3 && !doc.f3DAs2D;
+    mapping_.setScaleAndOrigin(bounds, n);
+    const double lw = 1 / std::sqrt(zoomFactor_);
+    const double S = st.scaleSymbols * 0.005 * lw * std::max(bounds.width(), bounds.height());
+    QFont labelFont(QStringLiteral("Helvetica"));
+    labelFont.setPixelSize(std::max(1, static_cast<int>(10 * lw)));
+    const double B = st.basicTickLength;
+    const QTransform arrowScale = QTransform::fromScale(0.5 * B, 0.5 * B);
+    GlyphContext ctx{st, mapping_, lw, S, labelFont, arrowScale.map(cwArcShape()), arrowScale.map(ccwArcShape())};
+    const double R = 2 * mapping_.scalePlot() / S;
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const QTransform device = painter.worldTransform();
+    // Drawing coordinates have y upwards from the lower-left corner.
+    painter.translate(0, bounds.height());
+    painter.scale(1, -1);
+    const QTransform flipped = painter.worldTransform();
+
+    // 1. Background.
+    painter.fillRect(QRectF(QPointF(0, 0), bounds), st.backgroundColor);
+
+    const bool hasCells = !doc.cells.empty();
+    if (!holderViewImage_.isNull()) {
+        // 2. A drag is in progress: the snapshot replaces layers 3 to 9.
+        painter.setWorldTransform(device);
+        const QRectF& v = holderVisibleRect_;
+        painter.drawImage(QRectF(v.x(), bounds.height() - v.y() - v.height(), v.width(), v.height()), holderViewImage_);
+        painter.setWorldTransform(flipped);
+    } else {
+        // 3. Cells.
+        if (st.showCells && hasCells) drawCells(painter, doc, ctx, threeD);
+        // 4. Best fit.
+        if (st.showBestFit) {
+            if (!doc.bestFitForAll.empty()) drawGlyph(painter, doc.bestFitForAll.front(), ctx, threeD);
+            if (!doc.bestFitForSelected.empty()) drawGlyph(painter, doc.bestFitForSelected.front(), ctx, threeD);
+        }
+        // 5. Strain at points but the last, which is drawn on top of everything.
+        if (st.showStrainAtPoints && doc.strainAtPoints.size() >= 2)
+            for (std::size_t i = 0; i + 1 < doc.strainAtPoints.size(); ++i)
+                drawGlyph(painter, doc.strainAtPoints[i], ctx, threeD);
+        // 6. Strain at stations.
+        if (st.showStrainAtStations) {
+            const std::size_t step = static_cast<std::size_t>(std::max(1, st.cellInterval));
+            for (std::size_t i = 0; i < doc.strainAtStations.size(); i += step)
+                drawGlyph(painter, doc.strainAtStations[i], ctx, threeD);
+        }
+        // 7. Stations, labels and displacement vectors, faded over cells.
+        const double a = st.showCells && hasCells ? 0.2 : 1.0;
+        if (n > 0 && (st.showStations || st.showLabels || st.showDisplVectors)) {
+            const double D = mapping_.scalePlot() * st.scaleDispl;
+            auto drawList = [&](const StationList& list, const QColor& symbolColor, const QColor& labelColor,
+                                const QColor& vectorColor, bool allowFill) {
+                if (st.showStations) drawStationSymbols(painter, list, symbolColor, allowFill, S, R, lw);
+                if (st.showLabels) {
+                    painter.setFont(labelFont);
+                    painter.setPen(labelColor);
+                    const double descent = QFontMetricsF(labelFont).descent();
+                    for (std::size_t i = 0; i < list.points.size(); ++i) {
+                        if (!isValid(list.points[i])) continue;
+                        QPointF p = mapping_.pointForPoint(list.points[i]);
+                        painter.setWorldTransform(QTransform(1, 0, 0, -1, p.x(), p.y()) * flipped);
+                        painter.drawText(QPointF(0, -descent), list.labels[i]);
+                    }
+                    painter.setWorldTransform(flipped);
+                }
+                if (st.showDisplVectors) {
+                    painter.setPen(flatPen(vectorColor, lw));
+                    for (std::size_t i = 0; i < list.points.size(); ++i) {
+                        if (!isValid(list.points[i]) || !isValid(list.displ[i])) continue;
+                        QPointF p = mapping_.pointForPoint(list.points[i]);
+                        const QPointF& u = list.displ[i];
+                        painter.drawLine(QLineF(p, QPointF(p.x() + u.y() * D * sign, p.y() + u.x() * D * sign)));
+                    }
+                }
+            };
+            drawList(adeq_, withOpacity(st.stationsColor, a), withOpacity(st.labelsColor, a),
+                     withOpacity(st.displColor, a), true);
+            const bool redBackground = st.backgroundColor.rgba() == qRgba(255, 0, 0, 255);
+            const QColor selection = withOpacity(redBackground ? Qt::blue : Qt::red, a);
+            drawList(sel_, selection, selection, selection, false);
+        }
+        // 8. Polygons, only in a horizontal view.
+        if (st.showPolygons && doc.isHorizontal) {
+            QPainterPath path;
+            for (const auto& polygon : polygons_) {
+                for (std::size_t i = 0; i < polygon.size(); ++i) {
+                    QPointF p = mapping_.pointForPoint(polygon[i].y(), polygon[i].x());
+                    if (i == 0) path.moveTo(p);
+                    else path.lineTo(p);
+                }
+            }
+            if (!path.isEmpty()) {
+                painter.setPen(flatPen(st.polygonsColor, st.penSizeFP * lw));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawPath(path);
+            }
+        }
+    }
+    // 10. The stations of a strain-at-point estimate over a white veil.
+    if (!nearest_.stations.empty() && nearest_.stations.size() < n) {
+        painter.fillRect(QRectF(QPointF(0, 0), bounds), QColor::fromRgbF(1, 1, 1, 0.5));
+        const double a = st.showCells && hasCells ? 0.2 : 1.0;
+        if (st.showStations) drawStationSymbols(painter, nearest_, withOpacity(st.stationsColor, a), true, S, R, lw);
+    }
+    // 11. The last strain at a point, with the search circles of a distance-weighted estimate.
+    if (st.showStrainAtPoints && !doc.strainAtPoints.empty()) {
+        const Strain& last = doc.strainAtPoints.back();
+        drawGlyph(painter, last, ctx, threeD);
+        if (doc.drawAlphaCircles && doc.paramStrainAtPoint.size() > 2 && doc.paramStrainAtPoint[0] == 1) {
+            double alpha = doc.paramStrainAtPoint[2] * (doc.coordinatesFormat.empty() ? 1.0 : 1000.0);
+            double r = alpha * mapping_.scalePlot();
+            QPointF c = mapping_.pointForPoint(last.x1, last.x2);
+            painter.setPen(flatPen(Qt::black, lw));
+            painter.setBrush(Qt::NoBrush);
+            for (int k = 1; k <= 3; ++k) painter.drawEllipse(c, k * r, k * r);
+        }
+    }
+    // 12. The outline being dragged; dashed for a zoom rectangle.
+    if (!dragMousePath_.isEmpty()) {
+        QPen pen = flatPen(Qt::black, 2 * lw);
+        if (cursorInt_ == 10) {
+            // Dashes of 5 lw and gaps of 2 lw; a pen measures them in units of its width (2 lw).
+            pen.setDashPattern({2.5, 1.0});
+        }
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(dragMousePath_);
+    }
+    painter.restore();
+}
+
+}  // namespace ostrel

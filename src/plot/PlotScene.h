@@ -1,0 +1,109 @@
+#pragma once
+// The plot of one document as a scene that draws onto any QPainter: coloured cells, strain glyphs of
+// every kind of result, stations with labels and displacement vectors, the selection, polygons, the
+// stations of a strain-at-point estimate and the outline being dragged. The interactive view, the
+// command line and every export share this one drawing path.
+
+#include <QImage>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "document/PlotSettings.h"
+#include "plot/PlotMapping.h"
+#include "plot/StrainGlyphs.h"
+#include "records/Cell.h"
+#include "records/Station.h"
+#include "records/Strain.h"
+
+class QPainter;
+
+namespace ostrel {
+
+// What drawing reads from the document at each redraw. The spans refer to the document's own lists
+// and must stay valid while the scene draws.
+struct PlotSource {
+    std::string referenceFrame = "i";
+    int dimension = 2;
+    bool f3DAs2D = false;
+    std::span<const Cell> cells;
+    int kindOfCells = 0;  // 1 triangles, 2 and 3 grid rectangles
+    std::span<const Strain> bestFitForAll, bestFitForSelected, strainAtPoints, strainAtStations;
+    bool isHorizontal = true;
+    std::vector<double> paramStrainAtPoint;
+    bool drawAlphaCircles = false;  // the search circles of a distance-weighted strain-at-point estimate
+    std::string coordinatesFormat;
+};
+
+class PlotScene {
+public:
+    PlotScene();
+
+    PlotSettings& settings() { return settings_; }
+    const PlotSettings& settings() const { return settings_; }
+    void setSettings(const PlotSettings& s) { settings_ = s; }
+    PlotMapping& mapping() { return mapping_; }
+    const PlotMapping& mapping() const { return mapping_; }
+
+    // The current magnification: line widths and symbols shrink with its square root.
+    double zoomFactor() const { return zoomFactor_; }
+    void setZoomFactor(double z) { zoomFactor_ = z; }
+
+    // Display lists. Each setter copies the list and rebuilds the per-station lists.
+    void setAdeqStations(const std::vector<Station>& stations);
+    void setAdeqSelStations(const std::vector<Station>& stations);
+    void setNearestStationsPoint(const std::vector<Station>& stations);
+    void removeNearestStationsPoint() { nearest_.stations.clear(); }
+    // Polygons with their vertices stored as (x2, x1).
+    void setPolygons(const std::vector<std::vector<QPointF>>& polygons) { polygons_ = polygons; }
+    const std::vector<Station>& adeqStations() const { return adeq_.stations; }
+
+    // Tool mode (10: zoom rectangle, drawn dashed) and the outline being dragged, in drawing coordinates.
+    void setCursorInt(int c) { cursorInt_ = c; }
+    void setDragMousePath(const QPainterPath& p) { dragMousePath_ = p; }
+    // A snapshot drawn in place of the full scene while a mouse drag is in progress.
+    void setHolderViewImage(const QImage& image, const QRectF& visibleRect) {
+        holderViewImage_ = image;
+        holderVisibleRect_ = visibleRect;
+    }
+    void clearHolderViewImage() { holderViewImage_ = QImage(); }
+
+    // Draws the whole scene for a view of the given bounds (drawing units) onto `painter`, whose
+    // coordinate system has its origin at the top left of the bounds with y downwards (the usual
+    // device convention). Recomputes the scale and origins first.
+    void drawRect(QPainter& painter, const QSizeF& bounds, const PlotSource& doc);
+
+private:
+    struct StationList {
+        std::vector<Station> stations;
+        std::vector<QPointF> points;  // (x1, x2); NaN when a coordinate is absent
+        std::vector<QPointF> displ;   // (u1, u2); NaN when absent
+        std::vector<QString> labels;
+        std::vector<std::optional<double>> radii;
+        void assign(const std::vector<Station>& list);
+    };
+
+    void drawGlyph(QPainter& painter, const Strain& s, const GlyphContext& ctx, bool threeD) const;
+    void drawCells(QPainter& painter, const PlotSource& doc, const GlyphContext& ctx, bool threeD) const;
+    void drawStationSymbols(QPainter& painter, const StationList& list, const QColor& color, bool allowFill,
+                            double symbolSize, double radiusFactor, double lw) const;
+
+    PlotSettings settings_;
+    PlotMapping mapping_;
+    double zoomFactor_ = 1.0;
+    StationList adeq_, sel_, nearest_;
+    std::vector<std::vector<QPointF>> polygons_;
+    int cursorInt_ = 0;
+    QPainterPath dragMousePath_;
+    QImage holderViewImage_;
+    QRectF holderVisibleRect_;
+};
+
+}  // namespace ostrel

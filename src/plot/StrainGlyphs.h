@@ -1,0 +1,80 @@
+#pragma once
+// The glyphs of strain results on the plot: for two-dimensional results the principal-axis ticks,
+// the planes of maximum shear strain, the rotation arrow and the strain ellipse; for
+// three-dimensional results a small lower-hemisphere stereographic net. The geometry is exposed as
+// pure functions; the drawing functions paint in drawing coordinates (y upwards).
+
+#include <QColor>
+#include <QFont>
+#include <QLineF>
+#include <QPainterPath>
+#include <QPointF>
+#include <QPolygonF>
+
+#include "document/CellColoring.h"
+#include "document/PlotSettings.h"
+#include "plot/PlotMapping.h"
+#include "records/Strain.h"
+
+class QPainter;
+
+namespace ostrel {
+
+QColor toQColor(const Rgba& c);
+// The colour with its opacity multiplied by `opacity`.
+QColor withOpacity(QColor c, double opacity);
+// The colour limits held by the settings.
+ScaleBarLimits scaleBarLimits(const PlotSettings& s);
+
+// Unit shapes centred on the origin.
+QPainterPath squareShape();
+QPainterPath circleShape();
+QPainterPath triangleShape();
+// Rotation arrows of radius 0.5 about the origin, head at the arc's end pointing up: clockwise from
+// north round to the west point, and counter-clockwise from north round to the east point.
+QPainterPath cwArcShape();
+QPainterPath ccwArcShape();
+
+// A line through c at azimuth `azimuthDeg` (clockwise from the vertical axis) with the given
+// half-length, from its azimuth end to the opposite end.
+QLineF tickLine(const QPointF& c, double azimuthDeg, double halfLength);
+
+// Length factors of the two-dimensional glyph (0 means the part is not drawn).
+double extensionTickFactor(double e, double scalePASP);
+double maxShearTickFactor(double emax, double emin, double scalePASP);
+// The strain ellipse of a result centred at c: a circle of diameter `basicTickLength` stretched along
+// the principal axes.
+QPainterPath strainEllipse(const Strain& s, const QPointF& c, double scalePASP, double basicTickLength);
+
+// Stereographic (equal-angle) projection of a line on a net of radius 1: trend clockwise from the
+// vertical axis, plunge positive downwards.
+QPointF pointForAzimuth(double trend, double plunge);
+// (trend, plunge) in degrees of the line with direction cosines (c1 along x1, c2 along x2, c3 down);
+// upward lines are turned into the lower hemisphere.
+QPointF lineFromDirCos(double c1, double c2, double c3);
+// The great circle of a plane (right-hand rule) on a net of radius 0.5, from the strike azimuth on
+// the primitive to the opposite point.
+QPolygonF greatCirclePoints(double strike, double dip);
+QPainterPath greatCircleForStrike(double strike, double dip);
+// The quadrants between the two planes of maximum shear strain (poles from the maximum and minimum
+// extension axes) as one closed path on a net of radius 0.5; empty when the axes are degenerate.
+QPainterPath stereonetShadedRegion(const Strain& s);
+
+// Everything a glyph needs from the plot.
+struct GlyphContext {
+    const PlotSettings& settings;
+    const PlotMapping& mapping;
+    double lineWidth = 1.0;
+    double symbolSize = 4.0;  // station symbol size, used for the stereonet's axis symbols
+    QFont labelFont;
+    QPainterPath cwArc, ccwArc;  // already scaled by half the basic tick length
+};
+
+// Draws text with its lower-left corner at p (drawing coordinates, y upwards).
+void drawTextAt(QPainter& painter, const QPointF& p, const QString& text, const QFont& font, const QColor& color);
+
+void strainTick(QPainter& painter, const Strain& s, const GlyphContext& ctx);
+void insignificantTick(QPainter& painter, const Strain& s, const GlyphContext& ctx);
+void stereonetForStrain(QPainter& painter, const Strain& s, const GlyphContext& ctx);
+
+}  // namespace ostrel

@@ -1,0 +1,105 @@
+// ostrel-cli compute and info on saved documents, run as a user would.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "CliTestSupport.h"
+
+namespace ostrel::clitest {
+namespace {
+
+const std::string kNorcal = std::string(OSTREL_EXAMPLES) + "/norcal_gnss_velocities_m.txt";
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A 2DXe file of five stations in plain coordinates.
+const char* kSmall =
+    "Xe 2\n"
+    "A 0 0 0.010 0.000 0.001 0.001\n"
+    "B 10 0 0.020 0.001 0.001 0.001\n"
+    "C 0 10 0.010 0.003 0.001 0.001\n"
+    "D 10 10 0.020 0.004 0.001 0.001\n"
+    "E 5 5 0.015 0.002 0.001 0.001\n";
+
+TEST(CliCompute, UsageAndInputErrors) {
+    ScratchFolder dir;
+    const std::string small = dir.write("small.txt", kSmall);
+    const std::string damaged = dir.write("damaged.ostrel", std::string("\xa3\x66") + "format" + "ostrel-document");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"compute"}, 1, "exactly one"},
+        {{"compute", small, "--frame", "x"}, 1, "--frame takes i or f"},
+        {{"compute", small, "--at-stations", "nn:6"}, 1, "nn:COUNT:MAXDIST"},
+        {{"compute", small, "--at-stations", "dw:-1"}, 1, "dw:ALPHA"},
+        {{"compute", small, "--at-point", "1:2:3"}, 1, "X:Y"},
+        {{"compute", small, "--inclined", "0:0:0:90:0"}, 1, "--inclined"},
+        {{"compute", small, "--slice", "XY"}, 1, "need 3D data"},
+        {{"compute", small, "--as-2d"}, 1, "needs 3D data"},
+        {{"compute", small, "--deactivate", "A,Q"}, 1, "no station named 'Q'"},
+        {{"compute", dir.path("missing.txt")}, 2, "No such file"},
+        {{"compute", damaged}, 2, "Cannot read file"},
+        {{"info", damaged}, 2, "Cannot read file"},
+        {{"compute", small, "--best-fit", "--results", dir.path("no/r.txt")}, 2, "cannot write"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = runCli(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.back() << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+}
+
+TEST(CliCompute, WritesResultsHistoryAndDocumentThatReopens) {
+    ScratchFolder dir;
+    const std::string small = dir.write("small.txt", kSmall);
+    const RunResult r = runCli({"compute", small, "--best-fit", "--select", "A,B,C", "--best-fit-selected",
+                                "--at-stations", "nn:3:100", "--at-point", "5:6", "--results",
+                                dir.path("r.txt"), "--history", dir.path("h.txt"), "--save", dir.path("d.ostrel")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;  // not a terminal: no progress bar
+    const std::string results = slurp(dir.path("r.txt"));
+    EXPECT_EQ(results.rfind("2D Strain\n\nBest fit for all:\n\n", 0), 0u) << results;
+    EXPECT_NE(results.find("Best fit for selected:\n\n"), std::string::npos);
+    // The best fit sits at the centre of the box; rows give x then y in the file's axes.
+    EXPECT_NE(results.find("\n5.0000\t5.0000\t"), std::string::npos);
+    // One picked point and five stations.
+    const std::size_t section = results.find("Strain at points and stations:");
+    ASSERT_NE(section, std::string::npos);
+    EXPECT_EQ(std::count(results.begin() + long(section), results.end(), '\n'), 3 + 6 + 1);
+    EXPECT_NE(results.find("\n5.0000\t6.0000\t"), std::string::npos);
+
+    const RunResult info = runCli({"info", dir.path("d.ostrel")});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("2DXe"), std::string::npos);
+    EXPECT_NE(info.out.find("Strain at stations:  5"), std::string::npos) << info.out;
+    // A saved document is a valid input of compute; reopening and writing again keeps the results.
+    const RunResult again = runCli({"compute", dir.path("d.ostrel"), "--results", dir.path("r2.txt")});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(slurp(dir.path("r2.txt")).substr(results.find("Strain at points")),
+              results.substr(results.find("Strain at points")));
+}
+
+TEST(CliCompute, GeographicDataUseKilometresAndLongitudeLatitude) {
+    ScratchFolder dir;
+    const RunResult r = runCli({"compute", kNorcal, "--at-point", "-122:38.5", "--at-stations", "nn:6:1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // 1 km reaches no six stations anywhere; the point reports that it has no result.
+    EXPECT_EQ(r.out.find("Strain at points and stations"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("no result at point -122:38.5"), std::string::npos) << r.err;
+    const RunResult wide = runCli({"compute", kNorcal, "--at-point", "-122:38.5", "--at-stations", "nn:6:100"});
+    ASSERT_EQ(wide.status, 0) << wide.err;
+    EXPECT_NE(wide.out.find("\n-122.0000\t38.5000\t"), std::string::npos) << wide.out.substr(0, 600);
+}
+
+}  // namespace
+}  // namespace ostrel::clitest

@@ -1,0 +1,178 @@
+#include "document/CellColoring.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace ostrel {
+namespace {
+
+void expectColor(const Rgba& c, double r, double g, double b) {
+    EXPECT_NEAR(c.red, r, 1e-12);
+    EXPECT_NEAR(c.green, g, 1e-12);
+    EXPECT_NEAR(c.blue, b, 1e-12);
+    EXPECT_EQ(c.alpha, 1.0);
+}
+
+Cell cellWith(Strain s) {
+    Cell c;
+    c.strain = s;
+    return c;
+}
+
+Strain extension(double emax, double emaxErr = 0) {
+    Strain s;
+    s.emax = emax;
+    s.emaxErr = emaxErr;
+    return s;
+}
+
+TEST(CellColoring, RampValuesAtTheirAnchorsAndBreaks) {
+    struct Case {
+        int ramp;
+        double mn, mx, v, r, g, b;
+    } cases[] = {
+        // Ramp 0 is white at zero, red at the maximum and blue at the minimum.
+        {0, -2, 4, 0, 1, 1, 1},
+        {0, -2, 4, 4, 1, 0, 0},
+        {0, -2, 4, 1, 1, 0.75, 0.75},
+        {0, -2, 4, -2, 0, 0, 1},
+        {0, -2, 4, -1, 0.5, 0.5, 1},
+        // Ramp 1 jumps from cyan to yellow at zero.
+        {1, -2, 4, 0, 1, 1, 0},
+        {1, -2, 4, -1e-13, 0, 1, 1},
+        {1, -2, 4, 4, 1, 0, 0},
+        {1, -2, 4, -2, 0, 0, 1},
+        // Ramp 2: blue, cyan, green, yellow, red at the quarters.
+        {2, 0, 8, 0, 0, 0, 1},
+        {2, 0, 8, 2, 0, 1, 1},
+        {2, 0, 8, 4, 0, 1, 0},
+        {2, 0, 8, 6, 1, 1, 0},
+        {2, 0, 8, 8, 1, 0, 0},
+        {2, 0, 8, 1, 0, 0.5, 1},
+        // Ramp 3: blue, yellow at the middle, red.
+        {3, -1, 1, -1, 0, 0, 1},
+        {3, -1, 1, 0, 1, 1, 0},
+        {3, -1, 1, 1, 1, 0, 0},
+        {3, -1, 1, -0.5, 0.5, 0.5, 0.5},
+        // Unknown ramps are white.
+        {7, -1, 1, 0.5, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "ramp " << c.ramp << " value " << c.v);
+        expectColor(colorForValue(c.v, c.ramp, {c.mx, c.mn, c.mx - c.mn}), c.r, c.g, c.b);
+    }
+}
+
+TEST(CellColoring, DegenerateLimitsGiveDefinedColours) {
+    // All values zero: the limits are zero and every ramp formula would divide by zero.
+    for (int ramp = 0; ramp < 4; ++ramp) {
+        SCOPED_TRACE(ramp);
+        Rgba c = colorForValue(0, ramp, {});
+        EXPECT_FALSE(std::isnan(c.red) || std::isnan(c.green) || std::isnan(c.blue));
+    }
+    expectColor(colorForValue(0, 0, {}), 1, 1, 1);
+    expectColor(colorForValue(3, 2, {3, 3, 0}), 1, 1, 1);
+    expectColor(colorForValue(NAN, 0, {1, -1, 2}), 1, 1, 1);
+}
+
+TEST(CellColoring, CellColourClampsToTheLimitsAndFollowsTheQuantity) {
+    ScaleBarLimits limits{0.004, 0.001, 0.003};
+    expectColor(colorOfCellWithStrain(extension(0.001), 1, 0, limits), 1, 0.75, 0.75);
+    expectColor(colorOfCellWithStrain(extension(0.004), 1, 0, limits), 1, 0, 0);
+    expectColor(colorOfCellWithStrain(extension(0.5), 1, 0, limits), 1, 0, 0);
+    // Below the minimum the value takes the minimum's colour.
+    expectColor(colorOfCellWithStrain(extension(-5), 1, 0, limits), 1, 0.75, 0.75);
+    expectColor(colorOfCellWithStrain(std::optional<Strain>{}, 1, 0, limits), 1, 1, 1);
+
+    Strain rot;
+    rot.rotation = 1e-7;
+    rot.emax = 99;
+    ScaleBarLimits sym{2e-7, -2e-7, 4e-7};
+    expectColor(colorOfCellWithStrain(rot, 9, 0, sym), 1, 0.5, 0.5);
+    rot.rotation = -2e-7;
+    expectColor(colorOfCellWithStrain(rot, 9, 0, sym), 0, 0, 1);
+    EXPECT_EQ(colorOfCellWithStrain(rot, 0, 0, sym), kWhite);
+}
+
+TEST(CellColoring, QuantityCodesAndTitles) {
+    Strain s;
+    double* fields[] = {&s.emax,  &s.emaxErr,  &s.emin,     &s.eminErr,  &s.maxSh,
+                        &s.maxShErr, &s.dilation, &s.dilationErr, &s.rotation, &s.rotationErr};
+    for (int code = 1; code <= 10; ++code) *fields[code - 1] = code * 1.5;
+    for (int code = 1; code <= 10; ++code) EXPECT_EQ(quantityOfStrain(s, code), code * 1.5);
+    EXPECT_FALSE(quantityOfStrain(s, 0));
+    EXPECT_FALSE(quantityOfStrain(s, 11));
+    EXPECT_EQ(quantityTitle(1), "Extension");
+    EXPECT_EQ(quantityTitle(6), "Max. Shear Strain Err.");
+    EXPECT_EQ(quantityTitle(7), "Dilatation");
+    EXPECT_EQ(quantityTitle(10), "Rotation Err.");
+    EXPECT_EQ(quantityTitle(0), "");
+    EXPECT_EQ(quantityTitle(11), "");
+}
+
+TEST(CellColoring, InsignificanceFollowsTheColouringQuantity) {
+    Strain s;
+    s.emax = 0.5;  // large, significant extension
+    s.emaxErr = 0.1;
+    s.dilation = 1e-8;
+    s.dilationErr = 2e-8;
+    s.rotation = 3e-7;
+    s.rotationErr = 3e-7;  // equality counts as significant
+    s.emin = -0.01;
+    s.eminErr = 0.02;
+    struct Case {
+        int code;
+        bool insignificant;
+    } cases[] = {{0, false}, {1, false}, {2, false}, {3, true},  {4, true}, {5, false},
+                 {7, true},  {8, true},  {9, false}, {10, false}, {11, false}, {-1, false}};
+    for (const Case& c : cases) EXPECT_EQ(isInsignificant(&s, c.code), c.insignificant) << c.code;
+    EXPECT_TRUE(isInsignificant(nullptr, 1));
+    EXPECT_TRUE(isInsignificant(std::optional<Strain>{}, 11));
+}
+
+TEST(CellColoring, LimitsOverCells) {
+    std::vector<Cell> cells = {cellWith(extension(0.002)), cellWith(extension(0.004)), Cell{},
+                               cellWith(extension(0.001)), cellWith(extension(-0.003, 0.01))};
+    EXPECT_EQ(setLimitsScaleBar(cells, 1, true, 0, 0, {}), (ScaleBarLimits{0.004, -0.003, 0.007}));
+    // The insignificant shortening is left out in mode 2 only.
+    EXPECT_EQ(setLimitsScaleBar(cells, 1, true, 2, 0, {}), (ScaleBarLimits{0.004, 0.001, 0.003}));
+    EXPECT_EQ(setLimitsScaleBar(cells, 1, true, 1, 1, {}), (ScaleBarLimits{0.004, -0.004, 0.008}));
+    // User-defined limits are kept; hidden cells or no colouring give zeros.
+    ScaleBarLimits user{5, -1, 6};
+    EXPECT_EQ(setLimitsScaleBar(cells, 1, true, 0, 2, user), user);
+    EXPECT_EQ(setLimitsScaleBar(cells, 0, true, 0, 0, user), ScaleBarLimits{});
+    EXPECT_EQ(setLimitsScaleBar(cells, 1, false, 0, 0, user), ScaleBarLimits{});
+    // Every result insignificant and left out: zero limits.
+    std::vector<Cell> weak = {cellWith(extension(0.001, 0.01)), cellWith(extension(0.002, 0.01))};
+    EXPECT_EQ(setLimitsScaleBar(weak, 1, true, 2, 0, user), ScaleBarLimits{});
+
+    Strain r1, r2;
+    r1.rotation = -2e-7;
+    r2.rotation = 1e-7;
+    ScaleBarLimits sym = setLimitsScaleBar({cellWith(r1), cellWith(r2)}, 9, true, 0, 1, {});
+    EXPECT_EQ(sym, (ScaleBarLimits{2e-7, -2e-7, 4e-7}));
+    // A not-a-number result does not poison the limits.
+    EXPECT_EQ(setLimitsScaleBar({cellWith(extension(NAN)), cellWith(extension(0.5))}, 1, true, 0, 0, {}),
+              (ScaleBarLimits{0.5, 0.5, 0}));
+}
+
+TEST(CellColoring, GridDescriptions) {
+    std::vector<double> del = {0, 22.5}, nn = {12.5, 6, 40.25}, dw = {10, 33.333};
+    using Lines = std::array<std::string, 3>;
+    EXPECT_EQ(altGridString(1, "LL", del, nn, dw, 9), (Lines{"Delaunay", "Minimum angle = 22.50", ""}));
+    EXPECT_EQ(altGridString(2, "UTM", del, nn, dw, 9),
+              (Lines{"NN: Grid spacing (km) = 12.50", "# of neighbors = 6", "Max. distance (km) = 40.25"}));
+    EXPECT_EQ(gridString(2, "", del, nn, dw, 9),
+              (Lines{"Nearest neighbor: Grid spacing = 12.50", "# of neighbors = 6", "Max. distance = 40.25"}));
+    EXPECT_EQ(altGridString(3, "", del, nn, dw, 9),
+              (Lines{"DW: Grid spacing = 10.00", "# of neighbors = 9", "Alpha = 33.33"}));
+    EXPECT_EQ(gridString(3, "LL", del, nn, dw, 120),
+              (Lines{"Distance weighted: Grid spacing (km) = 10.00", "# of neighbors = 120", "Alpha (km) = 33.33"}));
+    EXPECT_EQ(gridString(0, "LL", del, nn, dw, 9), (Lines{"", "", ""}));
+    // Short parameter lists read as zero instead of reading past the end.
+    EXPECT_EQ(altGridString(2, "", {}, {}, {}, 0)[2], "Max. distance = 0.00");
+}
+
+}  // namespace
+}  // namespace ostrel

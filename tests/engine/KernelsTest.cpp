@@ -1,0 +1,260 @@
+// The linear-algebra kernels against Eigen on seeded random matrices, and their failure flags and
+// diagnostics.
+
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "engine/Kernels.h"
+
+namespace ostrel {
+namespace {
+
+Eigen::MatrixXd randomMatrix(int rows, int cols, std::mt19937_64& rng) {
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    Eigen::MatrixXd m(rows, cols);
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j) m(i, j) = dist(rng);
+    return m;
+}
+
+void load(DMatrix& a, const Eigen::MatrixXd& m) {
+    for (int i = 0; i < m.rows(); ++i)
+        for (int j = 0; j < m.cols(); ++j) a[i + 1][j + 1] = m(i, j);
+}
+
+Eigen::MatrixXd unload(const DMatrix& a, int rows, int cols) {
+    Eigen::MatrixXd m(rows, cols);
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j) m(i, j) = a[i + 1][j + 1];
+    return m;
+}
+
+TEST(Kernels, SvdcmpAgreesWithEigen) {
+    std::mt19937_64 rng(7);
+    const std::pair<int, int> shapes[] = {{2, 2}, {3, 3}, {6, 6}, {7, 3}, {40, 6}, {60, 12}, {12, 12}};
+    for (auto [m, n] : shapes) {
+        for (int trial = 0; trial < 5; ++trial) {
+            const Eigen::MatrixXd A = randomMatrix(m, n, rng);
+            DMatrix a = doubleMatrix(1, m, 1, n), v = doubleMatrix(1, n, 1, n);
+            DVector w = dvector(1, n);
+            load(a, A);
+            ASSERT_TRUE(svdcmp(a, m, n, w, v));
+            Eigen::VectorXd ws(n);
+            for (int j = 0; j < n; ++j) ws(j) = w[j + 1];
+            const Eigen::MatrixXd U = unload(a, m, n), V = unload(v, n, n);
+            // Non-negative values equal to Eigen's (once sorted), orthonormal factors, A rebuilt.
+            EXPECT_GE(ws.minCoeff(), 0.0);
+            Eigen::VectorXd sorted = ws;
+            std::sort(sorted.data(), sorted.data() + n, std::greater<>());
+            const Eigen::VectorXd ref = Eigen::JacobiSVD<Eigen::MatrixXd>(A).singularValues();
+            EXPECT_LT((sorted - ref).norm(), 1e-13 * ref(0)) << m << "x" << n;
+            EXPECT_LT((U.transpose() * U - Eigen::MatrixXd::Identity(n, n)).norm(), 1e-13);
+            EXPECT_LT((V.transpose() * V - Eigen::MatrixXd::Identity(n, n)).norm(), 1e-13);
+            EXPECT_LT((U * ws.asDiagonal() * V.transpose() - A).norm(), 1e-13 * A.norm());
+        }
+    }
+}
+
+TEST(Kernels, JacobiAgreesWithEigenAndSortsDescending) {
+    std::mt19937_64 rng(11);
+    for (int n : {2, 3, 6}) {
+        for (int trial = 0; trial < 5; ++trial) {
+            const Eigen::MatrixXd B = randomMatrix(n, n, rng);
+            const Eigen::MatrixXd S = B + B.transpose();
+            DMatrix a = doubleMatrix(1, n, 1, n), v = doubleMatrix(1, n, 1, n);
+            DVector d = dvector(1, n);
+            load(a, S);
+            int nrot = 0, error = 0;
+            jacobi(a, n, d, v, nrot, error);
+            ASSERT_EQ(error, 0);
+            EXPECT_GT(nrot, 0);
+            sortEigenDescending(d, v, n);
+            const Eigen::VectorXd ref = Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd>(S).eigenvalues().reverse();
+            const Eigen::MatrixXd V = unload(v, n, n);
+            for (int k = 0; k < n; ++k) {
+                EXPECT_NEAR(d[k + 1], ref(k), 1e-13 * ref.cwiseAbs().maxCoeff());
+                EXPECT_LT((S * V.col(k) - d[k + 1] * V.col(k)).norm(), 1e-13 * ref.cwiseAbs().maxCoeff());
+            }
+            EXPECT_LT((V.transpose() * V - Eigen::MatrixXd::Identity(n, n)).norm(), 1e-13);
+        }
+    }
+}
+
+TEST(Kernels, JacobiOnADiagonalMatrixMakesNoRotation) {
+    DMatrix a = doubleMatrix(1, 3, 1, 3), v = doubleMatrix(1, 3, 1, 3);
+    DVector d = dvector(1, 3);
+    a.fill(0.0);
+    a[1][1] = 1;
+    a[2][2] = 3;
+    a[3][3] = 3;
+    int nrot = -1, error = -1;
+    jacobi(a, 3, d, v, nrot, error);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(nrot, 0);
+    EXPECT_EQ(unload(v, 3, 3), Eigen::MatrixXd::Identity(3, 3));
+    // Equal values: the last one met wins, so the column that held position 3 comes first.
+    sortEigenDescending(d, v, 3);
+    EXPECT_EQ(d[1], 3);
+    EXPECT_EQ(d[2], 3);
+    EXPECT_EQ(d[3], 1);
+    EXPECT_EQ(v[3][1], 1.0);
+    EXPECT_EQ(v[2][2], 1.0);
+    EXPECT_EQ(v[1][3], 1.0);
+}
+
+TEST(Kernels, FailuresSetTheirFlagsAndPrintTwoLines) {
+    {
+        DMatrix a = doubleMatrix(1, 2, 1, 2), b = doubleMatrix(1, 2, 1, 1);
+        a[1][1] = 1;
+        a[1][2] = 2;
+        a[2][1] = 0;
+        a[2][2] = 0;
+        b[1][1] = 1;
+        b[2][1] = 1;
+        int error = 0;
+        testing::internal::CaptureStderr();
+        gaussj(a, 2, b, 1, error);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Numerical Recipes run-time error...\ngaussj: Singular Matrix\n");
+        EXPECT_EQ(error, 1);
+    }
+    {
+        // A non-number never lets the off-diagonal sum reach 0.
+        DMatrix a = doubleMatrix(1, 2, 1, 2), v = doubleMatrix(1, 2, 1, 2);
+        DVector d = dvector(1, 2);
+        a[1][1] = 1;
+        a[1][2] = a[2][1] = NAN;
+        a[2][2] = 2;
+        int nrot = 0, error = 0;
+        testing::internal::CaptureStderr();
+        jacobi(a, 2, d, v, nrot, error);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Numerical Recipes run-time error...\nToo many iterations in routine jacobi\n");
+        EXPECT_EQ(error, 1);
+    }
+    {
+        // Nor does it let the QR sweeps converge; the routine reports and goes on.
+        DMatrix a = doubleMatrix(1, 3, 1, 2), v = doubleMatrix(1, 2, 1, 2);
+        DVector w = dvector(1, 2);
+        a[1][1] = 1;
+        a[1][2] = 2;
+        a[2][1] = NAN;
+        a[2][2] = 3;
+        a[3][1] = 4;
+        a[3][2] = 5;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(svdcmp(a, 3, 2, w, v));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind("Numerical Recipes run-time error...\nno convergence in 30 svdcmp iterations\n", 0), 0u)
+            << err;
+    }
+}
+
+TEST(Kernels, GaussjInvertsAndSolves) {
+    std::mt19937_64 rng(3);
+    const Eigen::MatrixXd A = randomMatrix(5, 5, rng) + 3 * Eigen::MatrixXd::Identity(5, 5);
+    const Eigen::MatrixXd B = randomMatrix(5, 2, rng);
+    DMatrix a = doubleMatrix(1, 5, 1, 5), b = doubleMatrix(1, 5, 1, 2);
+    load(a, A);
+    load(b, B);
+    int error = 1;
+    gaussj(a, 5, b, 2, error);
+    EXPECT_EQ(error, 0);
+    EXPECT_LT((unload(a, 5, 5) - A.inverse()).norm(), 1e-13);
+    EXPECT_LT((unload(b, 5, 2) - A.partialPivLu().solve(B)).norm(), 1e-13);
+
+    DMatrix id = doubleMatrix(1, 3, 1, 3), rhs = doubleMatrix(1, 3, 1, 1);
+    load(id, Eigen::MatrixXd::Identity(3, 3));
+    for (int i = 1; i <= 3; ++i) rhs[i][1] = i * 1.5;
+    gaussj(id, 3, rhs, 1, error);
+    EXPECT_EQ(unload(id, 3, 3), Eigen::MatrixXd::Identity(3, 3));
+    EXPECT_EQ(rhs[2][1], 3.0);
+}
+
+// A fit problem of 30 observations and 6 parameters.
+struct FitProblem {
+    Eigen::MatrixXd X;
+    Eigen::VectorXd y, sig;
+};
+
+FitProblem fitProblem() {
+    std::mt19937_64 rng(5);
+    FitProblem p{randomMatrix(30, 6, rng), randomMatrix(30, 1, rng), (randomMatrix(30, 1, rng).array() + 2.0).matrix()};
+    return p;
+}
+
+TEST(Kernels, LfitWithUnitWeightsAgreesWithSvdFit) {
+    const FitProblem p = fitProblem();
+    const int n = 30, m = 6;
+    DMatrix x = doubleMatrix(1, n, 1, m), u = doubleMatrix(1, n, 1, m), covar = doubleMatrix(1, m, 1, m);
+    DMatrix v = doubleMatrix(1, m, 1, m), cvm = doubleMatrix(1, m, 1, m);
+    DVector y = dvector(1, n), sig = dvector(1, n), w = dvector(1, n), a1 = dvector(1, m), a2 = dvector(1, m);
+    DVector sv = dvector(1, m);
+    load(x, p.X);
+    load(u, p.X);
+    for (int i = 1; i <= n; ++i) {
+        y[i] = p.y(i - 1);
+        sig[i] = p.sig(i - 1);
+        w[i] = 1.0;
+    }
+    double chi1 = 0, chi2 = 0;
+    int error = 1;
+    lfit(x, y, sig, n, w, a1, m, covar, chi1, error);
+    ASSERT_EQ(error, 0);
+    ASSERT_TRUE(svdFit(y, sig, n, a2, m, u, v, sv, chi2));
+    ASSERT_TRUE(svdCovariance(v, m, sv, cvm));
+    EXPECT_NEAR(chi1, chi2, 1e-12 * chi2);
+    for (int j = 1; j <= m; ++j) {
+        EXPECT_NEAR(a1[j], a2[j], 1e-12);
+        for (int k = 1; k <= m; ++k) EXPECT_NEAR(covar[j][k], cvm[j][k], 1e-12);
+    }
+    // And both are the weighted least-squares solution.
+    const Eigen::MatrixXd Xs = p.sig.cwiseInverse().asDiagonal() * p.X;
+    const Eigen::VectorXd ref = Xs.colPivHouseholderQr().solve(p.sig.cwiseInverse().asDiagonal() * p.y);
+    for (int j = 1; j <= m; ++j) EXPECT_NEAR(a2[j], ref(j - 1), 1e-12);
+
+    // Zero weights leave a zero normal matrix.
+    w.fill(0.0);
+    testing::internal::CaptureStderr();
+    lfit(x, y, sig, n, w, a1, m, covar, chi1, error);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(error, 1);
+}
+
+TEST(Kernels, SvdFitGivesTheMinimumNormSolutionForDependentColumns) {
+    FitProblem p = fitProblem();
+    p.X.col(3) = p.X.col(1);
+    const int n = 30, m = 6;
+    DMatrix u = doubleMatrix(1, n, 1, m), v = doubleMatrix(1, m, 1, m);
+    DVector y = dvector(1, n), sig = dvector(1, n), a = dvector(1, m), w = dvector(1, m);
+    load(u, p.X);
+    for (int i = 1; i <= n; ++i) {
+        y[i] = p.y(i - 1);
+        sig[i] = p.sig(i - 1);
+    }
+    double chi = 0;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(svdFit(y, sig, n, a, m, u, v, w, chi));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(std::count_if(&w[1], &w[1] + m, [](double x) { return x == 0.0; }), 1);
+    const Eigen::MatrixXd Xs = p.sig.cwiseInverse().asDiagonal() * p.X;
+    const Eigen::VectorXd ref =
+        Xs.completeOrthogonalDecomposition().solve(p.sig.cwiseInverse().asDiagonal() * p.y);
+    for (int j = 1; j <= m; ++j) EXPECT_NEAR(a[j], ref(j - 1), 1e-12);
+    EXPECT_NEAR(a[2], a[4], 1e-12);
+}
+
+TEST(Kernels, HypotSafe) {
+    EXPECT_EQ(hypotSafe(0, 0), 0.0);
+    EXPECT_EQ(hypotSafe(3, 4), 5.0);
+    EXPECT_EQ(hypotSafe(-4, 3), 5.0);
+    EXPECT_DOUBLE_EQ(hypotSafe(1e200, 1e200), 1e200 * std::sqrt(2.0));
+    EXPECT_DOUBLE_EQ(hypotSafe(1e-200, 1e-200), 1e-200 * std::sqrt(2.0));
+}
+
+}  // namespace
+}  // namespace ostrel

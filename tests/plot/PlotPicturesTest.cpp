@@ -1,0 +1,265 @@
+// Pictures of whole scenes: the example velocity fields with fitted strain and a three-dimensional
+// case, compared with small reference images, and the same scene exported in every picture format and
+// rasterised back by independent tools (poppler, Ghostscript, librsvg).
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include "PlotFixtures.h"
+#include "plot/PlotExport.h"
+#include "plot/ScaleBarScene.h"
+
+namespace ostrel {
+namespace {
+
+using namespace ostrel::testing;
+
+struct Picture {
+    PlotScene scene;
+    std::vector<Cell> cells;
+    std::vector<Strain> bestFit, atPoints, atStations;
+    PlotSource source;
+};
+
+// Alps: grid cells coloured by extension, with axes, shear planes, ellipses and rotation arrows.
+void alps(Picture& p) {
+    auto stations = loadExampleStations((sourceDir() + "/examples/alps_gnss_velocities_m.txt").toStdString());
+    p.scene.setAdeqStations(stations);
+    p.cells = gridStrainCells(stations, 100e3, 8, 120e3);
+    PlotSettings& s = p.scene.settings();
+    s.showMaxShearStrain = s.showRotationArcs = s.showEllipses = true;
+    s.scalePASP = 3e7;
+    s.basicTickLength = 24;
+    s.cellInterval = 2;
+    s.insignificantResults = 1;
+    ScaleBarLimits limits = setLimitsScaleBar(p.cells, s.colorOfCells, true, 0, kLimitsSymmetric, {});
+    s.maxScaleBar = limits.maxScaleBar;
+    s.minScaleBar = limits.minScaleBar;
+    s.rangeScaleBar = limits.rangeScaleBar;
+    p.source.kindOfCells = 2;
+    p.source.cells = p.cells;
+    p.source.coordinatesFormat = "LL";
+}
+
+// Northern California: stations with labels and velocity vectors, and the best fit of all of them.
+void norcal(Picture& p) {
+    auto stations = loadExampleStations((sourceDir() + "/examples/norcal_gnss_velocities_m.txt").toStdString());
+    p.scene.setAdeqStations(stations);
+    std::vector<Station> sel(stations.begin(), stations.begin() + 20);
+    p.scene.setAdeqSelStations(sel);
+    PlotSettings& s = p.scene.settings();
+    s.showLabels = s.showDisplVectors = true;
+    s.scaleDispl = 1e6;
+    s.scalePASP = 3e6;
+    s.basicTickLength = 60;
+    s.showRotationArcs = true;
+    p.bestFit = {bestFitOfStations(stations)};
+    p.source.bestFitForAll = p.bestFit;
+    p.source.coordinatesFormat = "LL";
+}
+
+// Three dimensions: stereonets of several mechanisms at points.
+void threeD(Picture& p) {
+    std::vector<Station> stations;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 4; ++j) {
+            Station s;
+            s.setStationName(std::to_string(i * 4 + j));
+            s.setX1fp(j * 1000.0);
+            s.setX2fp(i * 1000.0);
+            stations.push_back(s);
+        }
+    p.scene.setAdeqStations(stations);
+    p.scene.settings().basicTickLength = 50;
+    p.scene.settings().showRotationArcs = true;
+    p.atStations = {
+        strain3D(1000, 1000, 0.01, 45, 0, -0.01, 0, 90, 1e-3, 0, 90),      // normal faulting
+        strain3D(1000, 2000, 0.01, 90, 0, -0.01, 0, 0, -1e-3, 0, 90),      // strike-slip
+        strain3D(1000, 3000, 0.01, 0, 90, -0.01, 120, 0, 1e-3, 30, 60),    // thrust
+        strain3D(2000, 1000, 0.01, 30, 30, -0.01, 300, 40, 0, 200, 10),    // oblique
+        strain3D(2000, 2000, 0.01, 200, 60, -0.01, 110, 0, 1e-3, 90, 0),
+        strain3D(2000, 3000, 0.01, 10, 10, -0.01, 100, 5, -1e-3, 300, 45),
+    };
+    p.source.dimension = 3;
+    p.source.strainAtStations = p.atStations;
+}
+
+QImage render(void (*build)(Picture&), int w = 640, int h = 480) {
+    Picture p;
+    build(p);
+    return renderScene(p.scene, p.source, w, h);
+}
+
+// Compares with the reference picture; OSTREL_UPDATE_REFERENCES=1 rewrites the references instead.
+void checkAgainstReference(const QImage& image, const QString& name) {
+    image.save(outputDir() + "/" + name + ".png");
+    const QString ref = sourceDir() + "/tests/plot/reference/" + name + ".png";
+    if (qEnvironmentVariableIntValue("OSTREL_UPDATE_REFERENCES")) {
+        QDir().mkpath(sourceDir() + "/tests/plot/reference");
+        ASSERT_TRUE(image.save(ref));
+        return;
+    }
+    QImage expected(ref);
+    ASSERT_FALSE(expected.isNull()) << "missing reference " << ref.toStdString();
+    ImageDiff d = compareImages(image, expected);
+    // Antialiasing and font rasterisation may differ slightly between builds; the drawing may not.
+    EXPECT_LT(d.meanDiff, 1.5) << name.toStdString();
+    EXPECT_LT(d.fractionOver32, 0.005) << name.toStdString();
+}
+
+TEST(PlotPictures, ExamplesMatchTheirReferences) {
+    checkAgainstReference(render(alps), "alps_cells");
+    checkAgainstReference(render(norcal), "norcal_stations");
+    checkAgainstReference(render(threeD), "stereonets");
+    ScaleBarScene bar;
+    bar.colorOfCells = kColorRotation;
+    bar.colorRamp = 2;
+    bar.limits = {2e-7, -1e-7, 3e-7};
+    bar.gridString = {"NN: Grid spacing (km) = 100.00", "# of neighbors = 8", "Max. distance (km) = 120.00"};
+    QImage barImage = renderPicture(200, 400, [&](QPainter& painter) { bar.drawRect(painter, QSizeF(200, 400)); });
+    checkAgainstReference(barImage, "scale_bar");
+}
+
+// Runs a program; returns its standard output, or fails the test.
+QByteArray run(const QString& program, const QStringList& args) {
+    QProcess proc;
+    proc.start(program, args);
+    EXPECT_TRUE(proc.waitForFinished(60000)) << program.toStdString();
+    EXPECT_EQ(proc.exitCode(), 0) << program.toStdString() << ": " << proc.readAllStandardError().toStdString();
+    return proc.readAllStandardOutput();
+}
+
+// Writes the picture in every format and rasterises each back at `k` pixels per drawing unit with an
+// independent tool (poppler for PDF, Ghostscript for EPS, librsvg for SVG). Returns the images, the
+// direct render first.
+std::vector<QImage> everyFormat(const QString& name, const QSizeF& size, const DrawFunction& draw, int k = 1) {
+    const QString dir = outputDir(), base = dir + "/" + name;
+    for (auto [ext, format] : {std::pair{"png", PictureFormat::Png}, {"pdf", PictureFormat::Pdf},
+                               {"eps", PictureFormat::Eps}, {"svg", PictureFormat::Svg}}) {
+        QString error;
+        EXPECT_TRUE(writePicture(base + "." + ext, format, size, draw, &error)) << error.toStdString();
+    }
+    const QString w = QString::number(size.width()), h = QString::number(size.height());
+    QByteArray info = run("pdfinfo", {base + ".pdf"});
+    EXPECT_TRUE(info.contains(QString("%1 x %2 pts").arg(w, h).toUtf8())) << info.toStdString();
+    const QString dpi = QString::number(72 * k), kw = QString::number(size.width() * k),
+                  kh = QString::number(size.height() * k);
+    run("pdftoppm", {"-r", dpi, "-png", "-singlefile", base + ".pdf", base + "-pdf"});
+    QFile eps(base + ".eps");
+    EXPECT_TRUE(eps.open(QIODevice::ReadOnly));
+    QByteArray head = eps.read(400);
+    EXPECT_TRUE(head.startsWith("%!PS-Adobe-3.0 EPSF-3.0")) << head.toStdString();
+    EXPECT_TRUE(head.contains(QString("%%BoundingBox: 0 0 %1 %2").arg(w, h).toUtf8())) << head.toStdString();
+    run("gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m", "-r" + dpi, "-dTextAlphaBits=4",
+               "-dGraphicsAlphaBits=4", "-sOutputFile=" + base + "-eps.png", base + ".eps"});
+    run("rsvg-convert", {"-w", kw, "-h", kh, "-b", "white", "-o", base + "-svg.png", base + ".svg"});
+    std::vector<QImage> images;
+    images.push_back(renderPicture(size.width() * k, size.height() * k, [&](QPainter& p) {
+        p.scale(k, k);
+        draw(p);
+    }));
+    for (const QString& f : {base + "-pdf.png", base + "-eps.png", base + "-svg.png"}) {
+        images.emplace_back(f);
+        EXPECT_EQ(images.back().size(), size.toSize() * k) << f.toStdString();
+    }
+    return images;
+}
+
+int imagesIn(const QString& path, const char* marker) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll().count(marker);
+}
+
+TEST(PlotPictures, TranslucencyIsRightInEveryFormat) {
+    // One red cell, two filled black squares at 20 % over it; with the estimate of one of them, the
+    // white veil at 50 % and that station again on top.
+    PlotScene scene;
+    scene.mapping().setUserDefinedScale(true);
+    scene.mapping().setUserDefinedRect(QRectF(0, 0, 180, 180));
+    PlotSettings& st = scene.settings();
+    st.showGrid = st.showExtensionAxes = st.showShorteningAxes = false;
+    st.stationsSymbol = 1;
+    st.scaleSymbols = 5;
+    st.maxScaleBar = 1;
+    st.minScaleBar = -1;
+    st.rangeScaleBar = 2;
+    Station a, b;
+    a.setX1fp(40.0);
+    a.setX2fp(40.0);
+    b.setX1fp(140.0);
+    b.setX2fp(140.0);
+    scene.setAdeqStations({a, b});
+    Cell cell;
+    cell.rectangle = {0, 0, 180, 180};
+    cell.strain = Strain{};
+    cell.strain->emax = 1;
+    std::vector<Cell> cells = {cell};
+    PlotSource doc;
+    doc.kindOfCells = 2;
+    doc.cells = cells;
+    const QSizeF size(200, 200);
+    DrawFunction draw = [&](QPainter& p) { scene.drawRect(p, size, doc); };
+    struct Probe {
+        int x, y, r, g, b;  // pixel (y downwards) and its expected colour
+    };
+    auto check = [&](const QString& name, std::initializer_list<Probe> probes) {
+        std::vector<QImage> images = everyFormat(name, size, draw);
+        const char* formats[] = {"png", "pdf", "eps", "svg"};
+        for (std::size_t i = 0; i < images.size(); ++i)
+            for (const Probe& p : probes) {
+                SCOPED_TRACE(::testing::Message() << name.toStdString() << " " << formats[i] << " at " << p.x << "," << p.y);
+                QColor c = images[i].pixelColor(p.x, p.y);
+                EXPECT_NEAR(c.red(), p.r, 4);
+                EXPECT_NEAR(c.green(), p.g, 4);
+                EXPECT_NEAR(c.blue(), p.b, 4);
+            }
+    };
+    // Cell, and a station faded to 20 % over it.
+    check("translucent", {{100, 100, 255, 0, 0}, {50, 149, 204, 0, 0}, {150, 49, 204, 0, 0}});
+    scene.setNearestStationsPoint({a});
+    // Under the veil: the cell, the other station, and the estimate's station drawn again on top.
+    check("veiled", {{100, 100, 255, 128, 128}, {150, 49, 230, 128, 128}, {50, 149, 184, 102, 102}});
+    EXPECT_EQ(imagesIn(outputDir() + "/veiled.pdf", "/Subtype /Image"), 0);
+}
+
+TEST(PlotPictures, EveryFormatDrawsTheSameScene) {
+    const QSizeF size(400, 300);
+    Picture p;
+    alps(p);
+    DrawFunction draw = [&](QPainter& painter) { p.scene.drawRect(painter, size, p.source); };
+    std::vector<QImage> images = everyFormat("alps", size, draw, 4);
+    const char* names[] = {"png", "pdf", "eps", "svg"};
+    for (std::size_t i = 1; i < images.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        // Thin lines are antialiased differently by each renderer; rendered at four times the size
+        // and compared at a quarter of it, the pictures must agree.
+        ImageDiff d = compareImages(images[0], images[i], 4);
+        EXPECT_LT(d.meanDiff, 6.0);
+        EXPECT_LT(d.fractionOver32, 0.01);
+    }
+    // PDF is vector. EPS is too where nothing is translucent: hide the stations that the cells fade.
+    EXPECT_EQ(imagesIn(outputDir() + "/alps.pdf", "/Subtype /Image"), 0);
+    p.scene.settings().showStations = false;
+    ASSERT_TRUE(writePicture(outputDir() + "/opaque.eps", PictureFormat::Eps, size, draw));
+    EXPECT_EQ(imagesIn(outputDir() + "/opaque.eps", "/ImageType"), 0);
+    EXPECT_GT(imagesIn(outputDir() + "/opaque.eps", " re"), 0);
+}
+
+TEST(PlotPictures, WritesAreAtomicAndFailuresReported) {
+    DrawFunction draw = [](QPainter&) {};
+    QString error;
+    EXPECT_FALSE(writePicture("/nonexistent-dir/plot.pdf", PictureFormat::Pdf, QSizeF(10, 10), draw, &error));
+    EXPECT_TRUE(error.contains("/nonexistent-dir/plot.pdf")) << error.toStdString();
+    EXPECT_FALSE(writePicture(outputDir() + "/huge.png", PictureFormat::Png, QSizeF(0, 10), draw, &error));
+    EXPECT_FALSE(QFile::exists(outputDir() + "/huge.png"));
+    EXPECT_EQ(pictureFormatForPath("a/b.EPS"), PictureFormat::Eps);
+    EXPECT_EQ(pictureFormatForPath("plot.svg"), PictureFormat::Svg);
+    EXPECT_FALSE(pictureFormatForPath("plot.jpg"));
+}
+
+}  // namespace
+}  // namespace ostrel

@@ -1,0 +1,208 @@
+// Behaviour of the drawn scene, read back from small renders: one drawing unit per pixel, the real
+// rectangle (0, 0, 180, 180) fixed so that a real point (x1, x2) lands on drawing point (x2 + 10, x1 + 10).
+#include <gtest/gtest.h>
+
+#include "PlotFixtures.h"
+#include "plot/PlotScene.h"
+
+namespace ostrel {
+namespace {
+
+using testing::renderScene;
+
+constexpr int kSize = 200;
+
+Station station(const std::string& name, double x1, double x2) {
+    Station s;
+    s.setStationName(name);
+    s.setX1fp(x1);
+    s.setX2fp(x2);
+    s.setU1(0.0);
+    s.setU2(0.0);
+    return s;
+}
+
+void setLimits(PlotSettings& s, double mx, double mn) {
+    s.maxScaleBar = mx;
+    s.minScaleBar = mn;
+    s.rangeScaleBar = mx - mn;
+}
+
+PlotScene fixedScene() {
+    PlotScene scene;
+    scene.mapping().setUserDefinedScale(true);
+    scene.mapping().setUserDefinedRect(QRectF(0, 0, 180, 180));
+    scene.settings().showGrid = false;
+    return scene;
+}
+
+// The colour at drawing point (h, v), y upwards.
+QColor at(const QImage& image, int h, int v) { return image.pixelColor(h, kSize - 1 - v); }
+
+void expectRgb(const QColor& c, int r, int g, int b, int tol = 3) {
+    EXPECT_NEAR(c.red(), r, tol);
+    EXPECT_NEAR(c.green(), g, tol);
+    EXPECT_NEAR(c.blue(), b, tol);
+}
+
+Cell square(double x1, double x2, double side, double emax, double emaxErr = 0) {
+    Cell c;
+    c.rectangle = {x1, x2, side, side};
+    Strain s;
+    s.x1 = x1 + side / 2;
+    s.x2 = x2 + side / 2;
+    s.emax = emax;
+    s.emaxErr = emaxErr;
+    s.trendEmax = 0;
+    c.strain = s;
+    return c;
+}
+
+TEST(PlotScene, StationsAreFadedOverCells) {
+    PlotScene scene = fixedScene();
+    scene.settings().stationsSymbol = 1;  // filled square
+    scene.settings().scaleSymbols = 5;    // 20 units across
+    scene.settings().showExtensionAxes = scene.settings().showShorteningAxes = false;
+    setLimits(scene.settings(), 1, -1);
+    scene.setAdeqStations({station("A", 90, 90)});
+    std::vector<Cell> cells = {square(0, 0, 180, 1)};  // pure red
+    PlotSource doc;
+    doc.kindOfCells = 2;
+    doc.cells = cells;
+    QImage img = renderScene(scene, doc, kSize, kSize);
+    expectRgb(at(img, 100, 100), 204, 0, 0);  // 20 % black over red
+    expectRgb(at(img, 40, 40), 255, 0, 0);
+    scene.settings().showCells = false;
+    img = renderScene(scene, doc, kSize, kSize);
+    expectRgb(at(img, 100, 100), 0, 0, 0);
+    expectRgb(at(img, 40, 40), 255, 255, 255);
+}
+
+TEST(PlotScene, DisplacementVectorsFollowTheReferenceFrame) {
+    PlotScene scene = fixedScene();
+    scene.settings().showStations = false;
+    scene.settings().showDisplVectors = true;
+    scene.settings().scaleDispl = 40;
+    Station s = station("A", 90, 90);
+    s.setU1(1.0);
+    scene.setAdeqStations({s});
+    PlotSource doc;
+    QImage img = renderScene(scene, doc, kSize, kSize);
+    EXPECT_LT(at(img, 100, 120).lightness(), 128);  // towards larger x1: up
+    EXPECT_EQ(at(img, 100, 80).lightness(), 255);
+    doc.referenceFrame = "f";
+    img = renderScene(scene, doc, kSize, kSize);
+    EXPECT_LT(at(img, 100, 80).lightness(), 128);   // back to the initial position: down
+    EXPECT_EQ(at(img, 100, 120).lightness(), 255);
+}
+
+TEST(PlotScene, StationRadiusSetsTheSymbolSizeInRealUnits) {
+    for (double scaleSymbols : {1.0, 4.0}) {
+        PlotScene scene = fixedScene();
+        scene.settings().scaleSymbols = scaleSymbols;
+        Station s = station("1", 90, 90);
+        s.setRadius(25.0);  // a circle 50 real units across, filled yellow for the name "1"
+        scene.setAdeqStations({s});
+        QImage img = renderScene(scene, PlotSource{}, kSize, kSize);
+        expectRgb(at(img, 100, 100), 255, 255, 0);
+        expectRgb(at(img, 100 + 20, 100), 255, 255, 0);
+        EXPECT_LT(at(img, 100 + 25, 100).lightness(), 200);  // the outline
+        expectRgb(at(img, 100 + 28, 100), 255, 255, 255);
+    }
+}
+
+TEST(PlotScene, InsignificantCellsAndGlyphIntervals) {
+    PlotScene scene = fixedScene();
+    setLimits(scene.settings(), 1, -1);
+    scene.settings().showShorteningAxes = false;
+    std::vector<Cell> cells;
+    for (int i = 0; i < 10; ++i) cells.push_back(square(0, i * 18, 18, i == 5 ? 0.5 : 1, i == 5 ? 0.8 : 0));
+    PlotSource doc;
+    doc.kindOfCells = 2;
+    doc.cells = cells;
+    // Mode 2: the insignificant cell (index 5) is neither filled nor given a glyph.
+    scene.settings().insignificantResults = 2;
+    QImage img = renderScene(scene, doc, kSize, kSize);
+    expectRgb(at(img, 10 + 5 * 18 + 3, 13), 255, 255, 255);
+    expectRgb(at(img, 10 + 4 * 18 + 3, 13), 255, 0, 0);
+    // Mode 1: filled, with the slash across its glyph.
+    scene.settings().insignificantResults = 1;
+    img = renderScene(scene, doc, kSize, kSize);
+    expectRgb(at(img, 10 + 5 * 18 + 3, 13), 255, 128, 128);
+    EXPECT_LT(at(img, 10 + 5 * 18 + 9 - 5, 19 + 4).lightness(), 100);  // the slash
+
+    // Without fills, every third cell carries its extension tick.
+    scene.settings().insignificantResults = 0;
+    scene.settings().colorOfCells = 0;
+    scene.settings().cellInterval = 3;
+    img = renderScene(scene, doc, kSize, kSize);
+    for (int i = 0; i < 10; ++i) {
+        QColor tick = at(img, 10 + i * 18 + 9, 19 + 12);
+        if (i % 3 == 0) EXPECT_TRUE(tick.red() == 255 && tick.green() < 200) << i;
+        else expectRgb(tick, 255, 255, 255);
+    }
+}
+
+TEST(PlotScene, PolygonsOnlyInHorizontalViewsAndSelectionColour) {
+    PlotScene scene = fixedScene();
+    scene.settings().stationsSymbol = 0;
+    scene.settings().scaleSymbols = 5;
+    scene.setPolygons({{QPointF(20, 20), QPointF(160, 20)}});  // stored as (x2, x1)
+    scene.setAdeqStations({station("A", 90, 90)});
+    scene.setAdeqSelStations({station("A", 90, 90)});
+    PlotSource doc;
+    QImage img = renderScene(scene, doc, kSize, kSize);
+    EXPECT_LT(at(img, 100, 30).lightness(), 150);
+    expectRgb(at(img, 102, 100), 255, 0, 0, 3);  // selected: outlined in red
+    doc.isHorizontal = false;
+    scene.settings().backgroundColor = Qt::red;
+    img = renderScene(scene, doc, kSize, kSize);
+    expectRgb(at(img, 100, 30), 255, 0, 0);
+    expectRgb(at(img, 102, 100), 0, 0, 255, 3);  // on red, the selection is blue
+}
+
+TEST(PlotScene, VeilDimsEverythingBelowTheEstimateStations) {
+    PlotScene scene = fixedScene();
+    setLimits(scene.settings(), 1, -1);
+    scene.settings().showExtensionAxes = scene.settings().showShorteningAxes = false;
+    std::vector<Station> all = {station("A", 30, 30), station("B", 150, 150), station("C", 30, 150)};
+    scene.setAdeqStations(all);
+    std::vector<Cell> cells = {square(0, 0, 180, 1)};
+    PlotSource doc;
+    doc.kindOfCells = 2;
+    doc.cells = cells;
+    scene.setNearestStationsPoint({all[0]});
+    QImage img = renderScene(scene, doc, kSize, kSize);
+    expectRgb(at(img, 100, 100), 255, 128, 128, 3);
+    // As many estimate stations as plotted stations: no veil.
+    scene.setNearestStationsPoint(all);
+    img = renderScene(scene, doc, kSize, kSize);
+    expectRgb(at(img, 100, 100), 255, 0, 0);
+}
+
+TEST(PlotScene, StereonetsInThreeDimensions) {
+    PlotScene scene = fixedScene();
+    scene.settings().basicTickLength = 60;
+    scene.settings().showExtensionAxes = scene.settings().showShorteningAxes = false;
+    // Extension horizontal towards north-east, shortening vertical: grey disc, white lens in the middle.
+    std::vector<Strain> fit = {testing::strain3D(90, 90, 0.01, 45, 0, -0.01, 0, 90, 0, 0, 90)};
+    PlotSource doc;
+    doc.dimension = 3;
+    doc.bestFitForAll = fit;
+    QImage img = renderScene(scene, doc, kSize, kSize);
+    expectRgb(at(img, 100, 100), 255, 255, 255);
+    QPointF ne = QPointF(100, 100) + 50 * pointForAzimuth(45, 0);
+    expectRgb(at(img, int(ne.x()), int(ne.y())), 170, 170, 170);
+    // Treated as two-dimensional, the same result is a tick glyph and no net.
+    doc.f3DAs2D = true;
+    img = renderScene(scene, doc, kSize, kSize);
+    expectRgb(at(img, int(ne.x()), int(ne.y())), 255, 255, 255);
+    // The stereonet switch hides the whole glyph.
+    doc.f3DAs2D = false;
+    scene.settings().showStereonets = false;
+    img = renderScene(scene, doc, kSize, kSize);
+    expectRgb(at(img, int(ne.x()), int(ne.y())), 255, 255, 255);
+}
+
+}  // namespace
+}  // namespace ostrel
