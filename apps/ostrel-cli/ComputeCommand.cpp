@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "CliSupport.h"
+#include "PlotOptions.h"
 #include "document/MyDocument.h"
 #include "records/NumberText.h"
 
@@ -50,8 +51,8 @@ constexpr const char* kHelp =
     "  --results FILE         the strain results file (tab-separated); without it the results\n"
     "                         are printed on standard output\n"
     "  --history FILE         the strain history: every calculation report\n"
-    "  --save FILE            the document, saved for ostrel-cli and the application\n"
-    "Exit status: 0 success, 1 usage error, 2 input or output error.\n";
+    "  --save FILE            the document, saved for ostrel-cli and the application\n";
+constexpr const char* kExitHelp = "Exit status: 0 success, 1 usage error, 2 input or output error.\n";
 
 // A progress bar on standard error, drawn only on a terminal.
 class ProgressBar {
@@ -116,6 +117,8 @@ bool writeText(const std::string& path, const QByteArray& bytes, std::string* er
 int runCompute(const std::vector<std::string>& argsIn) {
     if (wantsHelp(argsIn)) {
         printOut(kHelp);
+        printOut(kPlotOptionsHelp);
+        printOut(kExitHelp);
         return kExitSuccess;
     }
     bool bestFit = false, bestFitSelected = false, as2D = false;
@@ -126,9 +129,11 @@ int runCompute(const std::vector<std::string>& argsIn) {
         else if (a == "--as-2d") as2D = true;
         else args.push_back(a);
     }
-    const ParsedArgs parsed =
-        parseArgs(args, {"--frame", "--errors", "--slice", "--datum", "--width", "--inclined", "--deactivate",
-                         "--select", "--at-stations", "--at-point", "--results", "--history", "--save"});
+    std::vector<std::string_view> valued = {"--frame",      "--errors",   "--slice",   "--datum",
+                                            "--width",      "--inclined", "--deactivate", "--select",
+                                            "--at-stations", "--at-point", "--results", "--history", "--save"};
+    valued.insert(valued.end(), std::begin(kPlotOptionNames), std::end(kPlotOptionNames));
+    const ParsedArgs parsed = parseArgs(args, valued);
     if (!parsed.problem.empty()) return usageError("compute", parsed.problem);
     if (parsed.positional.size() != 1) return usageError("compute", "give exactly one station file or document");
     const std::string& path = parsed.positional.front();
@@ -177,6 +182,10 @@ int runCompute(const std::vector<std::string>& argsIn) {
             points.emplace_back((*v)[0], (*v)[1]);
         }
     }
+
+    std::string plotProblem;
+    const std::optional<PlotOptions> plotOptions = PlotOptions::parse(parsed, &plotProblem);
+    if (!plotOptions) return usageError("compute", plotProblem);
 
     MyDocument doc;
     ProgressBar progress(doc);
@@ -299,7 +308,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
             return kExitInputOutput;
         }
     }
-    return kExitSuccess;
+    return plotOptions->write(doc);
 }
 
 }  // namespace ostrel::cli

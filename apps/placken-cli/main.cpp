@@ -34,7 +34,7 @@ int usageError(const std::string& message) {
 }
 
 class DirectoryClient : public placken::FileConversionClient {
-public:
+  public:
     explicit DirectoryClient(std::filesystem::path dir) : dir_(std::move(dir)) {}
 
     std::optional<std::filesystem::path> outputPath(const placken::FolderRule& rule) override {
@@ -42,7 +42,8 @@ public:
         std::filesystem::path path = dir_ / proposed;
         // Two folders of one kind (or "Max" and "int" shear planes) would otherwise overwrite each other.
         for (int n = 2; used_.count(path); ++n) {
-            path = dir_ / (proposed.stem().string() + " " + std::to_string(n) + proposed.extension().string());
+            path =
+                dir_ / (proposed.stem().string() + " " + std::to_string(n) + proposed.extension().string());
         }
         used_.insert(path);
         return path;
@@ -50,7 +51,7 @@ public:
     void log(std::string_view line) override { std::cout << line << '\n' << std::flush; }
     void problem(std::string_view message) override { std::cerr << "placken-cli: " << message << '\n'; }
 
-private:
+  private:
     std::filesystem::path dir_;
     std::set<std::filesystem::path> used_;
 };

@@ -9,11 +9,17 @@ namespace placken {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 void appendUtf8(std::uint32_t cp, std::string& out) {
     if (cp < 0x80) {
@@ -192,7 +198,8 @@ std::string numberAtStart(std::string_view text) {
 
 void parseAttrib(std::string_view descriptionLine, std::string& out) {
     constexpr std::string_view kOpen = "<description>";
-    std::string text = decodeXmlEntities(descriptionLine.substr(std::min(kOpen.size(), descriptionLine.size())));
+    std::string text =
+        decodeXmlEntities(descriptionLine.substr(std::min(kOpen.size(), descriptionLine.size())));
 
     std::vector<std::string_view> pieces;
     std::string_view rest = text;
@@ -235,13 +242,15 @@ void parseAttrib(std::string_view descriptionLine, std::string& out) {
             key = "Method";
             valueStart = 0;
         }
-        std::string_view value = trimmed(std::string_view(spaced).substr(std::min(valueStart, spaced.size())));
+        std::string_view value =
+            trimmed(std::string_view(spaced).substr(std::min(valueStart, spaced.size())));
         // Ostrel writes its numbers with "%.4e", and a last piece carries the closing tag, whose word
         // has an e: such values become the number they start with, in fixed notation. A value that
         // does not start with a number (the "RL shear plane" label) is text and kept as such.
         std::string written(value);
         if (value.find_first_of("eE") != std::string_view::npos) {
-            written = startsWithNumber(value) ? numberAtStart(value) : std::string(stripClosingDescription(value));
+            written =
+                startsWithNumber(value) ? numberAtStart(value) : std::string(stripClosingDescription(value));
         }
         out.append(key).append("=").append(written).append("\n");
     }

@@ -37,9 +37,9 @@ std::string numberAtStart(std::string_view text);
 // with "<description>". The text after the tag is split at every ";" and ":". The first piece is the
 // "Method". Every later piece, its spaces turned into "_", reads "key_=_value"; a piece without "_="
 // is a label written under "Method" when it does not begin with a number, and otherwise continues the
-// previous key with its text from the column where that key's value began. A value containing an e that starts with a number is written in the fixed
-// pattern, which also drops the closing tag of the last piece. Pieces holding "Colored by" and empty
-// pieces write nothing. There is no limit on the number of pieces.
+// previous key with its text from the column where that key's value began. A value containing an e that
+// starts with a number is written in the fixed pattern, which also drops the closing tag of the last piece.
+// Pieces holding "Colored by" and empty pieces write nothing. There is no limit on the number of pieces.
 void parseAttrib(std::string_view descriptionLine, std::string& out);
 
 }  // namespace placken

@@ -13,7 +13,7 @@ namespace placken {
 namespace {
 
 class AtomicFileSink : public OutputSink {
-public:
+  public:
     explicit AtomicFileSink(std::filesystem::path path) : file_(std::move(path)) {}
     bool open(std::string& error) { return file_.open(error); }
     void write(std::string_view text) override { file_.write(text); }
@@ -21,13 +21,13 @@ public:
     std::string name() const override { return file_.target().filename().string(); }
     std::string path() const override { return file_.target().string(); }
 
-private:
+  private:
     AtomicFile file_;
 };
 
 // The state machine of one conversion, fed one line at a time.
 class Conversion {
-public:
+  public:
     Conversion(std::string inputPath, ConversionClient& client, ConversionOutcome& outcome)
         : input_(std::move(inputPath)), client_(client), outcome_(outcome) {}
 
@@ -38,7 +38,7 @@ public:
         client_.problem(input_ + ", line " + std::to_string(line) + ": " + what);
     }
 
-private:
+  private:
     enum class State { Outside, FolderName, InFolder, InPlacemark, InCoordinates };
 
     void startFolder(std::string_view nameLine);
@@ -195,7 +195,8 @@ std::unique_ptr<OutputSink> FileConversionClient::openOutput(const FolderRule& r
     return sink;
 }
 
-ConversionOutcome convertKml(std::istream& in, const std::filesystem::path& inputPath, ConversionClient& client) {
+ConversionOutcome convertKml(std::istream& in, const std::filesystem::path& inputPath,
+                             ConversionClient& client) {
     ConversionOutcome outcome;
     std::string fileName = inputPath.filename().string();
     client.log("KML Filename = " + fileName);
@@ -222,22 +223,24 @@ ConversionOutcome convertKml(std::istream& in, const std::filesystem::path& inpu
 }
 
 ConversionOutcome convertKmlFile(const std::filesystem::path& inputPath, ConversionClient& client) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(inputPath, ec)) {
-        client.problem("cannot read " + inputPath.string() + ": " + std::make_error_code(std::errc::is_a_directory).message());
+    auto refuse = [&](const std::string& reason) {
+        client.problem("cannot read " + inputPath.string() + ": " + reason);
         ConversionOutcome outcome;
         outcome.inputUnreadable = true;
         return outcome;
+    };
+    std::error_code ec;
+    std::filesystem::file_status status = std::filesystem::status(inputPath, ec);
+    if (std::filesystem::is_directory(status))
+        return refuse(std::make_error_code(std::errc::is_a_directory).message());
+    // A device such as /dev/zero never ends; pipes are fine (a shell's process substitution).
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+        !std::filesystem::is_fifo(status)) {
+        return refuse("not a regular file");
     }
     errno = 0;
     std::ifstream in(inputPath, std::ios::binary);
-    if (!in) {
-        int err = errno ? errno : ENOENT;
-        client.problem("cannot read " + inputPath.string() + ": " + std::generic_category().message(err));
-        ConversionOutcome outcome;
-        outcome.inputUnreadable = true;
-        return outcome;
-    }
+    if (!in) return refuse(std::generic_category().message(errno ? errno : ENOENT));
     return convertKml(in, inputPath, client);
 }
 

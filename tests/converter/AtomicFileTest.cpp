@@ -12,10 +12,11 @@ namespace {
 namespace fs = std::filesystem;
 
 class TempDir : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("placken-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir =
+            fs::temp_directory_path() /
+            ("placken-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -73,14 +74,14 @@ TEST_F(AtomicFileTest, ReportsFailuresWithTheReason) {
 
 // The window's way of using the library: it only chooses file names.
 class ChosenFiles : public FileConversionClient {
-public:
+  public:
     explicit ChosenFiles(fs::path dir) : dir_(std::move(dir)) {}
     std::optional<fs::path> outputPath(const FolderRule& rule) override { return dir_ / rule.fileName; }
     void log(std::string_view) override {}
     void problem(std::string_view message) override { problems.emplace_back(message); }
     std::vector<std::string> problems;
 
-private:
+  private:
     fs::path dir_;
 };
 

@@ -30,7 +30,7 @@ std::string read(const fs::path& path) {
 }
 
 class PlackenCli : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
               ("placken-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -65,11 +65,12 @@ TEST_F(PlackenCli, ConvertsEveryFolderIntoTheOutputDirectory) {
     CliRun r = run({kFixture, "--output-dir", out.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out,
-              "KML Filename = ostrel_all_folders.kml\n"
-              "   Ouput File = Magnitudes.txt\n   Ouput File = polygons.txt\n   Ouput File = Exten Axes.txt\n"
-              "   Ouput File = Short Axes.txt\n   Ouput File = Shear planes.txt\n   Ouput File = Vectors.txt\n"
-              "   Ouput File = Stations.txt\nFinished parsing input file = ostrel_all_folders.kml\n");
+    EXPECT_EQ(
+        r.out,
+        "KML Filename = ostrel_all_folders.kml\n"
+        "   Ouput File = Magnitudes.txt\n   Ouput File = polygons.txt\n   Ouput File = Exten Axes.txt\n"
+        "   Ouput File = Short Axes.txt\n   Ouput File = Shear planes.txt\n   Ouput File = Vectors.txt\n"
+        "   Ouput File = Stations.txt\nFinished parsing input file = ostrel_all_folders.kml\n");
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(out)) {
         ++files;
@@ -101,13 +102,18 @@ TEST_F(PlackenCli, UsageErrorsAndHelp) {
 TEST_F(PlackenCli, UnreadableInputIsStatusTwoAndWritesNothing) {
     CliRun missing = run({(dir / "absent.kml").string(), "--output-dir", (dir / "out").string()});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.err, "placken-cli: cannot read " + (dir / "absent.kml").string() + ": No such file or directory\n");
+    EXPECT_EQ(missing.err,
+              "placken-cli: cannot read " + (dir / "absent.kml").string() + ": No such file or directory\n");
     EXPECT_EQ(missing.out, "");
     EXPECT_TRUE(fs::is_empty(dir / "out"));
 
     CliRun directory = run({dir.string(), "--output-dir", (dir / "out").string()});
     EXPECT_EQ(directory.status, 2);
     EXPECT_NE(directory.err.find("Is a directory"), std::string::npos);
+
+    CliRun device = run({"/dev/zero", "--output-dir", (dir / "out").string()});  // would never end
+    EXPECT_EQ(device.status, 2);
+    EXPECT_NE(device.err.find("/dev/zero: not a regular file"), std::string::npos);
 }
 
 TEST_F(PlackenCli, DamagedInputAndFailedWritesAreReportedWithStatusTwo) {
@@ -119,11 +125,13 @@ TEST_F(PlackenCli, DamagedInputAndFailedWritesAreReportedWithStatusTwo) {
     CliRun cut = run({(dir / "cut.kml").string(), "--output-dir", (dir / "cut").string()});
     EXPECT_EQ(cut.status, 2);
     EXPECT_EQ(read(dir / "cut" / "Stations.txt"), "_SHAPE_TAG_=POINT\nName=A\n\n");
-    EXPECT_NE(cut.err.find("cut.kml, line 4: the file ends inside the placemark begun at line 3"), std::string::npos);
+    EXPECT_NE(cut.err.find("cut.kml, line 4: the file ends inside the placemark begun at line 3"),
+              std::string::npos);
 
     CliRun blocked = run({(dir / "cut.kml").string(), "--output-dir", (dir / "out").string()});
     EXPECT_EQ(blocked.status, 2);
-    EXPECT_NE(blocked.err.find("cannot write " + (dir / "out" / "Stations.txt").string() + ": "), std::string::npos);
+    EXPECT_NE(blocked.err.find("cannot write " + (dir / "out" / "Stations.txt").string() + ": "),
+              std::string::npos);
     EXPECT_EQ(blocked.out.find("Ouput File"), std::string::npos);
 
     CliRun twice = run({(dir / "twice.kml").string(), "--output-dir", (dir / "twice").string()});

@@ -41,25 +41,27 @@ INSTANTIATE_TEST_SUITE_P(
                    "0.02000; error north (m) = 0.00150</description>",
                    "Method=Displ. Vector\neast_(m)=0.01230\nerror_east_(m)=0.00100\nnorth_(m)=0.02000\n"
                    "error_north_(m)=0.0015\n"},
-        AttribCase{"cell of a distance-weighted grid: the Colored by piece writes nothing",
-                   "<description>Distance weighted: Grid spacing (km) = 5.00; # of neighbors = 12; Alpha (km) = "
-                   "20.00; Colored by Rotation: Extension = 1.2340e-07; Extension error = 5.0000e-09; "
-                   "Shortening = -2.5000e-02; Shortening error = 1.0000e-03; Maximum shear strain = 3.0000e-02; "
-                   "Maximum shear strain error = 2.0000e-03; Dilatation = 0.0000e+00; Dilatation error = "
-                   "1.5000e-03; Rotation = -4.0000e-03; Rotation error = 1.0000e-04</description>",
-                   "Method=Distance weighted\nGrid_spacing_(km)=5.00\n#_of_neighbors=12\nAlpha_(km)=20.00\n"
-                   "Extension=0.0000001234\nExtension_error=0.000000005\nShortening=-0.025\n"
-                   "Shortening_error=0.001\nMaximum_shear_strain=0.03\nMaximum_shear_strain_error=0.002\n"
-                   "Dilatation=0\nDilatation_error=0.0015\nRotation=-0.004\nRotation_error=0.0001\n"},
+        AttribCase{
+            "cell of a distance-weighted grid: the Colored by piece writes nothing",
+            "<description>Distance weighted: Grid spacing (km) = 5.00; # of neighbors = 12; Alpha (km) = "
+            "20.00; Colored by Rotation: Extension = 1.2340e-07; Extension error = 5.0000e-09; "
+            "Shortening = -2.5000e-02; Shortening error = 1.0000e-03; Maximum shear strain = 3.0000e-02; "
+            "Maximum shear strain error = 2.0000e-03; Dilatation = 0.0000e+00; Dilatation error = "
+            "1.5000e-03; Rotation = -4.0000e-03; Rotation error = 1.0000e-04</description>",
+            "Method=Distance weighted\nGrid_spacing_(km)=5.00\n#_of_neighbors=12\nAlpha_(km)=20.00\n"
+            "Extension=0.0000001234\nExtension_error=0.000000005\nShortening=-0.025\n"
+            "Shortening_error=0.001\nMaximum_shear_strain=0.03\nMaximum_shear_strain_error=0.002\n"
+            "Dilatation=0\nDilatation_error=0.0015\nRotation=-0.004\nRotation_error=0.0001\n"},
         AttribCase{"Delaunay cells: the empty third grid line writes nothing",
                    "<description>Delaunay; Minimum angle = 20.00; ; Colored by Extension: Extension = "
                    "1.0000e-03; Rotation error = 2.0000e-04</description>",
                    "Method=Delaunay\nMinimum_angle=20.00\nExtension=0.001\nRotation_error=0.0002\n"},
-        AttribCase{"shear plane: the label keeps its text instead of becoming 0",
-                   "<description>Strain at point/station; RL shear plane: Shear magnitude = 1.7500e-02; Shear "
-                   "error = 1.0000e-03; Orientation = 35.00</description>",
-                   "Method=Strain at point/station\nMethod=RL_shear_plane\nShear_magnitude=0.0175\n"
-                   "Shear_error=0.001\nOrientation=35\n"},
+        AttribCase{
+            "shear plane: the label keeps its text instead of becoming 0",
+            "<description>Strain at point/station; RL shear plane: Shear magnitude = 1.7500e-02; Shear "
+            "error = 1.0000e-03; Orientation = 35.00</description>",
+            "Method=Strain at point/station\nMethod=RL_shear_plane\nShear_magnitude=0.0175\n"
+            "Shear_error=0.001\nOrientation=35\n"},
         AttribCase{"shear plane of a Delaunay cell: the label does not take the grid line's key",
                    "<description>Delaunay; Minimum angle = 20.00; ; LL shear plane: Shear magnitude = "
                    "1.5000e-06; Shear error = 2.0000e-07; Orientation = 345.00</description>",
@@ -70,8 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "k8 = 8; k9 = 9; k10 = 10; k11 = 11; k12 = 12.5e0</description>",
                    "Method=Grid\nMethod=a\nMethod=b\nMethod=c\nMethod=d\nk1=1\nk2=2\nk3=3\nk4=4\nk5=5\nk6=6\n"
                    "k7=7\nk8=8\nk9=9\nk10=10\nk11=11\nk12=12.5\n"},
-        AttribCase{"a piece without a key repeats the previous key, its value from the previous value's column",
-                   "<description>Head; k = 7; 1234567</description>", "Method=Head\nk=7\nk=567\n"},
+        AttribCase{
+            "a piece without a key repeats the previous key, its value from the previous value's column",
+            "<description>Head; k = 7; 1234567</description>", "Method=Head\nk=7\nk=567\n"},
         AttribCase{"escaped text is restored before splitting (the ; of &amp; does not split)",
                    "<description>Fit &amp; more; Station &lt;A&gt; = 1.0e0; q = &quot;x&quot;</description>",
                    "Method=Fit & more\nStation_<A>=1\nq=\"x\"\n"},
@@ -81,15 +84,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "<description>Head; x = nan; y = -inf</description>", "Method=Head\nx=nan\ny=-inf\n"},
         AttribCase{"text containing an e is kept", "<description>Head; Name = Pete</description>",
                    "Method=Head\nName=Pete\n"},
-        AttribCase{"a one-piece description", "<description>Just a note</description>", "Method=Just a note\n"},
+        AttribCase{"a one-piece description", "<description>Just a note</description>",
+                   "Method=Just a note\n"},
         AttribCase{"an empty description", "<description></description>", ""}));
 
 TEST(FixedNumber, FollowsThePattern) {
-    const std::pair<double, const char*> cases[] = {
-        {0.025, "0.025"},       {-0.25, "-0.25"}, {2.0, "2"},         {0.0, "0"},
-        {-1e-16, "0"},          {-0.0, "0"},      {1.0 / 3.0, "0.33333333333333"},
-        {1e20, "100000000000000000000"},          {-12345678.5, "-12345678.5"},
-        {1.2345e-8, "0.000000012345"}};
+    const std::pair<double, const char*> cases[] = {{0.025, "0.025"},
+                                                    {-0.25, "-0.25"},
+                                                    {2.0, "2"},
+                                                    {0.0, "0"},
+                                                    {-1e-16, "0"},
+                                                    {-0.0, "0"},
+                                                    {1.0 / 3.0, "0.33333333333333"},
+                                                    {1e20, "100000000000000000000"},
+                                                    {-12345678.5, "-12345678.5"},
+                                                    {1.2345e-8, "0.000000012345"}};
     for (const auto& [value, text] : cases) EXPECT_EQ(fixedNumber(value), text) << value;
 }
 
@@ -103,10 +112,15 @@ TEST(FixedNumber, IgnoresTheProcessLocale) {
 }
 
 TEST(NumberAtStart, ReadsOnlyADecimalNumber) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"1.50000</description>", "1.5"}, {"-2.5000e-02", "-0.025"}, {"+3e2x", "300"},
-        {"7e", "7"},                       {".5", "0.5"},             {"e5", "0"},
-        {"0x1p3", "0"},                    {"1e999", "1e999"},        {"NaN</description>", "nan"}};
+    const std::pair<const char*, const char*> cases[] = {{"1.50000</description>", "1.5"},
+                                                         {"-2.5000e-02", "-0.025"},
+                                                         {"+3e2x", "300"},
+                                                         {"7e", "7"},
+                                                         {".5", "0.5"},
+                                                         {"e5", "0"},
+                                                         {"0x1p3", "0"},
+                                                         {"1e999", "1e999"},
+                                                         {"NaN</description>", "nan"}};
     for (const auto& [text, expected] : cases) EXPECT_EQ(numberAtStart(text), expected) << text;
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 // Collects the outputs, log and problems of a conversion in memory.
 class MemoryClient : public ConversionClient {
-public:
+  public:
     struct Sink : OutputSink {
         Sink(MemoryClient& c, std::string n) : client(c), fileName(std::move(n)) {}
         void write(std::string_view text) override { buffer += text; }
@@ -61,7 +61,8 @@ std::string folder(const std::string& name, const std::string& body) {
 // A station placemark exactly as Ostrel writes it.
 std::string station(const std::string& name, const std::string& coords = "-122.2000000000,37.7000000000") {
     return "\t\t<Placemark>\n\t\t\t<name>" + name +
-           "</name>\n\t\t\t<description>Displ. Vector: east (m) = 1.50000; north (m) = -0.25000</description>\n"
+           "</name>\n\t\t\t<description>Displ. Vector: east (m) = 1.50000; north (m) = "
+           "-0.25000</description>\n"
            "\t\t\t<styleUrl>#statM</styleUrl>\n\t\t\t<Point>\n\t\t\t\t<coordinates>\n\t\t\t\t\t" +
            coords + "\n\t\t\t\t</coordinates>\n\t\t\t</Point>\n\t\t</Placemark>\n";
 }
@@ -81,8 +82,9 @@ TEST(KmlConverter, StationsOnlyGivesOneFileAndThreeLogLines) {
     ConversionOutcome outcome = convert(document(folder("Stations", station("P181"))), client);
     EXPECT_TRUE(outcome.ok());
     EXPECT_EQ(client.proposed, std::vector<std::string>{"Stations.txt"});
-    EXPECT_EQ(client.logLines, (std::vector<std::string>{"KML Filename = in.kml", "   Ouput File = Stations.txt",
-                                                         "Finished parsing input file = in.kml"}));
+    EXPECT_EQ(client.logLines,
+              (std::vector<std::string>{"KML Filename = in.kml", "   Ouput File = Stations.txt",
+                                        "Finished parsing input file = in.kml"}));
     EXPECT_EQ(client.files["Stations.txt"], kStationRecord);
     EXPECT_TRUE(client.problems.empty());
 }
@@ -90,8 +92,9 @@ TEST(KmlConverter, StationsOnlyGivesOneFileAndThreeLogLines) {
 TEST(KmlConverter, ConvertsEveryFolderOstrelWrites) {
     // The writer_* fixtures come from Ostrel's own KML writer (names with & < > " ', Delaunay and
     // grid cells, ticks of best fit and of cells); all_folders is written by hand in the same layout.
-    const std::vector<std::string> all = {"Magnitudes.txt",   "polygons.txt", "Exten Axes.txt", "Short Axes.txt",
-                                          "Shear planes.txt", "Vectors.txt",  "Stations.txt"};
+    const std::vector<std::string> all = {"Magnitudes.txt", "polygons.txt",     "Exten Axes.txt",
+                                          "Short Axes.txt", "Shear planes.txt", "Vectors.txt",
+                                          "Stations.txt"};
     const std::pair<std::string, std::vector<std::string>> cases[] = {
         {"ostrel_all_folders", all},
         {"ostrel_writer_delaunay", all},
@@ -145,13 +148,16 @@ TEST(KmlConverter, SkippedFolderWritesNothingAndLaterFoldersStillConvert) {
 }
 
 TEST(KmlConverter, PlacemarkWithoutDescriptionAndOtherLineEnds) {
-    std::string kml = document(folder("Polygons",
-                                      "\t\t<Placemark>\n\t\t\t<styleUrl>#polyN</styleUrl>\n\t\t\t<LineString>\n"
-                                      "\t\t\t\t<coordinates>\n\t\t\t\t\t1.0000000000,2.0000000000\n"
-                                      "\t\t\t\t\t3.0000000000,4.0000000000\n\t\t\t\t</coordinates>\n"
-                                      "\t\t\t</LineString>\n\t\t</Placemark>\n") +
-                               folder("Stations", station("P&amp;1")));
-    const std::string polygons = "_SHAPE_TAG_=AREA\n1.0000000000,2.0000000000\n3.0000000000,4.0000000000\n\n";
+    std::string kml =
+        document(folder("Polygons",
+                        "\t\t<Placemark>\n\t\t\t<name>Outline 1</name>\n\t\t\t<styleUrl>#polyN</styleUrl>\n"
+                        "\t\t\t<LineString>\n"
+                        "\t\t\t\t<coordinates>\n\t\t\t\t\t1.0000000000,2.0000000000\n"
+                        "\t\t\t\t\t3.0000000000,4.0000000000\n\t\t\t\t</coordinates>\n"
+                        "\t\t\t</LineString>\n\t\t</Placemark>\n") +
+                 folder("Stations", station("P&amp;1")));
+    const std::string polygons =
+        "_SHAPE_TAG_=AREA\nName=Outline 1\n1.0000000000,2.0000000000\n3.0000000000,4.0000000000\n\n";
     auto replaceAll = [](std::string text, const std::string& from, const std::string& to) {
         for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
             text.replace(at, from.size(), to);
@@ -159,8 +165,8 @@ TEST(KmlConverter, PlacemarkWithoutDescriptionAndOtherLineEnds) {
         return text;
     };
     std::string upperTags = replaceAll(replaceAll(kml, "Placemark>", "PLACEMARK>"), "<name>", "<Name>");
-    for (const std::string& variant : {kml, replaceAll(kml, "\n", "\r\n"), replaceAll(kml, "\n", "\r"),
-                                       "\xEF\xBB\xBF" + kml, upperTags}) {
+    for (const std::string& variant :
+         {kml, replaceAll(kml, "\n", "\r\n"), replaceAll(kml, "\n", "\r"), "\xEF\xBB\xBF" + kml, upperTags}) {
         MemoryClient client;
         EXPECT_TRUE(convert(variant, client).ok());
         EXPECT_EQ(client.files["polygons.txt"], polygons);
@@ -177,13 +183,16 @@ TEST(KmlConverter, FileEndingInsideAPlacemarkClosesTheRecordAndTheOutput) {
     EXPECT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.inputProblems, 2u);  // the placemark and the folder
     EXPECT_EQ(client.files["Stations.txt"],
-              kStationRecord + "_SHAPE_TAG_=POINT\nName=P182\nMethod=Displ. Vector\neast_(m)=1.50000\n"
-                               "north_(m)=-0.25\n\n");
+              kStationRecord +
+                  "_SHAPE_TAG_=POINT\nName=P182\nMethod=Displ. Vector\neast_(m)=1.50000\n"
+                  "north_(m)=-0.25\n\n");
     ASSERT_EQ(client.problems.size(), 2u);
-    EXPECT_EQ(client.problems[0], "/data/in.kml, line 23: the file ends inside the placemark begun at line 18; "
-                                  "its record was ended there");
-    EXPECT_EQ(client.problems[1], "/data/in.kml, line 23: the file ends inside the folder \"Stations\" begun at "
-                                  "line 5; its output was closed");
+    EXPECT_EQ(client.problems[0],
+              "/data/in.kml, line 23: the file ends inside the placemark begun at line 18; "
+              "its record was ended there");
+    EXPECT_EQ(client.problems[1],
+              "/data/in.kml, line 23: the file ends inside the folder \"Stations\" begun at "
+              "line 5; its output was closed");
     EXPECT_EQ(client.logLines[1], "   Ouput File = Stations.txt");
 }
 

@@ -1,0 +1,183 @@
+#include "PlotOptions.h"
+
+#include <QPainter>
+
+#include <array>
+#include <cmath>
+
+#include "document/CellColoring.h"
+#include "document/MyDocument.h"
+#include "plot/DocumentPlot.h"
+#include "plot/PlotExport.h"
+#include "records/NumberText.h"
+
+namespace ostrel::cli {
+
+const char* const kPlotOptionsHelp =
+    "Plot (drawn after the computations):\n"
+    "  --plot FILE            picture of the plot: .pdf, .eps, .svg or .png\n"
+    "  --size WxH             its size in points (pixels for PNG), default 800x600\n"
+    "  --show LIST, --hide LIST\n"
+    "                         layers, separated by commas: stations, labels, vectors, polygons,\n"
+    "                         extension, shortening, shear, rotation, ellipses, stereonets,\n"
+    "                         bestfit, points, atstations, cells, grid\n"
+    "  --color-by Q           cell colour: extension, extension-error, shortening,\n"
+    "                         shortening-error, shear, shear-error, dilatation, dilatation-error,\n"
+    "                         rotation, rotation-error or none\n"
+    "  --ramp 0..3            colour ramp: blue-white-red, blue-cyan/yellow-red, rainbow,\n"
+    "                         blue-yellow-red\n"
+    "  --limits auto|symmetric|MIN:MAX\n"
+    "                         colour limits of the cells\n"
+    "  --scale-bar FILE       picture of the colour scale (.pdf, .eps, .svg or .png)\n";
+
+namespace {
+
+bool PlotSettings::*layerField(const std::string& name) {
+    static const std::array<std::pair<const char*, bool PlotSettings::*>, 15> layers = {{
+        {"stations", &PlotSettings::showStations},
+        {"labels", &PlotSettings::showLabels},
+        {"vectors", &PlotSettings::showDisplVectors},
+        {"polygons", &PlotSettings::showPolygons},
+        {"extension", &PlotSettings::showExtensionAxes},
+        {"shortening", &PlotSettings::showShorteningAxes},
+        {"shear", &PlotSettings::showMaxShearStrain},
+        {"rotation", &PlotSettings::showRotationArcs},
+        {"ellipses", &PlotSettings::showEllipses},
+        {"stereonets", &PlotSettings::showStereonets},
+        {"bestfit", &PlotSettings::showBestFit},
+        {"points", &PlotSettings::showStrainAtPoints},
+        {"atstations", &PlotSettings::showStrainAtStations},
+        {"cells", &PlotSettings::showCells},
+        {"grid", &PlotSettings::showGrid},
+    }};
+    for (const auto& [n, field] : layers)
+        if (name == n) return field;
+    return nullptr;
+}
+
+std::optional<int> quantityCode(const std::string& name) {
+    static const char* const names[] = {"none",     "extension",        "extension-error", "shortening",
+                                        "shortening-error", "shear",    "shear-error",     "dilatation",
+                                        "dilatation-error", "rotation", "rotation-error"};
+    for (int code = 0; code <= 10; ++code)
+        if (name == names[code]) return code;
+    return std::nullopt;
+}
+
+// A whole number text, nothing otherwise.
+std::optional<double> wholeNumber(std::string_view text) {
+    if (text.empty() || leadingNumberLength(text) != text.size()) return std::nullopt;
+    return leadingNumber(text);
+}
+
+bool fail(std::string* problem, std::string text) {
+    *problem = std::move(text);
+    return false;
+}
+
+}  // namespace
+
+std::optional<PlotOptions> PlotOptions::parse(const ParsedArgs& args, std::string* problem) {
+    PlotOptions o;
+    auto check = [&]() -> bool {
+        for (const auto& [name, value] : args.options) {
+            if (name == "--plot" || name == "--scale-bar") {
+                if (!pictureFormatForPath(QString::fromStdString(value)))
+                    return fail(problem, name + " takes a file ending in .pdf, .eps, .svg or .png");
+                (name == "--plot" ? o.plotPath_ : o.scaleBarPath_) = value;
+            } else if (name == "--size") {
+                const std::size_t x = value.find('x');
+                std::optional<double> w, h;
+                if (x != std::string::npos) {
+                    w = wholeNumber(std::string_view(value).substr(0, x));
+                    h = wholeNumber(std::string_view(value).substr(x + 1));
+                }
+                if (!w || !h || *w < 16 || *h < 16 || *w > 20000 || *h > 20000)
+                    return fail(problem, "--size takes WxH, each from 16 to 20000");
+                o.width_ = *w;
+                o.height_ = *h;
+            } else if (name == "--show" || name == "--hide") {
+                for (std::string_view item : splitAll(value, ',')) {
+                    std::string layer(item);
+                    if (!layerField(layer)) return fail(problem, "unknown layer '" + layer + "' in " + name);
+                    o.layers_.emplace_back(layer, name == "--show");
+                }
+            } else if (name == "--color-by") {
+                o.colorBy_ = quantityCode(value);
+                if (!o.colorBy_) return fail(problem, "unknown quantity '" + value + "' for --color-by");
+            } else if (name == "--ramp") {
+                if (value.size() != 1 || value[0] < '0' || value[0] > '3') return fail(problem, "--ramp takes 0 to 3");
+                o.ramp_ = value[0] - '0';
+            } else if (name == "--limits") {
+                if (value == "auto") {
+                    o.scaleLimits_ = kLimitsAutomatic;
+                } else if (value == "symmetric") {
+                    o.scaleLimits_ = kLimitsSymmetric;
+                } else {
+                    const std::size_t colon = value.find(':');
+                    std::optional<double> mn, mx;
+                    if (colon != std::string::npos) {
+                        mn = wholeNumber(std::string_view(value).substr(0, colon));
+                        mx = wholeNumber(std::string_view(value).substr(colon + 1));
+                    }
+                    if (!mn || !mx || !(*mx > *mn))
+                        return fail(problem, "--limits takes auto, symmetric or MIN:MAX with MIN below MAX");
+                    o.scaleLimits_ = kLimitsUserDefined;
+                    o.minLimit_ = *mn;
+                    o.maxLimit_ = *mx;
+                }
+            }
+        }
+        return true;
+    };
+    if (!check()) return std::nullopt;
+    return o;
+}
+
+int PlotOptions::write(const MyDocument& doc) const {
+    if (!plotPath_ && !scaleBarPath_) return kExitSuccess;
+    PlotScene scene;
+    updateSceneFromDocument(scene, doc);
+    PlotSettings& s = scene.settings();
+    for (const auto& [layer, shown] : layers_) s.*layerField(layer) = shown;
+    if (colorBy_) s.colorOfCells = *colorBy_;
+    if (ramp_) s.colorRamp = *ramp_;
+    if (scaleLimits_) {
+        s.scaleLimits = *scaleLimits_;
+        if (*scaleLimits_ == kLimitsUserDefined) {
+            s.minScaleBar = minLimit_;
+            s.maxScaleBar = maxLimit_;
+            s.rangeScaleBar = maxLimit_ - minLimit_;
+        }
+    }
+    const ScaleBarLimits limits = setLimitsScaleBar(doc.cells(), s.colorOfCells, s.showCells, s.insignificantResults,
+                                                    s.scaleLimits, {s.maxScaleBar, s.minScaleBar, s.rangeScaleBar});
+    s.maxScaleBar = limits.maxScaleBar;
+    s.minScaleBar = limits.minScaleBar;
+    s.rangeScaleBar = limits.rangeScaleBar;
+
+    QString error;
+    if (plotPath_) {
+        const QString path = QString::fromStdString(*plotPath_);
+        const QSizeF size(width_, height_);
+        const PlotSource source = plotSourceForDocument(doc);
+        DrawFunction draw = [&](QPainter& painter) { scene.drawRect(painter, size, source); };
+        if (!writePicture(path, *pictureFormatForPath(path), size, draw, &error)) {
+            printErr("ostrel-cli compute: " + error.toStdString() + "\n");
+            return kExitInputOutput;
+        }
+    }
+    if (scaleBarPath_) {
+        const QString path = QString::fromStdString(*scaleBarPath_);
+        const ScaleBarScene bar = scaleBarForDocument(doc, s);
+        const QSizeF size(240, 480);
+        DrawFunction draw = [&](QPainter& painter) { bar.drawRect(painter, size); };
+        if (!writePicture(path, *pictureFormatForPath(path), size, draw, &error)) {
+            printErr("ostrel-cli compute: " + error.toStdString() + "\n");
+            return kExitInputOutput;
+        }
+    }
+    return kExitSuccess;
+}
+
+}  // namespace ostrel::cli

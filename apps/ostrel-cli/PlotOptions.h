@@ -1,0 +1,38 @@
+#pragma once
+// The plot options of ostrel-cli compute: a picture of the plot and of its colour scale, drawn by the
+// same scene as the application, with the layers, colouring and limits chosen on the command line.
+
+#include <optional>
+#include <string>
+
+#include "CliSupport.h"
+
+namespace ostrel {
+class MyDocument;
+}
+
+namespace ostrel::cli {
+
+// The option names that take a value, for parseArgs.
+inline constexpr std::string_view kPlotOptionNames[] = {"--plot",     "--size", "--show",  "--hide",
+                                                        "--color-by", "--ramp", "--limits", "--scale-bar"};
+
+// Help text of the options.
+extern const char* const kPlotOptionsHelp;
+
+// Checks the plot options; `problem` says what is wrong. Nothing to do when none is given.
+class PlotOptions {
+public:
+    static std::optional<PlotOptions> parse(const ParsedArgs& args, std::string* problem);
+    // Writes the requested pictures of the document; returns an exit status, reporting failures.
+    int write(const MyDocument& doc) const;
+
+private:
+    std::optional<std::string> plotPath_, scaleBarPath_;
+    double width_ = 800, height_ = 600;
+    std::vector<std::pair<std::string, bool>> layers_;  // in command-line order: name, shown
+    std::optional<int> colorBy_, ramp_, scaleLimits_;
+    double minLimit_ = 0, maxLimit_ = 0;
+};
+
+}  // namespace ostrel::cli

@@ -1,0 +1,55 @@
+#include "plot/DocumentPlot.h"
+
+#include "document/CellColoring.h"
+#include "document/MyDocument.h"
+
+namespace ostrel {
+
+void updateSceneFromDocument(PlotScene& scene, const MyDocument& doc) {
+    const PlotSettings& settings = doc.plotSettings();
+    scene.setSettings(settings);
+    scene.mapping().setUserDefinedScale(settings.userDefinedScale);
+    if (settings.userDefinedScale) scene.mapping().setUserDefinedRect(settings.userDefinedRect);
+    scene.setAdeqStations(doc.adeqStationsForPlot());
+    scene.setAdeqSelStations(doc.adeqSelStationsForPlot());
+    scene.setNearestStationsPoint(doc.nearestStationsPoint());
+    // Polygon vertices arrive as (easting, northing) in the plot frame: (x2, x1).
+    std::vector<std::vector<QPointF>> polygons;
+    for (const auto& polygon : doc.polygonsForPlot()) {
+        std::vector<QPointF>& out = polygons.emplace_back();
+        for (const Pair& p : polygon) out.emplace_back(p.first, p.second);
+    }
+    scene.setPolygons(polygons);
+    scene.setCursorInt(doc.cursorInt());
+}
+
+PlotSource plotSourceForDocument(const MyDocument& doc) {
+    PlotSource s;
+    s.referenceFrame = doc.referenceFrame();
+    s.dimension = doc.dimension();
+    s.f3DAs2D = doc.f3DAs2D();
+    s.cells = doc.cells();
+    s.kindOfCells = doc.kindOfCells();
+    s.bestFitForAll = doc.bestFitForAll();
+    s.bestFitForSelected = doc.bestFitForSelected();
+    s.strainAtPoints = doc.strainAtPoints();
+    s.strainAtStations = doc.strainAtStations();
+    s.isHorizontal = doc.isHorizontal();
+    s.paramStrainAtPoint = doc.paramStrainAtPoint().toList();
+    s.coordinatesFormat = doc.coordinatesFormat();
+    return s;
+}
+
+ScaleBarScene scaleBarForDocument(const MyDocument& doc, const PlotSettings& settings) {
+    ScaleBarScene bar;
+    bar.showCells = settings.showCells;
+    bar.colorOfCells = settings.colorOfCells;
+    bar.colorRamp = settings.colorRamp;
+    bar.limits = {settings.maxScaleBar, settings.minScaleBar, settings.rangeScaleBar};
+    bar.gridString = altGridString(doc.kindOfCells(), doc.coordinatesFormat(), doc.paramDelaunay().toList(),
+                                   doc.paramNearestNeighbor().toList(), doc.paramDistWeighted().toList(),
+                                   doc.adeqStationsForPlot().size());
+    return bar;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,100 @@
+// ostrel-cli compute --plot and --scale-bar, run as a user would.
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "CliTestSupport.h"
+
+namespace ostrel::clitest {
+namespace {
+
+const std::string kAlps = std::string(OSTREL_EXAMPLES) + "/alps_gnss_velocities_m.txt";
+
+std::string head(const std::string& path, std::size_t n) {
+    std::ifstream in(path, std::ios::binary);
+    std::string s(n, '\0');
+    in.read(s.data(), std::streamsize(n));
+    s.resize(std::size_t(in.gcount()));
+    return s;
+}
+
+// Pixels that are not white.
+int inkedPixels(const std::string& path) {
+    QImage image(QString::fromStdString(path));
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255) && image.pixel(x, y) != qRgba(255, 255, 255, 255)) ++n;
+    return n;
+}
+
+TEST(CliPlot, WritesEveryFormat) {
+    ScratchFolder dir;
+    struct {
+        const char* name;
+        const char* magic;
+    } files[] = {{"p.pdf", "%PDF-"}, {"p.eps", "%!PS-Adobe-3.0 EPSF-3.0"}, {"p.svg", "<?xml"}, {"p.png", "\x89PNG"}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        RunResult r = runCli({"compute", kAlps, "--best-fit", "--results", dir.path("r.txt"), "--plot", dir.path(f.name),
+                              "--size", "400x300", "--scale-bar", dir.path(std::string("bar-") + f.name)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(head(dir.path(f.name), std::strlen(f.magic)), f.magic);
+        EXPECT_EQ(head(dir.path(std::string("bar-") + f.name), std::strlen(f.magic)), f.magic);
+    }
+    QImage png(QString::fromStdString(dir.path("p.png")));
+    EXPECT_EQ(png.size(), QSize(400, 300));
+}
+
+TEST(CliPlot, LayersCanBeHidden) {
+    ScratchFolder dir;
+    ASSERT_EQ(runCli({"compute", kAlps, "--best-fit", "--results", dir.path("r.txt"), "--plot", dir.path("all.png")}).status, 0);
+    ASSERT_EQ(runCli({"compute", kAlps, "--best-fit", "--results", dir.path("r.txt"), "--plot", dir.path("none.png"),
+                      "--hide", "stations,bestfit", "--show", "labels", "--hide", "labels"})
+                  .status,
+              0);
+    ASSERT_EQ(runCli({"compute", kAlps, "--best-fit", "--results", dir.path("r.txt"), "--plot",
+                      dir.path("labels.png"), "--show", "labels,vectors", "--hide", "stations"})
+                  .status,
+              0);
+    const int all = inkedPixels(dir.path("all.png")), labels = inkedPixels(dir.path("labels.png"));
+    EXPECT_GT(all, 1000);
+    EXPECT_EQ(inkedPixels(dir.path("none.png")), 0);
+    EXPECT_GT(labels, all);
+}
+
+TEST(CliPlot, RefusalsWriteNothing) {
+    ScratchFolder dir;
+    struct Case {
+        std::vector<std::string> options;
+        int status;
+        const char* err;
+    } cases[] = {
+        {{"--plot", "p.jpg"}, 1, ".pdf, .eps, .svg or .png"},
+        {{"--plot", "p.png", "--size", "0x10"}, 1, "--size"},
+        {{"--plot", "p.png", "--size", "800"}, 1, "--size"},
+        {{"--plot", "p.png", "--show", "stations,moon"}, 1, "unknown layer 'moon'"},
+        {{"--plot", "p.png", "--color-by", "strain"}, 1, "unknown quantity"},
+        {{"--plot", "p.png", "--ramp", "4"}, 1, "--ramp"},
+        {{"--plot", "p.png", "--limits", "3:1"}, 1, "--limits"},
+        {{"--plot", "p.png", "--limits", "a:b"}, 1, "--limits"},
+        {{"--plot", "no-such-folder/p.png"}, 2, "no-such-folder/p.png"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"compute", kAlps, "--results", dir.path("r.txt")};
+        for (const std::string& o : c.options) args.push_back(o == "p.png" || o == "p.jpg" || o.find('/') != std::string::npos ? dir.path(o) : o);
+        RunResult r = runCli(args);
+        SCOPED_TRACE(c.options.back());
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.path("p.png")));
+        EXPECT_FALSE(std::filesystem::exists(dir.path("p.jpg")));
+    }
+}
+
+}  // namespace
+}  // namespace ostrel::clitest
