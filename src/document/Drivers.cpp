@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "document/MyDocument.h"
+#include "engine/NearestStations.h"
 
 namespace ostrel {
 
@@ -54,7 +55,7 @@ void MyDocument::computeBestFitForAll() {
     if (a.size() >= std::size_t(dim == 3 ? 4 : 3)) {
         const Box c = centreOfBox(a);
         std::string report;
-        const Strain s = bridge::strainForStations(a, parMD(), false, 0, c.p1, c.p2, dim, z, minError(),
+        const Strain s = bridge::strainForStations(theOperator_, a, parMD(), false, 0, c.p1, c.p2, dim, z, minError(),
                                                    true, &report);
         toStrainReport_ = QString::fromStdString(report);
         bestFitForAll_.push_back(locate(s, c.p1, c.p2, z));
@@ -74,7 +75,7 @@ void MyDocument::computeBestFitForSelected() {
     if (a.size() >= std::size_t(dim == 3 ? 4 : 3)) {
         const Box c = centreOfBox(a);
         std::string report;
-        const Strain s = bridge::strainForStations(a, parMD(), false, 0, c.p1, c.p2, dim, z, minError(),
+        const Strain s = bridge::strainForStations(theOperator_, a, parMD(), false, 0, c.p1, c.p2, dim, z, minError(),
                                                    true, &report);
         toStrainReport_ = QString::fromStdString(report);
         bestFitForSelected_.push_back(locate(s, c.p1, c.p2, z));
@@ -88,34 +89,18 @@ void MyDocument::computeBestFitForSelected() {
 std::optional<std::vector<Station>> MyDocument::nearest(int count, double maxDist, double p1, double p2,
                                                         const std::vector<Station>& list,
                                                         double datum) const {
+    if (count <= 0) return std::nullopt;
     const bool horizontal = computationDimension() == 2 || slice3D_ == "avgZ";
-    std::vector<Station> kept;
-    for (const Station& s : list) {
-        const double dx = *s.x1fp() - p1;
-        if (!(std::fabs(dx) <= maxDist)) continue;
-        const double dy = *s.x2fp() - p2;
-        if (!(std::fabs(dy) <= maxDist)) continue;
-        double q;
-        if (horizontal) {
-            q = dx * dx + dy * dy;
-        } else {
-            const double dz = s.x3fp().value_or(0) - datum;
-            if (!(std::fabs(dz) <= maxDist)) continue;
-            q = dz * dz + dx * dx + dy * dy;
-        }
-        if (q <= maxDist * maxDist) {
-            kept.push_back(s);
-            kept.back().setDistance(q);
-        }
+    const SearchPoint point{p1, p2, horizontal ? std::nullopt : std::optional<double>(datum)};
+    const std::vector<Neighbour> found = nearestByScan(list, std::size_t(count), maxDist, point);
+    if (found.empty()) return std::nullopt;
+    std::vector<Station> out;
+    out.reserve(found.size());
+    for (const Neighbour& n : found) {
+        out.push_back(list[n.index]);
+        out.back().setDistance(n.distance);
     }
-    if (count < 0 || kept.size() < std::size_t(count)) return std::nullopt;
-    if (kept.size() > std::size_t(count)) {
-        // Equal distances keep their list order.
-        std::stable_sort(kept.begin(), kept.end(),
-                         [](const Station& a, const Station& b) { return a.distance() < b.distance(); });
-        kept.resize(std::size_t(count));
-    }
-    return kept;
+    return out;
 }
 
 void MyDocument::computeStrainAtPoint(double east, double north, int phase) {
@@ -148,11 +133,11 @@ void MyDocument::computeStrainAtPoint(double east, double north, int phase) {
                     for (const Station& s : *neighbours) sum += s.x3fp().value_or(0);
                     z = sum / double(neighbours->size());
                 }
-                result = bridge::strainForStations(*neighbours, parMD(), false, 0, p1, p2, dim, z,
+                result = bridge::strainForStations(theOperator_, *neighbours, parMD(), false, 0, p1, p2, dim, z,
                                                    minErrorSAP_, par.writeReport, &report);
             }
         } else {
-            result = bridge::strainForStations(adeqStationsSAP_, parMD(), true, d, p1, p2, dim, z,
+            result = bridge::strainForStations(theOperator_, adeqStationsSAP_, parMD(), true, d, p1, p2, dim, z,
                                                minErrorSAP_, par.writeReport, &report);
         }
         if (result && par.writeReport) toStrainReport_ = QString::fromStdString(report);
@@ -180,18 +165,30 @@ void MyDocument::computeStrainAtStations() {
         const double d = par.distance * distanceFactor();
         const double me = minError();
         const ParMD parameters = parMD();
+        // The tree returns what a scan of the whole list returns; for distance weighting it only
+        // leaves out stations whose weight is exactly zero, so the fits are the same.
+        const bool withHeight = dim == 3 && slice3D_ != "avgZ";
+        const NearestStations tree(a, par.method == 0 ? withHeight : false);
         for (const Station& s : a) {
             const double p1 = *s.x1fp(), p2 = *s.x2fp();
             const double z = dim == 3 ? s.x3fp().value_or(0) : arrayLim_[11];
             std::optional<Strain> result;
+            std::vector<Station> group;
             if (par.method == 0) {
-                const auto neighbours = nearest(par.neighbours, d, p1, p2, a, z);
-                if (neighbours)
-                    result = bridge::strainForStations(*neighbours, parameters, false, 0, p1, p2, dim, z,
-                                                       me, false, nullptr);
+                const SearchPoint point{p1, p2, withHeight ? std::optional<double>(z) : std::nullopt};
+                for (const Neighbour& n : tree.nearest(std::size_t(std::max(par.neighbours, 0)), d, point)) {
+                    group.push_back(a[n.index]);
+                    group.back().setDistance(n.distance);
+                }
+                if (par.neighbours > 0 && !group.empty())
+                    result = bridge::strainForStations(theOperator_, group, parameters, false, 0, p1, p2, dim, z, me, false,
+                                                       nullptr);
+            } else if (dim == 2 && d > 0 && std::isfinite(d)) {
+                for (std::size_t i : tree.withinRadius(kZeroWeightRadius * d, SearchPoint{p1, p2, std::nullopt}))
+                    group.push_back(a[i]);
+                result = bridge::strainForStations(theOperator_, group, parameters, true, d, p1, p2, dim, z, me, false, nullptr);
             } else {
-                result = bridge::strainForStations(a, parameters, true, d, p1, p2, dim, z, me, false,
-                                                   nullptr);
+                result = bridge::strainForStations(theOperator_, a, parameters, true, d, p1, p2, dim, z, me, false, nullptr);
             }
             if (result) strainAtStations_.push_back(locate(*result, p1, p2, z));
             emit progressAdvanced(95.0 / double(a.size()));

@@ -11,6 +11,11 @@ MyDocument::MyDocument(QObject* parent) : QObject(parent) {
     connect(&undoStack_, &QUndoStack::indexChanged, this, [this] { updateChangeCount(); });
 }
 
+MyDocument::MyDocument(TheOperator::DateSource dateSource, QObject* parent)
+    : MyDocument(parent) {
+    theOperator_ = TheOperator(std::move(dateSource));
+}
+
 MyDocument::~MyDocument() = default;
 
 double MyDocument::distanceFactor() const {

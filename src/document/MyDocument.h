@@ -72,6 +72,8 @@ public:
     static constexpr std::size_t kProgressLimit = 10000;
 
     explicit MyDocument(QObject* parent = nullptr);
+    // A document whose calculation reports are dated by `dateSource` (tests fix the date).
+    explicit MyDocument(TheOperator::DateSource dateSource, QObject* parent = nullptr);
     ~MyDocument() override;
 
     // ---- Stations and their formats
@@ -294,6 +296,7 @@ private:
     std::string historyLine() const;
     void appendReport();
 
+    TheOperator theOperator_;
     std::vector<Station> stations_;
     int stationsFormat_ = 6;
     int dimension_ = 2;

@@ -6,28 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/ComputationParameters.h"
+
 namespace ostrel {
 
-// Computation settings, in their positional order: reference frame ("i" undeformed, "f" deformed),
-// error level ("1s" or "2s"), standard slice kind, its datum and half-width (fractions of the
-// stations' range), the inclined slice switch, its point (fractions of the x1, x2, x3 ranges),
-// strike and dip in degrees, and its half-width.
-struct ParMD {
-    std::string referenceFrame = "i";
-    std::string errorKind = "1s";
-    std::string slice3D = "XY";
-    double datum3D = 0.0;
-    double width3D = 1.0;
-    bool altSlice = false;
-    double xSlice = 0.0;
-    double ySlice = 0.0;
-    double zSlice = 0.0;
-    double strikeSlice = 90.0;
-    double dipSlice = 0.0;
-    double widthAltSlice = 1.0;
-
-    bool operator==(const ParMD&) const = default;
-};
+// The computation settings handed to the engine (reference frame, error level, slices).
+using ParMD = ComputationParameters;
 
 // Strain at a point and at stations: method (0 nearest neighbours, 1 distance weighted), number of
 // neighbours, maximum distance (method 0) or alpha (method 1), keep the picked point, replace

@@ -66,6 +66,8 @@ void MyDocument::afterActivityChange() {
     setAdeqForPlot();
     if (strainComputed_) computeStrain();
     emit plotNeedsRedraw();
+    // Bulk changes register no undo step, which would otherwise be what marks the document.
+    updateChangeCount();
 }
 
 void MyDocument::activateSelectedTable() {
@@ -165,6 +167,7 @@ void MyDocument::selectActivateCursorInt(int tool, const std::function<bool(doub
         setSelectedRows(std::move(rows));
         if (bestFitForSelectedComputed_) shouldComputeStrain_ = true;
     } else if (count > 0) {
+        if (bulk) updateChangeCount();
         shouldUpdateAdeqForPlot_ = true;
         if (strainComputed_) shouldComputeStrain_ = true;
     }

@@ -141,6 +141,7 @@ void MyDocument::makeStationReference() {
     if (strainComputed_) computeStrain();
     emit plotNeedsRedraw();
     emit progressFinished();
+    updateChangeCount();
 }
 
 }  // namespace ostrel

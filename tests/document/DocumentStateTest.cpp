@@ -145,9 +145,11 @@ TEST(DocumentUndo, BulkActivityIsUndoableUpTo1000Stations) {
         for (int i = 0; i < n; ++i) stations.push_back(station2D("S", i % 40, i / 40, 0.001 * i, 0));
         install(doc, stations);
         doc.computeBestFitForAll();
+        doc.setClean();
         QSignalSpy recomputed(&doc, &MyDocument::strainRecomputed);
         doc.deactivateAll();
         EXPECT_EQ(doc.undoStack()->count(), n == 1000 ? 1000 : 0);
+        EXPECT_TRUE(doc.isModified());  // also without undo steps
         EXPECT_EQ(recomputed.count(), 1);
         EXPECT_TRUE(doc.adeqStationsForPlot().empty());
         doc.setCountForMenuItems();
@@ -295,6 +297,50 @@ TEST(DocumentReference, ReferenceStationZeroesItsDisplacement) {
     EXPECT_DOUBLE_EQ(*doc.stations()[3].u2(), 0);
     EXPECT_NEAR(*doc.stations()[0].u1(), 0.01 - 0.02, 1e-15);
     EXPECT_FALSE(doc.stations()[0].u3());  // absent components stay absent
+}
+
+}  // namespace
+}  // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+TEST(DocumentSlices, SlabsKeepStationsWithinTheirHalfWidth) {
+    // Heights 0, 10, ..., 100 at distinct places; the top layer lies exactly on the slab's face.
+    std::vector<Station> stations;
+    for (int i = 0; i <= 10; ++i)
+        stations.push_back(testing::station3D("S" + std::to_string(i), i, 2 * i, 10 * i, 0.1, 0.2, 0.3));
+    stations[3].setActive(false);
+    MyDocument doc;
+    testing::install(doc, stations, 7);
+    EXPECT_EQ(doc.adeqStationsForPlot().size(), 10u);  // datum 0, width 1: all active stations
+    // The map view's frame: north, east, down.
+    const Station& top = doc.adeqStationsForPlot().back();
+    EXPECT_DOUBLE_EQ(*top.x1fp(), 20);
+    EXPECT_DOUBLE_EQ(*top.x2fp(), 10);
+    EXPECT_NEAR(*top.x3fp(), -100, 1e-12);
+    EXPECT_NEAR(*top.u1(), 0.2, 1e-15);
+    EXPECT_NEAR(*top.u3(), -0.3, 1e-15);
+    EXPECT_NEAR(*top.u3Err(), 0.001, 1e-12);
+
+    ParMD p = doc.parMD();
+    p.datum3D = 0.5;
+    p.width3D = 0.1;
+    doc.setComputationParameters(p);
+    std::vector<std::string> kept;
+    for (const Station& s : doc.adeqStationsForPlot()) kept.push_back(s.stationName());
+    EXPECT_EQ(kept, (std::vector<std::string>{"S4", "S5", "S6"}));  // within 10.01 of height 50
+
+    // A vertical section normal to x2 (north): the slab holds the stations near the datum's y.
+    p = doc.parMD();
+    p.slice3D = "XZ";
+    p.datum3D = 0;
+    p.width3D = 0.05;
+    doc.setComputationParameters(p);
+    kept.clear();
+    for (const Station& s : doc.adeqStationsForPlot()) kept.push_back(s.stationName());
+    EXPECT_EQ(kept, (std::vector<std::string>{"S0"}));
+    EXPECT_FALSE(doc.isHorizontal());
 }
 
 }  // namespace
