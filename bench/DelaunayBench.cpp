@@ -58,14 +58,16 @@ BENCHMARK_TEMPLATE(BM_Triangulate, triangulatePoints)
 BENCHMARK_TEMPLATE(BM_Triangulate, triangulatePointsByFullScan)
     ->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The whole station operation, cells with their connectivity text included.
+// The whole station operation: sort, sweep, restoration of lost triangles, and the cells with
+// their connectivity text.
 void BM_TriangulateStations(benchmark::State& state) {
     const std::vector<Station> st = randomStations(static_cast<std::size_t>(state.range(0)));
     std::vector<int> indexes(st.size());
     for (std::size_t i = 0; i < st.size(); ++i) indexes[i] = static_cast<int>(i);
     for (auto _ : state) benchmark::DoNotOptimize(triangulateStations(st, indexes, std::nullopt));
 }
-BENCHMARK(BM_TriangulateStations)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TriangulateStations)
+    ->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace ostrel

@@ -119,23 +119,43 @@ private:
 using Edge = std::array<int, 2>;
 
 // Marks every edge whose reverse is also in the list: those are shared by two removed triangles and
-// lie inside the hole. Edges repeated in the same direction are not shared edges and stay.
-void markSharedEdges(const std::vector<Edge>& edges, std::vector<char>& removed) {
+// lie inside the hole. Edges repeated in the same direction are not shared edges and stay. This is
+// the pairwise comparison as the full scan does it.
+void markSharedEdgesByPairs(const std::vector<Edge>& edges, std::vector<char>& removed) {
     removed.assign(edges.size(), 0);
-    if (edges.size() <= 64) {
-        for (std::size_t j = 0; j < edges.size(); ++j)
-            for (std::size_t k = j + 1; k < edges.size(); ++k)
-                if (edges[k][0] == edges[j][1] && edges[k][1] == edges[j][0]) removed[j] = removed[k] = 1;
-        return;
-    }
+    for (std::size_t j = 0; j < edges.size(); ++j)
+        for (std::size_t k = j + 1; k < edges.size(); ++k)
+            if (edges[k][0] == edges[j][1] && edges[k][1] == edges[j][0]) removed[j] = removed[k] = 1;
+}
+
+// The same marking through a small open-addressing table of the directed edges (`table` is scratch
+// space kept between calls): linear in the number of edges.
+void markSharedEdges(const std::vector<Edge>& edges, std::vector<char>& removed, std::vector<std::uint64_t>& table) {
+    constexpr std::uint64_t empty = ~std::uint64_t{0};
+    std::size_t size = 64;
+    while (size < 2 * edges.size()) size *= 2;
+    table.assign(size, empty);
+    const std::size_t mask = size - 1;
     auto key = [](int a, int b) {
         return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b);
     };
-    std::unordered_set<std::uint64_t> present;
-    present.reserve(edges.size() * 2);
-    for (const Edge& e : edges) present.insert(key(e[0], e[1]));
-    for (std::size_t j = 0; j < edges.size(); ++j)
-        if (present.count(key(edges[j][1], edges[j][0]))) removed[j] = 1;
+    auto slot = [&](std::uint64_t k) { return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 40) & mask; };
+    for (const Edge& e : edges) {
+        const std::uint64_t k = key(e[0], e[1]);
+        std::size_t s = slot(k);
+        while (table[s] != empty && table[s] != k) s = (s + 1) & mask;
+        table[s] = k;
+    }
+    removed.assign(edges.size(), 0);
+    for (std::size_t j = 0; j < edges.size(); ++j) {
+        const std::uint64_t k = key(edges[j][1], edges[j][0]);
+        for (std::size_t s = slot(k); table[s] != empty; s = (s + 1) & mask) {
+            if (table[s] == k) {
+                removed[j] = 1;
+                break;
+            }
+        }
+    }
 }
 
 // Drops every triangle with a super-triangle vertex, scanning from the first slot and moving the
@@ -175,6 +195,7 @@ public:
         count = std::clamp(std::round(count), 1.0, std::min<double>(static_cast<double>(n), 1 << 22));
         buckets_.resize(static_cast<std::size_t>(count));
         ymin_ = ymin;
+        xmax_ = xmax;
         scale_ = h > 0 ? count / h : 0;
     }
 
@@ -185,14 +206,22 @@ public:
         return t >= last ? last : static_cast<int>(t);
     }
 
-    // Registers triangle `id`; returns its bucket range (-1, -1 for the wide list).
-    std::pair<int, int> add(int id, const Circle& c) {
+    // Registers triangle `id`, whose circle only points at x >= xFrom can still fall into; returns
+    // its bucket range, (-1, -1) for the wide list, or (-2, -2) when no such point can fall into it.
+    std::pair<int, int> add(int id, const Circle& c, double xFrom) {
         if (std::isfinite(c.xc) && std::isfinite(c.yc) && std::isfinite(c.r2)) {
-            // A held point has dy^2 <= r2 up to rounding; the margin covers that rounding and the
-            // underflow of dy^2 for tiny dy.
+            // A held point (x, y) has (y - yc)^2 <= r2 - (x - xc)^2 <= r2 - (xn - xc)^2, xn being
+            // the x nearest xc in [xFrom, xmax], where every later point lies. The margins cover
+            // the rounding of these differences of squares and the underflow of tiny squares.
             const double r = std::sqrt(c.r2);
+            const double xn = std::clamp(c.xc, xFrom, std::max(xFrom, xmax_));
+            const double dx = xn - c.xc;
+            const double h2 = c.r2 - dx * dx;
+            const double slack = c.r2 * 1e-12 + std::fabs(c.yc) * std::fabs(c.yc) * 1e-24 + 1e-290;
+            if (h2 < -slack) return {-2, -2};
+            const double h = std::min(r, std::sqrt(std::max(h2, 0.0) + slack));
             const double margin = r * 1e-9 + std::fabs(c.yc) * 1e-15 + 1e-150;
-            const int b0 = bucketOf(c.yc - r - margin), b1 = bucketOf(c.yc + r + margin);
+            const int b0 = bucketOf(c.yc - h - margin), b1 = bucketOf(c.yc + h + margin);
             if (b1 - b0 < kMaxSpan) {
                 for (int b = b0; b <= b1; ++b) buckets_[b].push_back(id);
                 return {b0, b1};
@@ -203,6 +232,7 @@ public:
     }
 
     void remove(int id, std::pair<int, int> range) {
+        if (range.first == -2) return;
         if (range.first < 0) {
             eraseFrom(wide_, id);
         } else {
@@ -245,7 +275,7 @@ private:
 
     std::vector<std::vector<int>> buckets_;
     std::vector<int> wide_;
-    double ymin_ = 0, scale_ = 0;
+    double ymin_ = 0, xmax_ = 0, scale_ = 0;
 };
 
 }  // namespace
@@ -352,7 +382,7 @@ int triangulatePointsByFullScan(const std::vector<Pair>& input, std::vector<Tria
                 --j;
             }
         }
-        markSharedEdges(edges, shared);
+        markSharedEdgesByPairs(edges, shared);
         for (std::size_t e = 0; e < edges.size(); ++e) {
             if (shared[e]) continue;
             if (triangles.size() >= limit) {
@@ -394,6 +424,7 @@ int sweep(const std::vector<Pair>& input, double superScale, std::vector<Triangl
     slots.reserve(2 * static_cast<std::size_t>(n) + 8);
     slotOf.reserve(2 * static_cast<std::size_t>(n) + 8);
     CircleIndex index(input);
+    double sweepX = input[0].first;  // no later point lies left of it
     auto circleOfId = [&records](int id) -> const Circle& { return records[id].c; };
 
     auto append = [&](const Triangle& t) {
@@ -410,7 +441,7 @@ int sweep(const std::vector<Pair>& input, double superScale, std::vector<Triangl
         r.t = t;
         // A level triangle has no circle: it holds no point and never leaves the list.
         r.indexed = circleOf(pts[t.p1], pts[t.p2], pts[t.p3], r.c);
-        if (r.indexed) r.range = index.add(id, r.c);
+        if (r.indexed) r.range = index.add(id, r.c, sweepX);
         slotOf[id] = static_cast<int>(slots.size());
         slots.push_back(id);
     };
@@ -419,10 +450,12 @@ int sweep(const std::vector<Pair>& input, double superScale, std::vector<Triangl
     std::vector<int> holding;
     std::vector<Edge> edges;
     std::vector<char> shared;
+    std::vector<std::uint64_t> table;
     int status = triangulationOk;
     for (int i = 0; i < n && status == triangulationOk; ++i) {
         const Pair& p = pts[i];
         if (repeats.seen(i)) continue;
+        sweepX = p.first;
         holding.clear();
         index.query(p, circleOfId, holding);
         for (int id : holding) index.remove(id, records[id].range);
@@ -447,7 +480,7 @@ int sweep(const std::vector<Pair>& input, double superScale, std::vector<Triangl
             slots.pop_back();
             freeIds.push_back(id);
         }
-        markSharedEdges(edges, shared);
+        markSharedEdges(edges, shared, table);
         for (std::size_t e = 0; e < edges.size(); ++e) {
             if (shared[e]) continue;
             if (slots.size() >= limit) {
@@ -520,17 +553,20 @@ std::size_t restoreLostTriangles(const std::vector<Pair>& points, std::vector<Tr
     }
     // Directed edges of every triangle taken counter-clockwise: a second triangle on the same side
     // of an edge would overlap the first.
-    std::unordered_set<std::uint64_t> sides;
     auto ccw = [&](Triangle t) {
         if (orientation(points[t.p1], points[t.p2], points[t.p3]) < 0) std::swap(t.p2, t.p3);
         return t;
     };
+    std::vector<std::uint64_t> sides;
+    sides.reserve(3 * triangles.size());
     for (const Triangle& t0 : triangles) {
         const Triangle t = ccw(t0);
-        sides.insert(edgeKey(t.p1, t.p2));
-        sides.insert(edgeKey(t.p2, t.p3));
-        sides.insert(edgeKey(t.p3, t.p1));
+        sides.insert(sides.end(), {edgeKey(t.p1, t.p2), edgeKey(t.p2, t.p3), edgeKey(t.p3, t.p1)});
     }
+    std::sort(sides.begin(), sides.end());
+    std::unordered_set<std::uint64_t> added;
+    auto taken = [&](std::uint64_t k) { return std::binary_search(sides.begin(), sides.end(), k) || added.count(k); };
+    auto onHull = [&](int a, int b) { return hullEdges.count(edgeKey(std::min(a, b), std::max(a, b))) > 0; };
     // The same sweep inside a super-triangle a million times larger loses only triangles whose
     // circumcircle reaches about ten million times the extent of the points. Its circles are then
     // uncertain by about 1e-9 of that extent, far below the spacing of real stations.
@@ -539,14 +575,11 @@ std::size_t restoreLostTriangles(const std::vector<Pair>& points, std::vector<Tr
     std::size_t restored = 0;
     for (const Triangle& t0 : wider) {
         const Triangle t = ccw(t0);
-        if (orientation(points[t.p1], points[t.p2], points[t.p3]) <= 0) continue;
         const std::uint64_t e[3] = {edgeKey(t.p1, t.p2), edgeKey(t.p2, t.p3), edgeKey(t.p3, t.p1)};
-        if (sides.count(e[0]) || sides.count(e[1]) || sides.count(e[2])) continue;  // kept already, or overlapping
-        if (hullEdges.count(edgeKey(std::min(t.p1, t.p2), std::max(t.p1, t.p2))) ||
-            hullEdges.count(edgeKey(std::min(t.p2, t.p3), std::max(t.p2, t.p3))) ||
-            hullEdges.count(edgeKey(std::min(t.p3, t.p1), std::max(t.p3, t.p1))))
-            continue;  // a sliver on the hull
-        for (std::uint64_t k : e) sides.insert(k);
+        if (taken(e[0]) || taken(e[1]) || taken(e[2])) continue;  // kept already, or overlapping
+        if (orientation(points[t.p1], points[t.p2], points[t.p3]) <= 0) continue;
+        if (onHull(t.p1, t.p2) || onHull(t.p2, t.p3) || onHull(t.p3, t.p1)) continue;  // a sliver on the hull
+        added.insert(e, e + 3);
         triangles.push_back(t0);
         ++restored;
     }

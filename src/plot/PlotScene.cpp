@@ -160,6 +160,14 @@ void PlotScene::drawStationSymbols(QPainter& painter, const StationList& list, c
     }
 }
 
+void PlotScene::drawRegion(QPainter& painter, const QSizeF& bounds, const QRectF& region, const PlotSource& doc) {
+    painter.save();
+    painter.setClipRect(QRectF(QPointF(0, 0), region.size()));
+    painter.translate(-region.x(), -(bounds.height() - region.y() - region.height()));
+    drawRect(painter, bounds, doc);
+    painter.restore();
+}
+
 void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSource& doc) {
     const PlotSettings& st = settings_;
     const std::size_t n = adeq_.stations.size();

@@ -79,6 +79,9 @@ public:
     // coordinate system has its origin at the top left of the bounds with y downwards (the usual
     // device convention). Recomputes the scale and origins first.
     void drawRect(QPainter& painter, const QSizeF& bounds, const PlotSource& doc);
+    // Draws only `region` (drawing coordinates, origin at its lower-left corner) of the scene, with
+    // the region's top-left corner at the painter's origin: the exported part of a zoomed view.
+    void drawRegion(QPainter& painter, const QSizeF& bounds, const QRectF& region, const PlotSource& doc);
 
 private:
     struct StationList {

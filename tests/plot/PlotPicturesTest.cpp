@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,41 @@ TEST(PlotPictures, WritesAreAtomicAndFailuresReported) {
     EXPECT_EQ(pictureFormatForPath("a/b.EPS"), PictureFormat::Eps);
     EXPECT_EQ(pictureFormatForPath("plot.svg"), PictureFormat::Svg);
     EXPECT_FALSE(pictureFormatForPath("plot.jpg"));
+}
+
+}  // namespace
+}  // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+using namespace ostrel::testing;
+
+TEST(PlotExport, PromisedFileNamesTakeTheFirstFreeNumber) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto touch = [&](int n) {
+        QFile f(dir.filePath(QStringLiteral("Ostrel-%1.pdf").arg(n)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    EXPECT_EQ(promisedFileName(dir.path()), "Ostrel-0.pdf");
+    for (int n : {0, 1, 3}) touch(n);
+    EXPECT_EQ(promisedFileName(dir.path()), "Ostrel-2.pdf");
+    for (int n = 0; n <= 10; ++n) touch(n);
+    EXPECT_EQ(promisedFileName(dir.path()), "Ostrel-11.pdf");
+}
+
+TEST(PlotExport, RegionIsTheCropOfTheWholeScene) {
+    Picture p;
+    alps(p);
+    const QSizeF bounds(640, 480);
+    QImage whole = renderScene(p.scene, p.source, 640, 480);
+    // Region with its lower-left corner at (100, 80) in drawing coordinates, 200 x 150.
+    const QRectF region(100, 80, 200, 150);
+    QImage part = renderPicture(200, 150, [&](QPainter& painter) { p.scene.drawRegion(painter, bounds, region, p.source); });
+    ImageDiff d = compareImages(part, whole.copy(100, 480 - 80 - 150, 200, 150));
+    EXPECT_LT(d.meanDiff, 0.05);
+    EXPECT_LT(d.fractionOver32, 0.0005);
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+#include "document/KmlExport.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "document/CellColoring.h"
+#include "document/MyDocument.h"
+
+namespace ostrel {
+namespace {
+
+KmlColor kmlColor(const QColor& color) {
+    // Calibrated RGB components in [0, 1], whatever the colour's own model.
+    const QColor rgb = color.toRgb();
+    return {rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF()};
+}
+
+}  // namespace
+
+KmlInput kmlInputForDocument(const MyDocument& doc, const QString& path, double scalePlot) {
+    const PlotSettings& plot = doc.plotSettings();
+    KmlInput in;
+    in.documentName = path.toStdString();
+
+    KmlPlotSettings& s = in.settings;
+    s.scalePlot = scalePlot;
+    s.scaleDispl = plot.scaleDispl;
+    s.scalePASP = plot.scalePASP;
+    s.basicTickLength = plot.basicTickLength;
+    s.extensionAxesColor = kmlColor(plot.extensionAxesColor);
+    s.shorteningAxesColor = kmlColor(plot.shorteningAxesColor);
+    s.rLColor = kmlColor(plot.rLColor);
+    s.lLColor = kmlColor(plot.lLColor);
+    s.polygonsColor = kmlColor(plot.polygonsColor);
+    s.displColor = kmlColor(plot.displColor);
+    s.showCells = plot.showCells;
+    s.colorOfCells = plot.colorOfCells;
+    s.insignificantResults = plot.insignificantResults;
+    s.showPolygons = plot.showPolygons;
+    s.showBestFit = plot.showBestFit;
+    s.showStrainAtPoints = plot.showStrainAtPoints;
+    s.showExtensionAxes = plot.showExtensionAxes;
+    s.showShorteningAxes = plot.showShorteningAxes;
+    s.showMaxShearStrain = plot.showMaxShearStrain;
+    s.showDisplVectors = plot.showDisplVectors;
+    s.showStations = plot.showStations;
+
+    in.adeqStations = doc.adeqStationsForPlot();
+    in.stations = doc.stations();
+    in.coordinatesFormat = doc.coordinatesFormat();
+    in.utmZone = doc.utmZone();
+    in.referenceFrame = doc.referenceFrame();
+    in.dimension = doc.dimension();
+    in.f3DAs2D = doc.f3DAs2D();
+    in.strainComputed = doc.strainComputed();
+    in.cells = doc.cells();
+    in.kindOfCells = doc.kindOfCells();
+    in.polygons = doc.polygons();
+    in.bestFitForAll = doc.bestFitForAll();
+    in.bestFitForSelected = doc.bestFitForSelected();
+    in.strainAtPoints = doc.strainAtPoints();
+    in.strainAtStations = doc.strainAtStations();
+    in.gridString = gridString(doc.kindOfCells(), doc.coordinatesFormat(), doc.paramDelaunay().toList(),
+                               doc.paramNearestNeighbor().toList(), doc.paramDistWeighted().toList(),
+                               doc.adeqStationsForPlot().size());
+
+    // The colours and the limits the plot drew with: the limits are recomputed on their own events,
+    // not for an export, so the globe shows what the screen shows.
+    const ScaleBarLimits limits{plot.maxScaleBar, plot.minScaleBar, plot.rangeScaleBar};
+    const int colorOfCells = plot.colorOfCells, colorRamp = plot.colorRamp;
+    in.colorOfCellWithStrain = [=](const std::optional<Strain>& strain) {
+        const Rgba c = colorOfCellWithStrain(strain, colorOfCells, colorRamp, limits);
+        return KmlColor{c.red, c.green, c.blue, c.alpha};
+    };
+    in.isInsignificant = [=](const std::optional<Strain>& strain) {
+        return isInsignificant(strain, colorOfCells);
+    };
+    return in;
+}
+
+bool saveKML(MyDocument& doc, const QString& path, double scalePlot, QString* error) {
+    if (doc.bringUpToDate()) emit doc.plotNeedsRedraw();
+    if (!doc.validateMenuItem("saveKML:").enabled) {
+        if (error)
+            *error = path + QStringLiteral(": only documents in LL or UTM coordinates shown in a horizontal "
+                                           "view can be exported as KML");
+        return false;
+    }
+    // The name shown in the viewer is the full path of the file.
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    emit doc.progressStarted(QStringLiteral("Saving kml. PLEASE WAIT"), true);
+    const std::string text = kmlDocument(kmlInputForDocument(doc, fullPath, scalePlot));
+    QSaveFile file(path);
+    const bool ok = file.open(QIODevice::WriteOnly) &&
+                    file.write(text.data(), qint64(text.size())) == qint64(text.size()) && file.commit();
+    if (!ok && error) *error = path + QStringLiteral(": ") + file.errorString();
+    emit doc.progressFinished();
+    return ok;
+}
+
+}  // namespace ostrel

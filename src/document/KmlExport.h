@@ -1,0 +1,23 @@
+#pragma once
+// The KML export of a document: what its plot shows, for geographic and UTM data in a horizontal
+// view, handed to the KML writer with the plot's own cell colours.
+
+#include <QString>
+
+#include "kml/KmlDocument.h"
+
+namespace ostrel {
+
+class MyDocument;
+
+// The writer's input for the document as it stands; `path` becomes the document's name and
+// `scalePlot` (plot units per metre) sets the length of the strain ticks.
+KmlInput kmlInputForDocument(const MyDocument& doc, const QString& path, double scalePlot);
+
+// Brings the document's derived state up to date (asking the plot to redraw when anything ran),
+// then writes the KML text to `path` atomically. False with `error` when the document cannot be
+// exported (its coordinates are neither "LL" nor "UTM", or the view is not horizontal) or the file
+// cannot be written; the message names the file.
+bool saveKML(MyDocument& doc, const QString& path, double scalePlot, QString* error);
+
+}  // namespace ostrel
