@@ -58,15 +58,25 @@ double polarLatitude(double rho) {
     return phi;
 }
 
+// Truncation towards zero, saturating far outside the globe: a mistyped coordinate in a station
+// file must give a meaningless zone, not an undefined conversion. NaN gives 0.
+int truncateToInt(double value) {
+    constexpr double limit = 1e9;
+    if (std::isnan(value)) return 0;
+    if (value > limit) return static_cast<int>(limit);
+    if (value < -limit) return static_cast<int>(-limit);
+    return static_cast<int>(value);
+}
+
 }  // namespace
 
 ZoneTriple TheOperator::zoneForLongitude(double longitude, double latitude) {
-    const int z = static_cast<int>((longitude + 180.0) / 6.0);  // truncation towards zero
+    const int z = truncateToInt((longitude + 180.0) / 6.0);
     double band = (latitude + 80.0) * 0.125;
     band = band >= 0 ? band + 0.5 : band - 0.5;
     ZoneTriple zone;
     zone.zoneLong = z + 1;
-    zone.zoneLat = static_cast<int>(band);
+    zone.zoneLat = truncateToInt(band);
     zone.lambda0 = (6.0 * z - 180.0 + 3.0) * pai / 180.0;
     return zone;
 }

@@ -137,6 +137,8 @@ StationsText stationsToText(const std::vector<Station>& stations, int stationsFo
         }
         ++result.stationCount;
     }
+    // Without station lines the header needs its line break to read back as a station file.
+    if (stations.empty()) out += '\n';
     result.ok = true;
     return result;
 }

@@ -14,7 +14,8 @@ namespace ostrel {
 
 struct StationsText {
     bool ok = false;
-    std::string text;                   // header and station lines joined by "\n", no final break
+    // Header and station lines joined by "\n", no final break (a header alone ends with one).
+    std::string text;
     std::size_t stationCount = 0;
     std::string error;                  // why no text was made
     std::vector<std::string> warnings;  // station names that will not read back as written

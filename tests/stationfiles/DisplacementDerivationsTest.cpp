@@ -158,15 +158,21 @@ TEST(Derivations, GeographicDisplacementsAreMetresInTheStationZone) {
         EXPECT_NEAR(*back.u2(), c.u2, 5e-4);
         EXPECT_NEAR(*back.magnitude(), std::hypot(c.u1, c.u2), 5e-4);
     }
-    // Beyond the projection's range no final position rather than a non-number.
-    Station pole;
-    pole.setX1i(0);
-    pole.setX2i(1e6);
-    pole.setU1(1);
-    pole.setU2(1);
-    operateInStation(pole, 4, "LL");
-    if (pole.x1f()) {
-        EXPECT_TRUE(std::isfinite(*pole.x1f()));
+    // Far beyond the globe (a mistyped file): no final position rather than a non-number, and no
+    // undefined conversion on the way (the sanitizer build checks).
+    for (const auto& [lon, lat] : {std::pair{0.0, 1e6}, {1e300, 4.4e10}, {-1e300, -1e300}}) {
+        Station far;
+        far.setX1i(lon);
+        far.setX2i(lat);
+        far.setU1(1);
+        far.setU2(1);
+        operateInStation(far, 4, "LL");
+        if (far.x1f()) {
+            EXPECT_TRUE(std::isfinite(*far.x1f()) && std::isfinite(*far.x2f()));
+        }
+        far.setX1f(lon);
+        far.setX2f(lat);
+        operateInStation(far, 2, "LL");
     }
 }
 

@@ -90,6 +90,10 @@ TEST(StationWriter, HeadersAndLayout) {
         EXPECT_EQ(text.text.rfind(c.expected, 0), 0u) << text.text;
     }
     EXPECT_FALSE(stationsToText({s}, 6, "", 30, "i", "LL").ok);
+    // A header alone still reads back, as a file with no stations.
+    const StationsText none = stationsToText({}, 3, "UTM", 12, "i", "UTM");
+    EXPECT_EQ(none.text, "C\t3\tUTM\t12\n");
+    EXPECT_TRUE(stationsFromText(none.text).okayToRead);
     EXPECT_FALSE(stationsToText({s}, 10, "", 30, "i", "").ok);
 }
 
