@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "StationFormats.h"
+#include "StationText.h"
 #include "engine/TheOperator.h"
 #include "records/NumberText.h"
 #include "records/TextFile.h"
@@ -111,12 +112,12 @@ StationsText stationsToText(const std::vector<Station>& stations, int stationsFo
             for (char& c : name) {
                 if (c == '\r' || c == '\n') c = ' ';
             }
-            result.warnings.push_back("station name " + cformat("%s", s.stationName().c_str()) +
+            result.warnings.push_back("station name " + quoteForMessage(s.stationName()) +
                                       " holds a line break, written as a space");
         }
         if (name.find_first_of(" ,\t") != std::string::npos) {
-            result.warnings.push_back("station name \"" + name +
-                                      "\" holds a space, comma or tab and will not read back into the "
+            result.warnings.push_back("station name " + quoteForMessage(name) +
+                                      " holds a space, comma or tab and will not read back into the "
                                       "same columns");
         }
         out += name;
