@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "document/CellColoring.h"
+#include "document/KmlExport.h"
 #include "document/MyDocument.h"
 #include "plot/DocumentPlot.h"
 #include "plot/PlotExport.h"
@@ -28,7 +29,9 @@ const char* const kPlotOptionsHelp =
     "                         blue-yellow-red\n"
     "  --limits auto|symmetric|MIN:MAX\n"
     "                         colour limits of the cells\n"
-    "  --scale-bar FILE       picture of the colour scale (.pdf, .eps, .svg or .png)\n";
+    "  --scale-bar FILE       picture of the colour scale (.pdf, .eps, .svg or .png)\n"
+    "  --kml FILE             KML document of the plot for a virtual globe (LL or UTM data in a\n"
+    "                         horizontal view); its ticks are as long as on a plot of --size\n";
 
 namespace {
 
@@ -85,6 +88,9 @@ std::optional<PlotOptions> PlotOptions::parse(const ParsedArgs& args, std::strin
                 if (!pictureFormatForPath(QString::fromStdString(value)))
                     return fail(problem, name + " takes a file ending in .pdf, .eps, .svg or .png");
                 (name == "--plot" ? o.plotPath_ : o.scaleBarPath_) = value;
+            } else if (name == "--kml") {
+                if (value.empty()) return fail(problem, "--kml takes a file name");
+                o.kmlPath_ = value;
             } else if (name == "--size") {
                 const std::size_t x = value.find('x');
                 std::optional<double> w, h;
@@ -134,11 +140,8 @@ std::optional<PlotOptions> PlotOptions::parse(const ParsedArgs& args, std::strin
     return o;
 }
 
-int PlotOptions::write(const MyDocument& doc) const {
-    if (!plotPath_ && !scaleBarPath_) return kExitSuccess;
-    PlotScene scene;
-    updateSceneFromDocument(scene, doc);
-    PlotSettings& s = scene.settings();
+PlotSettings PlotOptions::settingsFor(const MyDocument& doc) const {
+    PlotSettings s = doc.plotSettings();
     for (const auto& [layer, shown] : layers_) s.*layerField(layer) = shown;
     if (colorBy_) s.colorOfCells = *colorBy_;
     if (ramp_) s.colorRamp = *ramp_;
@@ -155,6 +158,38 @@ int PlotOptions::write(const MyDocument& doc) const {
     s.maxScaleBar = limits.maxScaleBar;
     s.minScaleBar = limits.minScaleBar;
     s.rangeScaleBar = limits.rangeScaleBar;
+    return s;
+}
+
+int PlotOptions::writeKml(MyDocument& doc) const {
+    doc.bringUpToDate();
+    if (!doc.validateMenuItem("saveKML:").enabled)
+        return usageError("compute", "--kml needs LL or UTM data shown in a horizontal view");
+    // The plot of --size gives the scale that turns tick lengths into metres.
+    PlotScene scene;
+    updateSceneFromDocument(scene, doc);
+    scene.mapping().setScaleAndOrigin(QSizeF(width_, height_), doc.adeqStationsForPlot().size());
+    const PlotSettings saved = doc.plotSettings();
+    doc.plotSettings() = settingsFor(doc);
+    QString error;
+    const bool ok = saveKML(doc, QString::fromStdString(*kmlPath_), scene.mapping().scalePlot(), &error);
+    doc.plotSettings() = saved;
+    if (!ok) {
+        printErr("ostrel-cli compute: cannot write " + error.toStdString() + "\n");
+        return kExitInputOutput;
+    }
+    return kExitSuccess;
+}
+
+int PlotOptions::write(MyDocument& doc) const {
+    if (kmlPath_) {
+        if (const int status = writeKml(doc); status != kExitSuccess) return status;
+    }
+    if (!plotPath_ && !scaleBarPath_) return kExitSuccess;
+    PlotScene scene;
+    updateSceneFromDocument(scene, doc);
+    PlotSettings& s = scene.settings();
+    s = settingsFor(doc);
 
     QString error;
     if (plotPath_) {

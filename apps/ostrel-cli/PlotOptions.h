@@ -1,11 +1,13 @@
 #pragma once
 // The plot options of ostrel-cli compute: a picture of the plot and of its colour scale, drawn by the
-// same scene as the application, with the layers, colouring and limits chosen on the command line.
+// same scene as the application, and the KML document of the plot for a virtual globe, with the
+// layers, colouring and limits chosen on the command line.
 
 #include <optional>
 #include <string>
 
 #include "CliSupport.h"
+#include "document/PlotSettings.h"
 
 namespace ostrel {
 class MyDocument;
@@ -14,8 +16,8 @@ class MyDocument;
 namespace ostrel::cli {
 
 // The option names that take a value, for parseArgs.
-inline constexpr std::string_view kPlotOptionNames[] = {"--plot",     "--size", "--show",  "--hide",
-                                                        "--color-by", "--ramp", "--limits", "--scale-bar"};
+inline constexpr std::string_view kPlotOptionNames[] = {"--plot",     "--size", "--show",   "--hide",     "--color-by",
+                                                        "--ramp",     "--limits", "--scale-bar", "--kml"};
 
 // Help text of the options.
 extern const char* const kPlotOptionsHelp;
@@ -24,11 +26,15 @@ extern const char* const kPlotOptionsHelp;
 class PlotOptions {
 public:
     static std::optional<PlotOptions> parse(const ParsedArgs& args, std::string* problem);
-    // Writes the requested pictures of the document; returns an exit status, reporting failures.
-    int write(const MyDocument& doc) const;
+    // Writes the requested pictures and KML document; returns an exit status, reporting failures.
+    int write(MyDocument& doc) const;
 
 private:
-    std::optional<std::string> plotPath_, scaleBarPath_;
+    // The document's plot settings with the command line's layers, colouring and limits.
+    PlotSettings settingsFor(const MyDocument& doc) const;
+    int writeKml(MyDocument& doc) const;
+
+    std::optional<std::string> plotPath_, scaleBarPath_, kmlPath_;
     double width_ = 800, height_ = 600;
     std::vector<std::pair<std::string, bool>> layers_;  // in command-line order: name, shown
     std::optional<int> colorBy_, ramp_, scaleLimits_;
