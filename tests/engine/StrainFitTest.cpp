@@ -147,7 +147,11 @@ TEST_P(HomogeneousDeformation, RecoversStrainOfTheGradient) {
     ComputationParameters par;
     par.referenceFrame = c.deformed ? "f" : "i";
     const TheOperator engine;
-    const Strain s = engine.strainForStations(stations, par, false, 0, {}, d, 0, 0.001, false);
+    // Both solvers: the SVD fit, and the weighted normal equations with weights that are all 1.
+    for (bool weighted : {false, true}) {
+    SCOPED_TRACE(weighted ? "weighted" : "unweighted");
+    const Strain s = engine.strainForStations(stations, par, weighted, 1e12, {offset[0], offset[1]}, d, offset[2],
+                                              0.001, false);
 
     auto near = [](long double got, long double want) {
         return std::fabs(got - want) <= 1e-9L * std::fabs(want);
@@ -181,6 +185,7 @@ TEST_P(HomogeneousDeformation, RecoversStrainOfTheGradient) {
         EXPECT_TRUE(near(s.rotation, e.rotation(2))) << s.rotation;
         EXPECT_EQ(s.eint, 0.0);
         EXPECT_EQ(s.plungeEint, 90.0);
+    }
     }
 }
 
