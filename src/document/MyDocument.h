@@ -11,6 +11,7 @@
 #include <QVariantList>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -196,6 +197,24 @@ public:
     void computeGridNearestNeighbor();
     void computeGridDistanceWeighted();
     double minError() const;
+    // New grid cells without results: squares of side `spacing` from the minimum corner of the
+    // stations' box (computation frame), kept when their centre lies inside the outline.
+    std::vector<Cell> gridWithSpacing(double spacing, const std::vector<Station>& adeqStations) const;
+    // Positions in `list` of the stations whose plot point lies inside the outline (all without one).
+    std::vector<int> indexesForDelaunay(const std::vector<Station>& list) const;
+    // The stored outline in the plot's present view coordinates.
+    QPolygonF transformCellsPathToCurrentScaleAndOrigin() const;
+    // The plot's present scale and origin (orInX, orInY, orInXP, orInYP, scalePlot); without a
+    // source the outline's own, so that it is used as drawn.
+    void setScaleAndOriginSource(std::function<std::array<double, 5>()> source) {
+        scaleAndOriginSource_ = std::move(source);
+    }
+    std::array<double, 5> presentScaleAndOrigin() const;
+    // Threads for the cell loops (0: one per core). The results do not depend on it.
+    void setCellThreads(int threads) { cellThreads_ = threads; }
+    // A flag the GUI sets to stop a cell computation; the cells are then dropped.
+    void setCancelFlag(const std::atomic<bool>* flag) { cancelFlag_ = flag; }
+    bool cellsCancelled() const { return cellsCancelled_; }
 
     const std::vector<Strain>& bestFitForAll() const { return bestFitForAll_; }
     const std::vector<Strain>& bestFitForSelected() const { return bestFitForSelected_; }
@@ -295,6 +314,10 @@ private:
     Strain locate(Strain s, double p1, double p2, double z) const;
     std::string historyLine() const;
     void appendReport();
+    // Runs body(i) for i in [0, n) on the cell threads, advancing the progress bar by 95 / n per
+    // index from this thread. False when cancelled.
+    bool forEachCell(std::size_t n, const std::function<void(std::size_t)>& body);
+    void finishCells(int kind, bool completed);
 
     TheOperator theOperator_;
     std::vector<Station> stations_;
@@ -333,6 +356,10 @@ private:
     std::vector<Station> nearestStationsPoint_;
     bool drawAlphaCircles_ = false;
     CellsPath cellsPath_;
+    std::function<std::array<double, 5>()> scaleAndOriginSource_;
+    int cellThreads_ = 0;
+    const std::atomic<bool>* cancelFlag_ = nullptr;
+    bool cellsCancelled_ = false;
 
     std::string referenceFrame_ = "i";
     std::string errorKind_ = "1s";
