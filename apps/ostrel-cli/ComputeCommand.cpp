@@ -46,7 +46,18 @@ constexpr const char* kHelp =
     "                         latitude, in the file's own coordinates (for vertical and inclined\n"
     "                         slices: the plot's coordinates in the slice plane); uses the method\n"
     "                         of --at-stations, else the document's own\n"
-    "  Distances (MAXDIST, ALPHA) are kilometres for LL and UTM data, data units otherwise.\n"
+    "  --delaunay             strain in the triangles of a Delaunay triangulation of the stations\n"
+    "  --min-angle DEG        with --delaunay: leave out triangles with an angle below DEG (0..60)\n"
+    "  --grid-nn SPACING:COUNT:MAXDIST\n"
+    "                         strain in square cells of side SPACING from the COUNT nearest\n"
+    "                         stations of each cell centre within MAXDIST\n"
+    "  --grid-dw SPACING:ALPHA\n"
+    "                         strain in square cells of side SPACING from all stations weighted\n"
+    "                         with ALPHA\n"
+    "  --outline FILE         with a cell option: only cells whose centre (triangles: stations)\n"
+    "                         lies inside the first polygon of FILE, a polygon file in the data's\n"
+    "                         own horizontal coordinates\n"
+    "  Distances (MAXDIST, ALPHA, SPACING) are kilometres for LL and UTM data, data units otherwise.\n"
     "Output:\n"
     "  --results FILE         the strain results file (tab-separated); without it the results\n"
     "                         are printed on standard output\n"
@@ -112,6 +123,28 @@ bool writeText(const std::string& path, const QByteArray& bytes, std::string* er
     return true;
 }
 
+// The outline as the plot would hold it had it been drawn at scale 1 with the origin at zero: the
+// polygon is taken into the stations' computation frame as they are (geographic points into the
+// document's UTM zone, then the frame's axes), and its view point is (x2, x1) of that frame.
+CellsPath outlineInComputationFrame(MyDocument& doc, const Polygon& polygon) {
+    doc.bringUpToDate(false);
+    const bool ll = doc.coordinatesFormat() == "LL";
+    const ZoneTriple z = doc.avUtmZone();
+    CellsPath path;
+    for (const Pair& p : polygon) {
+        const Pair en = ll ? TheOperator::utmForLongitude(p.first, p.second, z.zoneLong, z.zoneLat, z.lambda0) : p;
+        double x1 = en.second, x2 = en.first;  // 2D: the frame's first axis is northing-like
+        if (doc.computationDimension() == 3) {
+            const bridge::Vec3 px = bridge::projectCoordinates({en.first, en.second, 0}, doc.poleOfSlice());
+            x1 = px[0];
+            x2 = px[1];
+        }
+        path.outline.append(QPointF(x2, x1));
+    }
+    path.scaleAndOrigin = {0, 0, 0, 0, 1};
+    return path;
+}
+
 }  // namespace
 
 int runCompute(const std::vector<std::string>& argsIn) {
@@ -121,17 +154,19 @@ int runCompute(const std::vector<std::string>& argsIn) {
         printOut(kExitHelp);
         return kExitSuccess;
     }
-    bool bestFit = false, bestFitSelected = false, as2D = false;
+    bool bestFit = false, bestFitSelected = false, as2D = false, delaunay = false;
     std::vector<std::string> args;
     for (const std::string& a : argsIn) {
         if (a == "--best-fit") bestFit = true;
         else if (a == "--best-fit-selected") bestFitSelected = true;
         else if (a == "--as-2d") as2D = true;
+        else if (a == "--delaunay") delaunay = true;
         else args.push_back(a);
     }
     std::vector<std::string_view> valued = {"--frame",      "--errors",   "--slice",   "--datum",
                                             "--width",      "--inclined", "--deactivate", "--select",
-                                            "--at-stations", "--at-point", "--results", "--history", "--save"};
+                                            "--at-stations", "--at-point", "--results", "--history", "--save",
+                                            "--min-angle",  "--grid-nn",  "--grid-dw",  "--outline"};
     valued.insert(valued.end(), std::begin(kPlotOptionNames), std::end(kPlotOptionNames));
     const ParsedArgs parsed = parseArgs(args, valued);
     if (!parsed.problem.empty()) return usageError("compute", parsed.problem);
@@ -143,6 +178,9 @@ int runCompute(const std::vector<std::string>& argsIn) {
     std::vector<std::pair<double, double>> points;
     std::optional<double> datum, width;
     std::optional<std::vector<double>> inclined;
+    std::optional<double> minAngle;
+    std::optional<ParamNearestNeighbor> gridNN;
+    std::optional<ParamDistWeighted> gridDW;
     for (const auto& [name, value] : parsed.options) {
         if (name == "--frame" && value != "i" && value != "f") return usageError("compute", "--frame takes i or f");
         if (name == "--errors" && value != "1s" && value != "2s")
@@ -176,12 +214,43 @@ int runCompute(const std::vector<std::string>& argsIn) {
             }
             method = p;
         }
+        if (name == "--min-angle") {
+            const auto v = numbers({value});
+            if (!v || v->front() < 0 || v->front() > 60) return usageError("compute", "--min-angle takes degrees from 0 to 60");
+            minAngle = v->front();
+        }
+        if (name == "--grid-nn") {
+            const auto v = numbers(splitList(value, ':'));
+            if (!v || v->size() != 3 || !((*v)[0] > 0) || !((*v)[1] >= 1) || (*v)[1] != std::floor((*v)[1]) ||
+                (*v)[1] > 1e9 || !((*v)[2] > 0))
+                return usageError("compute", "--grid-nn takes SPACING:COUNT:MAXDIST (positive, COUNT a whole number)");
+            ParamNearestNeighbor p;
+            p.spacing = (*v)[0];
+            p.neighbours = int((*v)[1]);
+            p.maxDistance = (*v)[2];
+            gridNN = p;
+        }
+        if (name == "--grid-dw") {
+            const auto v = numbers(splitList(value, ':'));
+            if (!v || v->size() != 2 || !((*v)[0] > 0) || !((*v)[1] > 0))
+                return usageError("compute", "--grid-dw takes SPACING:ALPHA (both positive)");
+            ParamDistWeighted p;
+            p.spacing = (*v)[0];
+            p.alpha = (*v)[1];
+            gridDW = p;
+        }
         if (name == "--at-point") {
             const auto v = numbers(splitList(value, ':'));
             if (!v || v->size() != 2) return usageError("compute", "--at-point takes X:Y");
             points.emplace_back((*v)[0], (*v)[1]);
         }
     }
+
+    const int cellKinds = int(delaunay) + int(gridNN.has_value()) + int(gridDW.has_value());
+    if (cellKinds > 1) return usageError("compute", "give only one of --delaunay, --grid-nn and --grid-dw");
+    if (minAngle && !delaunay) return usageError("compute", "--min-angle needs --delaunay");
+    const std::optional<std::string> outlinePath = parsed.option("--outline");
+    if (outlinePath && cellKinds == 0) return usageError("compute", "--outline needs --delaunay, --grid-nn or --grid-dw");
 
     std::string plotProblem;
     const std::optional<PlotOptions> plotOptions = PlotOptions::parse(parsed, &plotProblem);
@@ -261,6 +330,47 @@ int runCompute(const std::vector<std::string>& argsIn) {
     if (std::any_of(parsed.options.begin(), parsed.options.end(),
                     [](const auto& o) { return o.first == "--at-stations"; }))
         doc.computeStrainAtStations();
+    if (outlinePath) {
+        if (!doc.isHorizontal())
+            return usageError("compute", "--outline needs a horizontal view (2D data, or an XY or avgZ slice)");
+        const PolygonsReadResult read = polygonsFromTextFile(*outlinePath, doc.coordinatesFormat(), doc.utmZone());
+        if (!read.okayToRead) {
+            printErr("ostrel-cli compute: " + read.reason + "\n");
+            return kExitInputOutput;
+        }
+        if (read.readPolygons.empty() || read.readPolygons.front().size() < 3) {
+            printErr("ostrel-cli compute: " + *outlinePath + ": the outline needs a polygon of at least three points\n");
+            return kExitInputOutput;
+        }
+        if (read.readPolygons.size() > 1)
+            printErr("ostrel-cli compute: " + *outlinePath + ": only the first polygon limits the cells\n");
+        doc.setCellsPath(outlineInComputationFrame(doc, read.readPolygons.front()));
+    }
+    if (delaunay) {
+        ParamDelaunay p = doc.paramDelaunay();
+        p.excludeDistorted = minAngle.has_value();
+        if (minAngle) p.minAngle = *minAngle;
+        doc.setParamDelaunay(p);
+        doc.computeDelaunay();
+        if (doc.kindOfCells() != 1) tooFew("triangles", int(doc.adeqStationsForPlot().size()));
+    }
+    if (gridNN) {
+        ParamNearestNeighbor p = doc.paramNearestNeighbor();
+        p.spacing = gridNN->spacing;
+        p.neighbours = gridNN->neighbours;
+        p.maxDistance = gridNN->maxDistance;
+        doc.setParamNearestNeighbor(p);
+        doc.computeGridNearestNeighbor();
+        if (doc.kindOfCells() != 2) tooFew("grid", int(doc.adeqStationsForPlot().size()));
+    }
+    if (gridDW) {
+        ParamDistWeighted p = doc.paramDistWeighted();
+        p.spacing = gridDW->spacing;
+        p.alpha = gridDW->alpha;
+        doc.setParamDistWeighted(p);
+        doc.computeGridDistanceWeighted();
+        if (doc.kindOfCells() != 3) tooFew("grid", int(doc.adeqStationsForPlot().size()));
+    }
     if (!points.empty()) {
         ParamStrainAtPoint p = doc.paramStrainAtPoint();
         p.keepPoint = true;

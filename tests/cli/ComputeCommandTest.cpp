@@ -47,6 +47,13 @@ TEST(CliCompute, UsageAndInputErrors) {
         {{"compute", small, "--slice", "XY"}, 1, "need 3D data"},
         {{"compute", small, "--as-2d"}, 1, "needs 3D data"},
         {{"compute", small, "--deactivate", "A,Q"}, 1, "no station named 'Q'"},
+        {{"compute", small, "--grid-nn", "2:0:5"}, 1, "SPACING:COUNT:MAXDIST"},
+        {{"compute", small, "--grid-dw", "0:5"}, 1, "SPACING:ALPHA"},
+        {{"compute", small, "--delaunay", "--grid-dw", "2:5"}, 1, "only one of"},
+        {{"compute", small, "--min-angle", "10"}, 1, "needs --delaunay"},
+        {{"compute", small, "--delaunay", "--min-angle", "70"}, 1, "0 to 60"},
+        {{"compute", small, "--outline", small}, 1, "--outline needs"},
+        {{"compute", small, "--delaunay", "--outline", small}, 2, "line 1"},
         {{"compute", dir.path("missing.txt")}, 2, "No such file"},
         {{"compute", damaged}, 2, "Cannot read file"},
         {{"info", damaged}, 2, "Cannot read file"},
@@ -87,6 +94,28 @@ TEST(CliCompute, WritesResultsHistoryAndDocumentThatReopens) {
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(slurp(dir.path("r2.txt")).substr(results.find("Strain at points")),
               results.substr(results.find("Strain at points")));
+}
+
+TEST(CliCompute, CellsLimitedByAnOutlineReachResultsAndDocument) {
+    ScratchFolder dir;
+    const std::string small = dir.write("small.txt", kSmall);
+    // Cell centres at 2, 6 and 10 on both axes; the outline holds only (2, 2).
+    const std::string outline = dir.write("outline.txt", "Ostrelpolygon\n0 0\n5 0\n5 5\n0 5\nend\n");
+    const RunResult r = runCli({"compute", small, "--grid-nn", "4:3:100", "--outline", outline, "--results",
+                                dir.path("r.txt"), "--save", dir.path("d.ostrel")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string results = slurp(dir.path("r.txt"));
+    const std::size_t section = results.find("Strain in cells:");
+    ASSERT_NE(section, std::string::npos) << results;
+    // Title, blank line, header, one row, closing blank line.
+    EXPECT_EQ(std::count(results.begin() + long(section), results.end(), '\n'), 5) << results;
+    EXPECT_NE(results.find("\n2.0000\t2.0000\t"), std::string::npos) << results;
+    const RunResult info = runCli({"info", dir.path("d.ostrel")});
+    EXPECT_NE(info.out.find("Cells:               1 (nearest-neighbour grid)"), std::string::npos) << info.out;
+    // Without an outline: five stations make four triangles.
+    const RunResult t = runCli({"compute", small, "--delaunay", "--save", dir.path("t.ostrel")});
+    ASSERT_EQ(t.status, 0) << t.err;
+    EXPECT_NE(runCli({"info", dir.path("t.ostrel")}).out.find("Cells:               4"), std::string::npos);
 }
 
 TEST(CliCompute, GeographicDataUseKilometresAndLongitudeLatitude) {
