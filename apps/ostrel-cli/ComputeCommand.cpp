@@ -396,14 +396,14 @@ int runCompute(const std::vector<std::string>& argsIn) {
 
     std::string error;
     const std::optional<std::string> results = parsed.option("--results");
-    const QString text = doc.strainResultsText();
+    const std::string text = doc.strainResultsUtf8();
     if (results) {
-        if (!writeText(*results, text.toUtf8(), &error)) {
+        if (!writeText(*results, QByteArray::fromRawData(text.data(), qsizetype(text.size())), &error)) {
             printErr("ostrel-cli compute: cannot write " + error + "\n");
             return kExitInputOutput;
         }
     } else {
-        printOut(text.toStdString());
+        printOut(text);
     }
     if (const auto history = parsed.option("--history")) {
         if (!writeText(*history, doc.strainHistory().toUtf8(), &error)) {

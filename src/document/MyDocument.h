@@ -265,6 +265,8 @@ public:
 
     // ---- Strain results file
     QString strainResultsText();
+    // The same text as UTF-8 (what the file holds).
+    std::string strainResultsUtf8();
     bool writeStrainToText(const QString& path, QString* error);
     Strain toReference(const Strain& s, const bridge::Axis& axis) const;
 

@@ -36,7 +36,9 @@ Strain MyDocument::toReference(const Strain& s, const bridge::Axis& axis) const 
     return c;
 }
 
-QString MyDocument::strainResultsText() {
+QString MyDocument::strainResultsText() { return QString::fromStdString(strainResultsUtf8()); }
+
+std::string MyDocument::strainResultsUtf8() {
     if (bringUpToDate()) emit plotNeedsRedraw();
     const bool threeD = dimension_ == 3 && !f3DAs2D_;
     std::string text = dimension_ == 2 ? "2D Strain\n\n" : threeD ? "3D Strain\n\n" : "3D Data but 2D Strain\n\n";
@@ -94,11 +96,13 @@ QString MyDocument::strainResultsText() {
         }
         text += "\n";
     }
-    return QString::fromStdString(text);
+    return text;
 }
 
 bool MyDocument::writeStrainToText(const QString& path, QString* error) {
-    const QByteArray data = strainResultsText().toUtf8();
+    // Written from the UTF-8 text itself: a million rows need no UTF-16 copy on the way.
+    const std::string text = strainResultsUtf8();
+    const QByteArray data = QByteArray::fromRawData(text.data(), qsizetype(text.size()));
     QSaveFile file(path);
     // A failed write is reported, so that nobody takes a missing file for a written one.
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
