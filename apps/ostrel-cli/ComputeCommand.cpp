@@ -126,6 +126,9 @@ bool writeText(const std::string& path, const QByteArray& bytes, std::string* er
 // The outline as the plot would hold it had it been drawn at scale 1 with the origin at zero: the
 // polygon is taken into the stations' computation frame as they are (geographic points into the
 // document's UTM zone, then the frame's axes), and its view point is (x2, x1) of that frame.
+// About 10 GB of cells and results.
+constexpr double kMaxCliGridCells = 3e7;
+
 CellsPath outlineInComputationFrame(MyDocument& doc, const Polygon& polygon) {
     doc.bringUpToDate(false);
     const bool ll = doc.coordinatesFormat() == "LL";
@@ -345,6 +348,15 @@ int runCompute(const std::vector<std::string>& argsIn) {
         if (read.readPolygons.size() > 1)
             printErr("ostrel-cli compute: " + *outlinePath + ": only the first polygon limits the cells\n");
         doc.setCellsPath(outlineInComputationFrame(doc, read.readPolygons.front()));
+    }
+    // A grid too fine for memory is refused before anything is computed.
+    if (gridNN || gridDW) {
+        doc.bringUpToDate(false);
+        const double spacing = (gridNN ? gridNN->spacing : gridDW->spacing) * doc.distanceFactor();
+        const double count = MyDocument::gridCellCount(spacing, doc.adeqStationsForPlot());
+        if (!doc.adeqStationsForPlot().empty() && count > kMaxCliGridCells)
+            return usageError("compute", "the grid spacing gives " + cformat("%.3g", count) + " cells, more than " +
+                                             cformat("%.0f", kMaxCliGridCells) + "; choose a larger spacing");
     }
     if (delaunay) {
         ParamDelaunay p = doc.paramDelaunay();

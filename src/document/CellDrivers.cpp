@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -79,9 +80,23 @@ std::vector<int> MyDocument::indexesForDelaunay(const std::vector<Station>& list
     return out;
 }
 
+double MyDocument::gridCellCount(double spacing, const std::vector<Station>& a) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    if (a.empty() || !(spacing > 0) || !std::isfinite(spacing)) return inf;
+    double min1 = *a.front().x1fp(), max1 = min1, min2 = *a.front().x2fp(), max2 = min2;
+    for (const Station& s : a) {
+        min1 = std::min(min1, *s.x1fp());
+        max1 = std::max(max1, *s.x1fp());
+        min2 = std::min(min2, *s.x2fp());
+        max2 = std::max(max2, *s.x2fp());
+    }
+    const double count = (std::trunc((max1 - min1) / spacing) + 1) * (std::trunc((max2 - min2) / spacing) + 1);
+    return std::isfinite(count) ? count : inf;
+}
+
 std::vector<Cell> MyDocument::gridWithSpacing(double spacing, const std::vector<Station>& a) const {
     std::vector<Cell> cells;
-    if (a.empty() || !(spacing > 0) || !std::isfinite(spacing)) return cells;
+    if (!(gridCellCount(spacing, a) <= kMaxGridCells)) return cells;
     double min1 = *a.front().x1fp(), max1 = min1, min2 = *a.front().x2fp(), max2 = min2;
     for (const Station& s : a) {
         min1 = std::min(min1, *s.x1fp());

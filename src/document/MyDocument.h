@@ -200,6 +200,10 @@ public:
     // New grid cells without results: squares of side `spacing` from the minimum corner of the
     // stations' box (computation frame), kept when their centre lies inside the outline.
     std::vector<Cell> gridWithSpacing(double spacing, const std::vector<Station>& adeqStations) const;
+    // The number of candidate cells of that grid (infinite when the spacing cannot make one).
+    static double gridCellCount(double spacing, const std::vector<Station>& adeqStations);
+    // Grids with more candidate cells than this are not made: their cells alone would not fit in memory.
+    static constexpr double kMaxGridCells = 1e9;
     // Positions in `list` of the stations whose plot point lies inside the outline (all without one).
     std::vector<int> indexesForDelaunay(const std::vector<Station>& list) const;
     // The stored outline in the plot's present view coordinates.

@@ -50,6 +50,7 @@ TEST(CliCompute, UsageAndInputErrors) {
         {{"compute", small, "--grid-nn", "2:0:5"}, 1, "SPACING:COUNT:MAXDIST"},
         {{"compute", small, "--grid-dw", "0:5"}, 1, "SPACING:ALPHA"},
         {{"compute", small, "--delaunay", "--grid-dw", "2:5"}, 1, "only one of"},
+        {{"compute", small, "--grid-dw", "0.0001:5"}, 1, "choose a larger spacing"},
         {{"compute", small, "--min-angle", "10"}, 1, "needs --delaunay"},
         {{"compute", small, "--delaunay", "--min-angle", "70"}, 1, "0 to 60"},
         {{"compute", small, "--outline", small}, 1, "--outline needs"},

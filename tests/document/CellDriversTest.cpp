@@ -61,7 +61,9 @@ TEST(Grid, CountsAndOriginsFromTheMinimumCorner) {
     // A spacing larger than both ranges: one cell at the minimum corner.
     EXPECT_EQ(rectangles(doc.gridWithSpacing(50, box)), (std::vector<Rect>{{3, -1, 50, 50}}));
     // A spacing that cannot make a grid makes none (rather than an endless one).
-    for (double bad : {0.0, -2.0, std::nan(""), double(INFINITY)}) EXPECT_TRUE(doc.gridWithSpacing(bad, box).empty()) << bad;
+    // nor one too large for memory.
+    for (double bad : {0.0, -2.0, std::nan(""), double(INFINITY), 1e-300, 1e-5})
+        EXPECT_TRUE(doc.gridWithSpacing(bad, box).empty()) << bad;
 }
 
 TEST(Grid, OutlineLimitsCellsAndFollowsZoom) {
