@@ -46,10 +46,7 @@ bool MyDocument::anyResult() const {
 
 void MyDocument::appendReport() { strainHistory_ += toStrainReport_; }
 
-void MyDocument::computeBestFitForAll() {
-    bestFitForAll_.clear();
-    bringUpToDate(false);
-    const std::vector<Station>& a = adeqStations_;
+void MyDocument::computeBestFit(const std::vector<Station>& a, std::vector<Strain>& result, bool& computed) {
     const double z = arrayLim_[11];
     const int dim = computationDimension();
     if (a.size() >= std::size_t(dim == 3 ? 4 : 3)) {
@@ -58,32 +55,24 @@ void MyDocument::computeBestFitForAll() {
         const Strain s = bridge::strainForStations(theOperator_, a, parMD(), false, 0, c.p1, c.p2, dim, z, minError(),
                                                    true, &report);
         toStrainReport_ = QString::fromStdString(report);
-        bestFitForAll_.push_back(locate(s, c.p1, c.p2, z));
+        result.push_back(locate(s, c.p1, c.p2, z));
         strainComputed_ = true;
-        bestFitForAllComputed_ = true;
+        computed = true;
     }
     appendReport();
     updateChangeCount();
 }
 
+void MyDocument::computeBestFitForAll() {
+    bestFitForAll_.clear();
+    bringUpToDate(false);
+    computeBestFit(adeqStations_, bestFitForAll_, bestFitForAllComputed_);
+}
+
 void MyDocument::computeBestFitForSelected() {
     bestFitForSelected_.clear();
     bringUpToDate(false);
-    const std::vector<Station>& a = adeqSelStations_;
-    const double z = arrayLim_[11];
-    const int dim = computationDimension();
-    if (a.size() >= std::size_t(dim == 3 ? 4 : 3)) {
-        const Box c = centreOfBox(a);
-        std::string report;
-        const Strain s = bridge::strainForStations(theOperator_, a, parMD(), false, 0, c.p1, c.p2, dim, z, minError(),
-                                                   true, &report);
-        toStrainReport_ = QString::fromStdString(report);
-        bestFitForSelected_.push_back(locate(s, c.p1, c.p2, z));
-        strainComputed_ = true;
-        bestFitForSelectedComputed_ = true;
-    }
-    appendReport();
-    updateChangeCount();
+    computeBestFit(adeqSelStations_, bestFitForSelected_, bestFitForSelectedComputed_);
 }
 
 std::optional<std::vector<Station>> MyDocument::nearest(int count, double maxDist, double p1, double p2,

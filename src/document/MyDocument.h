@@ -320,6 +320,8 @@ private:
     Strain locate(Strain s, double p1, double p2, double z) const;
     std::string historyLine() const;
     void appendReport();
+    // One best fit of the listed stations into `result`, with its report appended to the history.
+    void computeBestFit(const std::vector<Station>& a, std::vector<Strain>& result, bool& computed);
     // Runs body(i) for i in [0, n) on the cell threads, advancing the progress bar by 95 / n per
     // index from this thread. False when cancelled.
     bool forEachCell(std::size_t n, const std::function<void(std::size_t)>& body);
