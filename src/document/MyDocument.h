@@ -230,6 +230,8 @@ public:
     bool bestFitForAllComputed() const { return bestFitForAllComputed_; }
     bool bestFitForSelectedComputed() const { return bestFitForSelectedComputed_; }
     const std::vector<Station>& nearestStationsPoint() const { return nearestStationsPoint_; }
+    // True between the start and the end of a strain-at-point pick (the plot draws the search circles).
+    bool drawAlphaCircles() const { return drawAlphaCircles_; }
     const QString& toStrainReport() const { return toStrainReport_; }
     const QString& strainHistory() const { return strainHistory_; }
     const CellsPath& cellsPath() const { return cellsPath_; }

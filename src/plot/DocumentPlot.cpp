@@ -36,6 +36,7 @@ PlotSource plotSourceForDocument(const MyDocument& doc) {
     s.strainAtStations = doc.strainAtStations();
     s.isHorizontal = doc.isHorizontal();
     s.paramStrainAtPoint = doc.paramStrainAtPoint().toList();
+    s.drawAlphaCircles = doc.drawAlphaCircles();
     s.coordinatesFormat = doc.coordinatesFormat();
     return s;
 }
