@@ -40,6 +40,34 @@ QColor colour(const QVariant& v, const QColor& fallback) {
     const QColor c = v.value<QColor>();
     return c.isValid() ? c : fallback;
 }
+
+// The appearance settings that the saved list (from element 3) and the inspector's list (from element
+// 0) share, in their common order: colours, symbol, ramp, scales, pen, limits mode and user limits.
+void applyAppearance(PlotSettings& p, const QVariantList& l, qsizetype first) {
+    p.backgroundColor = colour(l[first + 0], p.backgroundColor);
+    p.stationsSymbol = integer(l[first + 1]);
+    p.stationsColor = colour(l[first + 2], p.stationsColor);
+    p.labelsColor = colour(l[first + 3], p.labelsColor);
+    p.displColor = colour(l[first + 4], p.displColor);
+    p.extensionAxesColor = colour(l[first + 5], p.extensionAxesColor);
+    p.shorteningAxesColor = colour(l[first + 6], p.shorteningAxesColor);
+    p.rLColor = colour(l[first + 7], p.rLColor);
+    p.lLColor = colour(l[first + 8], p.lLColor);
+    p.polygonsColor = colour(l[first + 9], p.polygonsColor);
+    p.colorRamp = integer(l[first + 10]);
+    p.scaleDispl = real(l[first + 11]);
+    p.scalePASP = real(l[first + 12]);
+    p.basicTickLength = real(l[first + 13]);
+    p.scaleSymbols = real(l[first + 14]);
+    p.penSizeFP = real(l[first + 15]);
+    p.scaleLimits = integer(l[first + 16]);
+    if (p.scaleLimits == 2 && real(l[first + 17]) < real(l[first + 18])) {
+        p.minScaleBar = real(l[first + 17]);
+        p.maxScaleBar = real(l[first + 18]);
+        p.rangeScaleBar = p.maxScaleBar - p.minScaleBar;
+    }
+}
+
 }  // namespace
 
 ParMD MyDocument::parMD() const {
@@ -74,28 +102,7 @@ void MyDocument::applySavedParameters(const QVariantList& e) {
     }
     if (n > 2 && real(e[2]) >= 0 && real(e[2]) <= 1) datum3D_ = real(e[2]);
     if (n > 21) {
-        p.backgroundColor = colour(e[3], p.backgroundColor);
-        p.stationsSymbol = integer(e[4]);
-        p.stationsColor = colour(e[5], p.stationsColor);
-        p.labelsColor = colour(e[6], p.labelsColor);
-        p.displColor = colour(e[7], p.displColor);
-        p.extensionAxesColor = colour(e[8], p.extensionAxesColor);
-        p.shorteningAxesColor = colour(e[9], p.shorteningAxesColor);
-        p.rLColor = colour(e[10], p.rLColor);
-        p.lLColor = colour(e[11], p.lLColor);
-        p.polygonsColor = colour(e[12], p.polygonsColor);
-        p.colorRamp = integer(e[13]);
-        p.scaleDispl = real(e[14]);
-        p.scalePASP = real(e[15]);
-        p.basicTickLength = real(e[16]);
-        p.scaleSymbols = real(e[17]);
-        p.penSizeFP = real(e[18]);
-        p.scaleLimits = integer(e[19]);
-        if (p.scaleLimits == 2 && real(e[20]) < real(e[21])) {
-            p.minScaleBar = real(e[20]);
-            p.maxScaleBar = real(e[21]);
-            p.rangeScaleBar = p.maxScaleBar - p.minScaleBar;
-        }
+        applyAppearance(p, e, 3);
     }
     if (n > 37) {
         bool* shows[] = {&p.showStations,       &p.showLabels,         &p.showDisplVectors,
@@ -181,28 +188,7 @@ void MyDocument::setPlotParameters(const QVariantList& l) {
     const bool progress = available_.size() >= kProgressLimit;
     if (progress) emit progressStarted(QStringLiteral("Updating. PLEASE WAIT"), true);
     PlotSettings& p = plot_;
-    p.backgroundColor = colour(l[0], p.backgroundColor);
-    p.stationsSymbol = integer(l[1]);
-    p.stationsColor = colour(l[2], p.stationsColor);
-    p.labelsColor = colour(l[3], p.labelsColor);
-    p.displColor = colour(l[4], p.displColor);
-    p.extensionAxesColor = colour(l[5], p.extensionAxesColor);
-    p.shorteningAxesColor = colour(l[6], p.shorteningAxesColor);
-    p.rLColor = colour(l[7], p.rLColor);
-    p.lLColor = colour(l[8], p.lLColor);
-    p.polygonsColor = colour(l[9], p.polygonsColor);
-    p.colorRamp = integer(l[10]);
-    p.scaleDispl = real(l[11]);
-    p.scalePASP = real(l[12]);
-    p.basicTickLength = real(l[13]);
-    p.scaleSymbols = real(l[14]);
-    p.penSizeFP = real(l[15]);
-    p.scaleLimits = integer(l[16]);
-    if (p.scaleLimits == 2 && real(l[17]) < real(l[18])) {
-        p.minScaleBar = real(l[17]);
-        p.maxScaleBar = real(l[18]);
-        p.rangeScaleBar = p.maxScaleBar - p.minScaleBar;
-    }
+    applyAppearance(p, l, 0);
     setLimitsScaleBar();
     emit plotNeedsRedraw();
     updateChangeCount();
