@@ -1,10 +1,12 @@
-// Hostile option values for both command-line tools: each is refused with a message that names the
-// option and exit status 1, before any file is read or written; values that are extreme but valid
-// end normally.
+// Hostile option values and input files for both command-line tools. A bad option is refused with a
+// message that names it and exit status 1, before any file is read or written; values that are
+// extreme but valid end normally. A bad input file is status 2 with a message naming the file (and
+// the line, where there is one), and nothing is written.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "CliTestSupport.h"
 
@@ -137,6 +139,58 @@ TEST(CliHostileOptions, ExtremeButValidValuesEndNormally) {
         SCOPED_TRACE(extra.front() + " " + extra.back());
         const RunResult r = runCli(args);
         EXPECT_EQ(r.status, 0) << r.err;
+    }
+}
+
+TEST(CliHostileInput, FilesAreRefusedWithTheirNameAndLine) {
+    ScratchFolder dir;
+    const std::string small = dir.write("small.txt", kSmall);
+    std::string saved;
+    {
+        ASSERT_EQ(runCli({"compute", small, "--best-fit", "--results", dir.path("r.txt"), "--save", dir.path("d.ostrel")})
+                      .status,
+                  0);
+        std::ifstream in(dir.path("d.ostrel"), std::ios::binary);
+        saved.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) binary += char((i * 7919) % 251);
+    const std::string out = dir.path("out.txt");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;  // "IN" stands for the written input file
+        std::string input;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"empty station file", {"info", "IN"}, "", ": line 1: "},
+        {"binary station file", {"info", "IN"}, binary, ": line 1: the file holds a NUL byte"},
+        {"not UTF-8", {"info", "IN"}, binary.substr(1), ": line 1: the file holds bytes that are not UTF-8 text"},
+        {"NUL byte", {"compute", "IN"}, std::string("Xe 2\nA 0 0 ") + '\0' + " 0 1 1\n", ": line 2: the file holds a NUL byte"},
+        {"Latin-1 name", {"convert", "IN", out, "--to", "none"}, "Xe 2\nA\xe9 0 0 1 1 1 1\n", ": line 2: "},
+        {"header without line end", {"compute", "IN"}, "Xe 2", ": line 1: "},
+        {"truncated document", {"compute", "IN"}, saved.substr(0, saved.size() / 2), ": not a saved document"},
+        {"damaged document", {"info", "IN"}, saved.substr(0, 40) + binary, ": "},
+        {"binary outline", {"compute", small, "--delaunay", "--outline", "IN"}, binary, ": line 1: "},
+        {"outline of two points", {"compute", small, "--delaunay", "--outline", "IN"},
+         "Ostrelpolygon\n1 2\n3 4\nend\n", ": the outline needs a polygon of at least three points"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string in = dir.write("in.bin", c.input);
+        std::vector<std::string> args = c.args;
+        for (std::string& a : args)
+            if (a == "IN") a = in;
+        const RunResult r = runCli(args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(in + c.err), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    // A folder and a device that never ends.
+    for (const std::string& path : {dir.path(""), std::string("/dev/zero")}) {
+        const RunResult r = runCli({"compute", path});
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
     }
 }
 
