@@ -1,11 +1,26 @@
 #include "CliSupport.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 namespace ostrel::cli {
 
+namespace {
+int standardOutputErrno = 0;  // the first failure writing standard output
+}  // namespace
+
 void printOut(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && standardOutputErrno == 0)
+        standardOutputErrno = errno ? errno : EIO;
+}
+
+int finishStandardOutput(int status) {
+    if (std::fflush(stdout) != 0 && standardOutputErrno == 0) standardOutputErrno = errno ? errno : EIO;
+    if (standardOutputErrno == 0) return status;
+    printErr("ostrel-cli: cannot write standard output: " +
+             std::error_code(standardOutputErrno, std::generic_category()).message() + "\n");
+    return status == kExitSuccess ? kExitInputOutput : status;
 }
 
 void printErr(std::string_view text) {

@@ -26,6 +26,9 @@ struct Command {
 
 void printOut(std::string_view text);
 void printErr(std::string_view text);
+// Flushes standard output; when anything printed there was lost (a full disk, a closed pipe),
+// reports it on standard error and turns a success `status` into kExitInputOutput.
+int finishStandardOutput(int status);
 
 // Prints "ostrel-cli <command>: <problem>" and the hint to ask for help; returns kExitUsage.
 int usageError(std::string_view command, std::string_view problem);

@@ -4,7 +4,6 @@
 #include <QCborMap>
 #include <QCborValue>
 #include <QFile>
-#include <QSaveFile>
 
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "CliSupport.h"
 #include "PlotOptions.h"
 #include "document/MyDocument.h"
+#include "document/SaveFile.h"
 #include "records/NumberText.h"
 
 namespace ostrel::cli {
@@ -109,15 +109,17 @@ std::optional<std::vector<double>> numbers(const std::vector<std::string>& items
     std::vector<double> out;
     for (const std::string& item : items) {
         if (item.empty() || leadingNumberLength(item) != item.size()) return std::nullopt;
-        out.push_back(*leadingNumber(item));
+        const std::optional<double> x = leadingNumber(item);  // nothing beyond the range of double
+        if (!x) return std::nullopt;
+        out.push_back(*x);
     }
     return out;
 }
 
 bool writeText(const std::string& path, const QByteArray& bytes, std::string* error) {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = path + ": " + file.errorString().toStdString();
+    QString reason;
+    if (!saveFileAtomically(QString::fromStdString(path), bytes, &reason)) {
+        *error = path + ": " + reason.toStdString();
         return false;
     }
     return true;

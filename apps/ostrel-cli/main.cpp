@@ -49,17 +49,9 @@ void printGeneralHelp() {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+namespace {
 
-    // Later commands paint (plots, PDF); the offscreen platform needs no display.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(forwardQtMessage);
-    // Qt sees only the program name, so that no argument of ours is taken as a Qt option.
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QGuiApplication app(qtArgc, qtArgv);
-
+int dispatch(const std::vector<std::string>& args) {
     if (args.empty()) {
         printErr("Usage: ostrel-cli COMMAND [ARGUMENTS]; 'ostrel-cli --help' lists the commands.\n");
         return kExitUsage;
@@ -74,4 +66,21 @@ int main(int argc, char* argv[]) {
     }
     printErr("ostrel-cli: unknown command '" + name + "'; 'ostrel-cli --help' lists the commands.\n");
     return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+
+    // Later commands paint (plots, PDF); the offscreen platform needs no display.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(forwardQtMessage);
+    // Qt sees only the program name, so that no argument of ours is taken as a Qt option.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QGuiApplication app(qtArgc, qtArgv);
+
+    // Results printed on standard output are data too: losing them is a failure.
+    return finishStandardOutput(dispatch(args));
 }

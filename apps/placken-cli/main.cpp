@@ -1,5 +1,6 @@
 // placken-cli: converts a KML document written by Ostrel into GIS text files, without a window.
 
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -48,8 +49,13 @@ class DirectoryClient : public placken::FileConversionClient {
         used_.insert(path);
         return path;
     }
-    void log(std::string_view line) override { std::cout << line << '\n' << std::flush; }
+    void log(std::string_view line) override {
+        std::cout << line << '\n' << std::flush;
+        if (!std::cout && outputErrno == 0) outputErrno = errno ? errno : EIO;
+    }
     void problem(std::string_view message) override { std::cerr << "placken-cli: " << message << '\n'; }
+
+    int outputErrno = 0;  // the first failure writing the log on standard output
 
   private:
     std::filesystem::path dir_;
@@ -95,5 +101,11 @@ int main(int argc, char** argv) {
 
     DirectoryClient client(*outputDir);
     placken::ConversionOutcome outcome = placken::convertKmlFile(*input, client);
+    if (client.outputErrno != 0) {
+        // The files were written, but a log that did not arrive must not pass for a success.
+        std::cerr << "placken-cli: cannot write standard output: "
+                  << std::generic_category().message(client.outputErrno) << '\n';
+        return 2;
+    }
     return outcome.ok() ? 0 : 2;
 }

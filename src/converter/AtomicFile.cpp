@@ -1,5 +1,8 @@
 #include "converter/AtomicFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -55,6 +58,14 @@ bool AtomicFile::commit(std::string& error) {
     }
     errno = 0;
     if (!writeErrno_ && std::fflush(file_) != 0) writeErrno_ = errno ? errno : EIO;
+    // A file that replaces an earlier one keeps its permissions.
+    struct stat target {};
+    if (!writeErrno_ && ::stat(target_.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
+        ::fchmod(fileno(file_), target.st_mode & 07777) != 0)
+        writeErrno_ = errno ? errno : EIO;
+    // The text reaches the disk before the rename, so that a crash leaves the old file or the new
+    // one, never an empty one.
+    if (!writeErrno_ && ::fsync(fileno(file_)) != 0) writeErrno_ = errno ? errno : EIO;
     errno = 0;
     int closed = std::fclose(file_);
     file_ = nullptr;

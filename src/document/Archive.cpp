@@ -16,11 +16,11 @@
 #include <QCborValue>
 #include <QColor>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 
 #include "document/MyDocument.h"
+#include "document/SaveFile.h"
 #include "records/NumberText.h"
 
 namespace ostrel {
@@ -361,9 +361,9 @@ bool MyDocument::loadDataRepresentation(const QByteArray& data, QString* error) 
 
 bool MyDocument::saveToFile(const QString& path, QString* error) {
     const QByteArray data = dataRepresentation();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+    QString reason;
+    if (!saveFileAtomically(path, data, &reason)) {
+        if (error) *error = QStringLiteral("%1: %2").arg(path, reason);
         return false;
     }
     setClean();

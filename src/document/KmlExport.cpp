@@ -1,10 +1,10 @@
 #include "document/KmlExport.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "document/CellColoring.h"
 #include "document/MyDocument.h"
+#include "document/SaveFile.h"
 
 namespace ostrel {
 namespace {
@@ -90,10 +90,9 @@ bool saveKML(MyDocument& doc, const QString& path, double scalePlot, QString* er
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     emit doc.progressStarted(QStringLiteral("Saving kml. PLEASE WAIT"), true);
     const std::string text = kmlDocument(kmlInputForDocument(doc, fullPath, scalePlot));
-    QSaveFile file(path);
-    const bool ok = file.open(QIODevice::WriteOnly) &&
-                    file.write(text.data(), qint64(text.size())) == qint64(text.size()) && file.commit();
-    if (!ok && error) *error = path + QStringLiteral(": ") + file.errorString();
+    QString reason;
+    const bool ok = saveFileAtomically(path, QByteArrayView(text.data(), qsizetype(text.size())), &reason);
+    if (!ok && error) *error = path + QStringLiteral(": ") + reason;
     emit doc.progressFinished();
     return ok;
 }

@@ -1,10 +1,22 @@
 #include "document/Parameters.h"
 
+#include <cmath>
+#include <limits>
+
 namespace ostrel {
 
 namespace {
+// Element `i` of a list read from a saved document; a missing or non-finite one reads as `fallback`.
 double at(const std::vector<double>& list, std::size_t i, double fallback) {
-    return i < list.size() ? list[i] : fallback;
+    return i < list.size() && std::isfinite(list[i]) ? list[i] : fallback;
+}
+
+// A whole number from `lowest` up to `highest`; anything else (a damaged or hand-edited document)
+// reads as `fallback` rather than overflowing the conversion to int.
+int countAt(const std::vector<double>& list, std::size_t i, int fallback, int lowest = 0,
+            int highest = std::numeric_limits<int>::max()) {
+    const double x = at(list, i, fallback);
+    return x >= lowest && x <= highest ? int(x) : fallback;
 }
 }  // namespace
 
@@ -16,8 +28,8 @@ std::vector<double> ParamStrainAtPoint::toList() const {
 ParamStrainAtPoint ParamStrainAtPoint::fromList(const std::vector<double>& l) {
     ParamStrainAtPoint d;
     ParamStrainAtPoint p;
-    p.method = int(at(l, 0, d.method));
-    p.neighbours = int(at(l, 1, d.neighbours));
+    p.method = countAt(l, 0, d.method, 0, 1);
+    p.neighbours = countAt(l, 1, d.neighbours, 1);
     p.distance = at(l, 2, d.distance);
     p.keepPoint = at(l, 3, d.keepPoint) != 0;
     p.replacePoints = at(l, 4, d.replacePoints) != 0;
@@ -47,7 +59,7 @@ ParamNearestNeighbor ParamNearestNeighbor::fromList(const std::vector<double>& l
     ParamNearestNeighbor d;
     ParamNearestNeighbor p;
     p.spacing = at(l, 0, d.spacing);
-    p.neighbours = int(at(l, 1, d.neighbours));
+    p.neighbours = countAt(l, 1, d.neighbours, 1);
     p.maxDistance = at(l, 2, d.maxDistance);
     p.outlineByMouse = at(l, 3, d.outlineByMouse) != 0;
     p.reuseOutline = at(l, 4, d.reuseOutline) != 0;

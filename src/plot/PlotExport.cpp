@@ -7,7 +7,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <cairo-ps.h>
@@ -15,6 +14,7 @@
 
 #include <cmath>
 
+#include "document/SaveFile.h"
 #include "plot/CairoPaintDevice.h"
 
 namespace ostrel {
@@ -162,9 +162,8 @@ bool writePicture(const QString& path, PictureFormat format, const QSizeF& size,
         setError(error, QStringLiteral("Cannot write %1: %2").arg(path, why.isEmpty() ? QStringLiteral("empty picture") : why));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        setError(error, QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    if (!saveFileAtomically(path, data, &why)) {
+        setError(error, QStringLiteral("Cannot write %1: %2").arg(path, why));
         return false;
     }
     return true;

@@ -24,17 +24,39 @@ std::string slurp(const std::string& path) {
 }  // namespace
 
 RunResult runCli(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
+    std::vector<std::string> argv{OSTREL_CLI};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProgram(argv, environment);
+}
+
+RunResult runWithFileSizeLimit(int kilobytes, const std::vector<std::string>& argv,
+                               const std::vector<std::string>& environment) {
+    // bash's ulimit -f counts blocks of 1024 bytes.
+    std::vector<std::string> wrapped{"/bin/bash", "-c", "trap '' XFSZ; ulimit -f \"$0\" && exec \"$@\"",
+                                     std::to_string(kilobytes)};
+    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+    return runProgram(wrapped, environment);
+}
+
+RunResult runProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
     ScratchFolder capture;
     const std::string outPath = capture.path("stdout");
     const std::string errPath = capture.path("stderr");
 
-    std::vector<std::string> argStrings{OSTREL_CLI};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<std::string> argStrings = args;
     std::vector<char*> argv;
     for (std::string& a : argStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+    // An entry given here replaces the test's own of that name.
+    auto given = [&](const std::string& entry) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        for (const std::string& e : environment)
+            if (e.rfind(name, 0) == 0) return true;
+        return false;
+    };
+    for (char** e = environ; *e; ++e)
+        if (!given(*e)) envStrings.emplace_back(*e);
     envStrings.insert(envStrings.end(), environment.begin(), environment.end());
     std::vector<char*> envp;
     for (std::string& e : envStrings) envp.push_back(e.data());
@@ -45,11 +67,11 @@ RunResult runCli(const std::vector<std::string>& args, const std::vector<std::st
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, OSTREL_CLI, &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, argStrings.front().c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     RunResult result;
     if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << OSTREL_CLI;
+        ADD_FAILURE() << "cannot start " << argStrings.front();
         return result;
     }
     int status = 0;

@@ -15,6 +15,12 @@ struct RunResult {
 
 // Runs ostrel-cli with `args`; `environment` entries ("NAME=value") are added to the test's own.
 RunResult runCli(const std::vector<std::string>& args, const std::vector<std::string>& environment = {});
+// Runs any program: `argv` starts with its path.
+RunResult runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
+// Runs `argv` with files limited to `kilobytes` KiB and SIGXFSZ ignored, so that a write beyond the
+// limit fails with "File too large" as on a full disk.
+RunResult runWithFileSizeLimit(int kilobytes, const std::vector<std::string>& argv,
+                               const std::vector<std::string>& environment = {});
 
 // A fresh folder for one test, removed when the object goes.
 class ScratchFolder {

@@ -47,12 +47,16 @@ TEST_F(AtomicFileTest, ReplacesTheTargetOnlyOnCommit) {
     EXPECT_EQ(read(target), "old");
     EXPECT_EQ(entries(), 1u);
 
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     AtomicFile file(target);
     ASSERT_TRUE(file.open(error)) << error;
     file.write("new ");
     file.write("text");
     ASSERT_TRUE(file.commit(error)) << error;
     EXPECT_EQ(read(target), "new text");
+    // The replacement keeps the permissions the user gave the earlier file.
+    EXPECT_EQ(fs::status(target).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(entries(), 1u);
 }
 

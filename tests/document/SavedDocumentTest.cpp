@@ -5,6 +5,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <limits>
+
 #include "DocumentFixtures.h"
 
 namespace ostrel {
@@ -174,6 +177,50 @@ TEST(SavedDocument, ShorterListsLoadByTheirRules) {
         QString error;
         ASSERT_TRUE(doc.loadDataRepresentation(editRoot(saved, c.edit), &error)) << error.toStdString();
         c.check(doc);
+    }
+}
+
+// Numbers a damaged or hand-edited document may hold where the method lists expect counts and
+// distances: each reads as the default instead of overflowing or reaching a computation.
+TEST(SavedDocument, HostileMethodNumbersReadAsDefaults) {
+    MyDocument source;
+    install(source, testing::gridStations(3, 10));
+    const QByteArray saved = source.dataRepresentation();
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const ParamStrainAtPoint d;
+    const ParamNearestNeighbor dn;
+    struct Case {
+        const char* name;
+        QCborArray atPoint;  // element 12
+        QCborArray nearest;  // element 14
+    };
+    const Case cases[] = {
+        {"count beyond int", {0, -1.68885e+15, 50}, {2, 1e300, 10}},
+        {"not a number", {nan, nan, nan}, {nan, nan, nan}},
+        {"infinite", {inf, -inf, inf}, {-inf, inf, -inf}},
+        {"no method 7, no count 0", {7, 0, 50}, {2, -3, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MyDocument doc;
+        QString error;
+        ASSERT_TRUE(doc.loadDataRepresentation(editRoot(saved, [&](QCborArray& r) {
+                                                   r[12] = c.atPoint;
+                                                   r[14] = c.nearest;
+                                               }),
+                                               &error))
+            << error.toStdString();
+        const ParamStrainAtPoint p = doc.paramStrainAtPoint();
+        EXPECT_TRUE(p.method == 0 || p.method == 1);
+        EXPECT_GE(p.neighbours, 1);
+        EXPECT_TRUE(std::isfinite(p.distance));
+        EXPECT_GE(doc.paramNearestNeighbor().neighbours, 1);
+        EXPECT_TRUE(std::isfinite(doc.paramNearestNeighbor().spacing));
+        EXPECT_TRUE(std::isfinite(doc.paramNearestNeighbor().maxDistance));
+        if (std::string_view(c.name) == "count beyond int") {
+            EXPECT_EQ(p.neighbours, d.neighbours);
+            EXPECT_EQ(doc.paramNearestNeighbor().neighbours, dn.neighbours);
+        }
     }
 }
 
