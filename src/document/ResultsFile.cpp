@@ -1,9 +1,9 @@
 // The strain results file: every result as one tab-separated row, located and oriented in the
 // stations' own axes (longitude and latitude for geographic data).
 
-#include <QSaveFile>
 
 #include "document/MyDocument.h"
+#include "document/SaveFile.h"
 #include "records/NumberText.h"
 
 namespace ostrel {
@@ -121,17 +121,19 @@ bool MyDocument::produceStrainResults(const std::function<bool(std::string_view)
 }
 
 bool MyDocument::writeStrainToText(const QString& path, QString* error) {
-    QSaveFile file(path);
     // A failed write is reported, so that nobody takes a missing file for a written one; until
-    // the commit the destination keeps its old contents.
-    const bool written = file.open(QIODevice::WriteOnly) && produceStrainResults([&](std::string_view piece) {
-        return file.write(piece.data(), qint64(piece.size())) == qint64(piece.size());
-    });
-    if (!written || !file.commit()) {
-        if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    // the last piece is written the destination keeps its old contents.
+    QString reason;
+    const bool written = saveFileAtomically(
+        path,
+        [&](const PieceWriter& write) {
+            return produceStrainResults([&](std::string_view piece) {
+                return write(QByteArrayView(piece.data(), qsizetype(piece.size())));
+            });
+        },
+        &reason);
+    if (!written && error) *error = QStringLiteral("%1: %2").arg(path, reason);
+    return written;
 }
 
 }  // namespace ostrel
