@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <limits>
 #include <unordered_set>
+#include <utility>
 
+#include "engine/ExactPredicates.h"
 #include "records/NumberText.h"
 
 namespace ostrel {
@@ -18,6 +20,8 @@ constexpr double kFlat = 1e-6;  // vertices closer than this in y count as level
 
 struct Circle {
     double xc = 0, yc = 0, r2 = 0;
+    // The relative uncertainty of r2 and of squared distances from the centre (see sweepCircle).
+    double doubt = 0;
 };
 
 // The circumcircle as the intersection of two perpendicular bisectors (Bourke's construction).
@@ -54,17 +58,64 @@ bool circleOf(const Pair& v1, const Pair& v2, const Pair& v3, Circle& c) {
     return true;
 }
 
-bool holds(const Circle& c, const Pair& p) {
-    const double dx = p.first - c.xc, dy = p.second - c.yc;
-    return c.r2 >= dx * dx + dy * dy;
+// The circle the sweep works with: centre and squared radius from the coordinates relative to the
+// first vertex, with a bound on their relative error (a few units in the last place times the
+// conditioning of the two determinants, plus the rounding of absolute coordinates against the
+// radius). False only for exactly collinear vertices, which have no circle.
+//
+// The sweep decides by the exact in-circle sign, not by this circle: the circle only lets it skip
+// the exact test for points clearly inside or outside, find the triangles near a point and retire
+// the triangles no later point can reach, each with `doubt` to spare. The circle of `circleOf`
+// cannot serve: it takes vertices within kFlat in y as level, so its error has no useful bound.
+bool sweepCircle(const Pair& v1, const Pair& v2, const Pair& v3, Circle& c) {
+    const double bx = v2.first - v1.first, by = v2.second - v1.second;
+    const double cx = v3.first - v1.first, cy = v3.second - v1.second;
+    const double bxcy = bx * cy, bycx = by * cx;
+    const double d = 2 * (bxcy - bycx);
+    if (d == 0 || !std::isfinite(d)) {
+        if (orientationSign(v1, v2, v3) == 0) return false;
+        // Too nearly collinear for the computed circle to mean anything: every point takes the
+        // exact test and the triangle is never retired.
+        const double inf = std::numeric_limits<double>::infinity();
+        c = {0, 0, inf, inf};
+        return true;
+    }
+    const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+    const double nx = cy * b2 - by * c2, ny = bx * c2 - cx * b2;
+    const double ux = nx / d, uy = ny / d;
+    c.xc = v1.first + ux;
+    c.yc = v1.second + uy;
+    c.r2 = ux * ux + uy * uy;
+    const double eps = std::numeric_limits<double>::epsilon();
+    const double conditionD = 2 * (std::fabs(bxcy) + std::fabs(bycx)) / std::fabs(d);
+    const double conditionN = std::max((std::fabs(cy * b2) + std::fabs(by * c2)) / std::max(std::fabs(nx), 1e-300),
+                                       (std::fabs(bx * c2) + std::fabs(cx * b2)) / std::max(std::fabs(ny), 1e-300));
+    const double r = std::sqrt(c.r2);
+    const double offset = (std::fabs(v1.first) + std::fabs(v1.second) + r) / std::max(r, 1e-300);
+    c.doubt = 1e-12 + 64 * eps * (conditionD + std::min(conditionN, 1e30) + offset);
+    if (!std::isfinite(c.doubt) || !std::isfinite(c.r2)) c.doubt = std::numeric_limits<double>::infinity();
+    return true;
 }
 
-// The circle lies wholly left of the vertical line through x. Since points arrive by ascending x,
-// such a circle holds no later point: (x' - xc)^2 >= (x - xc)^2 > r2 for every x' >= x, rounding
-// included, so the test below and `holds` can never disagree about it.
+// Whether p lies inside or on the circle of the triangle (v1, v2, v3) with orientation sign
+// `orientation`, by the exact sign; the computed circle `c` answers for points clearly inside or
+// outside it. Exactness matters where points are cocircular (regular grids): two triangles with
+// the same circle must agree about a point on it, or the hole cut for the point is not a star
+// around it and the new triangles overlap.
+bool holds(const Circle& c, const Pair& v1, const Pair& v2, const Pair& v3, const Pair& p, int orientation) {
+    const double dx = p.first - c.xc, dy = p.second - c.yc;
+    const double d2 = dx * dx + dy * dy;
+    if (d2 < c.r2 * (1 - c.doubt)) return true;
+    if (d2 > c.r2 * (1 + c.doubt)) return false;
+    return orientation * inCircleSign(v1, v2, v3, p) >= 0;
+}
+
+// The circle lies wholly left of the vertical line through x, its doubt to spare. Since points
+// arrive by ascending x, such a circle holds no later point: (x' - xc)^2 >= (x - xc)^2 for every
+// x' >= x, so the test below and `holds` can never disagree about it.
 bool leftOf(const Circle& c, double x) {
     const double dx = x - c.xc;
-    return c.xc < x && dx * dx > c.r2;
+    return c.xc < x && dx * dx > c.r2 * (1 + 2 * c.doubt);
 }
 
 // The n points followed by the three vertices of a triangle enclosing them with a wide margin:
@@ -217,10 +268,10 @@ public:
             const double xn = std::clamp(c.xc, xFrom, std::max(xFrom, xmax_));
             const double dx = xn - c.xc;
             const double h2 = c.r2 - dx * dx;
-            const double slack = c.r2 * 1e-12 + std::fabs(c.yc) * std::fabs(c.yc) * 1e-24 + 1e-290;
+            const double slack = c.r2 * 4 * c.doubt + std::fabs(c.yc) * std::fabs(c.yc) * 1e-24 + 1e-290;
             if (h2 < -slack) return {-2, -2};
             const double h = std::min(r, std::sqrt(std::max(h2, 0.0) + slack));
-            const double margin = r * 1e-9 + std::fabs(c.yc) * 1e-15 + 1e-150;
+            const double margin = r * 2 * c.doubt + std::fabs(c.yc) * 1e-15 + 1e-150;
             const int b0 = bucketOf(c.yc - h - margin), b1 = bucketOf(c.yc + h + margin);
             if (b1 - b0 < kMaxSpan) {
                 for (int b = b0; b <= b1; ++b) buckets_[b].push_back(id);
@@ -242,17 +293,18 @@ public:
 
     // Appends to `found` every registered triangle whose circle holds p; drops from the scanned
     // lists the circles that lie wholly left of p (they are complete).
-    template <class CircleOf>
-    void query(const Pair& p, CircleOf circleOf, std::vector<int>& found) {
-        scan(buckets_[bucketOf(p.second)], p, circleOf, found);
-        scan(wide_, p, circleOf, found);
+    template <class CircleOf, class Holds>
+    void query(const Pair& p, CircleOf circleOf, Holds holdsPoint, std::vector<int>& found) {
+        scan(buckets_[bucketOf(p.second)], p, circleOf, holdsPoint, found);
+        scan(wide_, p, circleOf, holdsPoint, found);
     }
 
 private:
     static constexpr int kMaxSpan = 32;
 
-    template <class CircleOf>
-    static void scan(std::vector<int>& list, const Pair& p, CircleOf circleOf, std::vector<int>& found) {
+    template <class CircleOf, class Holds>
+    static void scan(std::vector<int>& list, const Pair& p, CircleOf circleOf, Holds holdsPoint,
+                     std::vector<int>& found) {
         for (std::size_t k = 0; k < list.size();) {
             const Circle& c = circleOf(list[k]);
             if (leftOf(c, p.first)) {
@@ -260,7 +312,7 @@ private:
                 list.pop_back();
                 continue;
             }
-            if (holds(c, p)) found.push_back(list[k]);
+            if (holdsPoint(list[k], p)) found.push_back(list[k]);
             ++k;
         }
     }
@@ -344,7 +396,10 @@ bool inCircumcircle(Pair point, Pair v1, Pair v2, Pair v3, double& xc, double& y
     xc = c.xc;
     yc = c.yc;
     r2 = c.r2;
-    return holds(c, point);
+    const int orientation = orientationSign(v1, v2, v3);
+    Circle accurate;
+    if (orientation == 0 || !sweepCircle(v1, v2, v3, accurate)) return c.r2 >= (point.first - c.xc) * (point.first - c.xc) + (point.second - c.yc) * (point.second - c.yc);
+    return holds(accurate, v1, v2, v3, point, orientation);
 }
 
 int triangulatePointsByFullScan(const std::vector<Pair>& input, std::vector<Triangle>& triangles) {
@@ -368,10 +423,10 @@ int triangulatePointsByFullScan(const std::vector<Pair>& input, std::vector<Tria
             if (complete[j]) continue;
             const Triangle t = triangles[j];
             Circle c;
-            // A level triangle has no circle: it holds no point and is never complete.
-            if (!circleOf(pts[t.p1], pts[t.p2], pts[t.p3], c)) continue;
+            // A triangle of collinear vertices has no circle: it holds no point and is never complete.
+            if (!sweepCircle(pts[t.p1], pts[t.p2], pts[t.p3], c)) continue;
             if (leftOf(c, p.first)) complete[j] = 1;
-            if (holds(c, p)) {
+            if (holds(c, pts[t.p1], pts[t.p2], pts[t.p3], p, orientationSign(pts[t.p1], pts[t.p2], pts[t.p3]))) {
                 edges.push_back({t.p1, t.p2});
                 edges.push_back({t.p2, t.p3});
                 edges.push_back({t.p3, t.p1});
@@ -413,6 +468,7 @@ int sweep(const std::vector<Pair>& input, double superScale, std::vector<Triangl
     struct Record {
         Triangle t;
         Circle c;
+        int orientation = 0;
         std::pair<int, int> range{-1, -1};
         bool indexed = false;
     };
@@ -426,6 +482,10 @@ int sweep(const std::vector<Pair>& input, double superScale, std::vector<Triangl
     CircleIndex index(input);
     double sweepX = input[0].first;  // no later point lies left of it
     auto circleOfId = [&records](int id) -> const Circle& { return records[id].c; };
+    auto holdsId = [&records, &pts](int id, const Pair& p) {
+        const Record& r = records[id];
+        return holds(r.c, pts[r.t.p1], pts[r.t.p2], pts[r.t.p3], p, r.orientation);
+    };
 
     auto append = [&](const Triangle& t) {
         int id;
@@ -440,7 +500,8 @@ int sweep(const std::vector<Pair>& input, double superScale, std::vector<Triangl
         Record& r = records[id];
         r.t = t;
         // A level triangle has no circle: it holds no point and never leaves the list.
-        r.indexed = circleOf(pts[t.p1], pts[t.p2], pts[t.p3], r.c);
+        r.indexed = sweepCircle(pts[t.p1], pts[t.p2], pts[t.p3], r.c);
+        r.orientation = orientationSign(pts[t.p1], pts[t.p2], pts[t.p3]);
         if (r.indexed) r.range = index.add(id, r.c, sweepX);
         slotOf[id] = static_cast<int>(slots.size());
         slots.push_back(id);
@@ -457,7 +518,7 @@ int sweep(const std::vector<Pair>& input, double superScale, std::vector<Triangl
         if (repeats.seen(i)) continue;
         sweepX = p.first;
         holding.clear();
-        index.query(p, circleOfId, holding);
+        index.query(p, circleOfId, holdsId, holding);
         for (int id : holding) index.remove(id, records[id].range);
         // The scan meets the holding triangle in the lowest slot first; removing it moves the last
         // triangle into that slot, where the scan looks again.
@@ -506,6 +567,96 @@ long double orientation(const Pair& a, const Pair& b, const Pair& c) {
 std::uint64_t edgeKey(int a, int b) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b);
 }
+
+// True when the interiors of two counter-clockwise triangles meet. Two convex polygons are apart
+// exactly when the line of one of their edges separates them (the separating axis theorem), so the
+// interiors are disjoint when, for some edge of either triangle, the other's three vertices lie on
+// the line or outside it. Shared vertices give an orientation of exactly zero; a vertex on the
+// wrong side by any margin, however small, counts as overlap, so a doubtful triangle is left out
+// rather than drawn over another.
+bool interiorsMeet(const std::vector<Pair>& points, const Triangle& a, const Triangle& b) {
+    auto separates = [&](const Triangle& edgeOf, const Triangle& other) {
+        const int v[3] = {edgeOf.p1, edgeOf.p2, edgeOf.p3};
+        for (int k = 0; k < 3; ++k) {
+            const Pair& s = points[v[k]];
+            const Pair& e = points[v[(k + 1) % 3]];
+            if (orientation(s, e, points[other.p1]) <= 0 && orientation(s, e, points[other.p2]) <= 0 &&
+                orientation(s, e, points[other.p3]) <= 0)
+                return true;
+        }
+        return false;
+    };
+    return !separates(a, b) && !separates(b, a);
+}
+
+// Triangles filed under the squares of a uniform grid over the points that their bounding boxes
+// cover, about one triangle per square.
+class TriangleIndex {
+public:
+    TriangleIndex(const std::vector<Pair>& points, std::size_t expected) : points_(points) {
+        for (const Pair& p : points) {
+            x0_ = std::min(x0_, p.first);
+            y0_ = std::min(y0_, p.second);
+            x1_ = std::max(x1_, p.first);
+            y1_ = std::max(y1_, p.second);
+        }
+        side_ = static_cast<int>(std::clamp(std::sqrt(static_cast<double>(expected)), 1.0, 2048.0));
+        squares_.resize(static_cast<std::size_t>(side_) * static_cast<std::size_t>(side_));
+    }
+
+    void add(const Triangle& t) {
+        const std::size_t id = list_.size();
+        list_.push_back(t);
+        forSquares(t, [&](std::vector<std::size_t>& square) {
+            square.push_back(id);
+            return false;
+        });
+    }
+
+    bool overlapsAny(const Triangle& t) const {
+        return forSquares(t, [&](const std::vector<std::size_t>& square) {
+            for (std::size_t id : square)
+                if (interiorsMeet(points_, t, list_[id])) return true;
+            return false;
+        });
+    }
+
+private:
+    int column(double x) const {
+        if (!(x1_ > x0_)) return 0;
+        return static_cast<int>(std::clamp((x - x0_) / (x1_ - x0_) * side_, 0.0, side_ - 1.0));
+    }
+    int row(double y) const {
+        if (!(y1_ > y0_)) return 0;
+        return static_cast<int>(std::clamp((y - y0_) / (y1_ - y0_) * side_, 0.0, side_ - 1.0));
+    }
+    // Calls `visit` on every square the triangle's box covers until it returns true.
+    template <class Visit>
+    bool forSquares(const Triangle& t, Visit visit) const {
+        const Pair& a = points_[t.p1];
+        const Pair& b = points_[t.p2];
+        const Pair& c = points_[t.p3];
+        const int i0 = column(std::min({a.first, b.first, c.first})), i1 = column(std::max({a.first, b.first, c.first}));
+        const int j0 = row(std::min({a.second, b.second, c.second})), j1 = row(std::max({a.second, b.second, c.second}));
+        for (int i = i0; i <= i1; ++i)
+            for (int j = j0; j <= j1; ++j)
+                if (visit(squares_[static_cast<std::size_t>(i) * side_ + j])) return true;
+        return false;
+    }
+    template <class Visit>
+    bool forSquares(const Triangle& t, Visit visit) {
+        return std::as_const(*this).forSquares(t, [&](const std::vector<std::size_t>& square) {
+            return visit(const_cast<std::vector<std::size_t>&>(square));
+        });
+    }
+
+    const std::vector<Pair>& points_;
+    double x0_ = std::numeric_limits<double>::infinity(), y0_ = x0_;
+    double x1_ = -std::numeric_limits<double>::infinity(), y1_ = x1_;
+    int side_ = 1;
+    std::vector<std::vector<std::size_t>> squares_;
+    std::vector<Triangle> list_;
+};
 
 }  // namespace
 
@@ -570,8 +721,16 @@ std::size_t restoreLostTriangles(const std::vector<Pair>& points, std::vector<Tr
     // The same sweep inside a super-triangle a million times larger loses only triangles whose
     // circumcircle reaches about ten million times the extent of the points. Its circles are then
     // uncertain by about 1e-9 of that extent, far below the spacing of real stations.
+    //
+    // Where points are nearly cocircular (a regular grid with rounding noise, say), the wider
+    // sweep's uncertain circles make it choose triangles that cross the ones already present
+    // without sharing an edge with them. So a triangle is taken only when it overlaps no triangle
+    // present in area: an index of triangles by the grid squares their boxes cover finds the few
+    // to test.
     std::vector<Triangle> wider;
     sweep(points, 1e6, wider);
+    TriangleIndex present(points, triangles.size());
+    for (const Triangle& t : triangles) present.add(ccw(t));
     std::size_t restored = 0;
     for (const Triangle& t0 : wider) {
         const Triangle t = ccw(t0);
@@ -579,7 +738,9 @@ std::size_t restoreLostTriangles(const std::vector<Pair>& points, std::vector<Tr
         if (taken(e[0]) || taken(e[1]) || taken(e[2])) continue;  // kept already, or overlapping
         if (orientation(points[t.p1], points[t.p2], points[t.p3]) <= 0) continue;
         if (onHull(t.p1, t.p2) || onHull(t.p2, t.p3) || onHull(t.p3, t.p1)) continue;  // a sliver on the hull
+        if (present.overlapsAny(t)) continue;
         added.insert(e, e + 3);
+        present.add(t);
         triangles.push_back(t0);
         ++restored;
     }

@@ -182,6 +182,11 @@ std::vector<Pair> pointSet(int kind, int n, unsigned seed) {
             p.push_back({std::cos(a) * (1 + cell(rng) % 3), std::sin(a) * (1 + cell(rng) % 3)});
             break;
         }
+        case 6: {  // a regular grid with rounding noise: every square nearly cocircular
+            const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+            p.push_back({500000 + 10.0 * (i / side) + 1e-9 * g(rng), 4e6 + 10.0 * (i % side) + 1e-9 * g(rng)});
+            break;
+        }
         }
     }
     std::sort(p.begin(), p.end(), [](const Pair& a, const Pair& b) { return a.first < b.first; });
@@ -215,7 +220,7 @@ double hullDoubleArea(std::vector<Pair> pts) {
 
 TEST(DelaunaySweep, IndexedEqualsFullScanTriangleForTriangle) {
     const int sizes[] = {1, 2, 3, 5, 17, 100, 700, 2500};
-    for (int kind = 0; kind <= 5; ++kind) {
+    for (int kind = 0; kind <= 6; ++kind) {
         for (int n : sizes) {
             for (unsigned seed = 1; seed <= 3; ++seed) {
                 SCOPED_TRACE(testing::Message() << "kind " << kind << " n " << n << " seed " << seed);
@@ -224,13 +229,17 @@ TEST(DelaunaySweep, IndexedEqualsFullScanTriangleForTriangle) {
                 EXPECT_EQ(triangulatePoints(pts, fast), triangulatePointsByFullScan(pts, slow));
                 ASSERT_EQ(fast, slow);
                 for (const Triangle& t : fast) ASSERT_TRUE(t.p1 < n && t.p2 < n && t.p3 < n);
-                // Without exactly cocircular points (kinds 3 and 5 have many) the triangles,
-                // restored ones included, never overlap: their areas add up to at most the hull's.
-                if (kind == 3 || kind == 5) continue;
+                // The triangles, restored ones included, never overlap, also where points are
+                // cocircular or nearly so: their areas add up to at most the hull's.
+                auto area = [&] {
+                    double sum = 0;
+                    for (const Triangle& t : fast) sum += std::fabs(doubleArea(pts[t.p1], pts[t.p2], pts[t.p3]));
+                    return sum;
+                };
+                const double hull = hullDoubleArea(pts) * (1 + 1e-6);
+                EXPECT_LE(area(), hull);
                 restoreLostTriangles(pts, fast);
-                double area = 0;
-                for (const Triangle& t : fast) area += std::fabs(doubleArea(pts[t.p1], pts[t.p2], pts[t.p3]));
-                EXPECT_LE(area, hullDoubleArea(pts) * (1 + 1e-6));
+                EXPECT_LE(area(), hull);
             }
         }
     }
