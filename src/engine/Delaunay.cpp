@@ -20,8 +20,8 @@ constexpr double kFlat = 1e-6;  // vertices closer than this in y count as level
 
 struct Circle {
     double xc = 0, yc = 0, r2 = 0;
-    // The relative uncertainty of r2 and of squared distances from the centre (see sweepCircle).
-    double doubt = 0;
+    // A bound on the error of r2 and of squared distances from the centre (see sweepCircle).
+    double slack = 0;
 };
 
 // The circumcircle as the intersection of two perpendicular bisectors (Bourke's construction).
@@ -59,20 +59,22 @@ bool circleOf(const Pair& v1, const Pair& v2, const Pair& v3, Circle& c) {
 }
 
 // The circle the sweep works with: centre and squared radius from the coordinates relative to the
-// first vertex, with a bound on their relative error (a few units in the last place times the
-// conditioning of the two determinants, plus the rounding of absolute coordinates against the
-// radius). False only for exactly collinear vertices, which have no circle.
+// first vertex, with a bound on the error of the squared radius and of squared distances from the
+// centre (a few units in the last place times the conditioning of the determinants, plus the
+// rounding of absolute coordinates). False only for exactly collinear vertices, which have no
+// circle.
 //
 // The sweep decides by the exact in-circle sign, not by this circle: the circle only lets it skip
 // the exact test for points clearly inside or outside, find the triangles near a point and retire
-// the triangles no later point can reach, each with `doubt` to spare. The circle of `circleOf`
+// the triangles no later point can reach, each with `slack` to spare. The circle of `circleOf`
 // cannot serve: it takes vertices within kFlat in y as level, so its error has no useful bound.
 bool sweepCircle(const Pair& v1, const Pair& v2, const Pair& v3, Circle& c) {
     const double bx = v2.first - v1.first, by = v2.second - v1.second;
     const double cx = v3.first - v1.first, cy = v3.second - v1.second;
     const double bxcy = bx * cy, bycx = by * cx;
     const double d = 2 * (bxcy - bycx);
-    if (d == 0 || !std::isfinite(d)) {
+    const double inverse = 1 / d;
+    if (d == 0 || !std::isfinite(inverse)) {
         if (orientationSign(v1, v2, v3) == 0) return false;
         // Too nearly collinear for the computed circle to mean anything: every point takes the
         // exact test and the triangle is never retired.
@@ -81,19 +83,19 @@ bool sweepCircle(const Pair& v1, const Pair& v2, const Pair& v3, Circle& c) {
         return true;
     }
     const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
-    const double nx = cy * b2 - by * c2, ny = bx * c2 - cx * b2;
-    const double ux = nx / d, uy = ny / d;
+    const double ux = (cy * b2 - by * c2) * inverse, uy = (bx * c2 - cx * b2) * inverse;
     c.xc = v1.first + ux;
     c.yc = v1.second + uy;
     c.r2 = ux * ux + uy * uy;
     const double eps = std::numeric_limits<double>::epsilon();
-    const double conditionD = 2 * (std::fabs(bxcy) + std::fabs(bycx)) / std::fabs(d);
-    const double conditionN = std::max((std::fabs(cy * b2) + std::fabs(by * c2)) / std::max(std::fabs(nx), 1e-300),
-                                       (std::fabs(bx * c2) + std::fabs(cx * b2)) / std::max(std::fabs(ny), 1e-300));
-    const double r = std::sqrt(c.r2);
-    const double offset = (std::fabs(v1.first) + std::fabs(v1.second) + r) / std::max(r, 1e-300);
-    c.doubt = 1e-12 + 64 * eps * (conditionD + std::min(conditionN, 1e30) + offset);
-    if (!std::isfinite(c.doubt) || !std::isfinite(c.r2)) c.doubt = std::numeric_limits<double>::infinity();
+    const double a = std::fabs(inverse);
+    const double conditionD = 2 * (std::fabs(bxcy) + std::fabs(bycx)) * a;
+    const double ex = 64 * eps * (std::fabs(ux) * conditionD + (std::fabs(cy * b2) + std::fabs(by * c2)) * a);
+    const double ey = 64 * eps * (std::fabs(uy) * conditionD + (std::fabs(bx * c2) + std::fabs(cx * b2)) * a);
+    const double reach = std::fabs(ux) + std::fabs(uy);  // at least the radius
+    const double place = std::fabs(v1.first) + std::fabs(v1.second) + reach;
+    c.slack = 2 * (std::fabs(ux) * ex + std::fabs(uy) * ey) + 8 * eps * place * reach + 1e-12 * c.r2;
+    if (!std::isfinite(c.slack) || !std::isfinite(c.r2)) c.slack = std::numeric_limits<double>::infinity();
     return true;
 }
 
@@ -105,17 +107,17 @@ bool sweepCircle(const Pair& v1, const Pair& v2, const Pair& v3, Circle& c) {
 bool holds(const Circle& c, const Pair& v1, const Pair& v2, const Pair& v3, const Pair& p, int orientation) {
     const double dx = p.first - c.xc, dy = p.second - c.yc;
     const double d2 = dx * dx + dy * dy;
-    if (d2 < c.r2 * (1 - c.doubt)) return true;
-    if (d2 > c.r2 * (1 + c.doubt)) return false;
+    if (d2 < c.r2 - c.slack) return true;
+    if (d2 > c.r2 + c.slack) return false;
     return orientation * inCircleSign(v1, v2, v3, p) >= 0;
 }
 
-// The circle lies wholly left of the vertical line through x, its doubt to spare. Since points
+// The circle lies wholly left of the vertical line through x, its slack to spare. Since points
 // arrive by ascending x, such a circle holds no later point: (x' - xc)^2 >= (x - xc)^2 for every
 // x' >= x, so the test below and `holds` can never disagree about it.
 bool leftOf(const Circle& c, double x) {
     const double dx = x - c.xc;
-    return c.xc < x && dx * dx > c.r2 * (1 + 2 * c.doubt);
+    return c.xc < x && dx * dx > c.r2 + 2 * c.slack;
 }
 
 // The n points followed by the three vertices of a triangle enclosing them with a wide margin:
@@ -268,10 +270,10 @@ public:
             const double xn = std::clamp(c.xc, xFrom, std::max(xFrom, xmax_));
             const double dx = xn - c.xc;
             const double h2 = c.r2 - dx * dx;
-            const double slack = c.r2 * 4 * c.doubt + std::fabs(c.yc) * std::fabs(c.yc) * 1e-24 + 1e-290;
+            const double slack = 4 * c.slack + std::fabs(c.yc) * std::fabs(c.yc) * 1e-24 + 1e-290;
             if (h2 < -slack) return {-2, -2};
             const double h = std::min(r, std::sqrt(std::max(h2, 0.0) + slack));
-            const double margin = r * 2 * c.doubt + std::fabs(c.yc) * 1e-15 + 1e-150;
+            const double margin = 2 * c.slack / std::max(r, 1e-300) + r * 1e-12 + std::fabs(c.yc) * 1e-15 + 1e-150;
             const int b0 = bucketOf(c.yc - h - margin), b1 = bucketOf(c.yc + h + margin);
             if (b1 - b0 < kMaxSpan) {
                 for (int b = b0; b <= b1; ++b) buckets_[b].push_back(id);
@@ -729,8 +731,8 @@ std::size_t restoreLostTriangles(const std::vector<Pair>& points, std::vector<Tr
     // to test.
     std::vector<Triangle> wider;
     sweep(points, 1e6, wider);
-    TriangleIndex present(points, triangles.size());
-    for (const Triangle& t : triangles) present.add(ccw(t));
+    // Built at the first triangle that needs it: most sets lose only hull slivers.
+    std::optional<TriangleIndex> present;
     std::size_t restored = 0;
     for (const Triangle& t0 : wider) {
         const Triangle t = ccw(t0);
@@ -738,9 +740,13 @@ std::size_t restoreLostTriangles(const std::vector<Pair>& points, std::vector<Tr
         if (taken(e[0]) || taken(e[1]) || taken(e[2])) continue;  // kept already, or overlapping
         if (orientation(points[t.p1], points[t.p2], points[t.p3]) <= 0) continue;
         if (onHull(t.p1, t.p2) || onHull(t.p2, t.p3) || onHull(t.p3, t.p1)) continue;  // a sliver on the hull
-        if (present.overlapsAny(t)) continue;
+        if (!present) {
+            present.emplace(points, triangles.size());
+            for (const Triangle& kept : triangles) present->add(ccw(kept));
+        }
+        if (present->overlapsAny(t)) continue;
         added.insert(e, e + 3);
-        present.add(t);
+        present->add(t);
         triangles.push_back(t0);
         ++restored;
     }
