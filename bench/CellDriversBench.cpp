@@ -77,14 +77,14 @@ void BM_GridNN(benchmark::State& state) {
 
 void BM_GridNNFloor(benchmark::State& state) {
     MyDocument& doc = documentWith(100000);
-    const std::vector<Station>& a = doc.adeqStationsForPlot();
+    const std::vector<AdequateStation>& a = doc.adeqStationsForPlot();
     const NearestStations tree(a, false);
-    std::vector<std::vector<Station>> groups;
+    std::vector<std::vector<AdequateStation>> groups;
     std::vector<std::pair<double, double>> centres;
     for (int i = 0; i < 1000 && groups.size() < 100000; ++i)
         for (int j = 0; j < 1000 && groups.size() < 100000; ++j) {
             const double c1 = a.empty() ? 0 : 0.5 + i, c2 = 0.5 + j;
-            std::vector<Station> g;
+            std::vector<AdequateStation> g;
             for (const Neighbour& nb : tree.nearest(6, 20, SearchPoint{c1, c2, std::nullopt})) {
                 g.push_back(a[nb.index]);
                 g.back().setDistance(nb.distance);
@@ -130,7 +130,7 @@ constexpr std::size_t kScanSample = 500;
 
 void BM_AtStationsScan(benchmark::State& state) {
     MyDocument& doc = documentWith(std::size_t(state.range(0)));
-    const std::vector<Station>& a = doc.adeqStationsForPlot();
+    const std::vector<AdequateStation>& a = doc.adeqStationsForPlot();
     const TheOperator engine;
     const std::size_t sample = std::min(kScanSample, a.size());
     for (auto _ : state)

@@ -23,7 +23,7 @@ namespace ostrel {
 namespace {
 
 struct Scene {
-    std::vector<Station> stations;
+    std::vector<AdequateStation> stations;
     std::vector<Cell> cells;
 };
 
@@ -33,7 +33,7 @@ const Scene& scene() {
         std::mt19937_64 rng(20261212);
         std::uniform_real_distribution<double> u(0, 1e6), e(-1e-7, 1e-7), t(0, 180);
         sc.stations.resize(100000);
-        for (Station& st : sc.stations) {
+        for (AdequateStation& st : sc.stations) {
             st.setX1fp(u(rng));
             st.setX2fp(u(rng));
             st.setU1(e(rng) * 1e4);
@@ -117,7 +117,7 @@ void BM_OnePathPerItem(benchmark::State& state) {
                 painter.strokePath(tick, QPen(color, 1));
             }
         }
-        for (const Station& s : sc.stations) {
+        for (const AdequateStation& s : sc.stations) {
             QTransform t = QTransform::fromScale(4, 4) * QTransform::fromTranslate(mapping.pointForStation(s).x(),
                                                                                    mapping.pointForStation(s).y());
             painter.strokePath(t.map(circle), QPen(QColor(0, 0, 0, 51), 1));

@@ -410,14 +410,17 @@ int runCompute(const std::vector<std::string>& argsIn) {
 
     std::string error;
     const std::optional<std::string> results = parsed.option("--results");
-    const std::string text = doc.strainResultsUtf8();
     if (results) {
-        if (!writeText(*results, QByteArray::fromRawData(text.data(), qsizetype(text.size())), &error)) {
-            printErr("ostrel-cli compute: cannot write " + error + "\n");
+        QString failure;
+        if (!doc.writeStrainToText(QString::fromStdString(*results), &failure)) {
+            printErr("ostrel-cli compute: cannot write " + failure.toStdString() + "\n");
             return kExitInputOutput;
         }
     } else {
-        printOut(text);
+        doc.produceStrainResults([](std::string_view piece) {
+            printOut(piece);
+            return true;
+        });
     }
     if (const auto history = parsed.option("--history")) {
         if (!writeText(*history, doc.strainHistory().toUtf8(), &error)) {

@@ -45,10 +45,9 @@ QCborValue toCbor(const QVariant& v) {
 }
 
 QCborValue strainValue(const Strain& s) {
-    Strain copy = s.copy();
     QCborMap m;
     m.insert(QStringLiteral("class"), QStringLiteral("Strain"));
-    m.insert(QStringLiteral("depository"), QString::fromStdString(copy.encode()));
+    m.insert(QStringLiteral("depository"), QString::fromStdString(s.encode()));
     return m;
 }
 
@@ -152,10 +151,9 @@ QByteArray MyDocument::dataRepresentation() {
     root.append(qint64(utmZone_));
     QCborArray stations;
     for (const Station& s : stations_) {
-        Station copy = s;
         QCborMap m;
         m.insert(QStringLiteral("class"), QStringLiteral("Station"));
-        m.insert(QStringLiteral("depository"), QString::fromStdString(copy.encode()));
+        m.insert(QStringLiteral("depository"), QString::fromStdString(s.encode()));
         stations.append(m);
     }
     root.append(stations);

@@ -66,13 +66,13 @@ QPolygonF MyDocument::transformCellsPathToCurrentScaleAndOrigin() const {
     return mapped;
 }
 
-std::vector<int> MyDocument::indexesForDelaunay(const std::vector<Station>& list) const {
+std::vector<int> MyDocument::indexesForDelaunay(const std::vector<AdequateStation>& list) const {
     const QPolygonF outline = transformCellsPathToCurrentScaleAndOrigin();
     const std::array<double, 5> so = presentScaleAndOrigin();
     std::vector<int> out;
     out.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
-        const Station& s = list[i];
+        const AdequateStation& s = list[i];
         if (outline.isEmpty() ||
             outline.containsPoint(pointForPoint(so, s.x1fp().value_or(0), s.x2fp().value_or(0)), Qt::OddEvenFill))
             out.push_back(int(i));
@@ -80,11 +80,11 @@ std::vector<int> MyDocument::indexesForDelaunay(const std::vector<Station>& list
     return out;
 }
 
-double MyDocument::gridCellCount(double spacing, const std::vector<Station>& a) {
+double MyDocument::gridCellCount(double spacing, const std::vector<AdequateStation>& a) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     if (a.empty() || !(spacing > 0) || !std::isfinite(spacing)) return inf;
     double min1 = *a.front().x1fp(), max1 = min1, min2 = *a.front().x2fp(), max2 = min2;
-    for (const Station& s : a) {
+    for (const AdequateStation& s : a) {
         min1 = std::min(min1, *s.x1fp());
         max1 = std::max(max1, *s.x1fp());
         min2 = std::min(min2, *s.x2fp());
@@ -94,11 +94,11 @@ double MyDocument::gridCellCount(double spacing, const std::vector<Station>& a) 
     return std::isfinite(count) ? count : inf;
 }
 
-std::vector<Cell> MyDocument::gridWithSpacing(double spacing, const std::vector<Station>& a) const {
+std::vector<Cell> MyDocument::gridWithSpacing(double spacing, const std::vector<AdequateStation>& a) const {
     std::vector<Cell> cells;
     if (!(gridCellCount(spacing, a) <= kMaxGridCells)) return cells;
     double min1 = *a.front().x1fp(), max1 = min1, min2 = *a.front().x2fp(), max2 = min2;
-    for (const Station& s : a) {
+    for (const AdequateStation& s : a) {
         min1 = std::min(min1, *s.x1fp());
         max1 = std::max(max1, *s.x1fp());
         min2 = std::min(min2, *s.x2fp());
@@ -188,7 +188,7 @@ void MyDocument::computeDelaunay() {
     cells_.clear();
     cellsCancelled_ = false;
     bringUpToDate(false);
-    const std::vector<Station>& a = adeqStations_;
+    const std::vector<AdequateStation>& a = adeqStations_;
     const double z = arrayLim_[11];
     if (a.size() >= 3) {
         const std::vector<int> inside = indexesForDelaunay(a);
@@ -204,7 +204,7 @@ void MyDocument::computeDelaunay() {
             Cell& cell = cells_[i];
             const auto ids = triangleIndexes(cell.connectivity, a.size());
             if (!ids) return;
-            std::vector<Station> three;
+            std::vector<AdequateStation> three;
             three.reserve(3);
             double p1 = 0, p2 = 0;
             for (std::size_t k : *ids) {
@@ -228,7 +228,7 @@ void MyDocument::computeGridNearestNeighbor() {
     cells_.clear();
     cellsCancelled_ = false;
     bringUpToDate(false);
-    const std::vector<Station>& a = adeqStations_;
+    const std::vector<AdequateStation>& a = adeqStations_;
     const double z = arrayLim_[11];
     const int dim = computationDimension();
     if (a.size() >= std::size_t(dim == 3 ? 4 : 3)) {
@@ -251,7 +251,7 @@ void MyDocument::computeGridNearestNeighbor() {
             const SearchPoint point{c1, c2, withHeight ? std::optional<double>(z) : std::nullopt};
             const std::vector<Neighbour> found = tree.nearest(n, d, point);
             if (found.empty()) return;
-            std::vector<Station> group;
+            std::vector<AdequateStation> group;
             group.reserve(found.size());
             double sumZ = 0;
             for (const Neighbour& nb : found) {
@@ -274,7 +274,7 @@ void MyDocument::computeGridDistanceWeighted() {
     cells_.clear();
     cellsCancelled_ = false;
     bringUpToDate(false);
-    const std::vector<Station>& a = adeqStations_;
+    const std::vector<AdequateStation>& a = adeqStations_;
     const double z = arrayLim_[11];
     const int dim = computationDimension();
     if (a.size() >= std::size_t(dim == 3 ? 4 : 3)) {
@@ -295,7 +295,7 @@ void MyDocument::computeGridDistanceWeighted() {
             const double c2 = cell.rectangle.y + cell.rectangle.height / 2;
             Strain st;
             if (subset) {
-                std::vector<Station> group;
+                std::vector<AdequateStation> group;
                 for (std::size_t k : tree.withinRadius(kZeroWeightRadius * alpha, SearchPoint{c1, c2, std::nullopt}))
                     group.push_back(a[k]);
                 st = bridge::strainForStations(theOperator_, group, parameters, true, alpha, c1, c2, dim, z, me, false,

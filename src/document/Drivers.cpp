@@ -13,9 +13,9 @@ struct Box {
     double p1, p2;
 };
 
-Box centreOfBox(const std::vector<Station>& a) {
+Box centreOfBox(const std::vector<AdequateStation>& a) {
     double lo1 = *a.front().x1fp(), hi1 = lo1, lo2 = *a.front().x2fp(), hi2 = lo2;
-    for (const Station& s : a) {
+    for (const AdequateStation& s : a) {
         lo1 = std::min(lo1, *s.x1fp());
         hi1 = std::max(hi1, *s.x1fp());
         lo2 = std::min(lo2, *s.x2fp());
@@ -46,7 +46,7 @@ bool MyDocument::anyResult() const {
 
 void MyDocument::appendReport() { strainHistory_ += toStrainReport_; }
 
-void MyDocument::computeBestFit(const std::vector<Station>& a, std::vector<Strain>& result, bool& computed) {
+void MyDocument::computeBestFit(const std::vector<AdequateStation>& a, std::vector<Strain>& result, bool& computed) {
     const double z = arrayLim_[11];
     const int dim = computationDimension();
     if (a.size() >= std::size_t(dim == 3 ? 4 : 3)) {
@@ -75,15 +75,15 @@ void MyDocument::computeBestFitForSelected() {
     computeBestFit(adeqSelStations_, bestFitForSelected_, bestFitForSelectedComputed_);
 }
 
-std::optional<std::vector<Station>> MyDocument::nearest(int count, double maxDist, double p1, double p2,
-                                                        const std::vector<Station>& list,
+std::optional<std::vector<AdequateStation>> MyDocument::nearest(int count, double maxDist, double p1, double p2,
+                                                        const std::vector<AdequateStation>& list,
                                                         double datum) const {
     if (count <= 0) return std::nullopt;
     const bool horizontal = computationDimension() == 2 || slice3D_ == "avgZ";
     const SearchPoint point{p1, p2, horizontal ? std::nullopt : std::optional<double>(datum)};
     const std::vector<Neighbour> found = nearestByScan(list, std::size_t(count), maxDist, point);
     if (found.empty()) return std::nullopt;
-    std::vector<Station> out;
+    std::vector<AdequateStation> out;
     out.reserve(found.size());
     for (const Neighbour& n : found) {
         out.push_back(list[n.index]);
@@ -119,7 +119,7 @@ void MyDocument::computeStrainAtPoint(double east, double north, int phase) {
                 nearestStationsPoint_ = *neighbours;
                 if (dim == 3 && slice3D_ == "avgZ" && !neighbours->empty()) {
                     double sum = 0;
-                    for (const Station& s : *neighbours) sum += s.x3fp().value_or(0);
+                    for (const AdequateStation& s : *neighbours) sum += s.x3fp().value_or(0);
                     z = sum / double(neighbours->size());
                 }
                 result = bridge::strainForStations(theOperator_, *neighbours, parMD(), false, 0, p1, p2, dim, z,
@@ -146,7 +146,7 @@ void MyDocument::computeStrainAtPoint(double east, double north, int phase) {
 void MyDocument::computeStrainAtStations() {
     strainAtStations_.clear();
     bringUpToDate(false);
-    const std::vector<Station>& a = adeqStations_;
+    const std::vector<AdequateStation>& a = adeqStations_;
     const int dim = computationDimension();
     if (a.size() >= std::size_t(dim == 3 ? 4 : 3)) {
         emit progressStarted(QStringLiteral("Computing strain. PLEASE WAIT"), false);
@@ -158,11 +158,12 @@ void MyDocument::computeStrainAtStations() {
         // leaves out stations whose weight is exactly zero, so the fits are the same.
         const bool withHeight = dim == 3 && slice3D_ != "avgZ";
         const NearestStations tree(a, par.method == 0 ? withHeight : false);
-        for (const Station& s : a) {
+        strainAtStations_.reserve(a.size());
+        for (const AdequateStation& s : a) {
             const double p1 = *s.x1fp(), p2 = *s.x2fp();
             const double z = dim == 3 ? s.x3fp().value_or(0) : arrayLim_[11];
             std::optional<Strain> result;
-            std::vector<Station> group;
+            std::vector<AdequateStation> group;
             if (par.method == 0) {
                 const SearchPoint point{p1, p2, withHeight ? std::optional<double>(z) : std::nullopt};
                 for (const Neighbour& n : tree.nearest(std::size_t(std::max(par.neighbours, 0)), d, point)) {

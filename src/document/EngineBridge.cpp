@@ -4,7 +4,7 @@
 
 namespace ostrel::bridge {
 
-Strain strainForStations(const TheOperator& engine, const std::vector<Station>& stations,
+Strain strainForStations(const TheOperator& engine, const std::vector<AdequateStation>& stations,
                          const ParMD& parameters, bool weighted, double alpha, double p1, double p2,
                          int dimension, double datum, double minError, bool writeReport,
                          std::string* report) {

@@ -10,6 +10,7 @@
 
 #include "document/Parameters.h"
 #include "engine/TheOperator.h"
+#include "records/AdequateStation.h"
 #include "records/Station.h"
 #include "records/Strain.h"
 
@@ -19,7 +20,7 @@ using Axis = ostrel::Axis;  // trend, plunge in degrees
 using Vec3 = ostrel::Vector3;
 
 // One least-squares strain fit; `report` receives the calculation report when asked for.
-Strain strainForStations(const TheOperator& engine, const std::vector<Station>& stations, const ParMD& parameters, bool weighted,
+Strain strainForStations(const TheOperator& engine, const std::vector<AdequateStation>& stations, const ParMD& parameters, bool weighted,
                          double alpha, double p1, double p2, int dimension, double datum,
                          double minError, bool writeReport, std::string* report);
 

@@ -24,6 +24,7 @@
 #include "document/PlotSettings.h"
 #include "engine/TheOperator.h"
 #include "records/Cell.h"
+#include "records/AdequateStation.h"
 #include "records/Station.h"
 #include "records/Strain.h"
 #include "stationfiles/PolygonFileReader.h"
@@ -141,12 +142,12 @@ public:
     const std::vector<int>& availableSelStations() const { return availableSel_; }
     const std::array<double, 12>& arrayLim() const { return arrayLim_; }
     bridge::Axis poleOfSlice() const;
-    std::vector<Station> adeqStations(const std::vector<int>& indexes) const;
+    std::vector<AdequateStation> adeqStations(const std::vector<int>& indexes) const;
     void setAdeqForPlot();
     void setAdeqSelForPlot();
     // The adequate copies the plot draws and the drivers compute with.
-    const std::vector<Station>& adeqStationsForPlot() const { return adeqStations_; }
-    const std::vector<Station>& adeqSelStationsForPlot() const { return adeqSelStations_; }
+    const std::vector<AdequateStation>& adeqStationsForPlot() const { return adeqStations_; }
+    const std::vector<AdequateStation>& adeqSelStationsForPlot() const { return adeqSelStations_; }
     bool isHorizontal() const;
 
     // ---- Table order and selection (indexes into the displayed order)
@@ -183,8 +184,8 @@ public:
     void computeStrainAtStations();
     // Neighbour search: the stations of `list` within `maxDist` of the point, when there are at
     // least `count`: exactly `count` in list order, more sorted by squared distance and cut.
-    std::optional<std::vector<Station>> nearest(int count, double maxDist, double p1, double p2,
-                                                const std::vector<Station>& list, double datum) const;
+    std::optional<std::vector<AdequateStation>> nearest(int count, double maxDist, double p1, double p2,
+                                                const std::vector<AdequateStation>& list, double datum) const;
     void computeStrain();
     void clearBestFit();
     void clearStrainAtPoints();
@@ -199,13 +200,13 @@ public:
     double minError() const;
     // New grid cells without results: squares of side `spacing` from the minimum corner of the
     // stations' box (computation frame), kept when their centre lies inside the outline.
-    std::vector<Cell> gridWithSpacing(double spacing, const std::vector<Station>& adeqStations) const;
+    std::vector<Cell> gridWithSpacing(double spacing, const std::vector<AdequateStation>& adeqStations) const;
     // The number of candidate cells of that grid (infinite when the spacing cannot make one).
-    static double gridCellCount(double spacing, const std::vector<Station>& adeqStations);
+    static double gridCellCount(double spacing, const std::vector<AdequateStation>& adeqStations);
     // Grids with more candidate cells than this are not made: their cells alone would not fit in memory.
     static constexpr double kMaxGridCells = 1e9;
     // Positions in `list` of the stations whose plot point lies inside the outline (all without one).
-    std::vector<int> indexesForDelaunay(const std::vector<Station>& list) const;
+    std::vector<int> indexesForDelaunay(const std::vector<AdequateStation>& list) const;
     // The stored outline in the plot's present view coordinates.
     QPolygonF transformCellsPathToCurrentScaleAndOrigin() const;
     // The plot's present scale and origin (orInX, orInY, orInXP, orInYP, scalePlot); without a
@@ -229,7 +230,7 @@ public:
     bool strainComputed() const { return strainComputed_; }
     bool bestFitForAllComputed() const { return bestFitForAllComputed_; }
     bool bestFitForSelectedComputed() const { return bestFitForSelectedComputed_; }
-    const std::vector<Station>& nearestStationsPoint() const { return nearestStationsPoint_; }
+    const std::vector<AdequateStation>& nearestStationsPoint() const { return nearestStationsPoint_; }
     // True between the start and the end of a strain-at-point pick (the plot draws the search circles).
     bool drawAlphaCircles() const { return drawAlphaCircles_; }
     const QString& toStrainReport() const { return toStrainReport_; }
@@ -273,7 +274,11 @@ public:
     QString strainResultsText();
     // The same text as UTF-8 (what the file holds).
     std::string strainResultsUtf8();
+    // Writes the text to `path` atomically, a piece at a time; on failure `error` names the path
+    // and the reason.
     bool writeStrainToText(const QString& path, QString* error);
+    // Hands the text to `sink` in pieces; stops and returns false when the sink returns false.
+    bool produceStrainResults(const std::function<bool(std::string_view)>& sink);
     Strain toReference(const Strain& s, const bridge::Axis& axis) const;
 
     // ---- Menu validation
@@ -323,7 +328,7 @@ private:
     std::string historyLine() const;
     void appendReport();
     // One best fit of the listed stations into `result`, with its report appended to the history.
-    void computeBestFit(const std::vector<Station>& a, std::vector<Strain>& result, bool& computed);
+    void computeBestFit(const std::vector<AdequateStation>& a, std::vector<Strain>& result, bool& computed);
     // Runs body(i) for i in [0, n) on the cell threads, advancing the progress bar by 95 / n per
     // index from this thread. False when cancelled.
     bool forEachCell(std::size_t n, const std::function<void(std::size_t)>& body);
@@ -342,7 +347,7 @@ private:
 
     std::vector<int> available_, availableSel_;
     std::array<double, 12> arrayLim_{};
-    std::vector<Station> adeqStations_, adeqSelStations_;
+    std::vector<AdequateStation> adeqStations_, adeqSelStations_;
     std::vector<int> displayOrder_;
     std::vector<int> selectedRows_;
     CountForMenuItems countForMenuItems_;
@@ -361,9 +366,9 @@ private:
     bool bestFitForSelectedComputed_ = false;
     bool strainFromFile_ = false;
     std::size_t strainPointsAtMouseDown_ = 0;
-    std::vector<Station> adeqStationsSAP_;
+    std::vector<AdequateStation> adeqStationsSAP_;
     double minErrorSAP_ = 0;
-    std::vector<Station> nearestStationsPoint_;
+    std::vector<AdequateStation> nearestStationsPoint_;
     bool drawAlphaCircles_ = false;
     CellsPath cellsPath_;
     std::function<std::array<double, 5>()> scaleAndOriginSource_;

@@ -1,9 +1,9 @@
 // The strain results file: every result as one tab-separated row, located and oriented in the
 // stations' own axes (longitude and latitude for geographic data).
 
-#include <QSaveFile>
 
 #include "document/MyDocument.h"
+#include "document/SaveFile.h"
 #include "records/NumberText.h"
 
 namespace ostrel {
@@ -39,9 +39,28 @@ Strain MyDocument::toReference(const Strain& s, const bridge::Axis& axis) const 
 QString MyDocument::strainResultsText() { return QString::fromStdString(strainResultsUtf8()); }
 
 std::string MyDocument::strainResultsUtf8() {
+    std::string text;
+    produceStrainResults([&](std::string_view piece) {
+        text += piece;
+        return true;
+    });
+    return text;
+}
+
+bool MyDocument::produceStrainResults(const std::function<bool(std::string_view)>& sink) {
     if (bringUpToDate()) emit plotNeedsRedraw();
+    // The text goes out in pieces of about a megabyte, so a file of millions of rows is never
+    // held whole in memory.
+    constexpr std::size_t kPiece = 1 << 20;
+    std::string text;
+    text.reserve(kPiece + 512);
+    bool ok = true;
+    auto flush = [&] {
+        if (ok && !text.empty()) ok = sink(text);
+        text.clear();
+    };
     const bool threeD = dimension_ == 3 && !f3DAs2D_;
-    std::string text = dimension_ == 2 ? "2D Strain\n\n" : threeD ? "3D Strain\n\n" : "3D Data but 2D Strain\n\n";
+    text = dimension_ == 2 ? "2D Strain\n\n" : threeD ? "3D Strain\n\n" : "3D Data but 2D Strain\n\n";
     const char* header = threeD
         ? "x\ty\tz\temax\ttrend\tplunge\teint\ttrend\tplunge\temin\ttrend\tplunge\tmaxShear\tmaxShearOr\tdilation\trotation\ttrend\tplunge\n"
         : "x\ty\temax\ttrend\temin\ttrend\tmaxShear\tmaxShearOr\tdilation\trotation\ttrend\tplunge\n";
@@ -67,6 +86,7 @@ std::string MyDocument::strainResultsUtf8() {
             text += cformat("%.4f\t%.4f\t%.4e\t%.2f\t%.4e\t%.2f\t%.4e\t%.2f\t%.4e\t%.4e\t%.2f\t%.2f%s", x, y,
                             s.emax, c.trendEmax, s.emin, c.trendEmin, s.maxSh, s.maxShOr, s.dilation,
                             s.rotation, c.rotAxisT, c.rotAxisP, end);
+        if (text.size() >= kPiece) flush();
     };
 
     if (!bestFitForAll_.empty()) {
@@ -96,20 +116,24 @@ std::string MyDocument::strainResultsUtf8() {
         }
         text += "\n";
     }
-    return text;
+    flush();
+    return ok;
 }
 
 bool MyDocument::writeStrainToText(const QString& path, QString* error) {
-    // Written from the UTF-8 text itself: a million rows need no UTF-16 copy on the way.
-    const std::string text = strainResultsUtf8();
-    const QByteArray data = QByteArray::fromRawData(text.data(), qsizetype(text.size()));
-    QSaveFile file(path);
-    // A failed write is reported, so that nobody takes a missing file for a written one.
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    // A failed write is reported, so that nobody takes a missing file for a written one; until
+    // the last piece is written the destination keeps its old contents.
+    QString reason;
+    const bool written = saveFileAtomically(
+        path,
+        [&](const PieceWriter& write) {
+            return produceStrainResults([&](std::string_view piece) {
+                return write(QByteArrayView(piece.data(), qsizetype(piece.size())));
+            });
+        },
+        &reason);
+    if (!written && error) *error = QStringLiteral("%1: %2").arg(path, reason);
+    return written;
 }
 
 }  // namespace ostrel

@@ -74,13 +74,13 @@ void MyDocument::setArrayLim() {
     arrayLim_[10] = projectedRanges(bridge::poleForStrike(strikeSlice_, dipSlice_))[2];
 }
 
-std::vector<Station> MyDocument::adeqStations(const std::vector<int>& indexes) const {
-    std::vector<Station> copies;
+std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& indexes) const {
+    std::vector<AdequateStation> copies;
     copies.reserve(indexes.size());
     if (dimension_ != 3) {
         for (int i : indexes) {
             const Station& s = stations_[std::size_t(i)];
-            Station c;
+            AdequateStation c;
             c.setStationName(s.stationName());
             c.setX1fp(s.x2fp());
             c.setX2fp(s.x1fp());
@@ -107,7 +107,7 @@ std::vector<Station> MyDocument::adeqStations(const std::vector<int>& indexes) c
         if (std::fabs(px[2] - z) > halfWidth) continue;
         const bridge::Vec3 pu = bridge::projectCoordinates(u, pole);
         const bridge::Vec3 pe = bridge::projectCoordinates(e, pole);
-        Station c;
+        AdequateStation c;
         c.setStationName(s.stationName());
         c.setX1fp(px[0]);
         c.setX2fp(px[1]);

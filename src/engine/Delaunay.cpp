@@ -278,11 +278,9 @@ private:
     double ymin_ = 0, xmax_ = 0, scale_ = 0;
 };
 
-}  // namespace
-
-std::vector<int> indexesForSortingStations(const std::vector<Station>& stations,
-                                           const std::vector<int>& indexes,
-                                           std::string_view direction) {
+template <class S>
+std::vector<int> sortStations(const std::vector<S>& stations, const std::vector<int>& indexes,
+                              std::string_view direction) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::size_t n = indexes.size();
     std::vector<double> keys(n);
@@ -294,8 +292,8 @@ std::vector<int> indexesForSortingStations(const std::vector<Station>& stations,
             keys[i] = nan;
             continue;
         }
-        const Station& st = stations[s];
-        const Station::Number& k = direction == "y" ? st.x2fp() : direction == "z" ? st.x3fp() : st.x1fp();
+        const S& st = stations[s];
+        const OptionalNumber& k = direction == "y" ? st.x2fp() : direction == "z" ? st.x3fp() : st.x1fp();
         keys[i] = k.value_or(nan);
     }
     std::size_t h = 1;
@@ -318,6 +316,8 @@ std::vector<int> indexesForSortingStations(const std::vector<Station>& stations,
     } while (h > 1);
     return items;
 }
+
+}  // namespace
 
 bool isDistortedWithNodes(const std::array<Pair, 3>& nodes, double minDistort) {
     const double x1 = nodes[0].first, y1 = nodes[0].second;
@@ -586,18 +586,20 @@ std::size_t restoreLostTriangles(const std::vector<Pair>& points, std::vector<Tr
     return restored;
 }
 
-std::vector<Cell> triangulateStations(const std::vector<Station>& stations,
-                                      const std::vector<int>& indexes,
-                                      std::optional<double> minDistort) {
+namespace {
+
+template <class S>
+std::vector<Cell> triangulate(const std::vector<S>& stations, const std::vector<int>& indexes,
+                              std::optional<double> minDistort) {
     std::vector<int> usable;
     usable.reserve(indexes.size());
     for (int s : indexes) {
         if (s < 0 || static_cast<std::size_t>(s) >= stations.size()) continue;
-        const Station& st = stations[s];
+        const S& st = stations[s];
         if (st.x1fp() && st.x2fp() && std::isfinite(*st.x1fp()) && std::isfinite(*st.x2fp()))
             usable.push_back(s);
     }
-    const std::vector<int> order = indexesForSortingStations(stations, usable, "x");
+    const std::vector<int> order = sortStations(stations, usable, "x");
     std::vector<Pair> points;
     points.reserve(order.size());
     for (int k : order) points.push_back({*stations[usable[k]].x1fp(), *stations[usable[k]].x2fp()});
@@ -616,6 +618,28 @@ std::vector<Cell> triangulateStations(const std::vector<Station>& stations,
         cells.push_back(std::move(cell));
     }
     return cells;
+}
+
+}  // namespace
+
+std::vector<int> indexesForSortingStations(const std::vector<Station>& stations,
+                                           const std::vector<int>& indexes, std::string_view direction) {
+    return sortStations(stations, indexes, direction);
+}
+
+std::vector<int> indexesForSortingStations(const std::vector<AdequateStation>& stations,
+                                           const std::vector<int>& indexes, std::string_view direction) {
+    return sortStations(stations, indexes, direction);
+}
+
+std::vector<Cell> triangulateStations(const std::vector<Station>& stations, const std::vector<int>& indexes,
+                                      std::optional<double> minDistort) {
+    return triangulate(stations, indexes, minDistort);
+}
+
+std::vector<Cell> triangulateStations(const std::vector<AdequateStation>& stations,
+                                      const std::vector<int>& indexes, std::optional<double> minDistort) {
+    return triangulate(stations, indexes, minDistort);
 }
 
 }  // namespace ostrel

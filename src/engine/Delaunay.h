@@ -18,6 +18,7 @@
 
 #include "engine/TheOperator.h"
 #include "records/Cell.h"
+#include "records/AdequateStation.h"
 #include "records/Station.h"
 
 namespace ostrel {
@@ -44,6 +45,9 @@ enum TriangulationStatus : int {
 // the sort gives them. An absent coordinate or an index outside the list sorts as not-a-number,
 // which never compares greater, so such items are moved only by the items around them.
 std::vector<int> indexesForSortingStations(const std::vector<Station>& stations,
+                                           const std::vector<int>& indexes,
+                                           std::string_view direction);
+std::vector<int> indexesForSortingStations(const std::vector<AdequateStation>& stations,
                                            const std::vector<int>& indexes,
                                            std::string_view direction);
 
@@ -80,6 +84,9 @@ int triangulatePointsByFullScan(const std::vector<Pair>& points, std::vector<Tri
 // `restoreLostTriangles`. With `minDistort`, triangles with an interior angle below it are left
 // out. Indexes outside the list and stations without finite plot coordinates take no part.
 std::vector<Cell> triangulateStations(const std::vector<Station>& stations,
+                                      const std::vector<int>& indexes,
+                                      std::optional<double> minDistort);
+std::vector<Cell> triangulateStations(const std::vector<AdequateStation>& stations,
                                       const std::vector<int>& indexes,
                                       std::optional<double> minDistort);
 

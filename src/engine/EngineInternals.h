@@ -22,7 +22,9 @@ double deriveStrain(const DMatrix& L, const DMatrix& SL, int d, bool deformedFra
 double foldTrendDifference(double a, double b);
 
 // The calculation report for a fit of `stations` in `dimension` dimensions.
-std::string calculationReportText(const std::string& date, int dimension, const std::vector<Station>& stations,
+// `nameOf(k)` is the name of the k-th of the `count` stations.
+std::string calculationReportText(const std::string& date, int dimension, std::size_t count,
+                                  const std::function<std::string_view(std::size_t)>& nameOf,
                                   const ComputationParameters& parameters, double chiSquare,
                                   const Strain& strain, double maxShOrErr, const ReportData& data);
 

@@ -43,14 +43,13 @@ std::vector<Neighbour> cutToCount(std::vector<Neighbour> kept, std::size_t count
 // any order of summation: a relative margin far above the rounding of a three-term sum.
 double widened(double r2) { return r2 * (1 + 1e-9) + 1e-300; }
 
-}  // namespace
-
-std::vector<Neighbour> nearestByScan(const std::vector<Station>& stations, std::size_t count,
-                                     double maxDist, const SearchPoint& point) {
+template <class S>
+std::vector<Neighbour> scan(const std::vector<S>& stations, std::size_t count, double maxDist,
+                            const SearchPoint& point) {
     const bool withHeight = point.datum.has_value();
     std::vector<Neighbour> kept;
     for (std::size_t i = 0; i < stations.size(); ++i) {
-        const Station& s = stations[i];
+        const S& s = stations[i];
         if (!s.x1fp() || !s.x2fp() || (withHeight && !s.x3fp())) continue;
         double q = 0;
         if (keeps(*s.x1fp(), *s.x2fp(), withHeight ? *s.x3fp() : 0, withHeight, maxDist, point, q))
@@ -59,12 +58,27 @@ std::vector<Neighbour> nearestByScan(const std::vector<Station>& stations, std::
     return cutToCount(std::move(kept), count);
 }
 
+}  // namespace
+
+std::vector<Neighbour> nearestByScan(const std::vector<Station>& stations, std::size_t count,
+                                     double maxDist, const SearchPoint& point) {
+    return scan(stations, count, maxDist, point);
+}
+
+std::vector<Neighbour> nearestByScan(const std::vector<AdequateStation>& stations, std::size_t count,
+                                     double maxDist, const SearchPoint& point) {
+    return scan(stations, count, maxDist, point);
+}
+
 struct NearestStations::Tree {
-    // nanoflann's dataset interface over a flat array of (x1, x2, x3) triples.
+    // nanoflann's dataset interface over a flat array of (x1, x2) pairs, or (x1, x2, x3) triples
+    // with heights.
     struct Cloud {
         std::vector<double> xyz;
-        std::size_t kdtree_get_point_count() const { return xyz.size() / 3; }
-        double kdtree_get_pt(std::size_t i, std::size_t dim) const { return xyz[3 * i + dim]; }
+        std::size_t stride = 3;
+        std::size_t kdtree_get_point_count() const { return xyz.size() / stride; }
+        double kdtree_get_pt(std::size_t i, std::size_t dim) const { return xyz[stride * i + dim]; }
+        double x3(std::size_t i) const { return stride == 3 ? xyz[3 * i + 2] : 0.0; }
         template <class Box>
         bool kdtree_get_bbox(Box&) const {
             return false;
@@ -90,13 +104,27 @@ struct NearestStations::Tree {
 
 NearestStations::NearestStations(const std::vector<Station>& stations, bool withHeight)
     : tree_(std::make_unique<Tree>()) {
+    build(stations, withHeight);
+}
+
+NearestStations::NearestStations(const std::vector<AdequateStation>& stations, bool withHeight)
+    : tree_(std::make_unique<Tree>()) {
+    build(stations, withHeight);
+}
+
+template <class S>
+void NearestStations::build(const std::vector<S>& stations, bool withHeight) {
     tree_->withHeight = withHeight;
+    tree_->cloud.stride = withHeight ? 3 : 2;
+    tree_->cloud.xyz.reserve(tree_->cloud.stride * stations.size());
+    tree_->stationOf.reserve(stations.size());
     for (std::size_t i = 0; i < stations.size(); ++i) {
-        const Station& s = stations[i];
+        const S& s = stations[i];
         if (!s.x1fp() || !s.x2fp() || (withHeight && !s.x3fp())) continue;
         const double x3 = withHeight ? *s.x3fp() : 0;
         if (!std::isfinite(*s.x1fp()) || !std::isfinite(*s.x2fp()) || !std::isfinite(x3)) continue;
-        tree_->cloud.xyz.insert(tree_->cloud.xyz.end(), {*s.x1fp(), *s.x2fp(), x3});
+        tree_->cloud.xyz.insert(tree_->cloud.xyz.end(), {*s.x1fp(), *s.x2fp()});
+        if (withHeight) tree_->cloud.xyz.push_back(x3);
         tree_->stationOf.push_back(i);
     }
     if (!tree_->stationOf.empty()) {
@@ -115,7 +143,8 @@ std::vector<Neighbour> NearestStations::nearest(std::size_t count, double maxDis
     if (!t.index || point.datum.has_value() != t.withHeight) return {};
     const double q[3] = {point.p1, point.p2, point.datum.value_or(0)};
     auto exact = [&](std::size_t k, double& d2) {
-        return keeps(t.cloud.xyz[3 * k], t.cloud.xyz[3 * k + 1], t.cloud.xyz[3 * k + 2], t.withHeight, maxDist,
+        const std::size_t at = t.cloud.stride * k;
+        return keeps(t.cloud.xyz[at], t.cloud.xyz[at + 1], t.cloud.x3(k), t.withHeight, maxDist,
                      point, d2);
     };
     std::vector<std::pair<std::size_t, double>> found;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "records/AdequateStation.h"
 #include "records/Station.h"
 
 namespace ostrel {
@@ -36,6 +37,8 @@ struct SearchPoint {
 // The scan of the whole list. Stations lacking a coordinate the distance needs are never kept.
 std::vector<Neighbour> nearestByScan(const std::vector<Station>& stations, std::size_t count,
                                      double maxDist, const SearchPoint& point);
+std::vector<Neighbour> nearestByScan(const std::vector<AdequateStation>& stations, std::size_t count,
+                                     double maxDist, const SearchPoint& point);
 
 // The Gaussian distance weight exp(-D^2 / (2 alpha^2)) is exactly 0 in double precision once
 // D^2 / (2 alpha^2) passes about 745.13, that is beyond about 38.6 alpha. Stations farther than
@@ -47,6 +50,7 @@ public:
     // Indexes (x1fp, x2fp) of the stations, with x3fp too when `withHeight`. A station lacking one
     // of these coordinates, or holding a non-finite one, is found by no search.
     NearestStations(const std::vector<Station>& stations, bool withHeight);
+    NearestStations(const std::vector<AdequateStation>& stations, bool withHeight);
     ~NearestStations();
     NearestStations(const NearestStations&) = delete;
     NearestStations& operator=(const NearestStations&) = delete;
@@ -63,6 +67,8 @@ public:
 
 private:
     struct Tree;
+    template <class S>
+    void build(const std::vector<S>& stations, bool withHeight);
     std::unique_ptr<Tree> tree_;
 };
 

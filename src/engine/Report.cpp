@@ -62,7 +62,8 @@ ReferenceReport TheOperator::reportToReference(const ReportData& data, const Com
 
 namespace engine_internal {
 
-std::string calculationReportText(const std::string& date, int dimension, const std::vector<Station>& stations,
+std::string calculationReportText(const std::string& date, int dimension, std::size_t count,
+                                  const std::function<std::string_view(std::size_t)>& nameOf,
                                   const ComputationParameters& parameters, double chiSquare, const Strain& s,
                                   double maxShOrErr, const ReportData& data) {
     const ReferenceReport ref = TheOperator::reportToReference(data, parameters);
@@ -82,15 +83,15 @@ std::string calculationReportText(const std::string& date, int dimension, const 
     std::string r;
     r += date + (threeD ? ". 3D Strain calculation:\n\n" : ". 2D Strain calculation:\n\n");
     r += deformed ? "Reference frame = Deformed configuration\n\n" : "Reference frame = Undeformed configuration\n\n";
-    r += cformat("Total number of stations = %d\n\n", static_cast<int>(stations.size()));
+    r += cformat("Total number of stations = %d\n\n", static_cast<int>(count));
 
     r += "Stations name: ";
-    const std::size_t listed = stations.size() < 50 ? stations.size() : 50;
+    const std::size_t listed = count < 50 ? count : 50;
     for (std::size_t k = 0; k < listed; ++k) {
-        r += stations[k].stationName();
-        if (k + 1 != stations.size()) r += " - ";
+        r += nameOf(k);
+        if (k + 1 != count) r += " - ";
     }
-    r += stations.size() >= 51 ? "...Too many stations to write\n\n" : "\n\n";
+    r += count >= 51 ? "...Too many stations to write\n\n" : "\n\n";
 
     r += cformat("Chi squared for least squares fit = %.6f ", chiSquare);
     r += parameters.errorKind == "1s" ? "(1 sigma errors shown below)\n\n" : "(2 sigma errors shown below)\n\n";

@@ -30,6 +30,20 @@ TheOperator::TheOperator(DateSource dateSource) : dateSource_(std::move(dateSour
 Strain TheOperator::strainForStations(const std::vector<Station>& stations, const ComputationParameters& parameters,
                                       bool weighted, double alpha, Pair point, int dimension, double datum,
                                       double minError, bool writeReport, std::string* report) const {
+    return fitStations(stations, parameters, weighted, alpha, point, dimension, datum, minError, writeReport, report);
+}
+
+Strain TheOperator::strainForStations(const std::vector<AdequateStation>& stations,
+                                      const ComputationParameters& parameters, bool weighted, double alpha,
+                                      Pair point, int dimension, double datum, double minError, bool writeReport,
+                                      std::string* report) const {
+    return fitStations(stations, parameters, weighted, alpha, point, dimension, datum, minError, writeReport, report);
+}
+
+template <class S>
+Strain TheOperator::fitStations(const std::vector<S>& stations, const ComputationParameters& parameters,
+                                bool weighted, double alpha, Pair point, int dimension, double datum,
+                                double minError, bool writeReport, std::string* report) const {
     Strain strain;
     if (dimension != 2 && dimension != 3) return strain;
     const int d = dimension;
@@ -60,13 +74,13 @@ Strain TheOperator::strainForStations(const std::vector<Station>& stations, cons
     if (!weights.ok()) return strain;
     weights.fill(1.0);
     double centre[3] = {0.0, 0.0, 0.0};
-    auto position = [&](const Station& st, int i) {
-        const Station::Number& v = i == 0 ? st.x1fp() : (i == 1 ? st.x2fp() : st.x3fp());
+    auto position = [&](const S& st, int i) {
+        const OptionalNumber& v = i == 0 ? st.x1fp() : (i == 1 ? st.x2fp() : st.x3fp());
         return v.value_or(0.0);
     };
     double weightSum = 0.0;
     for (int k = 0; k < N; ++k) {
-        const Station& st = stations[static_cast<std::size_t>(k)];
+        const S& st = stations[static_cast<std::size_t>(k)];
         if (weighted) {
             double D2 = (point.first - position(st, 0)) * (point.first - position(st, 0)) +
                         (point.second - position(st, 1)) * (point.second - position(st, 1));
@@ -85,7 +99,7 @@ Strain TheOperator::strainForStations(const std::vector<Station>& stations, cons
     // unknowns ordered t1..td, L11, L12, ..., Ldd.
     X.fill(0.0);
     for (int k = 1; k <= N; ++k) {
-        const Station& st = stations[static_cast<std::size_t>(k - 1)];
+        const S& st = stations[static_cast<std::size_t>(k - 1)];
         const double u[3] = {st.u1().value_or(0.0), st.u2().value_or(0.0), d == 3 ? st.u3().value_or(0.0) : 0.0};
         const double e[3] = {st.u1Err().value_or(0.0), st.u2Err().value_or(0.0),
                              d == 3 ? st.u3Err().value_or(0.0) : 0.0};
@@ -152,8 +166,10 @@ Strain TheOperator::strainForStations(const std::vector<Station>& stations, cons
     }
 
     if (wantReport) {
-        *report = engine_internal::calculationReportText(dateSource_(), d, stations, parameters, chisq, strain,
-                                                         maxShOrErr, data);
+        *report = engine_internal::calculationReportText(
+            dateSource_(), d, stations.size(),
+            [&](std::size_t k) -> std::string_view { return stations[k].stationName(); }, parameters, chisq,
+            strain, maxShOrErr, data);
     }
     return strain;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/ComputationParameters.h"
+#include "records/AdequateStation.h"
 #include "records/Station.h"
 #include "records/Strain.h"
 
@@ -87,6 +88,10 @@ public:
     Strain strainForStations(const std::vector<Station>& stations, const ComputationParameters& parameters,
                              bool weighted, double alpha, Pair point, int dimension, double datum,
                              double minError, bool writeReport, std::string* report = nullptr) const;
+    // The same fit of the adequate copies of stations.
+    Strain strainForStations(const std::vector<AdequateStation>& stations, const ComputationParameters& parameters,
+                             bool weighted, double alpha, Pair point, int dimension, double datum,
+                             double minError, bool writeReport, std::string* report = nullptr) const;
 
     // Principal extensions of the symmetric d × d strain tensor (destroyed): row k of `results`
     // (1-based) holds, for the k-th eigenvalue in descending order, the extension, its trend and,
@@ -128,6 +133,10 @@ public:
     static ZoneTriple zoneForSignedUtmZone(int utmZone);
 
 private:
+    template <class S>
+    Strain fitStations(const std::vector<S>& stations, const ComputationParameters& parameters, bool weighted,
+                       double alpha, Pair point, int dimension, double datum, double minError, bool writeReport,
+                       std::string* report) const;
     DateSource dateSource_;
 };
 

@@ -124,12 +124,12 @@ private:
 
     // The station of `adeqStations` named by one item of a cell's connectivity, when it is there
     // and has a plot position.
-    const Station* vertexStation(std::string_view item) const {
+    const AdequateStation* vertexStation(std::string_view item) const {
         while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
         if (leadingNumberLength(item) == 0) return nullptr;
         const int index = leadingInt(item);
         if (index < 0 || static_cast<std::size_t>(index) >= in_.adeqStations.size()) return nullptr;
-        const Station& st = in_.adeqStations[static_cast<std::size_t>(index)];
+        const AdequateStation& st = in_.adeqStations[static_cast<std::size_t>(index)];
         if (!st.x1fp() || !st.x2fp()) return nullptr;
         return &st;
     }
@@ -142,7 +142,7 @@ private:
             const auto items = splitAll(cell.connectivity, ',');
             if (items.size() != 3) return std::nullopt;
             for (std::string_view item : items) {
-                const Station* st = vertexStation(item);
+                const AdequateStation* st = vertexStation(item);
                 if (!st) return std::nullopt;
                 vertices.push_back({*st->x2fp(), *st->x1fp()});
             }
@@ -261,7 +261,7 @@ private:
         std::string vectors, points;
         // Final positions are plotted for frame "f", so the vector then points back to the start.
         const double sign = in_.referenceFrame == "i" ? 1.0 : -1.0;
-        for (const Station& st : in_.adeqStations) {
+        for (const AdequateStation& st : in_.adeqStations) {
             if (!st.x1fp() || !st.x2fp()) continue;
             const double e = *st.x2fp(), n = *st.x1fp();
             const double east = st.u2().value_or(0), north = st.u1().value_or(0);

@@ -15,6 +15,7 @@
 
 #include "engine/TheOperator.h"
 #include "records/Cell.h"
+#include "records/AdequateStation.h"
 #include "records/Station.h"
 #include "records/Strain.h"
 
@@ -46,7 +47,7 @@ struct KmlInput {
     std::string documentName;  // the full path of the file written; shown as the document's name
     KmlPlotSettings settings;
     // The plot's copies: `x1fp` is the northing and `x2fp` the easting, `u1` north and `u2` east.
-    std::vector<Station> adeqStations;
+    std::vector<AdequateStation> adeqStations;
     // The document's own stations; for "LL" data their mean zone is the zone of the export.
     std::vector<Station> stations;
     std::string coordinatesFormat;  // "LL" or "UTM"

@@ -6,10 +6,10 @@
 
 namespace ostrel {
 
-std::array<double, 4> PlotMapping::limitsOfStations(const std::vector<Station>& stations) {
+std::array<double, 4> PlotMapping::limitsOfStations(const std::vector<AdequateStation>& stations) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     double maxX = -inf, minX = inf, maxY = -inf, minY = inf;
-    for (const Station& s : stations) {
+    for (const AdequateStation& s : stations) {
         if (!s.x1fp() || !s.x2fp()) continue;
         maxX = std::max(maxX, *s.x2fp());
         minX = std::min(minX, *s.x2fp());
@@ -55,7 +55,7 @@ void PlotMapping::setScaleAndOrigin(const QSizeF& bounds, std::size_t stationCou
     orInYP_ = cy - H * 0.5 * scalePlot_;
 }
 
-QRectF PlotMapping::automaticScaleRect(const std::vector<Station>& stations, const QSizeF& bounds) {
+QRectF PlotMapping::automaticScaleRect(const std::vector<AdequateStation>& stations, const QSizeF& bounds) {
     const double w = bounds.width(), h = bounds.height();
     if (stations.empty()) return QRectF(w * 0.5 - 0.45 * w, h * 0.5 - 0.45 * h, 0.9 * w, 0.9 * h);
     auto l = limitsOfStations(stations);

@@ -10,7 +10,7 @@
 #include <array>
 #include <vector>
 
-#include "records/Station.h"
+#include "records/AdequateStation.h"
 
 namespace ostrel {
 
@@ -20,7 +20,7 @@ public:
     void setLimitsForAdeqStations(const std::array<double, 4>& limits) { limitsForAdeqStations_ = limits; }
     const std::array<double, 4>& limitsForAdeqStations() const { return limitsForAdeqStations_; }
     // The limits of a station list (stations without plot coordinates do not count).
-    static std::array<double, 4> limitsOfStations(const std::vector<Station>& stations);
+    static std::array<double, 4> limitsOfStations(const std::vector<AdequateStation>& stations);
 
     bool userDefinedScale() const { return userDefinedScale_; }
     void setUserDefinedScale(bool v) { userDefinedScale_ = v; }
@@ -33,7 +33,7 @@ public:
     // the origin, or a user rectangle of zero size) keeps the scale at 1 and centres its corner.
     void setScaleAndOrigin(const QSizeF& bounds, std::size_t stationCount);
     // The rectangle the automatic rule chooses for these stations and bounds, without storing it.
-    static QRectF automaticScaleRect(const std::vector<Station>& stations, const QSizeF& bounds);
+    static QRectF automaticScaleRect(const std::vector<AdequateStation>& stations, const QSizeF& bounds);
 
     double scalePlot() const { return scalePlot_; }
     // orInX, orInY, orInXP, orInYP, scalePlot.
@@ -45,7 +45,7 @@ public:
     }
     // Its input is (x1, x2), in the order the plot keeps its station points.
     QPointF pointForPoint(const QPointF& x1x2) const { return pointForPoint(x1x2.x(), x1x2.y()); }
-    QPointF pointForStation(const Station& s) const { return pointForPoint(s.x1fp().value_or(0), s.x2fp().value_or(0)); }
+    QPointF pointForStation(const AdequateStation& s) const { return pointForPoint(s.x1fp().value_or(0), s.x2fp().value_or(0)); }
     // A drawing point back to real coordinates, kept in drawing order: (x2, x1).
     QPointF realForPoint(const QPointF& p) const {
         return {(p.x() - orInXP_) / scalePlot_ + orInX_, (p.y() - orInYP_) / scalePlot_ + orInY_};

@@ -44,8 +44,7 @@ std::optional<std::array<std::size_t, 3>> triangleIndexes(const std::string& con
 
 PlotScene::PlotScene() = default;
 
-void PlotScene::StationList::assign(const std::vector<Station>& list) {
-    stations = list;
+void PlotScene::StationList::assign(const std::vector<AdequateStation>& list) {
     points.clear();
     displ.clear();
     labels.clear();
@@ -54,7 +53,7 @@ void PlotScene::StationList::assign(const std::vector<Station>& list) {
     displ.reserve(list.size());
     labels.reserve(list.size());
     radii.reserve(list.size());
-    for (const Station& s : list) {
+    for (const AdequateStation& s : list) {
         points.emplace_back(s.x1fp().value_or(kNaN), s.x2fp().value_or(kNaN));
         displ.emplace_back(s.u1().value_or(kNaN), s.u2().value_or(kNaN));
         labels.push_back(QString::fromStdString(s.stationName()));
@@ -62,14 +61,14 @@ void PlotScene::StationList::assign(const std::vector<Station>& list) {
     }
 }
 
-void PlotScene::setAdeqStations(const std::vector<Station>& stations) {
+void PlotScene::setAdeqStations(const std::vector<AdequateStation>& stations) {
     adeq_.assign(stations);
     mapping_.setLimitsForAdeqStations(PlotMapping::limitsOfStations(stations));
 }
 
-void PlotScene::setAdeqSelStations(const std::vector<Station>& stations) { sel_.assign(stations); }
+void PlotScene::setAdeqSelStations(const std::vector<AdequateStation>& stations) { sel_.assign(stations); }
 
-void PlotScene::setNearestStationsPoint(const std::vector<Station>& stations) { nearest_.assign(stations); }
+void PlotScene::setNearestStationsPoint(const std::vector<AdequateStation>& stations) { nearest_.assign(stations); }
 
 void PlotScene::drawGlyph(QPainter& painter, const Strain& s, const GlyphContext& ctx, bool threeD) const {
     if (threeD) stereonetForStrain(painter, s, ctx);
@@ -131,7 +130,7 @@ void PlotScene::drawStationSymbols(QPainter& painter, const StationList& list, c
     for (std::size_t i = 0; i < list.points.size(); ++i) {
         if (!isValid(list.points[i])) continue;
         const QPointF p = mapping_.pointForPoint(list.points[i]);
-        const std::optional<double>& radius = list.radii[i];
+        const OptionalNumber& radius = list.radii[i];
         const bool hasRadius = radius && *radius > 0;
         const double size = hasRadius ? S * R * *radius : S;
         QBrush brush(Qt::NoBrush);
@@ -170,7 +169,7 @@ void PlotScene::drawRegion(QPainter& painter, const QSizeF& bounds, const QRectF
 
 void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSource& doc) {
     const PlotSettings& st = settings_;
-    const std::size_t n = adeq_.stations.size();
+    const std::size_t n = adeq_.points.size();
     const double sign = doc.referenceFrame == "i" ? 1.0 : -1.0;
     const bool threeD = doc.dimension == 3 && !doc.f3DAs2D;
     mapping_.setScaleAndOrigin(bounds, n);
@@ -273,7 +272,7 @@ void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSour
         }
     }
     // 10. The stations of a strain-at-point estimate over a white veil.
-    if (!nearest_.stations.empty() && nearest_.stations.size() < n) {
+    if (!nearest_.points.empty() && nearest_.points.size() < n) {
         painter.fillRect(QRectF(QPointF(0, 0), bounds), QColor::fromRgbF(1, 1, 1, 0.5));
         const double a = st.showCells && hasCells ? 0.2 : 1.0;
         if (st.showStations) drawStationSymbols(painter, nearest_, withOpacity(st.stationsColor, a), true, S, R, lw);

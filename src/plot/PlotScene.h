@@ -20,7 +20,6 @@
 #include "plot/PlotMapping.h"
 #include "plot/StrainGlyphs.h"
 #include "records/Cell.h"
-#include "records/Station.h"
 #include "records/Strain.h"
 
 class QPainter;
@@ -57,13 +56,12 @@ public:
     void setZoomFactor(double z) { zoomFactor_ = z; }
 
     // Display lists. Each setter copies the list and rebuilds the per-station lists.
-    void setAdeqStations(const std::vector<Station>& stations);
-    void setAdeqSelStations(const std::vector<Station>& stations);
-    void setNearestStationsPoint(const std::vector<Station>& stations);
-    void removeNearestStationsPoint() { nearest_.stations.clear(); }
+    void setAdeqStations(const std::vector<AdequateStation>& stations);
+    void setAdeqSelStations(const std::vector<AdequateStation>& stations);
+    void setNearestStationsPoint(const std::vector<AdequateStation>& stations);
+    void removeNearestStationsPoint() { nearest_.assign({}); }
     // Polygons with their vertices stored as (x2, x1).
     void setPolygons(const std::vector<std::vector<QPointF>>& polygons) { polygons_ = polygons; }
-    const std::vector<Station>& adeqStations() const { return adeq_.stations; }
 
     // Tool mode (10: zoom rectangle, drawn dashed) and the outline being dragged, in drawing coordinates.
     void setCursorInt(int c) { cursorInt_ = c; }
@@ -85,12 +83,11 @@ public:
 
 private:
     struct StationList {
-        std::vector<Station> stations;
         std::vector<QPointF> points;  // (x1, x2); NaN when a coordinate is absent
         std::vector<QPointF> displ;   // (u1, u2); NaN when absent
         std::vector<QString> labels;
-        std::vector<std::optional<double>> radii;
-        void assign(const std::vector<Station>& list);
+        std::vector<OptionalNumber> radii;
+        void assign(const std::vector<AdequateStation>& list);
     };
 
     void drawGlyph(QPainter& painter, const Strain& s, const GlyphContext& ctx, bool threeD) const;

@@ -20,7 +20,7 @@ struct Cell {
     std::optional<Strain> strain;
     std::string connectivity;
 
-    void setStrain(const Strain& s) { strain = s.copy(); }
+    void setStrain(const Strain& s) { strain = s; }
 };
 
 }  // namespace ostrel

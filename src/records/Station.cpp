@@ -48,7 +48,7 @@ const Station::Number* Station::numberForKey(std::string_view key) const {
     return const_cast<Station*>(this)->numberForKey(key);
 }
 
-std::string Station::encode() {
+std::string Station::encode() const {
     std::string s = active_ ? "1" : "0";
     s += ',';
     s += stationName_;
@@ -56,7 +56,6 @@ std::string Station::encode() {
         const Number& v = this->*field;
         s += v ? cformat(",%e", *v) : std::string(",nil");
     }
-    depository_ = s;
     return s;
 }
 
@@ -68,7 +67,6 @@ std::optional<Station> Station::decode(std::string_view depository) {
     const std::size_t numbersAvailable = items.size() >= 18 ? 16 : 15;
     const std::size_t nameEnd = items.size() - numbersAvailable;  // one past the last name item
     Station st;
-    st.depository_ = std::string(depository);
     st.active_ = leadingInt(items[0]) != 0;
     std::string name(items[1]);
     for (std::size_t i = 2; i < nameEnd; ++i) {

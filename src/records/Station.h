@@ -8,11 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "OptionalNumber.h"
+
 namespace ostrel {
 
 class Station {
 public:
-    using Number = std::optional<double>;
+    // Eight bytes each, with the interface of std::optional<double>.
+    using Number = OptionalNumber;
 
     // The eighteen keys that are saved and observed for undo, in archive order.
     static constexpr std::array<std::string_view, 18> kSavedKeys = {
@@ -55,8 +58,6 @@ public:
 
     double distance() const { return distance_; }
     void setDistance(double v) { distance_ = v; }
-    const std::optional<std::string>& depository() const { return depository_; }
-    void setDepository(std::optional<std::string> v) { depository_ = std::move(v); }
 
     // Access by key, as the table, the undo records and aggregate queries name the fields.
     // Returns nullptr for keys that are not optional numbers (active, stationName, distance, ...).
@@ -64,8 +65,8 @@ public:
     const Number* numberForKey(std::string_view key) const;
 
     // The one-string archive form: "%d" of active, the name, then ",nil" or ",%e" for each of
-    // the sixteen numbers. Stores the string in `depository` and returns it.
-    std::string encode();
+    // the sixteen numbers (the "depository" string of the saved document).
+    std::string encode() const;
     // Decodes an archive string (17 or 18 items; a name holding commas spreads over the extra
     // items and is joined back). Returns nothing for a string of fewer than 17 items.
     static std::optional<Station> decode(std::string_view depository);
@@ -79,7 +80,6 @@ private:
     Number azimuth_, plunge_, magnitude_, radius_;
     Number x1fp_, x2fp_, x3fp_;
     double distance_ = 0;
-    std::optional<std::string> depository_;
 };
 
 // Splits text at every occurrence of `sep`, keeping empty items.

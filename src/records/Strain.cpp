@@ -56,12 +56,11 @@ const double* Strain::fieldForKey(std::string_view key) const {
     return const_cast<Strain*>(this)->fieldForKey(key);
 }
 
-std::string Strain::encode() {
+std::string Strain::encode() const {
     std::string s;
     s.reserve(24 * 14);
     for (std::size_t k = 0; k < kArchivedFields.size(); ++k)
         s += cformat(k == 0 ? "%e" : ",%e", this->*kArchivedFields[k]);
-    depository = s;
     return s;
 }
 
@@ -73,7 +72,6 @@ std::optional<Strain> Strain::decode(std::string_view text) {
         s.*n.field = 0;
     for (std::size_t k = 0; k < kArchivedFields.size(); ++k)
         s.*kArchivedFields[k] = leadingNumber(items[k]).value_or(0.0);
-    s.depository = std::string(text);
     return s;
 }
 

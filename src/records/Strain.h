@@ -21,8 +21,6 @@ struct Strain {
     double dilation = 0, dilationErr = 0;
     double rotation = 0, rotationErr = 0;
     double rotAxisT = 0, rotAxisP = 0;
-    // Used only while archiving; not copied with the record's values.
-    std::optional<std::string> depository;
 
     // The 24 archived fields, in archive order.
     static constexpr std::array<double Strain::*, 24> kArchivedFields = {
@@ -33,19 +31,14 @@ struct Strain {
         &Strain::maxShOr,  &Strain::maxShErr,   &Strain::dilation, &Strain::dilationErr,
         &Strain::rotation, &Strain::rotationErr, &Strain::rotAxisT, &Strain::rotAxisP};
 
-    // A copy of every numeric field, without `depository`.
-    Strain copy() const {
-        Strain s = *this;
-        s.depository.reset();
-        return s;
-    }
 
     // The numeric field named `key` ("emax", "rotationErr", ...), or nullptr.
     double* fieldForKey(std::string_view key);
     const double* fieldForKey(std::string_view key) const;
 
-    // "%e" of the first archived field, then ",%e" of each following one. Stores it in `depository`.
-    std::string encode();
+    // "%e" of the first archived field, then ",%e" of each following one (the "depository" string
+    // of the saved document).
+    std::string encode() const;
     // Decodes an archive string: every field starts at 0, item k sets the k-th archived field
     // (a non-number item reads as 0), items beyond the 24th are ignored, the orientation errors
     // stay 0. Returns nothing for fewer than 24 items.

@@ -14,8 +14,8 @@ namespace {
 using testing::install;
 using testing::station2D;
 
-Station at(double x1, double x2) {
-    Station s;
+AdequateStation at(double x1, double x2) {
+    AdequateStation s;
     s.setX1fp(x1);
     s.setX2fp(x2);
     return s;
@@ -50,7 +50,7 @@ void expectSameCells(const std::vector<Cell>& a, const std::vector<Cell>& b) {
 TEST(Grid, CountsAndOriginsFromTheMinimumCorner) {
     MyDocument doc;
     // Ranges 10 (x1, from 3) and 4 (x2, from -1): 6 x 3 cells, x1 outer, x2 inner.
-    const std::vector<Station> box = {at(3, -1), at(13, 3), at(8, 0)};
+    const std::vector<AdequateStation> box = {at(3, -1), at(13, 3), at(8, 0)};
     const std::vector<Cell> cells = doc.gridWithSpacing(2, box);
     ASSERT_EQ(cells.size(), 18u);
     EXPECT_EQ(cells[0].rectangle, (Rect{3, -1, 2, 2}));
@@ -68,7 +68,7 @@ TEST(Grid, CountsAndOriginsFromTheMinimumCorner) {
 
 TEST(Grid, OutlineLimitsCellsAndFollowsZoom) {
     MyDocument doc;
-    const std::vector<Station> box = {at(0, 0), at(10, 4)};
+    const std::vector<AdequateStation> box = {at(0, 0), at(10, 4)};
     // Centres at x1 = 1, 3, ..., 11 and x2 = 1, 3, 5; the outline holds x1 in (2, 6), x2 in (0, 4).
     doc.setCellsPath(outlineOfFrameBox(2, 6, 0, 4));
     const std::vector<Rect> kept = rectangles(doc.gridWithSpacing(2, box));

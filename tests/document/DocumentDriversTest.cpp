@@ -11,24 +11,24 @@ namespace {
 using testing::install;
 using testing::station2D;
 
-Station at(const std::string& name, double x1, double x2) {
-    Station s;
+AdequateStation at(const std::string& name, double x1, double x2) {
+    AdequateStation s;
     s.setStationName(name);
     s.setX1fp(x1);
     s.setX2fp(x2);
     return s;
 }
 
-std::vector<std::string> names(const std::vector<Station>& list) {
+std::vector<std::string> names(const std::vector<AdequateStation>& list) {
     std::vector<std::string> out;
-    for (const Station& s : list) out.push_back(s.stationName());
+    for (const AdequateStation& s : list) out.push_back(s.stationName());
     return out;
 }
 
 TEST(NeighbourSearch, ExactlyNInListOrderMoreCutFewerNothing) {
     MyDocument doc;
     // Squared distances from the origin: a 25, b 1, c 16, d 4, e 9, f 36, g 49 (outside 6.5), h far.
-    const std::vector<Station> list = {at("a", 5, 0), at("b", 0, 1),  at("c", 4, 0), at("d", 0, -2),
+    const std::vector<AdequateStation> list = {at("a", 5, 0), at("b", 0, 1),  at("c", 4, 0), at("d", 0, -2),
                                        at("e", -3, 0), at("f", 0, 6), at("g", 7, 0), at("h", 50, 50)};
     auto six = doc.nearest(6, 6.5, 0, 0, list, 0);
     ASSERT_TRUE(six);
@@ -48,7 +48,7 @@ TEST(NeighbourSearch, ThreeDimensionalDistancesExceptAverageHeight) {
     std::vector<Station> stations;
     for (int i = 0; i < 4; ++i) stations.push_back(testing::station3D("S" + std::to_string(i), i, 0, 10 * i, 0, 0, 0));
     install(doc, stations, 7);
-    std::vector<Station> list = {at("low", 0, 0), at("high", 1, 0)};
+    std::vector<AdequateStation> list = {at("low", 0, 0), at("high", 1, 0)};
     list[0].setX3fp(0);
     list[1].setX3fp(100);
     EXPECT_FALSE(doc.nearest(2, 5, 0, 0, list, 0));  // the high one is 100 away in 3D

@@ -315,7 +315,7 @@ TEST(DocumentSlices, SlabsKeepStationsWithinTheirHalfWidth) {
     testing::install(doc, stations, 7);
     EXPECT_EQ(doc.adeqStationsForPlot().size(), 10u);  // datum 0, width 1: all active stations
     // The map view's frame: north, east, down.
-    const Station& top = doc.adeqStationsForPlot().back();
+    const AdequateStation& top = doc.adeqStationsForPlot().back();
     EXPECT_DOUBLE_EQ(*top.x1fp(), 20);
     EXPECT_DOUBLE_EQ(*top.x2fp(), 10);
     EXPECT_NEAR(*top.x3fp(), -100, 1e-12);
@@ -328,7 +328,7 @@ TEST(DocumentSlices, SlabsKeepStationsWithinTheirHalfWidth) {
     p.width3D = 0.1;
     doc.setComputationParameters(p);
     std::vector<std::string> kept;
-    for (const Station& s : doc.adeqStationsForPlot()) kept.push_back(s.stationName());
+    for (const AdequateStation& s : doc.adeqStationsForPlot()) kept.push_back(s.stationName());
     EXPECT_EQ(kept, (std::vector<std::string>{"S4", "S5", "S6"}));  // within 10.01 of height 50
 
     // A vertical section normal to x2 (north): the slab holds the stations near the datum's y.
@@ -338,7 +338,7 @@ TEST(DocumentSlices, SlabsKeepStationsWithinTheirHalfWidth) {
     p.width3D = 0.05;
     doc.setComputationParameters(p);
     kept.clear();
-    for (const Station& s : doc.adeqStationsForPlot()) kept.push_back(s.stationName());
+    for (const AdequateStation& s : doc.adeqStationsForPlot()) kept.push_back(s.stationName());
     EXPECT_EQ(kept, (std::vector<std::string>{"S0"}));
     EXPECT_FALSE(doc.isHorizontal());
 }

@@ -123,7 +123,7 @@ TEST(DelaunayStations, SmallCases) {
     EXPECT_EQ(names4.size(), 6u);
 
     // Fewer than three distinct points, collinear points, unusable entries: no triangle.
-    EXPECT_TRUE(triangulateStations({}, {}, std::nullopt).empty());
+    EXPECT_TRUE(triangulateStations(std::vector<Station>{}, {}, std::nullopt).empty());
     EXPECT_TRUE(triangulateStations(square, {0, 1}, std::nullopt).empty());
     EXPECT_TRUE(triangulateStations({stationAt(0, 0), stationAt(1, 1), stationAt(2, 2)}, allIndexes(3),
                                     std::nullopt)

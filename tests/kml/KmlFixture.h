@@ -10,8 +10,8 @@
 
 namespace ostrel::kmltest {
 
-inline Station plotStation(const std::string& name, double easting, double northing) {
-    Station st;
+inline AdequateStation plotStation(const std::string& name, double easting, double northing) {
+    AdequateStation st;
     st.setStationName(name);
     st.setX1fp(northing);  // the plot copies hold the northing in x1fp
     st.setX2fp(easting);
@@ -68,19 +68,26 @@ inline KmlInput smallInput() {
     s.showExtensionAxes = s.showShorteningAxes = s.showMaxShearStrain = true;
     s.showDisplVectors = s.showStations = true;
 
-    Station a = plotStation("A&B", 500000, 5000000);
+    AdequateStation a = plotStation("A&B", 500000, 5000000);
     a.setU1(0.01);
     a.setU2(0.02);
     a.setU1Err(0.001);
     a.setU2Err(0.002);
-    Station b = plotStation("<C>", 510000, 5010000);
+    AdequateStation b = plotStation("<C>", 510000, 5010000);
     b.setU1(-0.005);
     b.setU1Err(0.001);
-    Station c = plotStation("D", 520000, 5000000);
+    AdequateStation c = plotStation("D", 520000, 5000000);
     c.setU1(0);
     c.setU2(0.01);
     in.adeqStations = {a, b, c};
-    in.stations = in.adeqStations;
+    // The document's own stations (only their names and positions matter here).
+    for (const AdequateStation& p : in.adeqStations) {
+        Station st;
+        st.setStationName(p.stationName());
+        st.setX1fp(p.x1fp());
+        st.setX2fp(p.x2fp());
+        in.stations.push_back(st);
+    }
     in.coordinatesFormat = "UTM";
     in.utmZone = 31;
     in.strainComputed = true;

@@ -15,7 +15,7 @@
 
 namespace ostrel::testing {
 
-std::vector<Station> loadExampleStations(const std::string& path) {
+std::vector<AdequateStation> loadExampleStations(const std::string& path) {
     std::ifstream in(path);
     std::string line;
     std::getline(in, line);  // header
@@ -38,10 +38,10 @@ std::vector<Station> loadExampleStations(const std::string& path) {
         latMax = std::max(latMax, r.lat);
     }
     ZoneTriple zone = TheOperator::zoneForLongitude((lonMin + lonMax) / 2, (latMin + latMax) / 2);
-    std::vector<Station> stations;
+    std::vector<AdequateStation> stations;
     for (const Row& r : rows) {
         Pair en = TheOperator::utmForLongitude(r.lon, r.lat, zone.zoneLong, zone.zoneLat, zone.lambda0);
-        Station s;
+        AdequateStation s;
         s.setStationName(r.name);
         s.setX1fp(en.second);
         s.setX2fp(en.first);
@@ -82,12 +82,12 @@ Strain strainFromGradient(double x1, double x2, const Eigen::Matrix2d& L, double
 }
 
 // The gradient of u_i = t_i + L_ij (x_j - c_j) fitted by least squares to the given stations.
-Eigen::Matrix2d fitGradient(const std::vector<Station>& st, const std::vector<std::size_t>& idx, double c1, double c2) {
+Eigen::Matrix2d fitGradient(const std::vector<AdequateStation>& st, const std::vector<std::size_t>& idx, double c1, double c2) {
     const int k = static_cast<int>(idx.size());
     Eigen::MatrixXd A = Eigen::MatrixXd::Zero(2 * k, 6);
     Eigen::VectorXd y(2 * k);
     for (int n = 0; n < k; ++n) {
-        const Station& s = st[idx[n]];
+        const AdequateStation& s = st[idx[n]];
         double d1 = *s.x1fp() - c1, d2 = *s.x2fp() - c2;
         A.row(2 * n) << 1, 0, d1, d2, 0, 0;
         A.row(2 * n + 1) << 0, 1, 0, 0, d1, d2;
@@ -102,9 +102,9 @@ Eigen::Matrix2d fitGradient(const std::vector<Station>& st, const std::vector<st
 
 }  // namespace
 
-Strain bestFitOfStations(const std::vector<Station>& st) {
+Strain bestFitOfStations(const std::vector<AdequateStation>& st) {
     double minX1 = 1e300, maxX1 = -1e300, minX2 = 1e300, maxX2 = -1e300;
-    for (const Station& s : st) {
+    for (const AdequateStation& s : st) {
         minX1 = std::min(minX1, *s.x1fp());
         maxX1 = std::max(maxX1, *s.x1fp());
         minX2 = std::min(minX2, *s.x2fp());
@@ -116,9 +116,9 @@ Strain bestFitOfStations(const std::vector<Station>& st) {
     return strainFromGradient(c1, c2, fitGradient(st, all, c1, c2), 0.2);
 }
 
-std::vector<Cell> gridStrainCells(const std::vector<Station>& st, double spacing, int k, double maxDistance) {
+std::vector<Cell> gridStrainCells(const std::vector<AdequateStation>& st, double spacing, int k, double maxDistance) {
     double minX1 = 1e300, maxX1 = -1e300, minX2 = 1e300, maxX2 = -1e300;
-    for (const Station& s : st) {
+    for (const AdequateStation& s : st) {
         minX1 = std::min(minX1, *s.x1fp());
         maxX1 = std::max(maxX1, *s.x1fp());
         minX2 = std::min(minX2, *s.x2fp());

@@ -11,22 +11,22 @@
 
 #include "plot/PlotScene.h"
 #include "records/Cell.h"
-#include "records/Station.h"
+#include "records/AdequateStation.h"
 #include "records/Strain.h"
 
 namespace ostrel::testing {
 
 // The stations of an example file (header "Xe 2 LL"), projected to UTM and with the horizontal axes
 // exchanged as the plot expects: x1fp northing, x2fp easting, u1 north and u2 east velocity.
-std::vector<Station> loadExampleStations(const std::string& path);
+std::vector<AdequateStation> loadExampleStations(const std::string& path);
 
 // Infinitesimal strain of the velocity gradient fitted to the k nearest stations of each grid square
 // (squares of side `spacing` covering the stations; squares whose nearest station is farther than
 // `maxDistance` are left empty).
-std::vector<Cell> gridStrainCells(const std::vector<Station>& stations, double spacing, int k, double maxDistance);
+std::vector<Cell> gridStrainCells(const std::vector<AdequateStation>& stations, double spacing, int k, double maxDistance);
 
 // The strain of the velocity gradient fitted to all stations, located at the centre of their box.
-Strain bestFitOfStations(const std::vector<Station>& stations);
+Strain bestFitOfStations(const std::vector<AdequateStation>& stations);
 
 // A three-dimensional strain with given principal axes (trend, plunge) and values.
 Strain strain3D(double x1, double x2, double emax, double tMax, double pMax, double emin, double tMin, double pMin,

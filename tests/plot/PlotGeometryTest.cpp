@@ -9,8 +9,8 @@
 namespace ostrel {
 namespace {
 
-Station at(double x1, double x2) {
-    Station s;
+AdequateStation at(double x1, double x2) {
+    AdequateStation s;
     s.setX1fp(x1);
     s.setX2fp(x2);
     return s;
@@ -31,7 +31,7 @@ TEST(PlotMapping, NoStationsMapRealToDrawingUnitsOneToOne) {
 
 TEST(PlotMapping, WideRegionFitsWidthAndIsCentred) {
     // 10 km east-west, 2 km north-south in a square view.
-    std::vector<Station> st = {at(5000, 300000), at(7000, 310000), at(6000, 305000)};
+    std::vector<AdequateStation> st = {at(5000, 300000), at(7000, 310000), at(6000, 305000)};
     PlotMapping m;
     m.setLimitsForAdeqStations(PlotMapping::limitsOfStations(st));
     EXPECT_EQ(m.limitsForAdeqStations(), (std::array<double, 4>{310000, 300000, 7000, 5000}));

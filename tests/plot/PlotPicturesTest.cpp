@@ -49,7 +49,7 @@ void alps(Picture& p) {
 void norcal(Picture& p) {
     auto stations = loadExampleStations((sourceDir() + "/examples/norcal_gnss_velocities_m.txt").toStdString());
     p.scene.setAdeqStations(stations);
-    std::vector<Station> sel(stations.begin(), stations.begin() + 20);
+    std::vector<AdequateStation> sel(stations.begin(), stations.begin() + 20);
     p.scene.setAdeqSelStations(sel);
     PlotSettings& s = p.scene.settings();
     s.showLabels = s.showDisplVectors = true;
@@ -64,10 +64,10 @@ void norcal(Picture& p) {
 
 // Three dimensions: stereonets of several mechanisms at points.
 void threeD(Picture& p) {
-    std::vector<Station> stations;
+    std::vector<AdequateStation> stations;
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 4; ++j) {
-            Station s;
+            AdequateStation s;
             s.setStationName(std::to_string(i * 4 + j));
             s.setX1fp(j * 1000.0);
             s.setX2fp(i * 1000.0);
@@ -188,7 +188,7 @@ TEST(PlotPictures, TranslucencyIsRightInEveryFormat) {
     st.maxScaleBar = 1;
     st.minScaleBar = -1;
     st.rangeScaleBar = 2;
-    Station a, b;
+    AdequateStation a, b;
     a.setX1fp(40.0);
     a.setX2fp(40.0);
     b.setX1fp(140.0);

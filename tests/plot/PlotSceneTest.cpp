@@ -12,8 +12,8 @@ using testing::renderScene;
 
 constexpr int kSize = 200;
 
-Station station(const std::string& name, double x1, double x2) {
-    Station s;
+AdequateStation station(const std::string& name, double x1, double x2) {
+    AdequateStation s;
     s.setStationName(name);
     s.setX1fp(x1);
     s.setX2fp(x2);
@@ -83,7 +83,7 @@ TEST(PlotScene, DisplacementVectorsFollowTheReferenceFrame) {
     scene.settings().showStations = false;
     scene.settings().showDisplVectors = true;
     scene.settings().scaleDispl = 40;
-    Station s = station("A", 90, 90);
+    AdequateStation s = station("A", 90, 90);
     s.setU1(1.0);
     scene.setAdeqStations({s});
     PlotSource doc;
@@ -100,7 +100,7 @@ TEST(PlotScene, StationRadiusSetsTheSymbolSizeInRealUnits) {
     for (double scaleSymbols : {1.0, 4.0}) {
         PlotScene scene = fixedScene();
         scene.settings().scaleSymbols = scaleSymbols;
-        Station s = station("1", 90, 90);
+        AdequateStation s = station("1", 90, 90);
         s.setRadius(25.0);  // a circle 50 real units across, filled yellow for the name "1"
         scene.setAdeqStations({s});
         QImage img = renderScene(scene, PlotSource{}, kSize, kSize);
@@ -165,7 +165,7 @@ TEST(PlotScene, VeilDimsEverythingBelowTheEstimateStations) {
     PlotScene scene = fixedScene();
     setLimits(scene.settings(), 1, -1);
     scene.settings().showExtensionAxes = scene.settings().showShorteningAxes = false;
-    std::vector<Station> all = {station("A", 30, 30), station("B", 150, 150), station("C", 30, 150)};
+    std::vector<AdequateStation> all = {station("A", 30, 30), station("B", 150, 150), station("C", 30, 150)};
     scene.setAdeqStations(all);
     std::vector<Cell> cells = {square(0, 0, 180, 1)};
     PlotSource doc;

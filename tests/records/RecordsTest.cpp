@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "records/Cell.h"
 #include "records/NumberText.h"
 #include "records/Station.h"
@@ -13,7 +18,6 @@ TEST(StationArchive, NewStationEncodesAsActiveWithSixteenNils) {
     std::string expected = "1,";
     for (int i = 0; i < 16; ++i) expected += ",nil";
     EXPECT_EQ(s.encode(), expected);
-    EXPECT_EQ(s.depository(), expected);
 }
 
 TEST(StationArchive, RoundTripKeepsSevenSignificantDigitsAndAbsence) {
@@ -82,7 +86,7 @@ TEST(StrainArchive, FreshStrainEncodesWithItsDefaults) {
               "0.000000e+00,0.000000e+00,0.000000e+00,0.000000e+00,0.000000e+00,0.000000e+00");
 }
 
-TEST(StrainArchive, RoundTripDropsOrientationErrorsAndCopyDropsDepository) {
+TEST(StrainArchive, RoundTripDropsOrientationErrors) {
     Strain s;
     s.x1 = 4982950.123;
     s.emax = 1.23456789e-8;
@@ -99,11 +103,6 @@ TEST(StrainArchive, RoundTripDropsOrientationErrorsAndCopyDropsDepository) {
     EXPECT_EQ(back->trendEmaxErr, 0);
     EXPECT_EQ(back->plungeEminErr, 0);
     EXPECT_EQ(back->maxShOr, 45);  // archived, not reset by decoding
-
-    Strain copy = s.copy();
-    EXPECT_FALSE(copy.depository);
-    EXPECT_EQ(copy.trendEmaxErr, 3.0);
-    EXPECT_TRUE(copy.sameValues(s));
 
     EXPECT_FALSE(Strain::decode("1,2,3"));
     std::string extra = text + ",7,8";
@@ -127,6 +126,43 @@ TEST(CellRecord, KeepsItsOwnCopyOfTheStrain) {
     c.setStrain(s);
     s.emax = 0.9;
     EXPECT_EQ(c.strain->emax, 0.5);
+}
+
+// Absence, NaN and the number whose bits could be mistaken for absence behave as with
+// std::optional<double>, and the two convert without loss.
+TEST(OptionalNumber, BehavesAsOptionalDouble) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double absentBits = std::bit_cast<double>(std::uint64_t(0x7ff8'dead'0000'a5a5ULL));
+    const std::vector<std::optional<double>> cases = {std::nullopt, 0.0, -0.0, 1e-300, -4.9e-324,
+                                                      1e308, std::numeric_limits<double>::infinity(),
+                                                      nan, absentBits};
+    for (const std::optional<double>& c : cases) {
+        const OptionalNumber n = c;
+        EXPECT_EQ(n.has_value(), c.has_value());
+        EXPECT_EQ(bool(n), bool(c));
+        if (!c) {
+            EXPECT_EQ(n.value_or(7), 7);
+            EXPECT_THROW((void)n.value(), std::bad_optional_access);
+            EXPECT_EQ(n, std::nullopt);
+            continue;
+        }
+        const std::optional<double> back = n;
+        ASSERT_TRUE(back);
+        if (std::isnan(*c)) {
+            EXPECT_TRUE(std::isnan(*n));
+            EXPECT_FALSE(n == n);  // a NaN equals nothing, as in std::optional<double>
+        } else {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(*back), std::bit_cast<std::uint64_t>(*c));
+            EXPECT_EQ(n, *c);
+            EXPECT_EQ(n, n);
+        }
+        EXPECT_FALSE(n == std::nullopt);
+        EXPECT_FALSE(n == OptionalNumber());
+    }
+    OptionalNumber n = 2.5;
+    n.reset();
+    EXPECT_FALSE(n);
+    EXPECT_EQ(sizeof(Station), 200u);  // nineteen numbers at eight bytes, name, activity, distance
 }
 
 }  // namespace

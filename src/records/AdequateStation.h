@@ -1,0 +1,48 @@
+#pragma once
+// The copy of a usable station that the plot draws and the strain computations work on: its name,
+// its position, displacement and errors in the computation frame (2D: the first axis northing-like,
+// the second easting-like; 3D: the axes of the slice), the radius it is drawn with and the distance
+// a neighbour search found it at. It has the accessors of Station for these fields and only them:
+// a data set of millions of stations holds one such copy per usable station, at 120 bytes instead
+// of the 200 of a full record.
+
+#include <string>
+
+#include "OptionalNumber.h"
+
+namespace ostrel {
+
+class AdequateStation {
+public:
+    using Number = OptionalNumber;
+
+    const std::string& stationName() const { return stationName_; }
+    void setStationName(std::string v) { stationName_ = std::move(v); }
+
+#define OSTREL_ADEQUATE_NUMBER(name, setter) \
+    const Number& name() const { return name##_; } \
+    void setter(Number v) { name##_ = v; }
+    OSTREL_ADEQUATE_NUMBER(x1fp, setX1fp)
+    OSTREL_ADEQUATE_NUMBER(x2fp, setX2fp)
+    OSTREL_ADEQUATE_NUMBER(x3fp, setX3fp)
+    OSTREL_ADEQUATE_NUMBER(u1, setU1)
+    OSTREL_ADEQUATE_NUMBER(u2, setU2)
+    OSTREL_ADEQUATE_NUMBER(u3, setU3)
+    OSTREL_ADEQUATE_NUMBER(u1Err, setU1Err)
+    OSTREL_ADEQUATE_NUMBER(u2Err, setU2Err)
+    OSTREL_ADEQUATE_NUMBER(u3Err, setU3Err)
+    OSTREL_ADEQUATE_NUMBER(radius, setRadius)
+#undef OSTREL_ADEQUATE_NUMBER
+
+    double distance() const { return distance_; }
+    void setDistance(double v) { distance_ = v; }
+
+    bool operator==(const AdequateStation&) const = default;
+
+private:
+    std::string stationName_;
+    Number x1fp_, x2fp_, x3fp_, u1_, u2_, u3_, u1Err_, u2Err_, u3Err_, radius_;
+    double distance_ = 0;
+};
+
+}  // namespace ostrel
