@@ -71,8 +71,11 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (!optionsEnded && (arg == "-h" || arg == "--help")) {
-            std::cout << kUsage;
-            return 0;
+            std::cout << kUsage << std::flush;
+            if (std::cout) return 0;
+            std::cerr << "placken-cli: cannot write standard output: " << std::generic_category().message(errno)
+                      << '\n';
+            return 2;
         } else if (!optionsEnded && arg == "--output-dir") {
             if (i + 1 >= argc) return usageError("--output-dir needs a directory");
             outputDir = argv[++i];

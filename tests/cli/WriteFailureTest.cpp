@@ -154,8 +154,10 @@ TEST(CliWriteFailure, AFailedStandardOutputIsNoSuccess) {
     const std::vector<std::vector<std::string>> commands = {
         cli({"compute", kNorcal, "--best-fit"}),
         cli({"info", kNorcal}),
+        cli({"compute", "--help"}),
         cli({"convert", kNorcal, dir.path("o.txt"), "--to", "UTM"}),
         {PLACKEN_CLI, kml, "--output-dir", dir.path("gis")},
+        {PLACKEN_CLI, "--help"},
     };
     for (const auto& command : commands) {
         SCOPED_TRACE(command[1]);
