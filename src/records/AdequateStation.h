@@ -19,20 +19,16 @@ public:
     const std::string& stationName() const { return stationName_; }
     void setStationName(std::string v) { stationName_ = std::move(v); }
 
-#define OSTREL_ADEQUATE_NUMBER(name, setter) \
-    const Number& name() const { return name##_; } \
-    void setter(Number v) { name##_ = v; }
-    OSTREL_ADEQUATE_NUMBER(x1fp, setX1fp)
-    OSTREL_ADEQUATE_NUMBER(x2fp, setX2fp)
-    OSTREL_ADEQUATE_NUMBER(x3fp, setX3fp)
-    OSTREL_ADEQUATE_NUMBER(u1, setU1)
-    OSTREL_ADEQUATE_NUMBER(u2, setU2)
-    OSTREL_ADEQUATE_NUMBER(u3, setU3)
-    OSTREL_ADEQUATE_NUMBER(u1Err, setU1Err)
-    OSTREL_ADEQUATE_NUMBER(u2Err, setU2Err)
-    OSTREL_ADEQUATE_NUMBER(u3Err, setU3Err)
-    OSTREL_ADEQUATE_NUMBER(radius, setRadius)
-#undef OSTREL_ADEQUATE_NUMBER
+    OSTREL_NUMBER_ACCESSORS(x1fp, setX1fp)
+    OSTREL_NUMBER_ACCESSORS(x2fp, setX2fp)
+    OSTREL_NUMBER_ACCESSORS(x3fp, setX3fp)
+    OSTREL_NUMBER_ACCESSORS(u1, setU1)
+    OSTREL_NUMBER_ACCESSORS(u2, setU2)
+    OSTREL_NUMBER_ACCESSORS(u3, setU3)
+    OSTREL_NUMBER_ACCESSORS(u1Err, setU1Err)
+    OSTREL_NUMBER_ACCESSORS(u2Err, setU2Err)
+    OSTREL_NUMBER_ACCESSORS(u3Err, setU3Err)
+    OSTREL_NUMBER_ACCESSORS(radius, setRadius)
 
     double distance() const { return distance_; }
     void setDistance(double v) { distance_ = v; }

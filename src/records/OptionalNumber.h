@@ -71,4 +71,10 @@ private:
 
 static_assert(sizeof(OptionalNumber) == sizeof(double));
 
+// Declares, inside a record class, the accessors `name()` and `setter(value)` of its OptionalNumber
+// member `name_`.
+#define OSTREL_NUMBER_ACCESSORS(name, setter) \
+    const OptionalNumber& name() const { return name##_; } \
+    void setter(OptionalNumber v) { name##_ = v; }
+
 }  // namespace ostrel

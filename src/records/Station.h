@@ -32,29 +32,25 @@ public:
     const std::string& stationName() const { return stationName_; }
     void setStationName(std::string v) { stationName_ = std::move(v); }
 
-#define OSTREL_STATION_NUMBER(name, setter) \
-    const Number& name() const { return name##_; } \
-    void setter(Number v) { name##_ = v; }
-    OSTREL_STATION_NUMBER(x1i, setX1i)
-    OSTREL_STATION_NUMBER(x2i, setX2i)
-    OSTREL_STATION_NUMBER(x3i, setX3i)
-    OSTREL_STATION_NUMBER(u1, setU1)
-    OSTREL_STATION_NUMBER(u2, setU2)
-    OSTREL_STATION_NUMBER(u3, setU3)
-    OSTREL_STATION_NUMBER(u1Err, setU1Err)
-    OSTREL_STATION_NUMBER(u2Err, setU2Err)
-    OSTREL_STATION_NUMBER(u3Err, setU3Err)
-    OSTREL_STATION_NUMBER(x1f, setX1f)
-    OSTREL_STATION_NUMBER(x2f, setX2f)
-    OSTREL_STATION_NUMBER(x3f, setX3f)
-    OSTREL_STATION_NUMBER(azimuth, setAzimuth)
-    OSTREL_STATION_NUMBER(plunge, setPlunge)
-    OSTREL_STATION_NUMBER(magnitude, setMagnitude)
-    OSTREL_STATION_NUMBER(radius, setRadius)
-    OSTREL_STATION_NUMBER(x1fp, setX1fp)
-    OSTREL_STATION_NUMBER(x2fp, setX2fp)
-    OSTREL_STATION_NUMBER(x3fp, setX3fp)
-#undef OSTREL_STATION_NUMBER
+    OSTREL_NUMBER_ACCESSORS(x1i, setX1i)
+    OSTREL_NUMBER_ACCESSORS(x2i, setX2i)
+    OSTREL_NUMBER_ACCESSORS(x3i, setX3i)
+    OSTREL_NUMBER_ACCESSORS(u1, setU1)
+    OSTREL_NUMBER_ACCESSORS(u2, setU2)
+    OSTREL_NUMBER_ACCESSORS(u3, setU3)
+    OSTREL_NUMBER_ACCESSORS(u1Err, setU1Err)
+    OSTREL_NUMBER_ACCESSORS(u2Err, setU2Err)
+    OSTREL_NUMBER_ACCESSORS(u3Err, setU3Err)
+    OSTREL_NUMBER_ACCESSORS(x1f, setX1f)
+    OSTREL_NUMBER_ACCESSORS(x2f, setX2f)
+    OSTREL_NUMBER_ACCESSORS(x3f, setX3f)
+    OSTREL_NUMBER_ACCESSORS(azimuth, setAzimuth)
+    OSTREL_NUMBER_ACCESSORS(plunge, setPlunge)
+    OSTREL_NUMBER_ACCESSORS(magnitude, setMagnitude)
+    OSTREL_NUMBER_ACCESSORS(radius, setRadius)
+    OSTREL_NUMBER_ACCESSORS(x1fp, setX1fp)
+    OSTREL_NUMBER_ACCESSORS(x2fp, setX2fp)
+    OSTREL_NUMBER_ACCESSORS(x3fp, setX3fp)
 
     double distance() const { return distance_; }
     void setDistance(double v) { distance_ = v; }
