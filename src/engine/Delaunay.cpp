@@ -559,13 +559,6 @@ int sweep(const std::vector<Pair>& input, double superScale, std::vector<Triangl
     return status;
 }
 
-// Twice the signed area of (a, b, c), positive when counter-clockwise; in long double so that the
-// sign is right for all but nearly collinear points.
-long double orientation(const Pair& a, const Pair& b, const Pair& c) {
-    using L = long double;
-    return (L(b.first) - a.first) * (L(c.second) - a.second) - (L(b.second) - a.second) * (L(c.first) - a.first);
-}
-
 std::uint64_t edgeKey(int a, int b) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b);
 }
@@ -582,8 +575,8 @@ bool interiorsMeet(const std::vector<Pair>& points, const Triangle& a, const Tri
         for (int k = 0; k < 3; ++k) {
             const Pair& s = points[v[k]];
             const Pair& e = points[v[(k + 1) % 3]];
-            if (orientation(s, e, points[other.p1]) <= 0 && orientation(s, e, points[other.p2]) <= 0 &&
-                orientation(s, e, points[other.p3]) <= 0)
+            if (orientationSign(s, e, points[other.p1]) <= 0 && orientationSign(s, e, points[other.p2]) <= 0 &&
+                orientationSign(s, e, points[other.p3]) <= 0)
                 return true;
         }
         return false;
@@ -686,7 +679,7 @@ std::size_t restoreLostTriangles(const std::vector<Pair>& points, std::vector<Tr
         for (int k = 0; k < m; ++k) {
             const int i = byXY[pass == 0 ? k : m - 1 - k];
             while (hull.size() >= base + 2 &&
-                   orientation(points[hull[hull.size() - 2]], points[hull.back()], points[i]) < 0)
+                   orientationSign(points[hull[hull.size() - 2]], points[hull.back()], points[i]) < 0)
                 hull.pop_back();
             hull.push_back(i);
         }
@@ -707,7 +700,7 @@ std::size_t restoreLostTriangles(const std::vector<Pair>& points, std::vector<Tr
     // Directed edges of every triangle taken counter-clockwise: a second triangle on the same side
     // of an edge would overlap the first.
     auto ccw = [&](Triangle t) {
-        if (orientation(points[t.p1], points[t.p2], points[t.p3]) < 0) std::swap(t.p2, t.p3);
+        if (orientationSign(points[t.p1], points[t.p2], points[t.p3]) < 0) std::swap(t.p2, t.p3);
         return t;
     };
     std::vector<std::uint64_t> sides;
@@ -738,7 +731,7 @@ std::size_t restoreLostTriangles(const std::vector<Pair>& points, std::vector<Tr
         const Triangle t = ccw(t0);
         const std::uint64_t e[3] = {edgeKey(t.p1, t.p2), edgeKey(t.p2, t.p3), edgeKey(t.p3, t.p1)};
         if (taken(e[0]) || taken(e[1]) || taken(e[2])) continue;  // kept already, or overlapping
-        if (orientation(points[t.p1], points[t.p2], points[t.p3]) <= 0) continue;
+        if (orientationSign(points[t.p1], points[t.p2], points[t.p3]) <= 0) continue;
         if (onHull(t.p1, t.p2) || onHull(t.p2, t.p3) || onHull(t.p3, t.p1)) continue;  // a sliver on the hull
         if (!present) {
             present.emplace(points, triangles.size());
