@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ExactPredicates.h"
 #include "records/NumberText.h"
 
 namespace ostrel {
@@ -241,6 +242,46 @@ TEST(DelaunaySweep, IndexedEqualsFullScanTriangleForTriangle) {
                 restoreLostTriangles(pts, fast);
                 EXPECT_LE(area(), hull);
             }
+        }
+    }
+}
+
+// Clustered UTM-like stations spread over hundreds of kilometres: the wider second sweep's circles
+// are coarse there, and the triangles it proposed used to cross those present (21 of 21 here).
+// Every restored triangle must overlap no other triangle: for each pair, the line of one side of
+// one of them leaves the other wholly on its outside (exact signs).
+TEST(DelaunaySweep, RestoredTrianglesOverlapNoOther) {
+    std::mt19937_64 rng(15);
+    std::normal_distribution<double> g(0, 1);
+    std::vector<Pair> pts;
+    for (int i = 0; i < 22550; ++i) pts.push_back({4e6 + 1e5 * g(rng) * g(rng), 5e5 + 3e5 * g(rng)});
+    std::sort(pts.begin(), pts.end(), [](const Pair& a, const Pair& b) { return a.first < b.first; });
+    std::vector<Triangle> all;
+    triangulatePoints(pts, all);
+    const std::size_t swept = all.size();
+    restoreLostTriangles(pts, all);
+    auto ccw = [&](Triangle t) {
+        if (orientationSign(pts[t.p1], pts[t.p2], pts[t.p3]) < 0) std::swap(t.p2, t.p3);
+        return t;
+    };
+    auto separates = [&](const Triangle& a, const Triangle& b) {
+        const int v[3] = {a.p1, a.p2, a.p3};
+        for (int k = 0; k < 3; ++k) {
+            const Pair& s = pts[v[k]];
+            const Pair& e = pts[v[(k + 1) % 3]];
+            if (orientationSign(s, e, pts[b.p1]) <= 0 && orientationSign(s, e, pts[b.p2]) <= 0 &&
+                orientationSign(s, e, pts[b.p3]) <= 0)
+                return true;
+        }
+        return false;
+    };
+    for (std::size_t r = swept; r < all.size(); ++r) {
+        const Triangle t = ccw(all[r]);
+        EXPECT_GT(orientationSign(pts[t.p1], pts[t.p2], pts[t.p3]), 0);
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            if (k == r) continue;
+            const Triangle o = ccw(all[k]);
+            EXPECT_TRUE(separates(t, o) || separates(o, t)) << "restored " << r - swept << " and " << k;
         }
     }
 }
