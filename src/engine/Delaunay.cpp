@@ -400,7 +400,10 @@ bool inCircumcircle(Pair point, Pair v1, Pair v2, Pair v3, double& xc, double& y
     r2 = c.r2;
     const int orientation = orientationSign(v1, v2, v3);
     Circle accurate;
-    if (orientation == 0 || !sweepCircle(v1, v2, v3, accurate)) return c.r2 >= (point.first - c.xc) * (point.first - c.xc) + (point.second - c.yc) * (point.second - c.yc);
+    if (orientation == 0 || !sweepCircle(v1, v2, v3, accurate)) {
+        const double dx = point.first - c.xc, dy = point.second - c.yc;
+        return c.r2 >= dx * dx + dy * dy;
+    }
     return holds(accurate, v1, v2, v3, point, orientation);
 }
 
@@ -501,7 +504,7 @@ int sweep(const std::vector<Pair>& input, double superScale, std::vector<Triangl
         }
         Record& r = records[id];
         r.t = t;
-        // A level triangle has no circle: it holds no point and never leaves the list.
+        // A triangle of collinear vertices has no circle: it holds no point and never leaves the list.
         r.indexed = sweepCircle(pts[t.p1], pts[t.p2], pts[t.p3], r.c);
         r.orientation = orientationSign(pts[t.p1], pts[t.p2], pts[t.p3]);
         if (r.indexed) r.range = index.add(id, r.c, sweepX);
@@ -714,14 +717,12 @@ std::size_t restoreLostTriangles(const std::vector<Pair>& points, std::vector<Tr
     auto taken = [&](std::uint64_t k) { return std::binary_search(sides.begin(), sides.end(), k) || added.count(k); };
     auto onHull = [&](int a, int b) { return hullEdges.count(edgeKey(std::min(a, b), std::max(a, b))) > 0; };
     // The same sweep inside a super-triangle a million times larger loses only triangles whose
-    // circumcircle reaches about ten million times the extent of the points. Its circles are then
-    // uncertain by about 1e-9 of that extent, far below the spacing of real stations.
+    // circumcircle reaches about ten million times the extent of the points.
     //
-    // Where points are nearly cocircular (a regular grid with rounding noise, say), the wider
-    // sweep's uncertain circles make it choose triangles that cross the ones already present
-    // without sharing an edge with them. So a triangle is taken only when it overlaps no triangle
-    // present in area: an index of triangles by the grid squares their boxes cover finds the few
-    // to test.
+    // Where points are cocircular (regular grids), the two sweeps can choose different triangles,
+    // equally valid, that cross each other without sharing an edge. So a triangle is taken only when
+    // it overlaps no triangle present in area: an index of triangles by the grid squares their boxes
+    // cover finds the few to test.
     std::vector<Triangle> wider;
     sweep(points, 1e6, wider);
     // Built at the first triangle that needs it: most sets lose only hull slivers.

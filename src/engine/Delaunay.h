@@ -10,6 +10,12 @@
 // of testing every open triangle, and reproduces the scan's order exactly;
 // `triangulatePointsByFullScan` is the scan itself, kept as the reference the indexed form must
 // equal and as the baseline of the benchmarks.
+//
+// Whether a circumcircle holds a point is decided by the exact sign of the in-circle determinant
+// (engine/ExactPredicates.h): with cocircular points, as on regular grids, rounding would otherwise
+// let two triangles with the same circle disagree about a point on it, and the new triangles would
+// overlap. On points in general position the decisions, and so the triangles, are those of the
+// computed circles.
 
 #include <array>
 #include <optional>
@@ -55,9 +61,10 @@ std::vector<int> indexesForSortingStations(const std::vector<AdequateStation>& s
 // number (coincident vertices).
 bool isDistortedWithNodes(const std::array<Pair, 3>& nodes, double minDistort);
 
-// Whether `point` lies inside or on the circumcircle of (v1, v2, v3); the circle's centre and
-// squared radius are written to xc, yc and r2. A triangle whose three vertices have y within 1e-6
-// of one another has no circle computed: the answer is false and xc, yc, r2 are left unchanged.
+// Whether `point` lies inside or on the circumcircle of (v1, v2, v3), by the exact sign; the
+// circle's centre and squared radius, as the perpendicular bisectors give them, are written to xc,
+// yc and r2. A triangle whose three vertices have y within 1e-6 of one another has no circle
+// computed: the answer is false and xc, yc, r2 are left unchanged.
 bool inCircumcircle(Pair point, Pair v1, Pair v2, Pair v3, double& xc, double& yc, double& r2);
 
 // Triangulates `points` (sorted by ascending x) and returns the status; `triangles` receives the
