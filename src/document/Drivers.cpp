@@ -76,8 +76,8 @@ void MyDocument::computeBestFitForSelected() {
 }
 
 std::optional<std::vector<AdequateStation>> MyDocument::nearest(int count, double maxDist, double p1, double p2,
-                                                        const std::vector<AdequateStation>& list,
-                                                        double datum) const {
+                                                                const std::vector<AdequateStation>& list,
+                                                                double datum) const {
     if (count <= 0) return std::nullopt;
     const bool horizontal = computationDimension() == 2 || slice3D_ == "avgZ";
     const SearchPoint point{p1, p2, horizontal ? std::nullopt : std::optional<double>(datum)};

@@ -185,7 +185,8 @@ public:
     // Neighbour search: the stations of `list` within `maxDist` of the point, when there are at
     // least `count`: exactly `count` in list order, more sorted by squared distance and cut.
     std::optional<std::vector<AdequateStation>> nearest(int count, double maxDist, double p1, double p2,
-                                                const std::vector<AdequateStation>& list, double datum) const;
+                                                        const std::vector<AdequateStation>& list,
+                                                        double datum) const;
     void computeStrain();
     void clearBestFit();
     void clearStrainAtPoints();
