@@ -26,8 +26,8 @@ constexpr const char* kUsage =
     "  --output-dir DIR   directory of the GIS text files (required)\n"
     "  -h, --help         show this help\n"
     "\n"
-    "Exit status: 0 success, 1 usage error, 2 the input could not be read or is damaged, or an\n"
-    "output could not be written.\n";
+    "Exit status: 0 success, 1 usage error, 2 the input could not be read or is damaged, holds no\n"
+    "folder to convert, or an output could not be written.\n";
 
 int usageError(const std::string& message) {
     std::cerr << "placken-cli: " << message << "\nTry 'placken-cli --help'.\n";
@@ -108,6 +108,14 @@ int main(int argc, char** argv) {
         // The files were written, but a log that did not arrive must not pass for a success.
         std::cerr << "placken-cli: cannot write standard output: "
                   << std::generic_category().message(client.outputErrno) << '\n';
+        return 2;
+    }
+    if (outcome.ok() && outcome.outputs.empty()) {
+        // Any file converts to nothing without a complaint from the line reader (a picture, a KML
+        // of another program): saying so keeps an empty result from passing for a conversion.
+        std::cerr << "placken-cli: " << input->string()
+                  << ": no folder to convert (Cells, Polygons, Extension Axes, Shortening Axes, shear planes, "
+                     "Displ. Vectors, Stations); nothing written\n";
         return 2;
     }
     return outcome.ok() ? 0 : 2;

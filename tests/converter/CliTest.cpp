@@ -114,6 +114,13 @@ TEST_F(PlackenCli, UnreadableInputIsStatusTwoAndWritesNothing) {
     CliRun device = run({"/dev/zero", "--output-dir", (dir / "out").string()});  // would never end
     EXPECT_EQ(device.status, 2);
     EXPECT_NE(device.err.find("/dev/zero: not a regular file"), std::string::npos);
+
+    // A file that is no KML of ours converts to nothing: said, and not a success.
+    std::ofstream(dir / "picture.png", std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    CliRun foreign = run({(dir / "picture.png").string(), "--output-dir", (dir / "out").string()});
+    EXPECT_EQ(foreign.status, 2);
+    EXPECT_NE(foreign.err.find("picture.png: no folder to convert"), std::string::npos) << foreign.err;
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
 }
 
 TEST_F(PlackenCli, DamagedInputAndFailedWritesAreReportedWithStatusTwo) {
