@@ -12,7 +12,6 @@
 extern char** environ;
 
 namespace ostrel::clitest {
-namespace {
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -20,8 +19,6 @@ std::string slurp(const std::string& path) {
     text << in.rdbuf();
     return text.str();
 }
-
-}  // namespace
 
 RunResult runCli(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
     std::vector<std::string> argv{OSTREL_CLI};

@@ -7,6 +7,21 @@
 
 namespace ostrel::clitest {
 
+// The Northern California example (velocities in m/yr, geographic coordinates).
+inline const std::string kNorcal = std::string(OSTREL_EXAMPLES) + "/norcal_gnss_velocities_m.txt";
+
+// A 2DXe file of five stations in plain coordinates.
+inline constexpr const char* kSmall =
+    "Xe 2\n"
+    "A 0 0 0.010 0.000 0.001 0.001\n"
+    "B 10 0 0.020 0.001 0.001 0.001\n"
+    "C 0 10 0.010 0.003 0.001 0.001\n"
+    "D 10 10 0.020 0.004 0.001 0.001\n"
+    "E 5 5 0.015 0.002 0.001 0.001\n";
+
+// The bytes of a file (empty when it cannot be read).
+std::string slurp(const std::string& path);
+
 struct RunResult {
     int status = -1;  // the exit status, or -1 when the program did not exit normally
     std::string out;

@@ -10,24 +10,6 @@
 namespace ostrel::clitest {
 namespace {
 
-const std::string kNorcal = std::string(OSTREL_EXAMPLES) + "/norcal_gnss_velocities_m.txt";
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A 2DXe file of five stations in plain coordinates.
-const char* kSmall =
-    "Xe 2\n"
-    "A 0 0 0.010 0.000 0.001 0.001\n"
-    "B 10 0 0.020 0.001 0.001 0.001\n"
-    "C 0 10 0.010 0.003 0.001 0.001\n"
-    "D 10 10 0.020 0.004 0.001 0.001\n"
-    "E 5 5 0.015 0.002 0.001 0.001\n";
-
 TEST(CliCompute, UsageAndInputErrors) {
     ScratchFolder dir;
     const std::string small = dir.write("small.txt", kSmall);

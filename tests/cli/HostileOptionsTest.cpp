@@ -13,14 +13,6 @@
 namespace ostrel::clitest {
 namespace {
 
-constexpr const char* kSmall =
-    "Xe 2\n"
-    "A 0 0 0.010 0.000 0.001 0.001\n"
-    "B 10 0 0.020 0.001 0.001 0.001\n"
-    "C 0 10 0.010 0.003 0.001 0.001\n"
-    "D 10 10 0.020 0.004 0.001 0.001\n"
-    "E 5 5 0.015 0.002 0.001 0.001\n";
-
 const std::string kNotUtf8 = "\xff\xfe\xc3(";
 
 TEST(CliHostileOptions, AreRefusedWithTheOptionNamed) {

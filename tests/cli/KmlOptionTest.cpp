@@ -13,15 +13,6 @@
 namespace ostrel::clitest {
 namespace {
 
-const std::string kNorcal = std::string(OSTREL_EXAMPLES) + "/norcal_gnss_velocities_m.txt";
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::vector<std::string> folderNames(const std::string& kml) {
     std::vector<std::string> names;
     const std::string open = "\t<Folder>\n\t\t<name>";

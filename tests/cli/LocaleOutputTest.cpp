@@ -18,13 +18,6 @@ namespace fs = std::filesystem;
 
 const std::string kExamples = OSTREL_EXAMPLES;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The run's time stamps: the report dates of the history, PDF's /CreationDate and EPS's %%CreationDate.
 std::string withoutDates(const std::string& text) {
     static const std::regex dates(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d{4}|/CreationDate \(D:[^)]*\)|%%CreationDate:[^\n]*)");

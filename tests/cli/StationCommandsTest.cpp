@@ -7,8 +7,6 @@
 namespace ostrel::clitest {
 namespace {
 
-const std::string kNorcal = std::string(OSTREL_EXAMPLES) + "/norcal_gnss_velocities_m.txt";
-
 TEST(CliUsage, ExitStatusesAndMessages) {
     ScratchFolder dir;
     const std::string refused = dir.write("refused.txt", "v 2\nA 1 2\n");

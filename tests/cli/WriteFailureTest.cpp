@@ -17,15 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kNorcal = std::string(OSTREL_EXAMPLES) + "/norcal_gnss_velocities_m.txt";
 constexpr const char* kPrecious = "an earlier result that must survive\n";
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Every name in a folder and below it.
 std::set<std::string> listing(const fs::path& folder) {
