@@ -84,11 +84,7 @@ void BM_GridNNFloor(benchmark::State& state) {
     for (int i = 0; i < 1000 && groups.size() < 100000; ++i)
         for (int j = 0; j < 1000 && groups.size() < 100000; ++j) {
             const double c1 = a.empty() ? 0 : 0.5 + i, c2 = 0.5 + j;
-            std::vector<AdequateStation> g;
-            for (const Neighbour& nb : tree.nearest(6, 20, SearchPoint{c1, c2, std::nullopt})) {
-                g.push_back(a[nb.index]);
-                g.back().setDistance(nb.distance);
-            }
+            std::vector<AdequateStation> g = stationsFound(a, tree.nearest(6, 20, SearchPoint{c1, c2, std::nullopt}));
             if (g.empty()) continue;
             groups.push_back(std::move(g));
             centres.emplace_back(c1, c2);

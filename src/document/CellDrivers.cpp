@@ -184,13 +184,22 @@ void MyDocument::finishCells(int kind, bool completed) {
     emit progressFinished();
 }
 
-void MyDocument::computeDelaunay() {
+bool MyDocument::beginCells(std::size_t minimum) {
     cells_.clear();
     cellsCancelled_ = false;
     bringUpToDate(false);
+    return adeqStations_.size() >= minimum;
+}
+
+void MyDocument::endCells() {
+    setLimitsScaleBar();
+    updateChangeCount();
+}
+
+void MyDocument::computeDelaunay() {
     const std::vector<AdequateStation>& a = adeqStations_;
-    const double z = arrayLim_[11];
-    if (a.size() >= 3) {
+    if (beginCells(3)) {
+        const double z = arrayLim_[11];
         const std::vector<int> inside = indexesForDelaunay(a);
         if (inside.size() >= 4)
             cells_ = triangulateStations(
@@ -220,18 +229,14 @@ void MyDocument::computeDelaunay() {
         });
         finishCells(1, completed);
     }
-    setLimitsScaleBar();
-    updateChangeCount();
+    endCells();
 }
 
 void MyDocument::computeGridNearestNeighbor() {
-    cells_.clear();
-    cellsCancelled_ = false;
-    bringUpToDate(false);
     const std::vector<AdequateStation>& a = adeqStations_;
-    const double z = arrayLim_[11];
     const int dim = computationDimension();
-    if (a.size() >= std::size_t(dim == 3 ? 4 : 3)) {
+    if (beginCells(dim == 3 ? 4 : 3)) {
+        const double z = arrayLim_[11];
         const ParamNearestNeighbor& par = paramNearestNeighbor_;
         const double s = par.spacing * distanceFactor();
         const double d = par.maxDistance * distanceFactor();
@@ -251,14 +256,9 @@ void MyDocument::computeGridNearestNeighbor() {
             const SearchPoint point{c1, c2, withHeight ? std::optional<double>(z) : std::nullopt};
             const std::vector<Neighbour> found = tree.nearest(n, d, point);
             if (found.empty()) return;
-            std::vector<AdequateStation> group;
-            group.reserve(found.size());
+            const std::vector<AdequateStation> group = stationsFound(a, found);
             double sumZ = 0;
-            for (const Neighbour& nb : found) {
-                group.push_back(a[nb.index]);
-                group.back().setDistance(nb.distance);
-                sumZ += a[nb.index].x3fp().value_or(0);
-            }
+            for (const AdequateStation& st : group) sumZ += st.x3fp().value_or(0);
             const double datum = avgZ ? sumZ / double(group.size()) : z;
             const Strain st =
                 bridge::strainForStations(theOperator_, group, parameters, false, 0, c1, c2, dim, datum, me, false, nullptr);
@@ -266,18 +266,14 @@ void MyDocument::computeGridNearestNeighbor() {
         });
         finishCells(2, completed);
     }
-    setLimitsScaleBar();
-    updateChangeCount();
+    endCells();
 }
 
 void MyDocument::computeGridDistanceWeighted() {
-    cells_.clear();
-    cellsCancelled_ = false;
-    bringUpToDate(false);
     const std::vector<AdequateStation>& a = adeqStations_;
-    const double z = arrayLim_[11];
     const int dim = computationDimension();
-    if (a.size() >= std::size_t(dim == 3 ? 4 : 3)) {
+    if (beginCells(dim == 3 ? 4 : 3)) {
+        const double z = arrayLim_[11];
         const ParamDistWeighted& par = paramDistWeighted_;
         const double s = par.spacing * distanceFactor();
         const double alpha = par.alpha * distanceFactor();
@@ -308,8 +304,7 @@ void MyDocument::computeGridDistanceWeighted() {
         });
         finishCells(3, completed);
     }
-    setLimitsScaleBar();
-    updateChangeCount();
+    endCells();
 }
 
 void MyDocument::updateParamStrainAtPoint() {

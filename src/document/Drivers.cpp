@@ -83,13 +83,7 @@ std::optional<std::vector<AdequateStation>> MyDocument::nearest(int count, doubl
     const SearchPoint point{p1, p2, horizontal ? std::nullopt : std::optional<double>(datum)};
     const std::vector<Neighbour> found = nearestByScan(list, std::size_t(count), maxDist, point);
     if (found.empty()) return std::nullopt;
-    std::vector<AdequateStation> out;
-    out.reserve(found.size());
-    for (const Neighbour& n : found) {
-        out.push_back(list[n.index]);
-        out.back().setDistance(n.distance);
-    }
-    return out;
+    return stationsFound(list, found);
 }
 
 void MyDocument::computeStrainAtPoint(double east, double north, int phase) {
@@ -166,10 +160,7 @@ void MyDocument::computeStrainAtStations() {
             std::vector<AdequateStation> group;
             if (par.method == 0) {
                 const SearchPoint point{p1, p2, withHeight ? std::optional<double>(z) : std::nullopt};
-                for (const Neighbour& n : tree.nearest(std::size_t(std::max(par.neighbours, 0)), d, point)) {
-                    group.push_back(a[n.index]);
-                    group.back().setDistance(n.distance);
-                }
+                group = stationsFound(a, tree.nearest(std::size_t(std::max(par.neighbours, 0)), d, point));
                 if (par.neighbours > 0 && !group.empty())
                     result = bridge::strainForStations(theOperator_, group, parameters, false, 0, p1, p2, dim, z, me, false,
                                                        nullptr);

@@ -334,6 +334,11 @@ private:
     // index from this thread. False when cancelled.
     bool forEachCell(std::size_t n, const std::function<void(std::size_t)>& body);
     void finishCells(int kind, bool completed);
+    // The frame of every cell driver: `beginCells` clears the cells and brings the adequate copies
+    // up to date, true when there are at least `minimum` of them; `endCells` recomputes the colour
+    // limits of the cells and marks the document changed.
+    bool beginCells(std::size_t minimum);
+    void endCells();
 
     TheOperator theOperator_;
     std::vector<Station> stations_;

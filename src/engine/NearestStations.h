@@ -34,6 +34,18 @@ struct SearchPoint {
     std::optional<double> datum;
 };
 
+// The stations of `list` that a search found, in its order, each carrying its distance.
+template <class S>
+std::vector<S> stationsFound(const std::vector<S>& list, const std::vector<Neighbour>& found) {
+    std::vector<S> group;
+    group.reserve(found.size());
+    for (const Neighbour& n : found) {
+        group.push_back(list[n.index]);
+        group.back().setDistance(n.distance);
+    }
+    return group;
+}
+
 // The scan of the whole list. Stations lacking a coordinate the distance needs are never kept.
 std::vector<Neighbour> nearestByScan(const std::vector<Station>& stations, std::size_t count,
                                      double maxDist, const SearchPoint& point);
