@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../kml/KmlFixture.h"
 #include "DocumentFixtures.h"
 #include "records/NumberText.h"
 
@@ -20,15 +21,7 @@ std::string slurp(const QString& path) {
     return s.str();
 }
 
-std::vector<std::string> folderNames(const std::string& kml) {
-    std::vector<std::string> names;
-    const std::string open = "\t<Folder>\n\t\t<name>";
-    for (auto at = kml.find(open); at != std::string::npos; at = kml.find(open, at + 1)) {
-        const auto start = at + open.size();
-        names.push_back(kml.substr(start, kml.find("</name>", start) - start));
-    }
-    return names;
-}
+using kmltest::folderNames;
 
 std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
