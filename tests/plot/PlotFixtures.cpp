@@ -1,5 +1,6 @@
 #include "PlotFixtures.h"
 
+#include <array>
 #include <QDir>
 #include <QPainter>
 
@@ -81,6 +82,18 @@ Strain strainFromGradient(double x1, double x2, const Eigen::Matrix2d& L, double
     return s;
 }
 
+// The smallest and largest x1 and x2 of the stations.
+std::array<double, 4> boxOf(const std::vector<AdequateStation>& st) {
+    std::array<double, 4> box{1e300, -1e300, 1e300, -1e300};
+    for (const AdequateStation& s : st) {
+        box[0] = std::min(box[0], *s.x1fp());
+        box[1] = std::max(box[1], *s.x1fp());
+        box[2] = std::min(box[2], *s.x2fp());
+        box[3] = std::max(box[3], *s.x2fp());
+    }
+    return box;
+}
+
 // The gradient of u_i = t_i + L_ij (x_j - c_j) fitted by least squares to the given stations.
 Eigen::Matrix2d fitGradient(const std::vector<AdequateStation>& st, const std::vector<std::size_t>& idx, double c1, double c2) {
     const int k = static_cast<int>(idx.size());
@@ -103,13 +116,7 @@ Eigen::Matrix2d fitGradient(const std::vector<AdequateStation>& st, const std::v
 }  // namespace
 
 Strain bestFitOfStations(const std::vector<AdequateStation>& st) {
-    double minX1 = 1e300, maxX1 = -1e300, minX2 = 1e300, maxX2 = -1e300;
-    for (const AdequateStation& s : st) {
-        minX1 = std::min(minX1, *s.x1fp());
-        maxX1 = std::max(maxX1, *s.x1fp());
-        minX2 = std::min(minX2, *s.x2fp());
-        maxX2 = std::max(maxX2, *s.x2fp());
-    }
+    const auto [minX1, maxX1, minX2, maxX2] = boxOf(st);
     std::vector<std::size_t> all(st.size());
     std::iota(all.begin(), all.end(), 0);
     double c1 = (minX1 + maxX1) / 2, c2 = (minX2 + maxX2) / 2;
@@ -117,13 +124,7 @@ Strain bestFitOfStations(const std::vector<AdequateStation>& st) {
 }
 
 std::vector<Cell> gridStrainCells(const std::vector<AdequateStation>& st, double spacing, int k, double maxDistance) {
-    double minX1 = 1e300, maxX1 = -1e300, minX2 = 1e300, maxX2 = -1e300;
-    for (const AdequateStation& s : st) {
-        minX1 = std::min(minX1, *s.x1fp());
-        maxX1 = std::max(maxX1, *s.x1fp());
-        minX2 = std::min(minX2, *s.x2fp());
-        maxX2 = std::max(maxX2, *s.x2fp());
-    }
+    const auto [minX1, maxX1, minX2, maxX2] = boxOf(st);
     std::vector<Cell> cells;
     std::vector<std::size_t> order(st.size());
     for (double a = minX1; a < maxX1; a += spacing) {
