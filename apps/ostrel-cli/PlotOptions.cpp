@@ -169,11 +169,9 @@ int PlotOptions::writeKml(MyDocument& doc) const {
     PlotScene scene;
     updateSceneFromDocument(scene, doc);
     scene.mapping().setScaleAndOrigin(QSizeF(width_, height_), doc.adeqStationsForPlot().size());
-    const PlotSettings saved = doc.plotSettings();
-    doc.plotSettings() = settingsFor(doc);
     QString error;
-    const bool ok = saveKML(doc, QString::fromStdString(*kmlPath_), scene.mapping().scalePlot(), &error);
-    doc.plotSettings() = saved;
+    const bool ok =
+        saveKML(doc, QString::fromStdString(*kmlPath_), scene.mapping().scalePlot(), settingsFor(doc), &error);
     if (!ok) {
         printErr("ostrel-cli compute: cannot write " + error.toStdString() + "\n");
         return kExitInputOutput;

@@ -354,7 +354,9 @@ bool MyDocument::loadDataRepresentation(const QByteArray& data, QString* error) 
     applySavedParameters(parameters);
     replaceWithReadStations();
     parametersFromOstrelFile_.reset();
-    changeCount_ = 0;
+    changedOutsideStack_ = false;
+    setModifiedState();
+    emit historyChanged();
     emit progressFinished();
     return true;
 }

@@ -5,25 +5,9 @@
 
 #include "document/MyDocument.h"
 #include "engine/NearestStations.h"
+#include "document/StrainJob.h"
 
 namespace ostrel {
-
-namespace {
-struct Box {
-    double p1, p2;
-};
-
-Box centreOfBox(const std::vector<AdequateStation>& a) {
-    double lo1 = *a.front().x1fp(), hi1 = lo1, lo2 = *a.front().x2fp(), hi2 = lo2;
-    for (const AdequateStation& s : a) {
-        lo1 = std::min(lo1, *s.x1fp());
-        hi1 = std::max(hi1, *s.x1fp());
-        lo2 = std::min(lo2, *s.x2fp());
-        hi2 = std::max(hi2, *s.x2fp());
-    }
-    return {(lo1 + hi1) / 2, (lo2 + hi2) / 2};
-}
-}  // namespace
 
 double MyDocument::minError() const {
     double largest = 0;
@@ -44,35 +28,91 @@ bool MyDocument::anyResult() const {
            !strainAtStations_.empty() || kindOfCells_ != 0;
 }
 
-void MyDocument::appendReport() { strainHistory_ += toStrainReport_; }
+void MyDocument::appendReport() {
+    strainHistory_ += toStrainReport_;
+    emit historyChanged();
+}
 
-void MyDocument::computeBestFit(const std::vector<AdequateStation>& a, std::vector<Strain>& result, bool& computed) {
-    const double z = arrayLim_[11];
-    const int dim = computationDimension();
-    if (a.size() >= std::size_t(dim == 3 ? 4 : 3)) {
-        const Box c = centreOfBox(a);
-        std::string report;
-        const Strain s = bridge::strainForStations(theOperator_, a, parMD(), false, 0, c.p1, c.p2, dim, z, minError(),
-                                                   true, &report);
-        toStrainReport_ = QString::fromStdString(report);
-        result.push_back(locate(s, c.p1, c.p2, z));
-        strainComputed_ = true;
-        computed = true;
+void MyDocument::computeBestFitForAll() { runDriver(StrainJobKind::BestFitForAll); }
+
+void MyDocument::computeBestFitForSelected() { runDriver(StrainJobKind::BestFitForSelected); }
+
+StrainJob MyDocument::strainJob(StrainJobKind kind) {
+    bringUpToDate(false);
+    StrainJob job;
+    job.kind = kind;
+    job.engine = theOperator_;
+    job.stations = kind == StrainJobKind::BestFitForSelected ? adeqSelStations_ : adeqStations_;
+    job.parameters = parMD();
+    job.dimension = computationDimension();
+    job.datum = arrayLim_[11];
+    job.minError = minError();
+    job.distanceFactor = distanceFactor();
+    job.slice3D = slice3D_;
+    job.strainAtPoint = paramStrainAtPoint_;
+    job.delaunay = paramDelaunay_;
+    job.nearestNeighbor = paramNearestNeighbor_;
+    job.distWeighted = paramDistWeighted_;
+    job.outline = transformCellsPathToCurrentScaleAndOrigin();
+    job.scaleAndOrigin = ScaleAndOrigin::fromArray(presentScaleAndOrigin());
+    job.threads = cellThreads_;
+    return job;
+}
+
+void MyDocument::runDriver(StrainJobKind kind) {
+    const StrainJob job = strainJob(kind);
+    const bool bestFit = kind == StrainJobKind::BestFitForAll || kind == StrainJobKind::BestFitForSelected;
+    const std::size_t minimum = kind == StrainJobKind::Delaunay || job.dimension == 2 ? 3 : 4;
+    const bool progress = !bestFit && job.stations.size() >= minimum;
+    if (progress) emit progressStarted(QStringLiteral("Computing strain. PLEASE WAIT"), false);
+    StrainJobResult result = runStrainJob(job, cancelFlag_, [this](double by) { emit progressAdvanced(by); });
+    if (progress) emit progressFinished();
+    installStrainJob(std::move(result));
+}
+
+void MyDocument::installStrainJob(StrainJobResult r) {
+    // A cancelled computation leaves the document as it was.
+    cellsCancelled_ = !r.completed;
+    if (!r.completed) return;
+    switch (r.kind) {
+    case StrainJobKind::BestFitForAll:
+    case StrainJobKind::BestFitForSelected: {
+        const bool all = r.kind == StrainJobKind::BestFitForAll;
+        (all ? bestFitForAll_ : bestFitForSelected_) = std::move(r.strains);
+        if (r.enoughStations) {
+            toStrainReport_ = QString::fromStdString(r.report);
+            strainComputed_ = true;
+            (all ? bestFitForAllComputed_ : bestFitForSelectedComputed_) = true;
+        }
+        appendReport();
+        break;
     }
-    appendReport();
+    case StrainJobKind::StrainAtStations:
+        strainAtStations_ = std::move(r.strains);
+        if (r.enoughStations) {
+            strainComputed_ = true;
+            if (!anyResult()) strainComputed_ = false;
+        }
+        break;
+    case StrainJobKind::Delaunay:
+    case StrainJobKind::GridNearestNeighbor:
+    case StrainJobKind::GridDistanceWeighted: {
+        cells_ = std::move(r.cells);
+        if (!r.enoughStations) break;
+        const KindOfCells kind = r.kind == StrainJobKind::Delaunay ? KindOfCells::Delaunay
+                                 : r.kind == StrainJobKind::GridNearestNeighbor ? KindOfCells::GridNearestNeighbor
+                                                                                : KindOfCells::GridDistanceWeighted;
+        strainComputed_ = true;
+        kindOfCells_ = int(kind);
+        if (kind != KindOfCells::Delaunay) updateParamStrainAtPoint();
+        break;
+    }
+    }
+    if (r.kind != StrainJobKind::BestFitForAll && r.kind != StrainJobKind::BestFitForSelected &&
+        r.kind != StrainJobKind::StrainAtStations)
+        setLimitsScaleBar();
+    emit resultsChanged();
     updateChangeCount();
-}
-
-void MyDocument::computeBestFitForAll() {
-    bestFitForAll_.clear();
-    bringUpToDate(false);
-    computeBestFit(adeqStations_, bestFitForAll_, bestFitForAllComputed_);
-}
-
-void MyDocument::computeBestFitForSelected() {
-    bestFitForSelected_.clear();
-    bringUpToDate(false);
-    computeBestFit(adeqSelStations_, bestFitForSelected_, bestFitForSelectedComputed_);
 }
 
 std::optional<std::vector<AdequateStation>> MyDocument::nearest(int count, double maxDist, double p1, double p2,
@@ -135,53 +175,15 @@ void MyDocument::computeStrainAtPoint(double east, double north, int phase) {
         if (par.writeReport) appendReport();
     }
     if (!anyResult()) strainComputed_ = false;
+    emit resultsChanged();
 }
 
-void MyDocument::computeStrainAtStations() {
-    strainAtStations_.clear();
-    bringUpToDate(false);
-    const std::vector<AdequateStation>& a = adeqStations_;
-    const int dim = computationDimension();
-    if (a.size() >= std::size_t(dim == 3 ? 4 : 3)) {
-        emit progressStarted(QStringLiteral("Computing strain. PLEASE WAIT"), false);
-        const ParamStrainAtPoint& par = paramStrainAtPoint_;
-        const double d = par.distance * distanceFactor();
-        const double me = minError();
-        const ParMD parameters = parMD();
-        // The tree returns what a scan of the whole list returns; for distance weighting it only
-        // leaves out stations whose weight is exactly zero, so the fits are the same.
-        const bool withHeight = dim == 3 && slice3D_ != "avgZ";
-        const NearestStations tree(a, par.method == 0 ? withHeight : false);
-        strainAtStations_.reserve(a.size());
-        for (const AdequateStation& s : a) {
-            const double p1 = *s.x1fp(), p2 = *s.x2fp();
-            const double z = dim == 3 ? s.x3fp().value_or(0) : arrayLim_[11];
-            std::optional<Strain> result;
-            std::vector<AdequateStation> group;
-            if (par.method == 0) {
-                const SearchPoint point{p1, p2, withHeight ? std::optional<double>(z) : std::nullopt};
-                group = stationsFound(a, tree.nearest(std::size_t(std::max(par.neighbours, 0)), d, point));
-                if (par.neighbours > 0 && !group.empty())
-                    result = bridge::strainForStations(theOperator_, group, parameters, false, 0, p1, p2, dim, z, me, false,
-                                                       nullptr);
-            } else if (dim == 2 && d > 0 && std::isfinite(d)) {
-                for (std::size_t i : tree.withinRadius(kZeroWeightRadius * d, SearchPoint{p1, p2, std::nullopt}))
-                    group.push_back(a[i]);
-                result = bridge::strainForStations(theOperator_, group, parameters, true, d, p1, p2, dim, z, me, false, nullptr);
-            } else {
-                result = bridge::strainForStations(theOperator_, a, parameters, true, d, p1, p2, dim, z, me, false, nullptr);
-            }
-            if (result) strainAtStations_.push_back(locate(*result, p1, p2, z));
-            emit progressAdvanced(95.0 / double(a.size()));
-        }
-        strainComputed_ = true;
-        emit progressFinished();
-        if (!anyResult()) strainComputed_ = false;
-    }
-    updateChangeCount();
-}
+void MyDocument::computeStrainAtStations() { runDriver(StrainJobKind::StrainAtStations); }
 
 void MyDocument::computeStrain() {
+    // Recomputing results for changed data or settings is no change of its own: the change that
+    // made it necessary is marked (or undone) by whoever made it.
+    ++quietChanges_;
     bool ran = false;
     if (bestFitForAllComputed_) {
         computeBestFitForAll();
@@ -203,6 +205,7 @@ void MyDocument::computeStrain() {
     }
     if (!ran) bringUpToDate(false);
     shouldComputeStrain_ = false;
+    --quietChanges_;
     emit strainRecomputed();
 }
 
@@ -212,6 +215,7 @@ void MyDocument::clearBestFit() {
     bestFitForAllComputed_ = bestFitForSelectedComputed_ = false;
     if (strainAtPoints_.empty() && strainAtStations_.empty() && kindOfCells_ == 0) strainComputed_ = false;
     emit plotNeedsRedraw();
+    emit resultsChanged();
     updateChangeCount();
 }
 
@@ -221,6 +225,7 @@ void MyDocument::clearStrainAtPoints() {
         kindOfCells_ == 0)
         strainComputed_ = false;
     emit plotNeedsRedraw();
+    emit resultsChanged();
     updateChangeCount();
 }
 
@@ -230,6 +235,7 @@ void MyDocument::clearStrainAtStations() {
         kindOfCells_ == 0)
         strainComputed_ = false;
     emit plotNeedsRedraw();
+    emit resultsChanged();
     updateChangeCount();
 }
 
@@ -241,6 +247,7 @@ void MyDocument::clearCells() {
         strainComputed_ = false;
     setLimitsScaleBar();
     emit plotNeedsRedraw();
+    emit resultsChanged();
     updateChangeCount();
 }
 
@@ -255,12 +262,14 @@ void MyDocument::clearStrain() {
     strainComputed_ = false;
     setLimitsScaleBar();
     emit plotNeedsRedraw();
+    emit resultsChanged();
     updateChangeCount();
 }
 
 void MyDocument::clearStrainHistory() {
     strainHistory_.clear();
     toStrainReport_.clear();
+    emit historyChanged();
 }
 
 }  // namespace ostrel

@@ -60,8 +60,10 @@ QByteArray richDocument() {
     plot[18] = 2.0;
     doc.setPlotParameters(plot);
     doc.setCellInterval(3);
-    doc.plotSettings().userDefinedRect = QRectF(0.1, -2.5, 1e6 / 3, 7);
-    doc.plotSettings().showLabels = true;
+    PlotSettings shown = doc.plotSettings();
+    shown.userDefinedRect = QRectF(0.1, -2.5, 1e6 / 3, 7);
+    shown.showLabels = true;
+    doc.setPlotSettings(shown);
     return editRoot(doc.dataRepresentation(), [](QCborArray& root) {
         QCborMap cell;
         cell.insert(QStringLiteral("class"), QStringLiteral("Cell"));

@@ -1,0 +1,93 @@
+#pragma once
+// A strain computation detached from its document: the document takes a snapshot of what a driver
+// needs (adequate station copies, parameters, the cells outline) on its own thread; the
+// computation runs on the snapshot on any thread and can be cancelled; the document installs the
+// results on its own thread. The document's drivers run the three steps in a row, a window may run
+// the middle one on a worker thread.
+
+#include <QPolygonF>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "document/Parameters.h"
+#include "engine/TheOperator.h"
+#include "records/AdequateStation.h"
+#include "records/Cell.h"
+#include "records/Strain.h"
+
+namespace ostrel {
+
+// What a driver computes. The saved codes of the kinds of cells are 1, 2 and 3 (see KindOfCells).
+enum class StrainJobKind {
+    BestFitForAll,
+    BestFitForSelected,
+    StrainAtStations,
+    Delaunay,
+    GridNearestNeighbor,
+    GridDistanceWeighted,
+};
+
+// The kind of cells a document holds; the values are the codes saved in documents.
+enum class KindOfCells { None = 0, Delaunay = 1, GridNearestNeighbor = 2, GridDistanceWeighted = 3 };
+
+// The plot's scale and origin when an outline was drawn (or now): real x and y of the origin, view
+// x and y of the origin, and the scale.
+struct ScaleAndOrigin {
+    double originX = 0, originY = 0, viewX = 0, viewY = 0, scale = 1;
+    static ScaleAndOrigin fromArray(const std::array<double, 5>& a) { return {a[0], a[1], a[2], a[3], a[4]}; }
+    std::array<double, 5> toArray() const { return {originX, originY, viewX, viewY, scale}; }
+    bool operator==(const ScaleAndOrigin&) const = default;
+};
+
+// Everything a computation reads, copied: it shares nothing with the document.
+struct StrainJob {
+    StrainJobKind kind = StrainJobKind::BestFitForAll;
+    TheOperator engine;
+    std::vector<AdequateStation> stations;  // the adequate (or adequate selected) copies
+    ParMD parameters;
+    int dimension = 2;           // computation dimension
+    double datum = 0;            // the slice datum (arrayLim element 11)
+    double minError = 0;
+    double distanceFactor = 1;   // method distances to plot units
+    std::string slice3D = "XY";
+    ParamStrainAtPoint strainAtPoint;
+    ParamDelaunay delaunay;
+    ParamNearestNeighbor nearestNeighbor;
+    ParamDistWeighted distWeighted;
+    QPolygonF outline;           // in the plot's present view coordinates; empty: no limit
+    ScaleAndOrigin scaleAndOrigin;
+    int threads = 0;             // cell loop threads, 0 one per core
+};
+
+struct StrainJobResult {
+    StrainJobKind kind = StrainJobKind::BestFitForAll;
+    bool enoughStations = false;  // false: too few adequate stations, nothing computed
+    bool completed = true;        // false: cancelled, the results are to be dropped
+    std::vector<Strain> strains;  // the best fit (one) or the strain at each station
+    std::vector<Cell> cells;
+    std::string report;           // the calculation report of a best fit
+};
+
+// Runs the computation; `cancel` (may be null) is polled between cells and stations; `progress`
+// (may be empty) receives shares of 95 as the work advances, from the calling thread only.
+StrainJobResult runStrainJob(const StrainJob& job, const std::atomic<bool>* cancel = nullptr,
+                             const std::function<void(double)>& progress = {});
+
+// Grids with more candidate cells than this are not made: their cells alone would not fit in memory.
+inline constexpr double kMaxGridCells = 1e9;
+
+// Grid cells without results: squares of side `spacing` from the minimum corner of the stations'
+// box (computation frame), kept when their centre lies inside the outline (all without one).
+std::vector<Cell> gridCells(double spacing, const std::vector<AdequateStation>& stations, const QPolygonF& outline,
+                            const ScaleAndOrigin& so);
+// The number of candidate cells of that grid (infinite when the spacing cannot make one).
+double gridCellCount(double spacing, const std::vector<AdequateStation>& stations);
+// Positions in `list` of the stations whose plot point lies inside the outline (all without one).
+std::vector<int> stationsInsideOutline(const std::vector<AdequateStation>& list, const QPolygonF& outline,
+                                       const ScaleAndOrigin& so);
+
+}  // namespace ostrel
