@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "DocumentFixtures.h"
+#include "stationfiles/StationFileReader.h"
 
 namespace ostrel {
 namespace {
@@ -291,6 +292,57 @@ TEST(SavedDocument, DamagedForeignAndTruncatedFilesAreRefused) {
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(doc.stations().size(), 4u);  // the document is unchanged
     }
+}
+
+TEST(SavedDocument, SaveReopenAndRecomputeKeepEveryDigit) {
+    for (const char* name : {"norcal", "alps", "aegean_anatolia"}) {
+        SCOPED_TRACE(name);
+        const StationsReadResult read =
+            stationsFromTextFile(std::string(OSTREL_EXAMPLES) + "/" + name + "_gnss_velocities_m.txt");
+        ASSERT_TRUE(read.okayToRead) << read.reason;
+        MyDocument doc([] { return std::string("2026-01-01 00:00:00 +0000"); });
+        install(doc, read.readStations, read.stationsFormat, read.newCoordinatesFormat, read.newUtmZone);
+        doc.computeBestFitForAll();
+        doc.computeStrainAtStations();
+        doc.computeDelaunay();
+        const QByteArray saved = doc.dataRepresentation();
+        const QString results = doc.strainResultsText();
+
+        MyDocument reopened([] { return std::string("2026-01-01 00:00:00 +0000"); });
+        QString error;
+        ASSERT_TRUE(reopened.loadDataRepresentation(saved, &error)) << error.toStdString();
+        EXPECT_EQ(reopened.stations(), doc.stations());
+        EXPECT_EQ(reopened.dataRepresentation(), saved);
+        EXPECT_EQ(reopened.strainResultsText(), results);
+        reopened.computeStrain();
+        EXPECT_EQ(reopened.dataRepresentation(), saved);
+        EXPECT_EQ(reopened.strainResultsText(), results);
+    }
+}
+
+TEST(SavedDocument, OlderRecordsWithoutExactValuesStillLoad) {
+    MyDocument doc;
+    install(doc, {station2D("A", -122.670170123, 37.1, 0.01, 0), station2D("B", 1, 0, 0.02, 0.001),
+                  station2D("C", 0, 1, 0.01, 0.003)});
+    doc.computeBestFitForAll();
+    // Records as older documents wrote them: the depository string only.
+    const QByteArray old = editRoot(doc.dataRepresentation(), [](QCborArray& root) {
+        for (int element : {3, 7}) {
+            QCborArray list = root[element].toArray();
+            for (qsizetype i = 0; i < list.size(); ++i) {
+                QCborMap m = list[i].toMap();
+                m.remove(QStringLiteral("values"));
+                list[i] = m;
+            }
+            root[element] = list;
+        }
+    });
+    MyDocument reopened;
+    QString error;
+    ASSERT_TRUE(reopened.loadDataRepresentation(old, &error)) << error.toStdString();
+    EXPECT_EQ(*reopened.stations()[0].x1i(), -1.226702e+02);
+    ASSERT_EQ(reopened.bestFitForAll().size(), 1u);
+    EXPECT_NEAR(reopened.bestFitForAll()[0].emax, doc.bestFitForAll()[0].emax, 1e-6 * std::fabs(doc.bestFitForAll()[0].emax));
 }
 
 }  // namespace
