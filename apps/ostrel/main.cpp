@@ -2,51 +2,38 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-
 #include <cstdio>
+#include <cstring>
 
+#include "ProjectVersion.h"
 #include "panels/AppController.h"
 
-namespace {
+int main(int argc, char* argv[]) {
+    // Answered before the toolkit starts, so they work without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            return std::printf("ostrel %s\n", kProjectVersion) < 0 || std::fflush(stdout) != 0 ? 2 : 0;
+        }
+        if ((std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) &&
+            !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ostrel"));
+    QApplication::setOrganizationName(QStringLiteral("Ostrel"));
+    QApplication::setApplicationVersion(QLatin1String(kProjectVersion));
+    QApplication::setApplicationDisplayName(QStringLiteral("Ostrel"));
+    // Ties the windows to the installed launcher, its name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("ostrel"));
 
-void describe(QCoreApplication& app) {
-    app.setApplicationName(QStringLiteral("Ostrel"));
-    app.setOrganizationName(QStringLiteral("Ostrel"));
-    app.setApplicationVersion(QStringLiteral(OSTREL_VERSION));
-}
-
-void addOptions(QCommandLineParser& parser) {
+    QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Strain from the displacements of stations."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("Station files (.txt) and saved documents (.ostrel) to open."),
                                  QStringLiteral("[FILE...]"));
-}
-
-}  // namespace
-
-int main(int argc, char* argv[]) {
-    // --help, --version and bad options are answered before any window system is needed, so that
-    // they work on a machine without a display.
-    {
-        QCoreApplication console(argc, argv);
-        describe(console);
-        QCommandLineParser parser;
-        addOptions(parser);
-        if (!parser.parse(QCoreApplication::arguments())) {
-            fprintf(stderr, "ostrel: %s\n", qPrintable(parser.errorText()));
-            return 2;
-        }
-        if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
-        if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
-    }
-
-    QApplication app(argc, argv);
-    describe(app);
-    QApplication::setApplicationDisplayName(QStringLiteral("Ostrel"));
-    QCommandLineParser parser;
-    addOptions(parser);
     parser.process(app);
 
     ostrel::AppController controller;
