@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdint>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace placken {
@@ -212,13 +214,17 @@ void parseAttrib(std::string_view descriptionLine, std::string& out) {
 
     // A GIS import keeps one value per key, so a key met again in the same record is numbered
     // ("Label_2") rather than written twice.
-    std::vector<std::string> written;
+    // The next number to try per key keeps a hostile line of one key repeated linear.
+    std::unordered_set<std::string> written;
+    std::unordered_map<std::string, int> nextNumber;
     auto emit = [&](const std::string& key, std::string_view value) {
         std::string unique = key;
-        for (int n = 2; std::find(written.begin(), written.end(), unique) != written.end(); ++n) {
-            unique = key + "_" + std::to_string(n);
+        if (!written.insert(unique).second) {
+            int& n = nextNumber.try_emplace(key, 2).first->second;
+            do {
+                unique = key + "_" + std::to_string(n++);
+            } while (!written.insert(unique).second);
         }
-        written.push_back(unique);
         out.append(unique).append("=").append(value).append("\n");
     };
 

@@ -217,6 +217,12 @@ TEST(KmlConverter, MissingClosingTagsDoNotMergeRecords) {
     EXPECT_EQ(text.find('<'), std::string::npos) << text;  // no tag copied as a coordinate
 }
 
+std::string repeated(const std::string& text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 TEST(KmlConverter, HostileInputEndsWithoutCrashOrHang) {
     std::mt19937 random(12345);
     std::string binary(200000, '\0');
@@ -226,6 +232,7 @@ TEST(KmlConverter, HostileInputEndsWithoutCrashOrHang) {
         binary,
         "<Folder>\n<name>Stations</name>\n<Placemark>\n<coordinates>\n" + longLine,
         "<Folder>\n<name>Cells</name>\n<Placemark>\n<description>" + std::string(100000, ';') + "\n",
+        "<Folder>\n<name>Cells</name>\n<Placemark>\n<description>" + repeated("k = 1; ", 140000) + "\n",
         "<Folder>",
         "<Folder>\n<name>Stations",
         std::string(100000, '\n'),
