@@ -56,10 +56,10 @@ DocumentWindow::DocumentWindow(AppController* controller, int untitledNumber)
     progress_ = new ProgressPanel(this);
     buildTabs();
     buildMenus();
-    connectDocument();
     // A new document: the empty station list installed, so that every view starts from it.
     doc_->replaceWithReadStations();
     doc_->setClean();
+    connectDocument();
     statusBar()->setObjectName(QStringLiteral("statusBar"));
     resize(1100, 760);
     refreshAll();
@@ -204,6 +204,8 @@ QAction* DocumentWindow::addCommand(QMenu* menu, const QString& text, const QStr
     a->setShortcut(shortcut);
     a->setCheckable(checkable);
     connect(a, &QAction::triggered, this, [this, run = std::move(run)] {
+        // While a file is read off the window's thread the window takes no other command.
+        if (busy_) return;
         table_->commitPendingEdit();
         run();
         refreshAll();
@@ -431,12 +433,23 @@ void DocumentWindow::refreshAll() {
     updateTitle();
     updateActions();
     plotTab_->update();
+    statusBar()->showMessage(summary());
+}
+
+QString DocumentWindow::summary() const {
+    static const char* const formats[10] = {"2DV", "3DV", "2DC", "3DC", "2DX", "3DX", "2DXe", "3DXe", "2DDEM", "3DDEM"};
     const auto& st = doc_->stations();
-    statusBar()->showMessage(st.empty() ? QStringLiteral("No stations")
-                                        : QStringLiteral("%1 stations, %2 usable, %3 selected")
-                                              .arg(st.size())
-                                              .arg(doc_->availableStations().size())
-                                              .arg(doc_->selectedRows().size()));
+    const std::string& cf = doc_->coordinatesFormat();
+    const QString coordinates = cf == "LL"    ? QStringLiteral("longitude, latitude")
+                                : cf == "UTM" ? QStringLiteral("UTM zone %1").arg(doc_->utmZone())
+                                              : QStringLiteral("plain coordinates");
+    const QString format = QString::fromLatin1(formats[doc_->stationsFormat()]);
+    if (st.empty()) return QStringLiteral("No stations · %1 · %2").arg(format, coordinates);
+    return QStringLiteral("%1 stations · %2 · %3 · %4 usable · %5 selected")
+        .arg(st.size())
+        .arg(format, coordinates)
+        .arg(doc_->availableStations().size())
+        .arg(doc_->selectedRows().size());
 }
 
 void DocumentWindow::refreshHistory() {
@@ -547,12 +560,15 @@ std::optional<StationsReadResult> DocumentWindow::readStationFile(const QString&
     progress_->start(QStringLiteral("Reading data. PLEASE WAIT"), true, true);
     QTimer poll;
     connect(&poll, &QTimer::timeout, &loop, [&] {
+        progress_->tick();
         if (progress_->cancelled()) loop.quit();
     });
     poll.start(50);
     const std::string file = path.toStdString();
     watcher.setFuture(QtConcurrent::run([file] { return stationsFromTextFile(file); }));
+    busy_ = true;
     if (!watcher.isFinished()) loop.exec();
+    busy_ = false;
     progress_->finish();
     if (!watcher.isFinished()) {
         // Cancelled: the reader finishes on its own thread and its stations are dropped.

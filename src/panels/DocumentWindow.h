@@ -90,6 +90,8 @@ private:
     void updateFormatControls();
     void applyFormatColumns();
     void refreshHistory();
+    // The status line: stations, format, coordinates, usable and selected stations.
+    QString summary() const;
     // Runs a document driver with the progress panel; `cancellable` offers its Cancel button.
     void runDriver(const std::function<void()>& driver, bool cancellable = false);
     // Brings the derived state up to date before an export, redrawing when anything ran.
@@ -132,6 +134,7 @@ private:
     std::map<QString, QAction*> actions_;
     bool syncingSelection_ = false;
     bool cancellableWork_ = false;
+    bool busy_ = false;
 };
 
 }  // namespace ostrel
