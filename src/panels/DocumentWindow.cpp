@@ -553,29 +553,85 @@ void DocumentWindow::bringUpToDateForExport() {
     if (doc_->bringUpToDate()) plotTab_->update();
 }
 
-std::optional<StationsReadResult> DocumentWindow::readStationFile(const QString& path) {
-    QFutureWatcher<StationsReadResult> watcher;
+namespace {
+// Swallows the user's input to one window while its document works on another thread, so that
+// nothing changes the document under the work; the progress panel (its own window) stays usable.
+class InputBlocker : public QObject {
+public:
+    explicit InputBlocker(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~InputBlocker() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::Drop:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride: {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            return widget && widget->window() == window_;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget* window_;
+};
+}  // namespace
+
+template <class T>
+std::optional<T> DocumentWindow::runOffThread(const QString& text, bool cancellable, bool determinate,
+                                              std::function<T(const std::atomic<bool>&, std::atomic<double>&)> work) {
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto done = std::make_shared<std::atomic<double>>(0.0);
+    QFutureWatcher<T> watcher;
     QEventLoop loop;
     connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    progress_->start(QStringLiteral("Reading data. PLEASE WAIT"), true, true);
+    progress_->start(text, !determinate, cancellable);
     QTimer poll;
+    double shown = 0;
     connect(&poll, &QTimer::timeout, &loop, [&] {
+        const double now = done->load();
+        progress_->updateProgressIndicator(now - shown);
+        shown = now;
         progress_->tick();
-        if (progress_->cancelled()) loop.quit();
+        if (progress_->cancelled()) {
+            *cancel = true;
+            // Work that polls the flag ends soon and its result is dropped; work that cannot stop
+            // is left to finish on its own thread.
+            loop.quit();
+        }
     });
     poll.start(50);
-    const std::string file = path.toStdString();
-    watcher.setFuture(QtConcurrent::run([file] { return stationsFromTextFile(file); }));
+    // The work keeps its flags alive for as long as it runs, even after a cancel.
+    watcher.setFuture(QtConcurrent::run([work = std::move(work), cancel, done] { return work(*cancel, *done); }));
     busy_ = true;
-    if (!watcher.isFinished()) loop.exec();
+    {
+        InputBlocker blocker(this);
+        if (!watcher.isFinished()) loop.exec();
+    }
     busy_ = false;
     progress_->finish();
-    if (!watcher.isFinished()) {
-        // Cancelled: the reader finishes on its own thread and its stations are dropped.
+    if (!watcher.isFinished() || *cancel) {
         watcher.disconnect();
         return std::nullopt;
     }
     return watcher.result();
+}
+
+std::optional<StationsReadResult> DocumentWindow::readStationFile(const QString& path) {
+    const std::string file = path.toStdString();
+    return runOffThread<StationsReadResult>(QStringLiteral("Reading data. PLEASE WAIT"), true, false,
+                                            [file](const std::atomic<bool>&, std::atomic<double>&) {
+                                                return stationsFromTextFile(file);
+                                            });
 }
 
 // ---- Station and polygon files
@@ -663,12 +719,16 @@ void DocumentWindow::writeStationsToText() {
     std::vector<Station> rows;
     rows.reserve(doc_->stations().size());
     for (int s : doc_->displayOrder()) rows.push_back(doc_->stations()[std::size_t(s)]);
-    progress_->start(QStringLiteral("Writing stations. PLEASE WAIT"), true);
-    const StationsWriteResult result =
-        stationsToTextFile(path.toStdString(), rows, doc_->stationsFormat(), doc_->coordinatesFormat(),
-                           doc_->utmZone(), doc_->referenceFrame(), coordFormat);
-    progress_->finish();
-    if (!result.ok) tell(QStringLiteral("Cannot write file"), QString::fromStdString(result.error));
+    // The stations are copied: the writing runs on another thread.
+    const std::string file = path.toStdString(), coordinates = doc_->coordinatesFormat(),
+                      frame = doc_->referenceFrame();
+    const int format = doc_->stationsFormat(), zone = doc_->utmZone();
+    const std::optional<StationsWriteResult> result = runOffThread<StationsWriteResult>(
+        QStringLiteral("Writing stations. PLEASE WAIT"), false, false,
+        [=, rows = std::move(rows)](const std::atomic<bool>&, std::atomic<double>&) {
+            return stationsToTextFile(file, rows, format, coordinates, zone, frame, coordFormat);
+        });
+    if (result && !result->ok) tell(QStringLiteral("Cannot write file"), QString::fromStdString(result->error));
 }
 
 void DocumentWindow::writeStrainToText() {

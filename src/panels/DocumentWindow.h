@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
@@ -94,6 +95,12 @@ private:
     QString summary() const;
     // Runs a document driver with the progress panel; `cancellable` offers its Cancel button.
     void runDriver(const std::function<void()>& driver, bool cancellable = false);
+    // Runs `work` on a worker thread while the window takes no input and the progress panel shows
+    // `text` and (when `determinate`) the share of 100 the work reports; nothing when the user
+    // cancelled.
+    template <class T>
+    std::optional<T> runOffThread(const QString& text, bool cancellable, bool determinate,
+                                  std::function<T(const std::atomic<bool>&, std::atomic<double>&)> work);
     // Brings the derived state up to date before an export, redrawing when anything ran.
     void bringUpToDateForExport();
     QString baseName() const;
