@@ -737,8 +737,15 @@ void DocumentWindow::writeStrainToText() {
                                                            QFileInfo(baseName()).completeBaseName() +
                                                                QStringLiteral("_strain.txt"));
     if (path.isEmpty()) return;
-    QString error;
-    if (!doc_->writeStrainToText(path, &error)) tell(QStringLiteral("Cannot write file"), error);
+    // Everything is up to date, and the window takes no input while the text is written on
+    // another thread: nothing changes the document under the writing.
+    const std::optional<QString> error = runOffThread<QString>(
+        QStringLiteral("Writing strain results. PLEASE WAIT"), false, false,
+        [this, path](const std::atomic<bool>&, std::atomic<double>&) {
+            QString why;
+            return doc_->writeStrainToText(path, &why) ? QString() : why;
+        });
+    if (error && !error->isEmpty()) tell(QStringLiteral("Cannot write file"), *error);
 }
 
 void DocumentWindow::saveKML() {
