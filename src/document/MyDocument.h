@@ -57,11 +57,6 @@ struct StationEdit {
     Value oldValue, newValue;
 };
 
-// The texts of the two status fields under the plot.
-struct StatusTexts {
-    QString lower, upper;
-};
-
 // What a station file just read brings with it.
 struct ReadStations {
     int stationsFormat = 6;
@@ -323,22 +318,6 @@ public:
     // Hands the text to `sink` in pieces; stops and returns false when the sink returns false.
     bool produceStrainResults(const std::function<bool(std::string_view)>& sink);
     Strain toReference(const Strain& s, const bridge::Axis& axis) const;
-
-    // ---- Status fields under the plot
-    // The default texts: what the plot shows (the cells' method and settings; the slice, the
-    // colouring quantity and the glyphs drawn).
-    QString lowerFieldString() const;
-    QString upperFieldString() const;
-    // The name of the plotted station nearest to the real point (x2, x1) (easting-like,
-    // northing-like) when it is within three line widths at the plot's zoom and scale, else "".
-    std::string codeOfStationAtPoint(double x2, double x1, double zoomFactor, double scalePlot) const;
-    // The read-out of a click at (x2, x1) and the measurement of a drag from P1 to P2 (real
-    // points), with the name of the station at the point (or "") appended.
-    StatusTexts pointReadOut(double x2, double x1, const std::string& stationName) const;
-    StatusTexts measurementReadOut(double p1x2, double p1x1, double p2x2, double p2x1,
-                                   const std::string& stationName) const;
-    // The stations' mean UTM zone as a read-out shows it: negative in the southern hemisphere.
-    int signedAvUtmZone() const;
 
     // ---- Menu validation
     struct MenuItemState {
