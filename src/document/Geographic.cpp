@@ -89,7 +89,7 @@ std::vector<double> MyDocument::rotationBasisOf(const GridDisplacement& g) const
 
 double MyDocument::convergenceAtGridPoint(double easting, double northing) const {
     if (coordinatesFormat_ != "LL") return 0;
-    const GridGeometry g = gridGeometryAtGridPoint(easting, northing, avUtmZone_);
+    const GridGeometry g = gridGeometryAtGridPoint(easting, northing, avUtmZone_, false);
     return g.valid ? g.convergence : 0;
 }
 

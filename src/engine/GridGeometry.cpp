@@ -105,10 +105,10 @@ EarthFrame earthFrameAt(double longitude, double latitude) {
     return f;
 }
 
-GridGeometry gridGeometryAtGridPoint(double easting, double northing, const ZoneTriple& zone) {
+GridGeometry gridGeometryAtGridPoint(double easting, double northing, const ZoneTriple& zone, bool withGradient) {
     const Pair ll = TheOperator::llForEasting(easting, northing, zone.zoneLong, zone.zoneLat, zone.lambda0);
     if (!std::isfinite(ll.first) || !std::isfinite(ll.second)) return {};
-    return gridGeometryAt(ll.first, ll.second, zone);
+    return gridGeometryAt(ll.first, ll.second, zone, withGradient);
 }
 
 }  // namespace ostrel

@@ -211,7 +211,9 @@ Strain TheOperator::fitStations(const std::vector<S>& stations, const Computatio
 
     std::optional<Vector3> rigid;
     if constexpr (std::is_same_v<S, AdequateStation>) {
-        if (grid) rigid = removeRigidRotation(stations, d, y, sig, w);
+        // Horizontal fits only: the basis is that of the stations' horizontal positions, and a 3D
+        // fit would need its change with height and the full rotation tensor put back.
+        if (grid && d == 2) rigid = removeRigidRotation(stations, d, y, sig, w);
     }
 
     double chisq = 0.0;
