@@ -18,9 +18,19 @@ namespace ostrel {
 
 MyDocument::GridDisplacement MyDocument::gridDisplacement(const Station& s) const {
     const bool initial = referenceFrame_ != "f";
-    const double lon = *(initial ? s.x1i() : s.x1f()), lat = *(initial ? s.x2i() : s.x2f());
-    const GridGeometry g = gridGeometryAt(lon, lat, avUtmZone_, false);
+    const auto& lon = initial ? s.x1i() : s.x1f();
+    const auto& lat = initial ? s.x2i() : s.x2f();
     GridDisplacement out;
+    if (!lon || !lat) {
+        // No position in the present frame (the preparation has not run since an edit): the
+        // components as given.
+        out.east = s.u1().value_or(0);
+        out.north = s.u2().value_or(0);
+        out.eastErr = s.u1Err().value_or(0);
+        out.northErr = s.u2Err().value_or(0);
+        return out;
+    }
+    const GridGeometry g = gridGeometryAt(*lon, *lat, avUtmZone_, false);
     // The C formats give both positions: their difference in the grid is already a grid
     // displacement.
     const bool bothPositions = (stationsFormat_ == 2 || stationsFormat_ == 3) && s.x1i() && s.x2i() && s.x1f() &&
@@ -36,7 +46,7 @@ MyDocument::GridDisplacement MyDocument::gridDisplacement(const Station& s) cons
     }
     out.east = v.first;
     out.north = v.second;
-    const EarthFrame f = earthFrameAt(lon, lat);
+    const EarthFrame f = earthFrameAt(*lon, *lat);
     for (int k = 0; k < 3; ++k) {
         const Pair r = g.toGrid(f.rigid[k][0], f.rigid[k][1]);
         out.rigid[k] = {r.first, r.second, f.rigid[k][2]};

@@ -6,12 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <GeographicLib/Geocentric.hpp>
+#include <GeographicLib/Geodesic.hpp>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "DocumentFixtures.h"
+#include "document/KmlExport.h"
 #include "stationfiles/StationFileReader.h"
 
 namespace ostrel {
@@ -226,6 +232,30 @@ TEST(GeographicStrain, ShorteningAlongTrueNorthIsReportedFromTrueNorth) {
     EXPECT_LT(offNorth(trend), 0.1) << report.substr(at, 80);
     // The plot works in the grid: its own trend is off true north by the convergence.
     EXPECT_NEAR(offNorth(s.trendEmin), 6 * std::sin(lat0 * kDeg), 0.2);
+
+    // KML: the shortening tick runs north-south on the globe and its description says so.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("north.kml"));
+    QString failure;
+    ASSERT_TRUE(saveKML(doc, path, 0.001, &failure)) << failure.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string kml = file.readAll().toStdString();
+    const std::size_t tick = kml.find("Shortening magnitude");
+    ASSERT_NE(tick, std::string::npos);
+    const std::size_t orientation = kml.find("Orientation = ", tick);
+    EXPECT_LT(offNorth(std::stod(kml.substr(orientation + 14))), 0.1);
+    // Its two ends, one "longitude,latitude,height" line each.
+    double lonA = 0, latA = 0, lonB = 0, latB = 0;
+    std::string a, b;
+    std::istringstream lines(kml.substr(kml.find("<coordinates>", tick) + 13));
+    lines >> a >> b;
+    std::sscanf(a.c_str(), "%lf,%lf", &lonA, &latA);
+    std::sscanf(b.c_str(), "%lf,%lf", &lonB, &latB);
+    double azimuth1, azimuth2, distance;
+    GeographicLib::Geodesic::WGS84().Inverse(latA, lonA, latB, lonB, distance, azimuth1, azimuth2);
+    EXPECT_GT(distance, 0);
+    EXPECT_LT(offNorth(azimuth1 + 360), 0.1) << a << " " << b;
 }
 
 }  // namespace
