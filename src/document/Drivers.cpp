@@ -56,6 +56,7 @@ StrainJob MyDocument::strainJob(StrainJobKind kind) {
     job.outline = transformCellsPathToCurrentScaleAndOrigin();
     job.scaleAndOrigin = ScaleAndOrigin::fromArray(presentScaleAndOrigin());
     job.threads = cellThreads_;
+    job.gridScale = gridScaleSource();
     return job;
 }
 
@@ -157,11 +158,11 @@ void MyDocument::computeStrainAtPoint(double east, double north, int phase) {
                     z = sum / double(neighbours->size());
                 }
                 result = bridge::strainForStations(theOperator_, *neighbours, parMD(), false, 0, p1, p2, dim, z,
-                                                   minErrorSAP_, par.writeReport, &report);
+                                                   minErrorSAP_, par.writeReport, &report, gridScaleAt(p1, p2, z));
             }
         } else {
             result = bridge::strainForStations(theOperator_, adeqStationsSAP_, parMD(), true, d, p1, p2, dim, z,
-                                               minErrorSAP_, par.writeReport, &report);
+                                               minErrorSAP_, par.writeReport, &report, gridScaleAt(p1, p2, z));
         }
         if (result && par.writeReport) toStrainReport_ = QString::fromStdString(report);
         strainComputed_ = true;

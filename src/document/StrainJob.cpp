@@ -19,6 +19,10 @@ namespace ostrel {
 
 namespace {
 
+std::optional<GridScale> gridAt(const StrainJob& job, double p1, double p2, double z) {
+    return job.gridScale ? job.gridScale(p1, p2, z) : std::nullopt;
+}
+
 Strain locate(Strain s, double p1, double p2, double z) {
     s.x1 = p1;
     s.x2 = p2;
@@ -123,7 +127,7 @@ void bestFit(const StrainJob& job, StrainJobResult& r) {
     const Box b = boxOf(a);
     const double p1 = (b.min1 + b.max1) / 2, p2 = (b.min2 + b.max2) / 2, z = job.datum;
     const Strain s = bridge::strainForStations(job.engine, a, job.parameters, false, 0, p1, p2, job.dimension, z,
-                                               job.minError, true, &r.report);
+                                               job.minError, true, &r.report, gridAt(job, p1, p2, z));
     r.strains.push_back(locate(s, p1, p2, z));
 }
 
@@ -151,16 +155,16 @@ void strainAtStations(const StrainJob& job, const std::atomic<bool>* cancel,
                 stationsFound(a, tree.nearest(std::size_t(std::max(par.neighbours, 0)), d, point));
             if (par.neighbours > 0 && !group.empty())
                 result = bridge::strainForStations(job.engine, group, job.parameters, false, 0, p1, p2, dim, z,
-                                                   job.minError, false, nullptr);
+                                                   job.minError, false, nullptr, gridAt(job, p1, p2, z));
         } else if (dim == 2 && d > 0 && std::isfinite(d)) {
             std::vector<AdequateStation> group;
             for (std::size_t k : tree.withinRadius(kZeroWeightRadius * d, SearchPoint{p1, p2, std::nullopt}))
                 group.push_back(a[k]);
             result = bridge::strainForStations(job.engine, group, job.parameters, true, d, p1, p2, dim, z,
-                                               job.minError, false, nullptr);
+                                               job.minError, false, nullptr, gridAt(job, p1, p2, z));
         } else {
             result = bridge::strainForStations(job.engine, a, job.parameters, true, d, p1, p2, dim, z, job.minError,
-                                               false, nullptr);
+                                               false, nullptr, gridAt(job, p1, p2, z));
         }
         if (result) found[i] = locate(*result, p1, p2, z);
     });
@@ -197,7 +201,7 @@ void delaunay(const StrainJob& job, const std::atomic<bool>* cancel, const std::
         p2 /= 3;
         const Strain s =
             bridge::strainForStations(job.engine, three, job.parameters, false, 0, p1, p2, 2, z, job.minError, false,
-                                      nullptr);
+                                      nullptr, gridAt(job, p1, p2, z));
         cell.strain = locate(s, p1, p2, z);
     });
 }
@@ -229,7 +233,7 @@ void gridNearestNeighbor(const StrainJob& job, const std::atomic<bool>* cancel,
         for (const AdequateStation& st : group) sumZ += st.x3fp().value_or(0);
         const double datum = avgZ ? sumZ / double(group.size()) : z;
         const Strain st = bridge::strainForStations(job.engine, group, job.parameters, false, 0, c1, c2, dim, datum,
-                                                    job.minError, false, nullptr);
+                                                    job.minError, false, nullptr, gridAt(job, c1, c2, datum));
         cell.strain = locate(st, c1, c2, datum);
     });
 }
@@ -257,10 +261,10 @@ void gridDistanceWeighted(const StrainJob& job, const std::atomic<bool>* cancel,
             for (std::size_t k : tree.withinRadius(kZeroWeightRadius * alpha, SearchPoint{c1, c2, std::nullopt}))
                 group.push_back(a[k]);
             st = bridge::strainForStations(job.engine, group, job.parameters, true, alpha, c1, c2, dim, z,
-                                           job.minError, false, nullptr);
+                                           job.minError, false, nullptr, gridAt(job, c1, c2, z));
         } else {
             st = bridge::strainForStations(job.engine, a, job.parameters, true, alpha, c1, c2, dim, z, job.minError,
-                                           false, nullptr);
+                                           false, nullptr, gridAt(job, c1, c2, z));
         }
         cell.strain = locate(st, c1, c2, z);
     });

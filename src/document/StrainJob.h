@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,18 @@
 #include "records/Strain.h"
 
 namespace ostrel {
+
+// The map grid of geographic data at a point (p1, p2, z) of the computation frame, for the
+// engine's correction of the grid's scale variation; nothing for other data.
+using GridScaleSource = std::function<std::optional<GridScale>(double p1, double p2, double z)>;
+
+// What defines the computation frame of geographic data: a value, so that a snapshot can keep it.
+struct GeographicFrame {
+    bool geographic = false;  // "LL" data
+    int dimension = 2;
+    Axis pole;                // the pole of the present slice
+    ZoneTriple zone;          // the stations' mean UTM zone
+};
 
 // What a driver computes. The saved codes of the kinds of cells are 1, 2 and 3 (see KindOfCells).
 enum class StrainJobKind {
@@ -61,6 +74,7 @@ struct StrainJob {
     QPolygonF outline;           // in the plot's present view coordinates; empty: no limit
     ScaleAndOrigin scaleAndOrigin;
     int threads = 0;             // cell loop threads, 0 one per core
+    GridScaleSource gridScale;   // empty for data other than "LL"
 };
 
 struct StrainJobResult {
