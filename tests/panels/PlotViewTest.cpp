@@ -2,7 +2,7 @@
 // texts of every tool, lassos against a point-in-polygon test on the data, picks and outlines
 // against the command line's computation of the same point and polygon, and zoom anchoring.
 
-#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,7 +29,7 @@ namespace {
 // A plot whose viewport is exactly 400 x 400 pixels, with its status fields.
 struct Plot {
     MyDocument doc;
-    QLabel upper, lower;
+    QLineEdit upper, lower;
     PlotView view{&doc};
 
     Plot() {
