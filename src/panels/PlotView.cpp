@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QDrag>
 #include <QKeyEvent>
-#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -31,7 +31,7 @@ bool isLassoTool(int tool) { return tool >= 1 && tool <= 9; }
 
 PlotView::PlotView(MyDocument* document, QWidget* parent) : QAbstractScrollArea(parent), doc_(document) {
     setObjectName(QStringLiteral("plotView"));
-    setAccessibleName(QStringLiteral("Plot"));
+    setAccessibleName(QStringLiteral("Plot area"));
     setMinimumSize(300, 200);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -78,7 +78,7 @@ PlotView::PlotView(MyDocument* document, QWidget* parent) : QAbstractScrollArea(
 
 // ---- Status fields
 
-void PlotView::setStatusFields(QLabel* upper, QLabel* lower) {
+void PlotView::setStatusFields(QLineEdit* upper, QLineEdit* lower) {
     upperField_ = upper;
     lowerField_ = lower;
     refreshStatusTexts();
