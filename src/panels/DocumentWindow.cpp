@@ -30,6 +30,7 @@
 #include "document/KmlExport.h"
 #include "document/MyDocument.h"
 #include "panels/AppController.h"
+#include "panels/PlotStatusText.h"
 #include "panels/PlotTab.h"
 #include "panels/ProgressPanel.h"
 #include "panels/Questions.h"
@@ -61,6 +62,11 @@ DocumentWindow::DocumentWindow(AppController* controller, int untitledNumber)
     doc_->replaceWithReadStations();
     doc_->setClean();
     statusBar()->setObjectName(QStringLiteral("statusBar"));
+    // The plot's status text at rest, readable by assistive technology.
+    plotStatus_ = new QLabel(this);
+    plotStatus_->setObjectName(QStringLiteral("plotStatus"));
+    plotStatus_->setAccessibleName(QStringLiteral("Plot status"));
+    statusBar()->addPermanentWidget(plotStatus_);
     resize(1100, 760);
     refreshAll();
 }
@@ -311,6 +317,17 @@ void DocumentWindow::buildMenus() {
     addCommand(strain, QStringLiteral("Distance-Weighted Grid"), QStringLiteral("computeGridDistanceWeighted"),
                [this] { runDriver([this] { doc_->computeGridDistanceWeighted(); }, true); });
     strain->addSeparator();
+    addCommand(strain, QStringLiteral("Strain at a Point…"), QStringLiteral("showSAPPanel:"), [app] { app->showSAPPanel(); });
+    addCommand(strain, QStringLiteral("Pick Strain at a Point"), QStringLiteral("sAPWithoutPanel:"),
+               [app] { app->sAPWithoutPanel(); }, QKeySequence(Qt::CTRL | Qt::Key_P));
+    addCommand(strain, QStringLiteral("Strain at Stations…"), QStringLiteral("showSASPanel:"), [app] { app->showSASPanel(); });
+    addCommand(strain, QStringLiteral("Delaunay Triangles…"), QStringLiteral("showDelaunayPanel:"),
+               [app] { app->showDelaunayPanel(); });
+    addCommand(strain, QStringLiteral("Nearest-Neighbour Grid…"), QStringLiteral("showNearestPanel:"),
+               [app] { app->showNearestPanel(); });
+    addCommand(strain, QStringLiteral("Distance-Weighted Grid…"), QStringLiteral("showWeightedPanel:"),
+               [app] { app->showWeightedPanel(); });
+    strain->addSeparator();
     addCommand(strain, QStringLiteral("Clear Best Fit"), QStringLiteral("clearBestFit:"), [this] { doc_->clearBestFit(); });
     addCommand(strain, QStringLiteral("Clear Strain at Points"), QStringLiteral("clearStrainAtPoints:"),
                [this] { doc_->clearStrainAtPoints(); });
@@ -396,6 +413,10 @@ void DocumentWindow::buildMenus() {
     addCommand(view, QStringLiteral("Strain History"), QStringLiteral("chooseStrainHistory:"),
                [this] { tabs_->setCurrentIndex(2); }, QKeySequence(Qt::CTRL | Qt::Key_3));
 
+    QMenu* panels = bar->addMenu(QStringLiteral("&Window"));
+    addCommand(panels, QStringLiteral("Inspector"), QStringLiteral("showInspectorPanel:"),
+               [app] { app->showInspectorPanel(); }, QKeySequence(Qt::CTRL | Qt::Key_I));
+
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     addCommand(help, QStringLiteral("About Ostrel"), QStringLiteral("about"), [app, this] { app->about(this); });
 
@@ -431,6 +452,10 @@ void DocumentWindow::refreshAll() {
     updateTitle();
     updateActions();
     plotTab_->update();
+    if (plotStatus_) {
+        plotStatus_->setText(lowerFieldString(*doc_).trimmed());
+        plotStatus_->setAccessibleDescription(plotStatus_->text());
+    }
     const auto& st = doc_->stations();
     statusBar()->showMessage(st.empty() ? QStringLiteral("No stations")
                                         : QStringLiteral("%1 stations, %2 usable, %3 selected")
@@ -482,7 +507,8 @@ void DocumentWindow::updateActions() {
     }
     // Strain everywhere and on cells: the same counts as their panels.
     for (const char* name : {"computeStrainAtStations", "computeDelaunay", "computeGridNearestNeighbor",
-                             "computeGridDistanceWeighted"})
+                             "computeGridDistanceWeighted", "showSAPPanel:", "sAPWithoutPanel:", "showSASPanel:",
+                             "showDelaunayPanel:", "showNearestPanel:", "showWeightedPanel:"})
         action(QString::fromLatin1(name))->setEnabled(controller_->panelCommandEnabled(name, doc_));
     QUndoStack* undo = doc_->undoStack();
     action(QStringLiteral("undo:"))->setEnabled(undo->canUndo());

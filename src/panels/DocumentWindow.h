@@ -14,6 +14,7 @@
 
 class QAction;
 class QButtonGroup;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -45,6 +46,7 @@ public:
     StationTableModel* tableModel() const { return model_; }
     QPlainTextEdit* historyView() const { return historyView_; }
     PlotTab* plotTab() const { return plotTab_; }
+    QLabel* plotStatus() const { return plotStatus_; }
     ProgressPanel* progressPanel() const { return progress_; }
     QButtonGroup* stationsFormatMatrix() const { return formatGroup_; }
     QButtonGroup* coordinatesFormatMatrix() const { return coordinatesGroup_; }
@@ -71,6 +73,8 @@ public:
     void refreshAll();
     // Enabling and check marks of every menu item for the document's present state.
     void updateActions();
+    // Runs a document driver with the progress panel; `cancellable` offers its Cancel button.
+    void runDriver(const std::function<void()>& driver, bool cancellable = false);
 
 signals:
     // The window saved or opened a file (for Open Recent).
@@ -90,8 +94,6 @@ private:
     void updateFormatControls();
     void applyFormatColumns();
     void refreshHistory();
-    // Runs a document driver with the progress panel; `cancellable` offers its Cancel button.
-    void runDriver(const std::function<void()>& driver, bool cancellable = false);
     // Brings the derived state up to date before an export, redrawing when anything ran.
     void bringUpToDateForExport();
     QString baseName() const;
@@ -129,6 +131,7 @@ private:
     QPushButton* addButton_ = nullptr;
     QPushButton* removeButton_ = nullptr;
     ProgressPanel* progress_ = nullptr;
+    QLabel* plotStatus_ = nullptr;
     std::map<QString, QAction*> actions_;
     bool syncingSelection_ = false;
     bool cancellableWork_ = false;

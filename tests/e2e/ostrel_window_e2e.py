@@ -1,5 +1,6 @@
 """Ostrel in a real window: open the Northern California example, read the station count from the
-table, run the best fit from its menu item and read the report in the strain history.
+table, run the best fit from its menu item and read the report in the strain history; open the
+nearest-neighbour panel from its menu item, start the grid and read the plot's status text.
 
 Usage: ostrel_window_e2e.py OSTREL EXAMPLE
 """
@@ -31,6 +32,16 @@ def main():
         if "Total number of stations = 284" not in report:
             raise at.E2EFailure("the report does not count the 284 stations:\n" + report[:400])
         print("e2e: the strain history holds the best-fit report")
+
+        at.press(at.find(frame, role=pyatspi.ROLE_PAGE_TAB, name="Plot"))
+        at.press(at.menu_item(frame, "Nearest-Neighbour Grid…"))
+        panel = at.find(app, name="Nearest")
+        at.press(at.find(panel, role=pyatspi.ROLE_PUSH_BUTTON, name="Start"))
+        status = at.find(frame, name="Plot status")
+        text = at.wait_for("the grid described in the plot's status text",
+                           lambda: "Nearest Neighbor. Grid spacing (km) = " in (status.description or "")
+                           and status.description)
+        print("e2e: the plot's status text reads: " + " ".join(text.split()))
     finally:
         at.stop(proc)
 
