@@ -11,6 +11,8 @@
 #include "panels/DocumentWindow.h"
 #include "panels/InspectorController.h"
 #include "panels/NearestController.h"
+#include "panels/PlotTab.h"
+#include "panels/PlotView.h"
 #include "panels/PreferencesDialog.h"
 #include "panels/Questions.h"
 #include "panels/SAPController.h"
@@ -179,6 +181,15 @@ void AppController::runDriver(MyDocument* doc, const std::function<void()>& driv
             return;
         }
     driver();
+}
+
+void AppController::armPlotTool(MyDocument* doc, int tool) {
+    for (DocumentWindow* w : windows())
+        if (w->document() == doc) {
+            w->plotTab()->plotView()->setCursorInt(tool);
+            return;
+        }
+    doc->setCursorInt(tool);
 }
 
 namespace {

@@ -64,6 +64,8 @@ public:
     void setFrontWindow(DocumentWindow* w);
     // Runs a driver of `doc` through its window (progress panel, then every view refreshed).
     void runDriver(MyDocument* doc, const std::function<void()>& driver, bool cancellable);
+    // Arms the mouse tool `tool` of `doc`'s plot (the pointer follows).
+    void armPlotTool(MyDocument* doc, int tool);
 
     // The panel commands: each creates its panel on first use and shows it.
     void showInspectorPanel();

@@ -55,11 +55,7 @@ void DocumentPanel::runDriver(const std::function<void()>& driver, bool cancella
 
 void DocumentPanel::startCells(int tool, bool byMouse, bool reuseOutline, const std::function<void()>& driver) {
     if (!doc_) return;
-    if (byMouse && doc_->currentTab() == MyDocument::PlotTab) {
-        doc_->setCursorInt(tool);
-        emit doc_->plotNeedsRedraw();
-        return;
-    }
+    if (byMouse && armPlotTool(tool)) return;
     // The plot's present outline: none outside a drag, so every station counts.
     if (!reuseOutline) doc_->setCellsPath(CellsPath{{}, doc_->presentScaleAndOrigin()});
     runDriver(driver, true);
@@ -75,6 +71,15 @@ void DocumentPanel::addRow(QGridLayout* grid, int row, const QString& label, QWi
         unit->setAccessibleName(label + QStringLiteral(" unit"));
         grid->addWidget(unit, row, 2);
     }
+}
+
+bool DocumentPanel::armPlotTool(int tool) {
+    if (!doc_ || doc_->currentTab() != MyDocument::PlotTab) return false;
+    if (app_)
+        app_->armPlotTool(doc_, tool);
+    else
+        doc_->setCursorInt(tool);
+    return true;
 }
 
 QString DocumentPanel::unitText() const {

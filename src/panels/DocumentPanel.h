@@ -38,6 +38,8 @@ protected:
     // Runs a document driver through its window (progress panel, views refreshed), or directly
     // when the document has no window.
     void runDriver(const std::function<void()>& driver, bool cancellable = false);
+    // Arms the plot's mouse tool `tool` when the plot is shown; false when another tab is.
+    bool armPlotTool(int tool);
     // Binds to the front document again (the start actions do this before they act).
     void rebind();
     // Starts a cell computation: with `byMouse` and the plot shown, arms the plot's outline tool

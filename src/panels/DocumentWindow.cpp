@@ -30,8 +30,8 @@
 #include "document/KmlExport.h"
 #include "document/MyDocument.h"
 #include "panels/AppController.h"
-#include "panels/PlotStatusText.h"
 #include "panels/PlotTab.h"
+#include "panels/PlotView.h"
 #include "panels/ProgressPanel.h"
 #include "panels/Questions.h"
 #include "panels/StationTableModel.h"
@@ -57,16 +57,11 @@ DocumentWindow::DocumentWindow(AppController* controller, int untitledNumber)
     progress_ = new ProgressPanel(this);
     buildTabs();
     buildMenus();
-    connectDocument();
     // A new document: the empty station list installed, so that every view starts from it.
     doc_->replaceWithReadStations();
     doc_->setClean();
+    connectDocument();
     statusBar()->setObjectName(QStringLiteral("statusBar"));
-    // The plot's status text at rest, readable by assistive technology.
-    plotStatus_ = new QLabel(this);
-    plotStatus_->setObjectName(QStringLiteral("plotStatus"));
-    plotStatus_->setAccessibleName(QStringLiteral("Plot status"));
-    statusBar()->addPermanentWidget(plotStatus_);
     resize(1100, 760);
     refreshAll();
 }
@@ -90,6 +85,10 @@ void DocumentWindow::buildTabs() {
     tabs_->setAccessibleName(QStringLiteral("Views"));
     plotTab_ = new PlotTab(doc_, tabs_);
     tabs_->addTab(plotTab_, QStringLiteral("Plot"));
+    // What the plot's tools change reaches every view; the cells over a drawn outline run with the
+    // progress panel and its Cancel.
+    connect(plotTab_->plotView(), &PlotView::documentChangedByPlot, this, &DocumentWindow::refreshAll);
+    plotTab_->plotView()->setDriverRunner([this](const std::function<void()>& driver) { runDriver(driver, true); });
     tabs_->addTab(buildStationsTab(), QStringLiteral("Stations"));
     historyView_ = new QPlainTextEdit(tabs_);
     historyView_->setObjectName(QStringLiteral("historyView"));
@@ -210,6 +209,8 @@ QAction* DocumentWindow::addCommand(QMenu* menu, const QString& text, const QStr
     a->setShortcut(shortcut);
     a->setCheckable(checkable);
     connect(a, &QAction::triggered, this, [this, run = std::move(run)] {
+        // While a file is read off the window's thread the window takes no other command.
+        if (busy_) return;
         table_->commitPendingEdit();
         run();
         refreshAll();
@@ -412,6 +413,21 @@ void DocumentWindow::buildMenus() {
                QKeySequence(Qt::CTRL | Qt::Key_2));
     addCommand(view, QStringLiteral("Strain History"), QStringLiteral("chooseStrainHistory:"),
                [this] { tabs_->setCurrentIndex(2); }, QKeySequence(Qt::CTRL | Qt::Key_3));
+    view->addSeparator();
+    // Zoom commands act on the plot, and only while it is shown.
+    auto onPlot = [this](void (PlotView::*command)()) {
+        return [this, command] {
+            if (tabs_->currentIndex() == MyDocument::PlotTab) (plotTab_->plotView()->*command)();
+        };
+    };
+    addCommand(view, QStringLiteral("Zoom In"), QStringLiteral("zoomIn:"), onPlot(&PlotView::zoomIn), QKeySequence::ZoomIn);
+    addCommand(view, QStringLiteral("Zoom Out"), QStringLiteral("zoomOut:"), onPlot(&PlotView::zoomOut), QKeySequence::ZoomOut);
+    addCommand(view, QStringLiteral("Actual Size"), QStringLiteral("zoomActual:"), onPlot(&PlotView::zoomActual),
+               QKeySequence(Qt::CTRL | Qt::Key_0));
+    addCommand(view, QStringLiteral("Fit in Window"), QStringLiteral("zoomFitInWindow:"), onPlot(&PlotView::zoomFitInWindow));
+    addCommand(view, QStringLiteral("Zoom Rectangle"), QStringLiteral("zoomRectangle:"), [this] {
+        if (tabs_->currentIndex() == MyDocument::PlotTab) plotTab_->plotView()->setCursorInt(10);
+    });
 
     QMenu* panels = bar->addMenu(QStringLiteral("&Window"));
     addCommand(panels, QStringLiteral("Inspector"), QStringLiteral("showInspectorPanel:"),
@@ -451,17 +467,23 @@ void DocumentWindow::refreshAll() {
     updateFormatControls();
     updateTitle();
     updateActions();
-    plotTab_->update();
-    if (plotStatus_) {
-        plotStatus_->setText(lowerFieldString(*doc_).trimmed());
-        plotStatus_->setAccessibleDescription(plotStatus_->text());
-    }
+    plotTab_->refresh();
+    statusBar()->showMessage(summary());
+}
+
+QString DocumentWindow::summary() const {
     const auto& st = doc_->stations();
-    statusBar()->showMessage(st.empty() ? QStringLiteral("No stations")
-                                        : QStringLiteral("%1 stations, %2 usable, %3 selected")
-                                              .arg(st.size())
-                                              .arg(doc_->availableStations().size())
-                                              .arg(doc_->selectedRows().size()));
+    const std::string& cf = doc_->coordinatesFormat();
+    const QString coordinates = cf == "LL"    ? QStringLiteral("longitude, latitude")
+                                : cf == "UTM" ? QStringLiteral("UTM zone %1").arg(doc_->utmZone())
+                                              : QStringLiteral("plain coordinates");
+    const QString format = QString::fromLatin1(kFormatNames[doc_->stationsFormat()]);
+    if (st.empty()) return QStringLiteral("No stations · %1 · %2").arg(format, coordinates);
+    return QStringLiteral("%1 stations · %2 · %3 · %4 usable · %5 selected")
+        .arg(st.size())
+        .arg(format, coordinates)
+        .arg(doc_->availableStations().size())
+        .arg(doc_->selectedRows().size());
 }
 
 void DocumentWindow::refreshHistory() {
@@ -563,29 +585,88 @@ void DocumentWindow::runDriver(const std::function<void()>& driver, bool cancell
 }
 
 void DocumentWindow::bringUpToDateForExport() {
-    if (doc_->bringUpToDate()) plotTab_->update();
+    if (doc_->bringUpToDate()) plotTab_->refresh();
 }
 
-std::optional<StationsReadResult> DocumentWindow::readStationFile(const QString& path) {
-    QFutureWatcher<StationsReadResult> watcher;
+namespace {
+// Swallows the user's input to one window while its document works on another thread, so that
+// nothing changes the document under the work; the progress panel (its own window) stays usable.
+class InputBlocker : public QObject {
+public:
+    explicit InputBlocker(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~InputBlocker() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::Drop:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride: {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            return widget && widget->window() == window_;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget* window_;
+};
+}  // namespace
+
+template <class T>
+std::optional<T> DocumentWindow::runOffThread(const QString& text, bool cancellable, bool determinate,
+                                              std::function<T(const std::atomic<bool>&, std::atomic<double>&)> work) {
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto done = std::make_shared<std::atomic<double>>(0.0);
+    QFutureWatcher<T> watcher;
     QEventLoop loop;
     connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    progress_->start(QStringLiteral("Reading data. PLEASE WAIT"), true, true);
+    progress_->start(text, !determinate, cancellable);
     QTimer poll;
+    double shown = 0;
     connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (progress_->cancelled()) loop.quit();
+        const double now = done->load();
+        progress_->updateProgressIndicator(now - shown);
+        shown = now;
+        progress_->tick();
+        if (progress_->cancelled()) {
+            *cancel = true;
+            // Work that polls the flag ends soon and its result is dropped; work that cannot stop
+            // is left to finish on its own thread.
+            loop.quit();
+        }
     });
     poll.start(50);
-    const std::string file = path.toStdString();
-    watcher.setFuture(QtConcurrent::run([file] { return stationsFromTextFile(file); }));
-    if (!watcher.isFinished()) loop.exec();
+    // The work keeps its flags alive for as long as it runs, even after a cancel.
+    watcher.setFuture(QtConcurrent::run([work = std::move(work), cancel, done] { return work(*cancel, *done); }));
+    busy_ = true;
+    {
+        InputBlocker blocker(this);
+        if (!watcher.isFinished()) loop.exec();
+    }
+    busy_ = false;
     progress_->finish();
-    if (!watcher.isFinished()) {
-        // Cancelled: the reader finishes on its own thread and its stations are dropped.
+    if (!watcher.isFinished() || *cancel) {
         watcher.disconnect();
         return std::nullopt;
     }
     return watcher.result();
+}
+
+std::optional<StationsReadResult> DocumentWindow::readStationFile(const QString& path) {
+    const std::string file = path.toStdString();
+    return runOffThread<StationsReadResult>(QStringLiteral("Reading data. PLEASE WAIT"), true, false,
+                                            [file](const std::atomic<bool>&, std::atomic<double>&) {
+                                                return stationsFromTextFile(file);
+                                            });
 }
 
 // ---- Station and polygon files
@@ -655,7 +736,7 @@ void DocumentWindow::loadPolygonsFromText() {
     }
     doc_->setPolygons(std::move(polygons));
     doc_->updateChangeCount();
-    plotTab_->update();
+    plotTab_->refresh();
 }
 
 void DocumentWindow::writeStationsToText() {
@@ -673,12 +754,16 @@ void DocumentWindow::writeStationsToText() {
     std::vector<Station> rows;
     rows.reserve(doc_->stations().size());
     for (int s : doc_->displayOrder()) rows.push_back(doc_->stations()[std::size_t(s)]);
-    progress_->start(QStringLiteral("Writing stations. PLEASE WAIT"), true);
-    const StationsWriteResult result =
-        stationsToTextFile(path.toStdString(), rows, doc_->stationsFormat(), doc_->coordinatesFormat(),
-                           doc_->utmZone(), doc_->referenceFrame(), coordFormat);
-    progress_->finish();
-    if (!result.ok) tell(QStringLiteral("Cannot write file"), QString::fromStdString(result.error));
+    // The stations are copied: the writing runs on another thread.
+    const std::string file = path.toStdString(), coordinates = doc_->coordinatesFormat(),
+                      frame = doc_->referenceFrame();
+    const int format = doc_->stationsFormat(), zone = doc_->utmZone();
+    const std::optional<StationsWriteResult> result = runOffThread<StationsWriteResult>(
+        QStringLiteral("Writing stations. PLEASE WAIT"), false, false,
+        [=, rows = std::move(rows)](const std::atomic<bool>&, std::atomic<double>&) {
+            return stationsToTextFile(file, rows, format, coordinates, zone, frame, coordFormat);
+        });
+    if (result && !result->ok) tell(QStringLiteral("Cannot write file"), QString::fromStdString(result->error));
 }
 
 void DocumentWindow::writeStrainToText() {
@@ -688,8 +773,15 @@ void DocumentWindow::writeStrainToText() {
                                                            QFileInfo(baseName()).completeBaseName() +
                                                                QStringLiteral("_strain.txt"));
     if (path.isEmpty()) return;
-    QString error;
-    if (!doc_->writeStrainToText(path, &error)) tell(QStringLiteral("Cannot write file"), error);
+    // Everything is up to date, and the window takes no input while the text is written on
+    // another thread: nothing changes the document under the writing.
+    const std::optional<QString> error = runOffThread<QString>(
+        QStringLiteral("Writing strain results. PLEASE WAIT"), false, false,
+        [this, path](const std::atomic<bool>&, std::atomic<double>&) {
+            QString why;
+            return doc_->writeStrainToText(path, &why) ? QString() : why;
+        });
+    if (error && !error->isEmpty()) tell(QStringLiteral("Cannot write file"), *error);
 }
 
 void DocumentWindow::saveKML() {
@@ -698,9 +790,9 @@ void DocumentWindow::saveKML() {
                                                            QFileInfo(baseName()).completeBaseName() + QStringLiteral(".kml"));
     if (path.isEmpty()) return;
     // The plot's present scale sets the length of the strain ticks.
-    QImage probe(plotTab_->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&probe);
-    plotTab_->drawPlot(painter, probe.size());
+    plotTab_->drawPlot(painter, plotTab_->plotView()->drawingBounds());
     painter.end();
     QString error;
     if (!ostrel::saveKML(*doc_, path, plotTab_->scene().mapping().scalePlot(), &error))
@@ -714,10 +806,11 @@ void DocumentWindow::savePlot(bool eps) {
                                                                      : QStringLiteral("Save Plot as PDF"),
                                                            suffix, QFileInfo(baseName()).completeBaseName() + QLatin1Char('.') + suffix);
     if (path.isEmpty()) return;
-    const QSizeF size = plotTab_->size();
+    // The visible part of the plot, as it is shown.
+    PlotView* view = plotTab_->plotView();
     QString error;
-    if (!writePicture(path, eps ? PictureFormat::Eps : PictureFormat::Pdf, size,
-                      [this, size](QPainter& p) { plotTab_->drawPlot(p, size); }, &error))
+    if (!writePicture(path, eps ? PictureFormat::Eps : PictureFormat::Pdf, view->exportedRegion().size(),
+                      [view](QPainter& p) { view->drawExportedRegion(p); }, &error))
         tell(QStringLiteral("Cannot write file"), error);
 }
 
@@ -819,12 +912,12 @@ void DocumentWindow::copyRows() {
 
 void DocumentWindow::undo() {
     doc_->undo();
-    plotTab_->update();
+    plotTab_->refresh();
 }
 
 void DocumentWindow::redo() {
     doc_->redo();
-    plotTab_->update();
+    plotTab_->refresh();
 }
 
 void DocumentWindow::changeDisplay(const std::function<void(PlotSettings&)>& change) {

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
@@ -14,7 +15,6 @@
 
 class QAction;
 class QButtonGroup;
-class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -46,7 +46,6 @@ public:
     StationTableModel* tableModel() const { return model_; }
     QPlainTextEdit* historyView() const { return historyView_; }
     PlotTab* plotTab() const { return plotTab_; }
-    QLabel* plotStatus() const { return plotStatus_; }
     ProgressPanel* progressPanel() const { return progress_; }
     QButtonGroup* stationsFormatMatrix() const { return formatGroup_; }
     QButtonGroup* coordinatesFormatMatrix() const { return coordinatesGroup_; }
@@ -94,6 +93,14 @@ private:
     void updateFormatControls();
     void applyFormatColumns();
     void refreshHistory();
+    // The status line: stations, format, coordinates, usable and selected stations.
+    QString summary() const;
+    // Runs `work` on a worker thread while the window takes no input and the progress panel shows
+    // `text` and (when `determinate`) the share of 100 the work reports; nothing when the user
+    // cancelled.
+    template <class T>
+    std::optional<T> runOffThread(const QString& text, bool cancellable, bool determinate,
+                                  std::function<T(const std::atomic<bool>&, std::atomic<double>&)> work);
     // Brings the derived state up to date before an export, redrawing when anything ran.
     void bringUpToDateForExport();
     QString baseName() const;
@@ -131,10 +138,10 @@ private:
     QPushButton* addButton_ = nullptr;
     QPushButton* removeButton_ = nullptr;
     ProgressPanel* progress_ = nullptr;
-    QLabel* plotStatus_ = nullptr;
     std::map<QString, QAction*> actions_;
     bool syncingSelection_ = false;
     bool cancellableWork_ = false;
+    bool busy_ = false;
 };
 
 }  // namespace ostrel

@@ -65,12 +65,8 @@ void SAPController::startStrainAtPoint() {
 
 void SAPController::startStrainAtPointWithoutPanel() {
     rebind();
-    MyDocument* doc = currentDocument();
     // The pick happens on the plot: the tool is armed only while the plot is shown.
-    if (doc && doc->currentTab() == MyDocument::PlotTab) {
-        doc->setCursorInt(11);
-        emit doc->plotNeedsRedraw();
-    }
+    armPlotTool(11);
 }
 
 }  // namespace ostrel
