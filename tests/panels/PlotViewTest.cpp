@@ -292,6 +292,11 @@ private slots:
         plot.press(kCentre, Qt::ControlModifier);
         plot.release(kCentre, Qt::ControlModifier);
         QCOMPARE(plot.doc.selectedRows(), std::vector<int>{2});
+        // A press whose release was lost does not hold up the next one.
+        plot.press(kCentre);
+        plot.press(kLowerRight, Qt::ControlModifier);
+        plot.release(kLowerRight, Qt::ControlModifier);
+        QCOMPARE(plot.doc.selectedRows(), std::vector<int>{1});
     }
 
     void strainAtPointFollowsTheMouseAndMatchesTheCommandLine() {
