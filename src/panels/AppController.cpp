@@ -1,6 +1,8 @@
 #include "panels/AppController.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -39,6 +41,12 @@ void AppController::start(const QStringList& files) {
     for (const QString& f : files) openPath(f);
     if (files.isEmpty() && PreferencesDialog::emptyDocumentFlag()) newDocument();
     showInspectorPanel();
+    // The inspector floats at the screen's right edge, clear of the document window's plot.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        InspectorController* inspector = inspectorController();
+        const QRect area = screen->availableGeometry();
+        inspector->move(area.right() - inspector->frameGeometry().width(), area.top());
+    }
 }
 
 DocumentWindow* AppController::makeWindow() {
