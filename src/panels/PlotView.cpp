@@ -267,7 +267,9 @@ bool PlotView::viewportEvent(QEvent* event) {
 }
 
 void PlotView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || pressed_) return;
+    if (event->button() != Qt::LeftButton) return;
+    // A press whose release never came (a dialog took the mouse meanwhile) is dropped first.
+    if (pressed_) cancelDrag();
     setFocus(Qt::MouseFocusReason);
     pressed_ = true;
     pressTool_ = cursorInt();
@@ -453,6 +455,10 @@ void PlotView::startExportDrag() {
         drag->setHotSpot(QPoint(small.width() / 2, small.height() / 2));
     }
     drag->exec(Qt::CopyAction);
+    // The drag took the release: the press ends here.
+    pressed_ = false;
+    shiftDrag_ = false;
+    finishTool();
 }
 
 }  // namespace ostrel

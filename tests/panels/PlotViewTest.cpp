@@ -250,6 +250,60 @@ private slots:
         QCOMPARE(plot.doc.selectedRows(), expected);
     }
 
+    void everyLassoToolAppliesToTheRightSide_data() {
+        QTest::addColumn<int>("tool");
+        for (int t = 1; t <= 6; ++t) QTest::newRow(std::to_string(t).c_str()) << t;
+    }
+    void everyLassoToolAppliesToTheRightSide() {
+        QFETCH(int, tool);
+        Plot plot;
+        install(plot.doc, gridStations(5, 100));
+        plot.draw();
+        // Tools that activate start from inactive stations, all but two opposite corners that keep the
+        // plot's extent (index 0 inside the lasso, 24 outside).
+        const bool activating = tool == 3 || tool == 4;
+        if (activating)
+            for (int i = 1; i < 24; ++i) plot.doc.setStationValue(i, "active", false);
+        plot.draw();
+        plot.view.setCursorInt(tool);
+        plot.drag({QPoint(10, 190), QPoint(210, 390)}, Qt::AltModifier);  // the lower-left 3 x 3 stations
+        std::vector<int> inside, outside;
+        for (std::size_t r = 0; r < plot.doc.displayOrder().size(); ++r) {
+            const Station& s = plot.doc.stations()[std::size_t(plot.doc.displayOrder()[r])];
+            (*s.x1fp() <= 200 && *s.x2fp() <= 200 ? inside : outside).push_back(int(r));
+        }
+        QCOMPARE(inside.size(), 9u);
+        std::vector<int> selected, changed;
+        for (std::size_t r = 0; r < plot.doc.displayOrder().size(); ++r) {
+            const bool active = plot.doc.stations()[std::size_t(plot.doc.displayOrder()[r])].active();
+            if (active == activating) changed.push_back(int(r));
+        }
+        std::vector<int> want = tool % 2 == 1 ? inside : outside;
+        if (activating) {
+            want.push_back(tool == 3 ? 24 : 0);
+            std::sort(want.begin(), want.end());
+        }
+        if (tool <= 2) QCOMPARE(plot.doc.selectedRows(), want);
+        else QCOMPARE(changed, want);
+        QCOMPARE(plot.view.cursorInt(), 0);
+    }
+
+    void delaunayOverADrawnOutlineUsesTheStationsInside() {
+        Plot plot;
+        install(plot.doc, gridStations(5, 100));
+        plot.draw();
+        plot.view.setCursorInt(7);
+        plot.drag({QPoint(10, 100), QPoint(210, 390)}, Qt::AltModifier);  // stations with x <= 200, y <= 300
+        QCOMPARE(plot.doc.kindOfCells(), 1);
+        QVERIFY(!plot.doc.cells().empty());
+        const auto& adeq = plot.doc.adeqStationsForPlot();
+        for (const Cell& c : plot.doc.cells())
+            for (const QString& i : QString::fromStdString(c.connectivity).split(QLatin1Char(','))) {
+                const AdequateStation& s = adeq[std::size_t(i.toInt())];
+                QVERIFY(*s.x2fp() <= 200 && *s.x1fp() <= 300);
+            }
+    }
+
     void lassoActivationAndDegenerateLassos() {
         Plot plot;
         install(plot.doc, gridStations(5, 100));
@@ -292,6 +346,11 @@ private slots:
         plot.press(kCentre, Qt::ControlModifier);
         plot.release(kCentre, Qt::ControlModifier);
         QCOMPARE(plot.doc.selectedRows(), std::vector<int>{2});
+        // A press whose release was lost does not hold up the next one.
+        plot.press(kCentre);
+        plot.press(kLowerRight, Qt::ControlModifier);
+        plot.release(kLowerRight, Qt::ControlModifier);
+        QCOMPARE(plot.doc.selectedRows(), std::vector<int>{1});
     }
 
     void strainAtPointFollowsTheMouseAndMatchesTheCommandLine() {
