@@ -21,7 +21,8 @@ const char* const kPlotOptionsHelp =
     "  --show LIST, --hide LIST\n"
     "                         layers, separated by commas: stations, labels, vectors, polygons,\n"
     "                         extension, shortening, shear, rotation, ellipses, stereonets,\n"
-    "                         bestfit, points, atstations, cells, grid\n"
+    "                         bestfit, points, atstations, cells, grid, frame (axes or\n"
+    "                         graticule, distance scale and north arrow; shown by default)\n"
     "  --color-by Q           cell colour: extension, extension-error, shortening,\n"
     "                         shortening-error, shear, shear-error, dilatation, dilatation-error,\n"
     "                         rotation, rotation-error or none\n"
@@ -36,7 +37,7 @@ const char* const kPlotOptionsHelp =
 namespace {
 
 bool PlotSettings::*layerField(const std::string& name) {
-    static const std::array<std::pair<const char*, bool PlotSettings::*>, 15> layers = {{
+    static const std::array<std::pair<const char*, bool PlotSettings::*>, 16> layers = {{
         {"stations", &PlotSettings::showStations},
         {"labels", &PlotSettings::showLabels},
         {"vectors", &PlotSettings::showDisplVectors},
@@ -52,6 +53,7 @@ bool PlotSettings::*layerField(const std::string& name) {
         {"atstations", &PlotSettings::showStrainAtStations},
         {"cells", &PlotSettings::showCells},
         {"grid", &PlotSettings::showGrid},
+        {"frame", &PlotSettings::showMapFrame},
     }};
     for (const auto& [n, field] : layers)
         if (name == n) return field;

@@ -90,6 +90,8 @@ QVariantList MyDocument::parMDPV() const {
     l << QString::fromStdString(slice3D_) << width3D_ << f3DAs2D_ << p.userDefinedScale
       << rectText(p.userDefinedRect) << p.showStrainAtStations;
     l << altSlice_ << xSlice_ << ySlice_ << zSlice_ << strikeSlice_ << dipSlice_ << widthAltSlice_;
+    // Added after the slice settings: documents saved before the map frame existed load with its default.
+    l << p.showMapFrame;
     return l;
 }
 
@@ -138,6 +140,7 @@ void MyDocument::applySavedParameters(const QVariantList& e) {
         double* slice[] = {&xSlice_, &ySlice_, &zSlice_, &strikeSlice_, &dipSlice_, &widthAltSlice_};
         for (int k = 0; k < 6 && 47 + k < n; ++k) *slice[k] = real(e[47 + k]);
     }
+    if (n >= 54) p.showMapFrame = flag(e[53]);
     setLimitsScaleBar();
 }
 

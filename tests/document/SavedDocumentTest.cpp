@@ -64,6 +64,7 @@ QByteArray richDocument() {
     PlotSettings shown = doc.plotSettings();
     shown.userDefinedRect = QRectF(0.1, -2.5, 1e6 / 3, 7);
     shown.showLabels = true;
+    shown.showMapFrame = false;
     doc.setPlotSettings(shown);
     return editRoot(doc.dataRepresentation(), [](QCborArray& root) {
         QCborMap cell;
@@ -97,6 +98,7 @@ TEST(SavedDocument, ReopeningKeepsEveryElement) {
     EXPECT_EQ(doc.plotSettings().cellInterval, 3);
     EXPECT_EQ(doc.plotSettings().minScaleBar, -1.0);
     EXPECT_EQ(doc.plotSettings().userDefinedRect, QRectF(0.1, -2.5, 1e6 / 3, 7));
+    EXPECT_FALSE(doc.plotSettings().showMapFrame);
     EXPECT_EQ(doc.bestFitForAll().size(), 1u);
     EXPECT_EQ(doc.bestFitForSelected().size(), 1u);
     EXPECT_EQ(doc.strainAtPoints().size(), 1u);
@@ -178,6 +180,16 @@ TEST(SavedDocument, ShorterListsLoadByTheirRules) {
              EXPECT_EQ(d.slice3D(), "avgZ");
              EXPECT_EQ(d.datum3D(), 0);
          }},
+        {"53 parameters, from before the map frame: shown",
+         [](QCborArray& r) {
+             QCborArray p = r[4].toArray();
+             p[53] = false;
+             while (p.size() > 53) p.removeLast();
+             r[4] = p;
+         },
+         [](const MyDocument& d) { EXPECT_TRUE(d.plotSettings().showMapFrame); }},
+        {"map frame hidden", [](QCborArray& r) { QCborArray p = r[4].toArray(); p[53] = false; r[4] = p; },
+         [](const MyDocument& d) { EXPECT_FALSE(d.plotSettings().showMapFrame); }},
         {"datum out of range", [](QCborArray& r) { QCborArray p = r[4].toArray(); p[2] = 1.5; r[4] = p; },
          [](const MyDocument& d) { EXPECT_EQ(d.datum3D(), 0); }},
         {"invalid user colour range",
