@@ -86,10 +86,11 @@ bool saveKML(MyDocument& doc, const QString& path, double scalePlot, QString* er
                                            "view can be exported as KML");
         return false;
     }
-    // The name shown in the viewer is the full path of the file.
-    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    // The name shown in the viewer is the file's name without folder and extension, as the user
+    // named the data; a full path would show where it was written, on somebody else's disk.
+    const QString name = QFileInfo(path).completeBaseName();
     emit doc.progressStarted(QStringLiteral("Saving kml. PLEASE WAIT"), true);
-    const std::string text = kmlDocument(kmlInputForDocument(doc, fullPath, scalePlot));
+    const std::string text = kmlDocument(kmlInputForDocument(doc, name, scalePlot));
     QString reason;
     const bool ok = saveFileAtomically(path, QByteArrayView(text.data(), qsizetype(text.size())), &reason);
     if (!ok && error) *error = path + QStringLiteral(": ") + reason;
