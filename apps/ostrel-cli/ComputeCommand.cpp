@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <optional>
 
@@ -85,7 +86,8 @@ constexpr const char* kHelp =
     "  ostrel-cli compute norcal.txt --grid-dw 25:40 --export strain.gpkg --export-raster strain.tif\n";
 constexpr const char* kExitHelp = "Exit status: 0 success, 1 usage error, 2 input or output error.\n";
 
-// A progress bar on standard error, drawn only on a terminal.
+// A progress bar on standard error, drawn only on a terminal and only once a run has taken more
+// than a second, so that quick runs print nothing.
 class ProgressBar {
 public:
     explicit ProgressBar(MyDocument& doc) : enabled_(isatty(STDERR_FILENO) != 0) {
@@ -93,15 +95,20 @@ public:
         QObject::connect(&doc, &MyDocument::progressStarted, [this](const QString& text, bool) {
             text_ = text.toStdString();
             value_ = 0;
-            draw();
+            started_ = std::chrono::steady_clock::now();
+            shown_ = false;
         });
         QObject::connect(&doc, &MyDocument::progressAdvanced, [this](double by) {
             const int before = int(value_);
             value_ = std::min(100.0, value_ + by);
-            if (int(value_) != before) draw();
+            if (int(value_) != before && std::chrono::steady_clock::now() - started_ >= std::chrono::seconds(1)) {
+                shown_ = true;
+                draw();
+            }
         });
         QObject::connect(&doc, &MyDocument::progressFinished, [this] {
-            if (!text_.empty()) printErr("\r\033[K");
+            if (shown_) printErr("\r\033[K");
+            shown_ = false;
             text_.clear();
         });
     }
@@ -114,8 +121,10 @@ private:
     }
 
     bool enabled_;
+    bool shown_ = false;
     std::string text_;
     double value_ = 0;
+    std::chrono::steady_clock::time_point started_;
 };
 
 std::vector<std::string> splitList(const std::string& text, char sep) {

@@ -12,6 +12,9 @@
 
 namespace ostrel::gdal {
 
+// The extension of a path's file name in lower case, without the dot ("" when it has none).
+std::string lowerExtension(const std::string& path);
+
 // Registers every driver once.
 void ensureRegistered();
 

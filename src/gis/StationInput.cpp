@@ -8,6 +8,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "gis/GdalSupport.h"
 #include "gis/VelocityColumns.h"
 #include "records/NumberText.h"
 #include "records/TextFile.h"
@@ -27,13 +28,6 @@ std::string lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
     return out;
-}
-
-std::string extensionOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return lower(path.substr(dot + 1));
 }
 
 bool isVectorDataSetExtension(const std::string& extension) {
@@ -221,7 +215,7 @@ std::optional<std::vector<std::pair<std::string, std::string>>> parseColumnChoic
 }
 
 StationLayout recogniseStationLayout(const std::string& path, std::string_view bytes) {
-    if (isVectorDataSetExtension(extensionOf(path))) return StationLayout::Ogr;
+    if (isVectorDataSetExtension(gdal::lowerExtension(path))) return StationLayout::Ogr;
     bytes = withoutByteOrderMark(bytes);
     const std::vector<TextLine> lines = linesOf(bytes.substr(0, std::min<std::size_t>(bytes.size(), 1 << 16)));
     for (const TextLine& l : lines) {
@@ -341,7 +335,7 @@ StationsReadResult readStationInput(const std::string& path, const StationInputO
     StationLayout ignored;
     StationLayout& used = layoutUsed ? *layoutUsed : ignored;
     if (layout == StationLayout::Ogr || (layout == StationLayout::Automatic && path != "-" &&
-                                         isVectorDataSetExtension(extensionOf(path)))) {
+                                         isVectorDataSetExtension(gdal::lowerExtension(path)))) {
         used = StationLayout::Ogr;
         return velocityStationsFromOgr(path, options);
     }

@@ -17,10 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* driverName(const std::string& path) {
-    std::string e = fs::path(path).extension().string();
-    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (e == ".tif" || e == ".tiff") return "GTiff";
-    if (e == ".nc") return "netCDF";
+    const std::string e = gdal::lowerExtension(path);
+    if (e == "tif" || e == "tiff") return "GTiff";
+    if (e == "nc") return "netCDF";
     return nullptr;
 }
 

@@ -27,15 +27,8 @@ constexpr Driver kDrivers[] = {
     {"shp", "ESRI Shapefile", false}, {"fgb", "FlatGeobuf", false},
 };
 
-std::string extensionOf(const std::string& path) {
-    std::string e = fs::path(path).extension().string();
-    if (!e.empty()) e.erase(0, 1);
-    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return e;
-}
-
 const Driver* driverFor(const std::string& path) {
-    const std::string e = extensionOf(path);
+    const std::string e = gdal::lowerExtension(path);
     for (const Driver& d : kDrivers)
         if (e == d.extension) return &d;
     return nullptr;

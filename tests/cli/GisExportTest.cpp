@@ -155,6 +155,9 @@ TEST(CliGisExport, ErrorsScaledByTheReducedChiSquareOnlyWhenAsked) {
                     std::fabs(std::stod(plain.at(field))) * factor * 1e-8)
             << field;
     EXPECT_EQ(scaled.at("emax"), plain.at("emax"));
+    // The second invariant of the 2D tensor from its principal values.
+    const double emax = std::stod(plain.at("emax")), emin = std::stod(plain.at("emin"));
+    EXPECT_NEAR(std::stod(plain.at("second_invariant")), std::hypot(emax, emin), std::hypot(emax, emin) * 1e-9);
 }
 
 TEST(CliGisExport, PsveloStrainCrossesOnStandardOutput) {
