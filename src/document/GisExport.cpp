@@ -103,7 +103,8 @@ StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
         std::map<std::pair<double, double>, const Strain*> atPosition;
         for (const Strain& s : doc.strainAtStations()) atPosition[{s.x1, s.x2}] = &s;
         for (const AdequateStation& a : adequate) {
-            const auto found = atPosition.find({a.x1fp().value_or(NAN), a.x2fp().value_or(NAN)});
+            if (!a.x1fp() || !a.x2fp()) continue;
+            const auto found = atPosition.find({*a.x1fp(), *a.x2fp()});
             if (found != atPosition.end()) {
                 set.estimates.push_back(frame.estimate(EstimateKind::Station, a.stationName(), *found->second));
             } else {

@@ -217,6 +217,8 @@ std::optional<std::vector<std::pair<std::string, std::string>>> parseColumnChoic
 StationLayout recogniseStationLayout(const std::string& path, std::string_view bytes) {
     if (isVectorDataSetExtension(gdal::lowerExtension(path))) return StationLayout::Ogr;
     bytes = withoutByteOrderMark(bytes);
+    // What is not text is no velocity table either; the station reader says what is wrong with it.
+    if (checkText(bytes)) return StationLayout::Ostrel;
     const std::vector<TextLine> lines = linesOf(bytes.substr(0, std::min<std::size_t>(bytes.size(), 1 << 16)));
     for (const TextLine& l : lines) {
         if (isBlank(l.text)) continue;

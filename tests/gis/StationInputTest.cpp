@@ -131,6 +131,7 @@ TEST(StationInput, RefusalsNameTheFileTheLineAndWhatIsWrong) {
         std::string bytes;
         StationInputOptions options;
         std::string expected;  // after "<path>"
+        StationLayout layout = StationLayout::Automatic;
     };
     const Case cases[] = {
         {"no unit", "lon,lat,ve,vn\n1,2,3,4\n", {}, ": say the unit"},
@@ -146,14 +147,16 @@ TEST(StationInput, RefusalsNameTheFileTheLineAndWhatIsWrong) {
         {"a latitude beyond the pole", "lon,lat,ve,vn\n1,95,3,4\n", mm, ":2: latitude 95 is beyond 90 degrees"},
         {"a negative error", "lon,lat,ve,vn,se,sn\n1,2,3,4,-1,1\n", mm, ":2: a negative error"},
         {"a header and nothing else", "lon,lat,ve,vn\n", mm, ": no station lines"},
-        {"a psvelo line cut short", "1 2 3 4 5 6 7 A\n1 2 3 4 5\n", {}, ":2: 5 fields where psvelo lines have 7"},
-        {"nan in psvelo", "1 2 3 4 5 6 7 A\n1 2 nan 4 5 6 7 B\n", {}, ":2: ve 'nan' is not a number"},
-        {"binary bytes", std::string("lon,lat,ve,vn\n1,2,3,\0", 21), mm, ":2: the file holds"},
+        {"a psvelo line cut short", "1 2 3 4 5 6 7 A\n1 2 3 4 5\n", {}, ":2: 5 fields where psvelo lines have 7",
+         StationLayout::Psvelo},
+        {"nan in psvelo", "1 2 3 4 5 6 7 A\n1 2 nan 4 5 6 7 B\n", {}, ":2: ve 'nan' is not a number",
+         StationLayout::Psvelo},
+        {"binary bytes", std::string("lon,lat,ve,vn\n1,2,3,\0", 21), mm, ":2: the file holds", StationLayout::Csv},
     };
     for (const Case& c : cases) {
         const std::string path = dir.write("bad.txt", c.bytes);
         StationInputOptions options = c.options;
-        if (std::string(c.what).find("psvelo") != std::string::npos) options.layout = StationLayout::Psvelo;
+        options.layout = c.layout;
         const StationsReadResult r = readStationInput(path, options);
         EXPECT_FALSE(r.okayToRead) << c.what;
         EXPECT_TRUE(r.readStations.empty()) << c.what;
