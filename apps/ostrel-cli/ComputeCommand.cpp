@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "CliSupport.h"
+#include "ProjectVersion.h"
 #include "PlotOptions.h"
 #include "document/GisExport.h"
 #include "document/MyDocument.h"
@@ -181,7 +182,7 @@ CellsPath outlineInComputationFrame(MyDocument& doc, const Polygon& polygon) {
 
 // Where the outputs came from: the program, the input and every option given.
 std::vector<std::pair<std::string, std::string>> provenance(const std::string& input, const ParsedArgs& parsed) {
-    std::vector<std::pair<std::string, std::string>> out = {{"program", "ostrel-cli " OSTREL_VERSION},
+    std::vector<std::pair<std::string, std::string>> out = {{"program", std::string("ostrel-cli ") + kProjectVersion},
                                                            {"input_file", input}};
     std::string settings;
     for (const auto& [name, value] : parsed.options) settings += (settings.empty() ? "" : " ") + name + "=" + value;

@@ -67,7 +67,11 @@ DocumentWindow::DocumentWindow(AppController* controller, int untitledNumber)
     refreshAll();
 }
 
-DocumentWindow::~DocumentWindow() = default;
+DocumentWindow::~DocumentWindow() {
+    // The document goes with the window's other children; its last signals must reach no view.
+    doc_->undoStack()->disconnect();
+    doc_->disconnect();
+}
 
 QAction* DocumentWindow::action(const QString& name) const {
     auto it = actions_.find(name);
@@ -412,6 +416,9 @@ void DocumentWindow::connectDocument() {
     connect(doc_, &MyDocument::progressAdvanced, this, [this](double by) { progress_->updateProgressIndicator(by); });
     connect(doc_, &MyDocument::progressFinished, progress_, &ProgressPanel::finish);
     connect(doc_->undoStack(), &QUndoStack::indexChanged, model_, &StationTableModel::refresh);
+    // Commands reached by shortcut must be as enabled as the menu shows them.
+    connect(doc_->undoStack(), &QUndoStack::indexChanged, this, &DocumentWindow::updateActions);
+    connect(doc_, &MyDocument::modifiedChanged, this, &DocumentWindow::updateActions);
 }
 
 // ---- Keeping the views in step with the document

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "document/MyDocument.h"
@@ -18,7 +19,12 @@ const std::vector<int> kFormatColumns[10] = {
     {14, 16}, {4, 14, 15, 16}, {11, 12}, {4, 11, 12, 13}, {5, 7}, {4, 5, 7, 9}, {5, 6, 7, 8},
     {4, 5, 6, 7, 8, 9, 10}, {5, 7, 17}, {4, 5, 7, 9, 17}};
 
-QString cText(double v) { return QLocale::c().toString(v, 'g', QLocale::FloatingPointShortest); }
+// Numbers in plain decimals (0.00009, not 9e-05), every digit needed to read back the same value.
+QString cText(double v) {
+    if (v != 0 && (std::fabs(v) >= 1e15 || std::fabs(v) < 1e-9))
+        return QLocale::c().toString(v, 'g', QLocale::FloatingPointShortest);
+    return QLocale::c().toString(v, 'f', QLocale::FloatingPointShortest);
+}
 }  // namespace
 
 StationTableModel::StationTableModel(MyDocument* document, QObject* parent)
@@ -149,16 +155,21 @@ void StationTableModel::sort(int column, Qt::SortOrder order) {
         });
     } else if (column == 1) {
         std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
-            const int c = QString::fromStdString(st[a].stationName())
-                              .localeAwareCompare(QString::fromStdString(st[b].stationName()));
-            return up ? c < 0 : c > 0;
+            const std::string& x = st[std::size_t(a)].stationName();
+            const std::string& y = st[std::size_t(b)].stationName();
+            return up ? x < y : x > y;
         });
     } else {
+        // The column's values taken once: looking each up by its key in every comparison is slow.
+        std::vector<double> values(st.size());
+        for (std::size_t i = 0; i < st.size(); ++i) {
+            const auto& v = *st[i].numberForKey(key);
+            values[i] = v ? *v : std::numeric_limits<double>::quiet_NaN();
+        }
         std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
-            const auto& x = *st[a].numberForKey(key);
-            const auto& y = *st[b].numberForKey(key);
-            if (!x || !y) return bool(x) && !y;
-            return up ? *x < *y : *x > *y;
+            const double x = values[std::size_t(a)], y = values[std::size_t(b)];
+            if (std::isnan(x) || std::isnan(y)) return !std::isnan(x) && std::isnan(y);
+            return up ? x < y : x > y;
         });
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
