@@ -267,7 +267,8 @@ void parseAttrib(std::string_view descriptionLine, std::string& out) {
         // does not start with a number (a label, a name) is text and kept as such.
         std::string result(value);
         if (value.find_first_of("eE") != std::string_view::npos) {
-            result = startsWithNumber(value) ? numberAtStart(value) : std::string(stripClosingDescription(value));
+            result =
+                startsWithNumber(value) ? numberAtStart(value) : std::string(stripClosingDescription(value));
         }
         if (label) {
             // Only the closing tag (a cell without a result ends its description with "Colored by ...: "):

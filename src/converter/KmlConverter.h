@@ -56,12 +56,12 @@ class FileConversionClient : public ConversionClient {
 };
 
 struct ConversionOutcome {
-    bool inputUnreadable = false;      // the input could not be opened; nothing was converted
-    std::size_t inputProblems = 0;     // damaged input: read errors, over-long lines, unclosed elements
-    std::size_t writeFailures = 0;     // outputs that could not be created or written
-    std::vector<std::string> outputs;  // paths of the outputs written, in order
-    std::size_t foldersRecognised = 0; // folders offered to the client, written or skipped
-    bool cancelled = false;            // the client stopped the conversion
+    bool inputUnreadable = false;       // the input could not be opened; nothing was converted
+    std::size_t inputProblems = 0;      // damaged input: read errors, over-long lines, unclosed elements
+    std::size_t writeFailures = 0;      // outputs that could not be created or written
+    std::vector<std::string> outputs;   // paths of the outputs written, in order
+    std::size_t foldersRecognised = 0;  // folders offered to the client, written or skipped
+    bool cancelled = false;             // the client stopped the conversion
 
     bool ok() const { return !inputUnreadable && !cancelled && inputProblems == 0 && writeFailures == 0; }
 };

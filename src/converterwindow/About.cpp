@@ -7,7 +7,8 @@ namespace placken {
 
 namespace {
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& frame, Qt::Alignment alignment) {
+QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& frame,
+              Qt::Alignment alignment) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
     l->setGeometry(frame);

@@ -25,7 +25,8 @@ class SystemFileDialogs : public FileDialogs {
                                             FileTypes1::kmlFilter());
     }
     QString saveText(QWidget* parent, const QString& folderName, const QString& proposedPath) override {
-        return QFileDialog::getSaveFileName(parent, QObject::tr("Save the folder \u201C%1\u201D as").arg(folderName),
+        return QFileDialog::getSaveFileName(parent,
+                                            QObject::tr("Save the folder \u201C%1\u201D as").arg(folderName),
                                             proposedPath, FileTypes1::textFilter());
     }
 };

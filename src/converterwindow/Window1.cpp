@@ -28,14 +28,20 @@ class WindowClient : public FileConversionClient {
     WindowClient(Window1* window, QString inputDir, std::atomic<bool>& stop,
                  std::function<QString(const QString&, const QString&)> ask,
                  std::function<void(const QString&)> log)
-        : window_(window), inputDir_(std::move(inputDir)), stop_(stop), ask_(std::move(ask)), log_(std::move(log)) {}
+        : window_(window),
+          inputDir_(std::move(inputDir)),
+          stop_(stop),
+          ask_(std::move(ask)),
+          log_(std::move(log)) {}
 
     std::optional<std::filesystem::path> outputPath(const FolderRule& rule) override {
         auto promise = std::make_shared<std::promise<QString>>();
         std::future<QString> answer = promise->get_future();
-        QString folder = QString::fromUtf8(rule.folderName.data(), static_cast<qsizetype>(rule.folderName.size()));
-        QString proposed = inputDir_ + QLatin1Char('/') +
-                           QString::fromUtf8(rule.fileName.data(), static_cast<qsizetype>(rule.fileName.size()));
+        QString folder =
+            QString::fromUtf8(rule.folderName.data(), static_cast<qsizetype>(rule.folderName.size()));
+        QString proposed =
+            inputDir_ + QLatin1Char('/') +
+            QString::fromUtf8(rule.fileName.data(), static_cast<qsizetype>(rule.fileName.size()));
         // The window dropped with the question still queued breaks the promise; that skips the folder.
         QMetaObject::invokeMethod(
             window_, [ask = ask_, promise, folder, proposed] { promise->set_value(ask(folder, proposed)); },
@@ -54,15 +60,19 @@ class WindowClient : public FileConversionClient {
         return std::filesystem::path(QFile::encodeName(path).toStdString());
     }
 
-    void log(std::string_view line) override { post(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()))); }
+    void log(std::string_view line) override {
+        post(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+    }
     void problem(std::string_view message) override {
-        post(QStringLiteral("   Problem: ") + QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
+        post(QStringLiteral("   Problem: ") +
+             QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
     }
     bool cancelled() override { return stop_; }
 
   private:
     void post(const QString& line) {
-        QMetaObject::invokeMethod(window_, [log = log_, line] { log(line); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            window_, [log = log_, line] { log(line); }, Qt::QueuedConnection);
     }
 
     Window1* window_;
@@ -170,14 +180,16 @@ void Window1::buildMenus() {
     connect(cut, &QAction::triggered, textArea1_, &QPlainTextEdit::cut);
     connect(copy, &QAction::triggered, textArea1_, &QPlainTextEdit::copy);
     connect(paste, &QAction::triggered, textArea1_, &QPlainTextEdit::paste);
-    connect(clear, &QAction::triggered, textArea1_, [this] { textArea1_->textCursor().removeSelectedText(); });
+    connect(clear, &QAction::triggered, textArea1_,
+            [this] { textArea1_->textCursor().removeSelectedText(); });
     connect(selectAll, &QAction::triggered, textArea1_, &QPlainTextEdit::selectAll);
     connect(about, &QAction::triggered, this, &Window1::showAbout);
 
     undo->setEnabled(false);
     for (QAction* a : {cut, copy, clear}) a->setEnabled(false);
     connect(textArea1_, &QPlainTextEdit::undoAvailable, undo, &QAction::setEnabled);
-    for (QAction* a : {cut, copy, clear}) connect(textArea1_, &QPlainTextEdit::copyAvailable, a, &QAction::setEnabled);
+    for (QAction* a : {cut, copy, clear})
+        connect(textArea1_, &QPlainTextEdit::copyAvailable, a, &QAction::setEnabled);
 }
 
 About* Window1::aboutWindow() {
@@ -220,20 +232,23 @@ void Window1::convertFile(const QString& path) {
     setCursor(Qt::WaitCursor);
 
     QFileInfo info(path);
-    auto ask = [this](const QString& folder, const QString& proposed) { return askSaveFile(folder, proposed); };
+    auto ask = [this](const QString& folder, const QString& proposed) {
+        return askSaveFile(folder, proposed);
+    };
     auto log = [this](const QString& line) { appendLog(line); };
     worker_ = std::thread([this, input = std::filesystem::path(QFile::encodeName(path).toStdString()),
                            dir = info.absolutePath(), name = info.fileName(), ask, log] {
         WindowClient client(this, dir, stop_, ask, log);
         ConversionOutcome outcome = convertKmlFile(input, client);
-        QMetaObject::invokeMethod(this, [this, outcome, name] { finishConversion(outcome, name); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, outcome, name] { finishConversion(outcome, name); }, Qt::QueuedConnection);
     });
 }
 
 void Window1::finishConversion(const ConversionOutcome& outcome, const QString& inputName) {
     if (worker_.joinable()) worker_.join();
-    if (!outcome.inputUnreadable && !outcome.cancelled && outcome.foldersRecognised == 0 && outcome.inputProblems == 0) {
+    if (!outcome.inputUnreadable && !outcome.cancelled && outcome.foldersRecognised == 0 &&
+        outcome.inputProblems == 0) {
         // Any file converts to nothing without a complaint: saying so keeps an empty result from
         // passing for a conversion.
         appendLog(tr("   No folder to convert in %1 (Cells, Polygons, Extension Axes, Shortening Axes, shear "

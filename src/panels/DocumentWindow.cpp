@@ -58,10 +58,10 @@ DocumentWindow::DocumentWindow(AppController* controller, int untitledNumber)
     progress_ = new ProgressPanel(this);
     buildTabs();
     buildMenus();
-    connectDocument();
     // A new document: the empty station list installed, so that every view starts from it.
     doc_->replaceWithReadStations();
     doc_->setClean();
+    connectDocument();
     statusBar()->setObjectName(QStringLiteral("statusBar"));
     resize(1100, 760);
     refreshAll();
@@ -206,6 +206,8 @@ QAction* DocumentWindow::addCommand(QMenu* menu, const QString& text, const QStr
     a->setShortcut(shortcut);
     a->setCheckable(checkable);
     connect(a, &QAction::triggered, this, [this, run = std::move(run)] {
+        // While a file is read off the window's thread the window takes no other command.
+        if (busy_) return;
         table_->commitPendingEdit();
         run();
         refreshAll();
@@ -434,12 +436,23 @@ void DocumentWindow::refreshAll() {
     updateTitle();
     updateActions();
     plotTab_->update();
+    statusBar()->showMessage(summary());
+}
+
+QString DocumentWindow::summary() const {
+    static const char* const formats[10] = {"2DV", "3DV", "2DC", "3DC", "2DX", "3DX", "2DXe", "3DXe", "2DDEM", "3DDEM"};
     const auto& st = doc_->stations();
-    statusBar()->showMessage(st.empty() ? QStringLiteral("No stations")
-                                        : QStringLiteral("%1 stations, %2 usable, %3 selected")
-                                              .arg(st.size())
-                                              .arg(doc_->availableStations().size())
-                                              .arg(doc_->selectedRows().size()));
+    const std::string& cf = doc_->coordinatesFormat();
+    const QString coordinates = cf == "LL"    ? QStringLiteral("longitude, latitude")
+                                : cf == "UTM" ? QStringLiteral("UTM zone %1").arg(doc_->utmZone())
+                                              : QStringLiteral("plain coordinates");
+    const QString format = QString::fromLatin1(formats[doc_->stationsFormat()]);
+    if (st.empty()) return QStringLiteral("No stations · %1 · %2").arg(format, coordinates);
+    return QStringLiteral("%1 stations · %2 · %3 · %4 usable · %5 selected")
+        .arg(st.size())
+        .arg(format, coordinates)
+        .arg(doc_->availableStations().size())
+        .arg(doc_->selectedRows().size());
 }
 
 void DocumentWindow::refreshHistory() {
@@ -543,28 +556,89 @@ void DocumentWindow::bringUpToDateForExport() {
     if (doc_->bringUpToDate()) plotTab_->update();
 }
 
-std::optional<StationsReadResult> DocumentWindow::readStationFile(const QString& path) {
-    QFutureWatcher<StationsReadResult> watcher;
+namespace {
+// Swallows the user's input to one window while its document works on another thread, so that
+// nothing changes the document under the work; the progress panel (its own window) stays usable.
+class InputBlocker : public QObject {
+public:
+    explicit InputBlocker(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~InputBlocker() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::Drop:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride: {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            return widget && widget->window() == window_;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget* window_;
+};
+}  // namespace
+
+template <class T>
+std::optional<T> DocumentWindow::runOffThread(const QString& text, bool cancellable, bool determinate,
+                                              std::function<T(const std::atomic<bool>&, std::atomic<double>&)> work) {
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto done = std::make_shared<std::atomic<double>>(0.0);
+    QFutureWatcher<T> watcher;
     QEventLoop loop;
     connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    progress_->start(QStringLiteral("Reading data. PLEASE WAIT"), true, true);
+    progress_->start(text, !determinate, cancellable);
     QTimer poll;
+    double shown = 0;
     connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (progress_->cancelled()) loop.quit();
+        const double now = done->load();
+        progress_->updateProgressIndicator(now - shown);
+        shown = now;
+        progress_->tick();
+        if (progress_->cancelled()) {
+            *cancel = true;
+            // Work that polls the flag ends soon and its result is dropped; work that cannot stop
+            // is left to finish on its own thread.
+            loop.quit();
+        }
     });
     poll.start(50);
-    const std::string file = path.toStdString();
-    // Ostrel station files and the velocity layouts the gis layer recognises (psvelo in mm/yr; the
-    // other layouts must name their unit, which the message then asks for).
-    watcher.setFuture(QtConcurrent::run([file] { return readStationInput(file); }));
-    if (!watcher.isFinished()) loop.exec();
+    // The work keeps its flags alive for as long as it runs, even after a cancel.
+    watcher.setFuture(QtConcurrent::run([work = std::move(work), cancel, done] { return work(*cancel, *done); }));
+    busy_ = true;
+    {
+        InputBlocker blocker(this);
+        if (!watcher.isFinished()) loop.exec();
+    }
+    busy_ = false;
     progress_->finish();
-    if (!watcher.isFinished()) {
-        // Cancelled: the reader finishes on its own thread and its stations are dropped.
+    if (!watcher.isFinished() || *cancel) {
         watcher.disconnect();
         return std::nullopt;
     }
     return watcher.result();
+}
+
+std::optional<StationsReadResult> DocumentWindow::readStationFile(const QString& path) {
+    const std::string file = path.toStdString();
+    return runOffThread<StationsReadResult>(QStringLiteral("Reading data. PLEASE WAIT"), true, false,
+                                            [file](const std::atomic<bool>&, std::atomic<double>&) {
+                                                // Ostrel station files and the velocity layouts the
+                                                // gis layer recognises (psvelo in mm/yr; the other
+                                                // layouts must name their unit, which the message
+                                                // then asks for).
+                                                return readStationInput(file);
+                                            });
 }
 
 // ---- Station and polygon files
@@ -652,12 +726,16 @@ void DocumentWindow::writeStationsToText() {
     std::vector<Station> rows;
     rows.reserve(doc_->stations().size());
     for (int s : doc_->displayOrder()) rows.push_back(doc_->stations()[std::size_t(s)]);
-    progress_->start(QStringLiteral("Writing stations. PLEASE WAIT"), true);
-    const StationsWriteResult result =
-        stationsToTextFile(path.toStdString(), rows, doc_->stationsFormat(), doc_->coordinatesFormat(),
-                           doc_->utmZone(), doc_->referenceFrame(), coordFormat);
-    progress_->finish();
-    if (!result.ok) tell(QStringLiteral("Cannot write file"), QString::fromStdString(result.error));
+    // The stations are copied: the writing runs on another thread.
+    const std::string file = path.toStdString(), coordinates = doc_->coordinatesFormat(),
+                      frame = doc_->referenceFrame();
+    const int format = doc_->stationsFormat(), zone = doc_->utmZone();
+    const std::optional<StationsWriteResult> result = runOffThread<StationsWriteResult>(
+        QStringLiteral("Writing stations. PLEASE WAIT"), false, false,
+        [=, rows = std::move(rows)](const std::atomic<bool>&, std::atomic<double>&) {
+            return stationsToTextFile(file, rows, format, coordinates, zone, frame, coordFormat);
+        });
+    if (result && !result->ok) tell(QStringLiteral("Cannot write file"), QString::fromStdString(result->error));
 }
 
 void DocumentWindow::writeStrainToText() {

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
@@ -90,8 +91,16 @@ private:
     void updateFormatControls();
     void applyFormatColumns();
     void refreshHistory();
+    // The status line: stations, format, coordinates, usable and selected stations.
+    QString summary() const;
     // Runs a document driver with the progress panel; `cancellable` offers its Cancel button.
     void runDriver(const std::function<void()>& driver, bool cancellable = false);
+    // Runs `work` on a worker thread while the window takes no input and the progress panel shows
+    // `text` and (when `determinate`) the share of 100 the work reports; nothing when the user
+    // cancelled.
+    template <class T>
+    std::optional<T> runOffThread(const QString& text, bool cancellable, bool determinate,
+                                  std::function<T(const std::atomic<bool>&, std::atomic<double>&)> work);
     // Brings the derived state up to date before an export, redrawing when anything ran.
     void bringUpToDateForExport();
     QString baseName() const;
@@ -132,6 +141,7 @@ private:
     std::map<QString, QAction*> actions_;
     bool syncingSelection_ = false;
     bool cancellableWork_ = false;
+    bool busy_ = false;
 };
 
 }  // namespace ostrel

@@ -36,7 +36,7 @@ ProgressPanel::ProgressPanel(QWidget* parent) : QDialog(parent) {
 
 void ProgressPanel::makeIndeterminate(bool indeterminate) {
     elapsedPercent_->setRange(0, indeterminate ? 0 : 1000);
-    pump();
+    tick();
 }
 
 bool ProgressPanel::isIndeterminate() const { return elapsedPercent_->maximum() == 0; }
@@ -44,7 +44,7 @@ bool ProgressPanel::isIndeterminate() const { return elapsedPercent_->maximum() 
 void ProgressPanel::setProcessName(const QString& text) {
     progressTextField_->setText(text);
     progressTextField_->setAccessibleName(text);
-    pump();
+    tick();
 }
 
 QString ProgressPanel::processName() const { return progressTextField_->text(); }
@@ -58,7 +58,7 @@ void ProgressPanel::resetProgressIndicator() {
 void ProgressPanel::updateProgressIndicator(double increment) {
     value_ += increment;
     if (!isIndeterminate()) elapsedPercent_->setValue(int(value_ * 10));
-    pump();
+    tick();
 }
 
 void ProgressPanel::start(const QString& text, bool indeterminate, bool cancellable) {
@@ -68,18 +68,22 @@ void ProgressPanel::start(const QString& text, bool indeterminate, bool cancella
     if (indeterminate) makeIndeterminate(true);
     else resetProgressIndicator();
     setProcessName(text);
-    if (!isVisible()) show();
+    if (!active_) startedAt_ = QDateTime::currentMSecsSinceEpoch();
+    active_ = true;
     lastPump_ = 0;
-    pump();
 }
 
-void ProgressPanel::finish() { hide(); }
+void ProgressPanel::finish() {
+    active_ = false;
+    hide();
+}
 
-void ProgressPanel::pump() {
-    if (!isVisible()) return;
+void ProgressPanel::tick() {
+    if (!active_) return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - lastPump_ < 50) return;
+    if (now - startedAt_ < kShowDelayMs || now - lastPump_ < 50) return;
     lastPump_ = now;
+    if (!isVisible()) show();
     QCoreApplication::processEvents();
 }
 

@@ -27,20 +27,27 @@ public:
     double value() const { return value_; }
 
     // Shows the panel with `text`; `cancellable` offers Cancel, which sets cancelFlag().
+    // The panel appears only once the work has lasted kShowDelayMs, so that quick work does not
+    // flash it.
     void start(const QString& text, bool indeterminate, bool cancellable = false);
     void finish();
+    bool active() const { return active_; }
+    // Lets the panel appear, paint and take a click on Cancel (at most every 50 ms); the work calls
+    // it as it advances.
+    void tick();
+    static constexpr qint64 kShowDelayMs = 300;
     const std::atomic<bool>& cancelFlag() const { return cancelled_; }
     bool cancelled() const { return cancelled_; }
 
 private:
-    // Lets the panel paint and its Cancel button work while the work runs, at most every 50 ms.
-    void pump();
 
     QLabel* progressTextField_;
     QProgressBar* elapsedPercent_;
     QPushButton* cancelButton_;
     double value_ = 0;
     qint64 lastPump_ = 0;
+    qint64 startedAt_ = 0;
+    bool active_ = false;
     std::atomic<bool> cancelled_ = false;
 };
 

@@ -139,15 +139,18 @@ TEST_F(PlackenCli, DamagedInputAndFailedWritesAreReportedWithStatusTwo) {
     EXPECT_EQ(cut.out,
               "KML Filename = cut.kml\n   Ouput File = Magnitudes.txt\n   Ouput File = polygons.txt\n"
               "Finished parsing input file = cut.kml\n");
-    EXPECT_EQ(read(dir / "cut" / "Magnitudes.txt"), read(PLACKEN_FIXTURES "/expected/ostrel_all_folders/Magnitudes.txt"));
+    EXPECT_EQ(read(dir / "cut" / "Magnitudes.txt"),
+              read(PLACKEN_FIXTURES "/expected/ostrel_all_folders/Magnitudes.txt"));
     EXPECT_FALSE(fs::exists(dir / "cut" / "Exten Axes.txt"));
     std::size_t lastLine = static_cast<std::size_t>(std::count(cutText.begin(), cutText.end(), '\n'));
-    EXPECT_NE(cut.err.find("cut.kml, line " + std::to_string(lastLine) +
-                           ": the file ends inside the folder \"Extension Axes\" begun at line 55 (inside the "
-                           "placemark begun at line 58); Exten Axes.txt was not written"),
-              std::string::npos)
+    EXPECT_NE(
+        cut.err.find("cut.kml, line " + std::to_string(lastLine) +
+                     ": the file ends inside the folder \"Extension Axes\" begun at line 55 (inside the "
+                     "placemark begun at line 58); Exten Axes.txt was not written"),
+        std::string::npos)
         << cut.err;
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "cut"), fs::directory_iterator()), 2);  // no temporary left
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "cut"), fs::directory_iterator()),
+              2);  // no temporary left
 
     CliRun blocked = run({kFixture, "--output-dir", (dir / "out").string()});
     EXPECT_EQ(blocked.status, 2);

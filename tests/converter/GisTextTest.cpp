@@ -67,11 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "1.5000e-06; Shear error = 2.0000e-07; Orientation = 345.00</description>",
                    "Method=Delaunay\nMinimum_angle=20.00\nLabel=LL shear plane\nShear_magnitude=0.0000015\n"
                    "Shear_error=0.0000002\nOrientation=345\n"},
-        AttribCase{"more than fifteen pieces are all written, repeated labels numbered",
-                   "<description>Grid: a: b: c: d; k1 = 1; k2 = 2; k3 = 3; k4 = 4; k5 = 5; k6 = 6; k7 = 7; "
-                   "k8 = 8; k9 = 9; k10 = 10; k11 = 11; k12 = 12.5e0</description>",
-                   "Method=Grid\nLabel=a\nLabel_2=b\nLabel_3=c\nLabel_4=d\nk1=1\nk2=2\nk3=3\nk4=4\nk5=5\nk6=6\n"
-                   "k7=7\nk8=8\nk9=9\nk10=10\nk11=11\nk12=12.5\n"},
+        AttribCase{
+            "more than fifteen pieces are all written, repeated labels numbered",
+            "<description>Grid: a: b: c: d; k1 = 1; k2 = 2; k3 = 3; k4 = 4; k5 = 5; k6 = 6; k7 = 7; "
+            "k8 = 8; k9 = 9; k10 = 10; k11 = 11; k12 = 12.5e0</description>",
+            "Method=Grid\nLabel=a\nLabel_2=b\nLabel_3=c\nLabel_4=d\nk1=1\nk2=2\nk3=3\nk4=4\nk5=5\nk6=6\n"
+            "k7=7\nk8=8\nk9=9\nk10=10\nk11=11\nk12=12.5\n"},
         AttribCase{
             "a piece without a key continues the previous key, numbered, from the previous value's column",
             "<description>Head; k = 7; 1234567</description>", "Method=Head\nk=7\nk_2=567\n"},

@@ -177,9 +177,11 @@ TEST(KmlConverter, PlacemarkWithoutDescriptionAndOtherLineEnds) {
 }
 
 TEST(KmlConverter, FolderTheInputEndsInsideWritesNothing) {
-    std::string kml = document(folder("Polygons", "") + folder("Stations", station("P181") + station("P182")));
+    std::string kml =
+        document(folder("Polygons", "") + folder("Stations", station("P181") + station("P182")));
     const std::pair<std::string, std::string> cuts[] = {
-        {kml.substr(0, kml.find("\t\t\t\t\t-122", kml.find("P182"))), " (inside the placemark begun at line 22)"},
+        {kml.substr(0, kml.find("\t\t\t\t\t-122", kml.find("P182"))),
+         " (inside the placemark begun at line 22)"},
         {kml.substr(0, kml.find("\t\t<Placemark>", kml.find("P181"))), ""},
     };
     for (const auto& [cut, where] : cuts) {
@@ -190,11 +192,14 @@ TEST(KmlConverter, FolderTheInputEndsInsideWritesNothing) {
         EXPECT_EQ(client.files.count("Stations.txt"), 0u);
         EXPECT_EQ(client.files.count("polygons.txt"), 1u);
         std::size_t lastLine = static_cast<std::size_t>(std::count(cut.begin(), cut.end(), '\n'));
-        EXPECT_EQ(client.problems, std::vector<std::string>{"/data/in.kml, line " + std::to_string(lastLine) +
-                                                            ": the file ends inside the folder \"Stations\" begun "
-                                                            "at line 9" + where + "; Stations.txt was not written"});
-        EXPECT_EQ(client.logLines, (std::vector<std::string>{"KML Filename = in.kml", "   Ouput File = polygons.txt",
-                                                             "Finished parsing input file = in.kml"}));
+        EXPECT_EQ(client.problems,
+                  std::vector<std::string>{"/data/in.kml, line " + std::to_string(lastLine) +
+                                           ": the file ends inside the folder \"Stations\" begun "
+                                           "at line 9" +
+                                           where + "; Stations.txt was not written"});
+        EXPECT_EQ(client.logLines,
+                  (std::vector<std::string>{"KML Filename = in.kml", "   Ouput File = polygons.txt",
+                                            "Finished parsing input file = in.kml"}));
     }
 }
 

@@ -51,8 +51,8 @@ QString fixture(const char* name) {
 }
 
 const QString kAllFolders = QStringLiteral("ostrel_all_folders.kml");
-const QStringList kAllFiles = {"Magnitudes.txt", "polygons.txt", "Exten Axes.txt", "Short Axes.txt",
-                               "Shear planes.txt", "Vectors.txt", "Stations.txt"};
+const QStringList kAllFiles = {"Magnitudes.txt",   "polygons.txt", "Exten Axes.txt", "Short Axes.txt",
+                               "Shear planes.txt", "Vectors.txt",  "Stations.txt"};
 
 }  // namespace
 
@@ -126,8 +126,9 @@ class Window1Test : public QObject {
         window_->findChild<QAction*>("FileOpenkmlFile")->trigger();
         QVERIFY(finished.wait(10000));
         QCOMPARE(window_->logText().count("KML Filename = ostrel_all_folders.kml"), 2);
-        QVERIFY(window_->logText().endsWith("   Ouput File = Stations.txt\n"
-                                            "Finished parsing input file = ostrel_all_folders.kml"));
+        QVERIFY(
+            window_->logText().endsWith("   Ouput File = Stations.txt\n"
+                                        "Finished parsing input file = ostrel_all_folders.kml"));
     }
 
     void cancelledOpenDoesNothing() {
@@ -139,26 +140,32 @@ class Window1Test : public QObject {
     }
 
     void badInputIsLoggedAndWritesNothing_data() {
-        QTest::addColumn<QByteArray>("content");  // null: the file does not exist
+        QTest::addColumn<QByteArray>("content");  // null: the file does not exist; "<folder>": a folder
         QTest::addColumn<QString>("log");
-        QTest::newRow("unreadable") << QByteArray()
-                                    << QStringLiteral("   Problem: cannot read %1: No such file or directory");
+        QTest::newRow("missing") << QByteArray()
+                                 << QStringLiteral("   Problem: cannot read %1: No such file or directory");
+        QTest::newRow("a folder") << QByteArray("<folder>")
+                                  << QStringLiteral("   Problem: cannot read %1: Is a directory");
         QTest::newRow("no folder to convert")
             << QByteArray("<?xml version=\"1.0\"?>\n<kml>\n<Folder>\n<name>Other</name>\n</Folder>\n</kml>\n")
-            << QStringLiteral("KML Filename = in.kml\nFinished parsing input file = in.kml\n"
-                              "   No folder to convert in in.kml (Cells, Polygons, Extension Axes, Shortening Axes, "
-                              "shear planes, Displ. Vectors, Stations); nothing written");
+            << QStringLiteral(
+                   "KML Filename = in.kml\nFinished parsing input file = in.kml\n"
+                   "   No folder to convert in in.kml (Cells, Polygons, Extension Axes, Shortening Axes, "
+                   "shear planes, Displ. Vectors, Stations); nothing written");
         QTest::newRow("cut short inside a folder")
             << QByteArray("<Folder>\n<name>Stations</name>\n<Placemark>\n<name>A</name>\n")
-            << QStringLiteral("KML Filename = in.kml\n   Problem: %1, line 4: the file ends inside the folder "
-                              "\"Stations\" begun at line 1 (inside the placemark begun at line 3); Stations.txt "
-                              "was not written\nFinished parsing input file = in.kml");
+            << QStringLiteral(
+                   "KML Filename = in.kml\n   Problem: %1, line 4: the file ends inside the folder "
+                   "\"Stations\" begun at line 1 (inside the placemark begun at line 3); Stations.txt "
+                   "was not written\nFinished parsing input file = in.kml");
     }
     void badInputIsLoggedAndWritesNothing() {
         QFETCH(QByteArray, content);
         QFETCH(QString, log);
         dialogs_->input = dir_.filePath("in.kml");
-        if (!content.isNull()) {
+        if (content == "<folder>") {
+            QVERIFY(QDir().mkpath(dialogs_->input));
+        } else if (!content.isNull()) {
             QFile file(dialogs_->input);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
@@ -181,12 +188,14 @@ class Window1Test : public QObject {
         for (const auto& [name, items] : menus) {
             QStringList found;
             for (QAction* a : window_->findChild<QMenu*>(name)->actions()) {
-                found << (a->isSeparator() ? QStringLiteral("-")
-                                           : a->text() + "|" + a->shortcut().toString(QKeySequence::PortableText));
+                found << (a->isSeparator()
+                              ? QStringLiteral("-")
+                              : a->text() + "|" + a->shortcut().toString(QKeySequence::PortableText));
             }
             QCOMPARE(found, items);
         }
-        QCOMPARE(window_->findChild<QPushButton*>("PushButton1")->toolTip(), QStringLiteral("Quit the program"));
+        QCOMPARE(window_->findChild<QPushButton*>("PushButton1")->toolTip(),
+                 QStringLiteral("Quit the program"));
         QCOMPARE(window_->findChild<QPushButton*>("PushButton2")->toolTip(),
                  QStringLiteral("Open a new .kml file to parse"));
         QCOMPARE(window_->windowTitle(), QStringLiteral("Placken"));
