@@ -69,14 +69,20 @@ void BM_InstallInWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_InstallInWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_SortColumnInWindow(benchmark::State& state) {
-    AppController app;
+// A window showing the stations tab of a document with kStations stations.
+DocumentWindow* stationsWindow(AppController& app) {
     DocumentWindow* w = app.newDocument();
     StationsReadResult read;
     read.okayToRead = true;
     read.readStations = stations(kStations);
     w->installReadStations(read);
     w->tabs()->setCurrentIndex(1);
+    return w;
+}
+
+void BM_SortColumnInWindow(benchmark::State& state) {
+    AppController app;
+    DocumentWindow* w = stationsWindow(app);
     bool up = true;
     for (auto _ : state) {
         w->table()->sortByColumn(5, up ? Qt::AscendingOrder : Qt::DescendingOrder);
@@ -90,12 +96,7 @@ BENCHMARK(BM_SortColumnInWindow)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollToMiddleAndDraw(benchmark::State& state) {
     AppController app;
-    DocumentWindow* w = app.newDocument();
-    StationsReadResult read;
-    read.okayToRead = true;
-    read.readStations = stations(kStations);
-    w->installReadStations(read);
-    w->tabs()->setCurrentIndex(1);
+    DocumentWindow* w = stationsWindow(app);
     int row = 0;
     for (auto _ : state) {
         row = (row + 37'337) % kStations;

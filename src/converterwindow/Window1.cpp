@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <optional>
 

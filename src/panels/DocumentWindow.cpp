@@ -440,13 +440,12 @@ void DocumentWindow::refreshAll() {
 }
 
 QString DocumentWindow::summary() const {
-    static const char* const formats[10] = {"2DV", "3DV", "2DC", "3DC", "2DX", "3DX", "2DXe", "3DXe", "2DDEM", "3DDEM"};
     const auto& st = doc_->stations();
     const std::string& cf = doc_->coordinatesFormat();
     const QString coordinates = cf == "LL"    ? QStringLiteral("longitude, latitude")
                                 : cf == "UTM" ? QStringLiteral("UTM zone %1").arg(doc_->utmZone())
                                               : QStringLiteral("plain coordinates");
-    const QString format = QString::fromLatin1(formats[doc_->stationsFormat()]);
+    const QString format = QString::fromLatin1(kFormatNames[doc_->stationsFormat()]);
     if (st.empty()) return QStringLiteral("No stations · %1 · %2").arg(format, coordinates);
     return QStringLiteral("%1 stations · %2 · %3 · %4 usable · %5 selected")
         .arg(st.size())
@@ -745,8 +744,15 @@ void DocumentWindow::writeStrainToText() {
                                                            QFileInfo(baseName()).completeBaseName() +
                                                                QStringLiteral("_strain.txt"));
     if (path.isEmpty()) return;
-    QString error;
-    if (!doc_->writeStrainToText(path, &error)) tell(QStringLiteral("Cannot write file"), error);
+    // Everything is up to date, and the window takes no input while the text is written on
+    // another thread: nothing changes the document under the writing.
+    const std::optional<QString> error = runOffThread<QString>(
+        QStringLiteral("Writing strain results. PLEASE WAIT"), false, false,
+        [this, path](const std::atomic<bool>&, std::atomic<double>&) {
+            QString why;
+            return doc_->writeStrainToText(path, &why) ? QString() : why;
+        });
+    if (error && !error->isEmpty()) tell(QStringLiteral("Cannot write file"), *error);
 }
 
 void DocumentWindow::saveKML() {

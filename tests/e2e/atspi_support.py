@@ -86,6 +86,26 @@ def find(root, role=None, name=None, contains=None, timeout=20.0):
     return wait_for(label, probe, timeout)
 
 
+def unnamed_controls(root, roles):
+    """Controls of the given roles without an accessible name, as "role under parent" texts
+    (tables are not entered)."""
+    missing = []
+    level = [root]
+    while level:
+        following = []
+        for node in level:
+            for i in range(node.childCount):
+                child = node.getChildAtIndex(i)
+                if child is None:
+                    continue
+                if child.getRole() in roles and not (child.name or "").strip():
+                    missing.append(f"{child.getRoleName()} under {node.getRoleName()} {node.name!r}")
+                if child.getRole() != pyatspi.ROLE_TABLE:
+                    following.append(child)
+        level = following
+    return missing
+
+
 def press(node):
     """Runs the node's first action (press, click, activate)."""
     action = node.queryAction()

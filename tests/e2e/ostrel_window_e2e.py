@@ -1,5 +1,5 @@
-"""Ostrel in a real window: open the Northern California example, read the station count from the
-table, run the best fit from its menu item and read the report in the strain history.
+"""Ostrel in a real window: open the Northern California example, check that every control has an
+accessible name, read the station count from the table, run the best fit from its menu item and read the report in the strain history.
 
 Usage: ostrel_window_e2e.py OSTREL EXAMPLE
 """
@@ -20,6 +20,12 @@ def main():
 
         at.press(at.find(frame, role=pyatspi.ROLE_PAGE_TAB, name="Stations"))
         table = at.find(frame, role=pyatspi.ROLE_TABLE, name="Stations")
+        controls = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_CHECK_BOX,
+                    pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_MENU, pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_TEXT,
+                    pyatspi.ROLE_TABLE, pyatspi.ROLE_CHECK_MENU_ITEM)
+        unnamed = at.unnamed_controls(frame, controls)
+        if unnamed:
+            raise at.E2EFailure("controls without an accessible name: " + "; ".join(unnamed))
         rows = at.wait_for("284 rows in the stations table", lambda: at.table_rows(table) == 284 and 284)
         print(f"e2e: the stations table shows {rows} stations")
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -183,15 +184,34 @@ private slots:
         QCOMPARE(header.isEmpty(), !QFile::exists(out));
     }
 
-    void failedWriteIsReported() {
+    void exportsWriteOrSayWhy_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("stations") << "writeStationsToText:" << "txt";
+        QTest::newRow("strain results") << "writeStrainToText:" << "txt";
+        QTest::newRow("KML") << "saveKML:" << "kml";
+        QTest::newRow("PDF") << "savePlotAsPDF:" << "pdf";
+        QTest::newRow("EPS") << "savePlotAsEPS:" << "eps";
+        QTest::newRow("document") << "saveDocumentAs" << "ostrel";
+    }
+    void exportsWriteOrSayWhy() {
+        QFETCH(QString, action);
+        QFETCH(QString, suffix);
         ScriptedQuestions q;
         DocumentWindow* w = window();
-        load(w, q, writeFile(dir_, "four.txt", kFour2D));
-        const QString out = dir_.filePath(QStringLiteral("no-such-folder/out.txt"));
-        q.files.push_back(out);
-        w->action(QStringLiteral("writeStationsToText:"))->trigger();
-        QCOMPARE(q.titles, QStringList{QStringLiteral("Cannot write file")});
-        QVERIFY2(q.texts.back().contains(out), qPrintable(q.texts.back()));
+        load(w, q, writeFile(dir_, "utm.txt", kThreeUtm));
+        w->action(QStringLiteral("bestFitForAll:"))->trigger();
+        const QString good = dir_.filePath(QStringLiteral("export-%1.%2").arg(QTest::currentDataTag(), suffix));
+        const QString bad = dir_.filePath(QStringLiteral("no-such-folder/export.") + suffix);
+        for (const QString& path : {good, bad}) {
+            q.files.push_back(path);
+            q.answers.push_back(QStringLiteral("UTM"));  // the stations' "Lat-Long or UTM?"
+            w->updateActions();
+            w->action(action)->trigger();
+        }
+        QVERIFY2(QFileInfo(good).size() > 0, qPrintable(q.titles.join(QLatin1Char('|'))));
+        QVERIFY(!QFile::exists(bad));
+        QVERIFY2(q.texts.back().contains(bad), qPrintable(q.texts.back()));
     }
 
     void editCellThenUndoAndRedo() {
