@@ -32,6 +32,7 @@
 #include "document/MyDocument.h"
 #include "panels/AppController.h"
 #include "panels/PlotTab.h"
+#include "panels/PlotView.h"
 #include "panels/ProgressPanel.h"
 #include "panels/Questions.h"
 #include "panels/StationTableModel.h"
@@ -86,6 +87,10 @@ void DocumentWindow::buildTabs() {
     tabs_->setAccessibleName(QStringLiteral("Views"));
     plotTab_ = new PlotTab(doc_, tabs_);
     tabs_->addTab(plotTab_, QStringLiteral("Plot"));
+    // What the plot's tools change reaches every view; the cells over a drawn outline run with the
+    // progress panel and its Cancel.
+    connect(plotTab_->plotView(), &PlotView::documentChangedByPlot, this, &DocumentWindow::refreshAll);
+    plotTab_->plotView()->setDriverRunner([this](const std::function<void()>& driver) { runDriver(driver, true); });
     tabs_->addTab(buildStationsTab(), QStringLiteral("Stations"));
     historyView_ = new QPlainTextEdit(tabs_);
     historyView_->setObjectName(QStringLiteral("historyView"));
@@ -400,6 +405,21 @@ void DocumentWindow::buildMenus() {
                QKeySequence(Qt::CTRL | Qt::Key_2));
     addCommand(view, QStringLiteral("Strain History"), QStringLiteral("chooseStrainHistory:"),
                [this] { tabs_->setCurrentIndex(2); }, QKeySequence(Qt::CTRL | Qt::Key_3));
+    view->addSeparator();
+    // Zoom commands act on the plot, and only while it is shown.
+    auto onPlot = [this](void (PlotView::*command)()) {
+        return [this, command] {
+            if (tabs_->currentIndex() == MyDocument::PlotTab) (plotTab_->plotView()->*command)();
+        };
+    };
+    addCommand(view, QStringLiteral("Zoom In"), QStringLiteral("zoomIn:"), onPlot(&PlotView::zoomIn), QKeySequence::ZoomIn);
+    addCommand(view, QStringLiteral("Zoom Out"), QStringLiteral("zoomOut:"), onPlot(&PlotView::zoomOut), QKeySequence::ZoomOut);
+    addCommand(view, QStringLiteral("Actual Size"), QStringLiteral("zoomActual:"), onPlot(&PlotView::zoomActual),
+               QKeySequence(Qt::CTRL | Qt::Key_0));
+    addCommand(view, QStringLiteral("Fit in Window"), QStringLiteral("zoomFitInWindow:"), onPlot(&PlotView::zoomFitInWindow));
+    addCommand(view, QStringLiteral("Zoom Rectangle"), QStringLiteral("zoomRectangle:"), [this] {
+        if (tabs_->currentIndex() == MyDocument::PlotTab) plotTab_->plotView()->setCursorInt(10);
+    });
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     addCommand(help, QStringLiteral("About Ostrel"), QStringLiteral("about"), [app, this] { app->about(this); });
@@ -435,7 +455,7 @@ void DocumentWindow::refreshAll() {
     updateFormatControls();
     updateTitle();
     updateActions();
-    plotTab_->update();
+    plotTab_->refresh();
     statusBar()->showMessage(summary());
 }
 
@@ -552,7 +572,7 @@ void DocumentWindow::runDriver(const std::function<void()>& driver, bool cancell
 }
 
 void DocumentWindow::bringUpToDateForExport() {
-    if (doc_->bringUpToDate()) plotTab_->update();
+    if (doc_->bringUpToDate()) plotTab_->refresh();
 }
 
 namespace {
@@ -707,7 +727,7 @@ void DocumentWindow::loadPolygonsFromText() {
     }
     doc_->setPolygons(std::move(polygons));
     doc_->updateChangeCount();
-    plotTab_->update();
+    plotTab_->refresh();
 }
 
 void DocumentWindow::writeStationsToText() {
@@ -761,9 +781,9 @@ void DocumentWindow::saveKML() {
                                                            QFileInfo(baseName()).completeBaseName() + QStringLiteral(".kml"));
     if (path.isEmpty()) return;
     // The plot's present scale sets the length of the strain ticks.
-    QImage probe(plotTab_->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&probe);
-    plotTab_->drawPlot(painter, probe.size());
+    plotTab_->drawPlot(painter, plotTab_->plotView()->drawingBounds());
     painter.end();
     QString error;
     if (!ostrel::saveKML(*doc_, path, plotTab_->scene().mapping().scalePlot(), &error))
@@ -777,10 +797,11 @@ void DocumentWindow::savePlot(bool eps) {
                                                                      : QStringLiteral("Save Plot as PDF"),
                                                            suffix, QFileInfo(baseName()).completeBaseName() + QLatin1Char('.') + suffix);
     if (path.isEmpty()) return;
-    const QSizeF size = plotTab_->size();
+    // The visible part of the plot, as it is shown.
+    PlotView* view = plotTab_->plotView();
     QString error;
-    if (!writePicture(path, eps ? PictureFormat::Eps : PictureFormat::Pdf, size,
-                      [this, size](QPainter& p) { plotTab_->drawPlot(p, size); }, &error))
+    if (!writePicture(path, eps ? PictureFormat::Eps : PictureFormat::Pdf, view->exportedRegion().size(),
+                      [view](QPainter& p) { view->drawExportedRegion(p); }, &error))
         tell(QStringLiteral("Cannot write file"), error);
 }
 
@@ -882,12 +903,12 @@ void DocumentWindow::copyRows() {
 
 void DocumentWindow::undo() {
     doc_->undo();
-    plotTab_->update();
+    plotTab_->refresh();
 }
 
 void DocumentWindow::redo() {
     doc_->redo();
-    plotTab_->update();
+    plotTab_->refresh();
 }
 
 void DocumentWindow::changeDisplay(const std::function<void(PlotSettings&)>& change) {

@@ -1,30 +1,48 @@
 #include "panels/PlotTab.h"
 
-#include <QPainter>
+#include <QLabel>
+#include <QVBoxLayout>
 
-#include "document/MyDocument.h"
-#include "plot/DocumentPlot.h"
+#include "panels/PlotView.h"
 
 namespace ostrel {
 
-PlotTab::PlotTab(MyDocument* document, QWidget* parent) : QWidget(parent), doc_(document) {
-    setObjectName(QStringLiteral("plotView"));
-    setAccessibleName(QStringLiteral("Plot"));
-    setMinimumSize(300, 200);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(doc_, &MyDocument::plotNeedsRedraw, this, qOverload<>(&QWidget::update));
+namespace {
+
+QLabel* statusField(QWidget* parent, const QString& objectName, const QString& accessibleName) {
+    auto* field = new QLabel(parent);
+    field->setObjectName(objectName);
+    field->setAccessibleName(accessibleName);
+    field->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    field->setMinimumWidth(1);
+    field->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    return field;
 }
 
-void PlotTab::drawPlot(QPainter& painter, const QSizeF& size) {
-    updateSceneFromDocument(scene_, *doc_);
-    scene_.drawRect(painter, size, plotSourceForDocument(*doc_));
+}  // namespace
+
+PlotTab::PlotTab(MyDocument* document, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("plotTab"));
+    view_ = new PlotView(document, this);
+    upper_ = statusField(this, QStringLiteral("coord2TextField"), QStringLiteral("Plot status"));
+    lower_ = statusField(this, QStringLiteral("coordTextField"), QStringLiteral("Plot coordinates"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 4);
+    layout->setSpacing(2);
+    layout->addWidget(view_, 1);
+    layout->addWidget(upper_);
+    layout->addWidget(lower_);
+    view_->setStatusFields(upper_, lower_);
 }
 
-void PlotTab::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), doc_->plotSettings().backgroundColor);
-    drawPlot(painter, size());
+PlotScene& PlotTab::scene() { return view_->scene(); }
+
+void PlotTab::refresh() {
+    view_->invalidateScene();
+    view_->viewport()->update();
+    view_->refreshStatusTexts();
 }
+
+void PlotTab::drawPlot(QPainter& painter, const QSizeF& size) { view_->drawPlot(painter, size); }
 
 }  // namespace ostrel

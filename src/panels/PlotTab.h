@@ -1,31 +1,36 @@
 #pragma once
-// The plot tab: the document's plot scene drawn read-only and fitted to the tab. The interactive
-// plot (zoom, scrolling, mouse tools) takes its place later.
+// The plot tab: the interactive plot view above its two status fields.
 
 #include <QWidget>
 
 #include "plot/PlotScene.h"
 
+class QLabel;
+
 namespace ostrel {
 
 class MyDocument;
+class PlotView;
 
 class PlotTab : public QWidget {
     Q_OBJECT
 
 public:
     explicit PlotTab(MyDocument* document, QWidget* parent = nullptr);
+    PlotView* plotView() const { return view_; }
+    QLabel* upperField() const { return upper_; }
+    QLabel* lowerField() const { return lower_; }
     // The scene as last drawn (its mapping gives the plot scale used by the KML export).
-    PlotScene& scene() { return scene_; }
-    // Draws the plot as the tab shows it onto `painter` at `size`.
+    PlotScene& scene();
+    // Redraws the plot from the document and puts the default texts into the status fields.
+    void refresh();
+    // Draws the whole unzoomed plot onto `painter` at `size`.
     void drawPlot(QPainter& painter, const QSizeF& size);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
-    MyDocument* doc_;
-    PlotScene scene_;
+    PlotView* view_;
+    QLabel* upper_;
+    QLabel* lower_;
 };
 
 }  // namespace ostrel
