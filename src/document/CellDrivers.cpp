@@ -224,7 +224,8 @@ void MyDocument::computeDelaunay() {
             p1 /= 3;
             p2 /= 3;
             const Strain s =
-                bridge::strainForStations(theOperator_, three, parameters, false, 0, p1, p2, 2, z, me, false, nullptr);
+                bridge::strainForStations(theOperator_, three, parameters, false, 0, p1, p2, 2, z, me, false, nullptr,
+                                          gridScaleAt(p1, p2, z));
             cell.strain = locate(s, p1, p2, z);
         });
         finishCells(1, completed);
@@ -261,7 +262,8 @@ void MyDocument::computeGridNearestNeighbor() {
             for (const AdequateStation& st : group) sumZ += st.x3fp().value_or(0);
             const double datum = avgZ ? sumZ / double(group.size()) : z;
             const Strain st =
-                bridge::strainForStations(theOperator_, group, parameters, false, 0, c1, c2, dim, datum, me, false, nullptr);
+                bridge::strainForStations(theOperator_, group, parameters, false, 0, c1, c2, dim, datum, me, false, nullptr,
+                                          gridScaleAt(c1, c2, datum));
             cell.strain = locate(st, c1, c2, datum);
         });
         finishCells(2, completed);
@@ -295,10 +297,10 @@ void MyDocument::computeGridDistanceWeighted() {
                 for (std::size_t k : tree.withinRadius(kZeroWeightRadius * alpha, SearchPoint{c1, c2, std::nullopt}))
                     group.push_back(a[k]);
                 st = bridge::strainForStations(theOperator_, group, parameters, true, alpha, c1, c2, dim, z, me, false,
-                                               nullptr);
+                                               nullptr, gridScaleAt(c1, c2, z));
             } else {
                 st = bridge::strainForStations(theOperator_, a, parameters, true, alpha, c1, c2, dim, z, me, false,
-                                               nullptr);
+                                               nullptr, gridScaleAt(c1, c2, z));
             }
             cell.strain = locate(st, c1, c2, z);
         });

@@ -53,7 +53,7 @@ void MyDocument::computeBestFit(const std::vector<AdequateStation>& a, std::vect
         const Box c = centreOfBox(a);
         std::string report;
         const Strain s = bridge::strainForStations(theOperator_, a, parMD(), false, 0, c.p1, c.p2, dim, z, minError(),
-                                                   true, &report);
+                                                   true, &report, gridScaleAt(c.p1, c.p2, z));
         toStrainReport_ = QString::fromStdString(report);
         result.push_back(locate(s, c.p1, c.p2, z));
         strainComputed_ = true;
@@ -117,11 +117,11 @@ void MyDocument::computeStrainAtPoint(double east, double north, int phase) {
                     z = sum / double(neighbours->size());
                 }
                 result = bridge::strainForStations(theOperator_, *neighbours, parMD(), false, 0, p1, p2, dim, z,
-                                                   minErrorSAP_, par.writeReport, &report);
+                                                   minErrorSAP_, par.writeReport, &report, gridScaleAt(p1, p2, z));
             }
         } else {
             result = bridge::strainForStations(theOperator_, adeqStationsSAP_, parMD(), true, d, p1, p2, dim, z,
-                                               minErrorSAP_, par.writeReport, &report);
+                                               minErrorSAP_, par.writeReport, &report, gridScaleAt(p1, p2, z));
         }
         if (result && par.writeReport) toStrainReport_ = QString::fromStdString(report);
         strainComputed_ = true;
@@ -163,13 +163,15 @@ void MyDocument::computeStrainAtStations() {
                 group = stationsFound(a, tree.nearest(std::size_t(std::max(par.neighbours, 0)), d, point));
                 if (par.neighbours > 0 && !group.empty())
                     result = bridge::strainForStations(theOperator_, group, parameters, false, 0, p1, p2, dim, z, me, false,
-                                                       nullptr);
+                                                       nullptr, gridScaleAt(p1, p2, z));
             } else if (dim == 2 && d > 0 && std::isfinite(d)) {
                 for (std::size_t i : tree.withinRadius(kZeroWeightRadius * d, SearchPoint{p1, p2, std::nullopt}))
                     group.push_back(a[i]);
-                result = bridge::strainForStations(theOperator_, group, parameters, true, d, p1, p2, dim, z, me, false, nullptr);
+                result = bridge::strainForStations(theOperator_, group, parameters, true, d, p1, p2, dim, z, me, false, nullptr,
+                                                   gridScaleAt(p1, p2, z));
             } else {
-                result = bridge::strainForStations(theOperator_, a, parameters, true, d, p1, p2, dim, z, me, false, nullptr);
+                result = bridge::strainForStations(theOperator_, a, parameters, true, d, p1, p2, dim, z, me, false, nullptr,
+                                                   gridScaleAt(p1, p2, z));
             }
             if (result) strainAtStations_.push_back(locate(*result, p1, p2, z));
             emit progressAdvanced(95.0 / double(a.size()));

@@ -23,9 +23,22 @@ public:
         return 0;
     }
 
-    // The strain with its location and orientations in the data's own axes.
+    // The strain with its location and orientations in the data's own axes; for geographic data
+    // the trends are azimuths from true north at the estimate, as in the results file.
     Strain strainInDataAxes(const Strain& s) const {
-        const Strain c = doc_.toReference(s, axis_);
+        Strain c = doc_.toReference(s, axis_);
+        if (format_ == "LL") {
+            const double convergence = doc_.convergenceAtGridPoint(c.x1, c.x2);
+            const bool threeD = doc_.computationDimension() == 3;
+            auto turn = [&](double& trend, double plunge) {
+                if (std::fabs(plunge) >= 90.0 - 1e-9) return;  // a vertical line has no azimuth
+                trend = std::fmod(trend - convergence + 360.0, 360.0);
+            };
+            turn(c.trendEmax, threeD ? c.plungeEmax : 0.0);
+            turn(c.trendEint, threeD ? c.plungeEint : 0.0);
+            turn(c.trendEmin, threeD ? c.plungeEmin : 0.0);
+            turn(c.rotAxisT, c.rotAxisP);
+        }
         Strain out = s;
         out.trendEmax = c.trendEmax;
         out.plungeEmax = c.plungeEmax;
