@@ -320,6 +320,17 @@ void DocumentWindow::buildMenus() {
     addCommand(strain, QStringLiteral("Distance-Weighted Grid"), QStringLiteral("computeGridDistanceWeighted"),
                [this] { runDriver([this] { doc_->computeGridDistanceWeighted(); }, true); });
     strain->addSeparator();
+    addCommand(strain, QStringLiteral("Strain at a Point…"), QStringLiteral("showSAPPanel:"), [app] { app->showSAPPanel(); });
+    addCommand(strain, QStringLiteral("Pick Strain at a Point"), QStringLiteral("sAPWithoutPanel:"),
+               [app] { app->sAPWithoutPanel(); }, QKeySequence(Qt::CTRL | Qt::Key_P));
+    addCommand(strain, QStringLiteral("Strain at Stations…"), QStringLiteral("showSASPanel:"), [app] { app->showSASPanel(); });
+    addCommand(strain, QStringLiteral("Delaunay Triangles…"), QStringLiteral("showDelaunayPanel:"),
+               [app] { app->showDelaunayPanel(); });
+    addCommand(strain, QStringLiteral("Nearest-Neighbour Grid…"), QStringLiteral("showNearestPanel:"),
+               [app] { app->showNearestPanel(); });
+    addCommand(strain, QStringLiteral("Distance-Weighted Grid…"), QStringLiteral("showWeightedPanel:"),
+               [app] { app->showWeightedPanel(); });
+    strain->addSeparator();
     addCommand(strain, QStringLiteral("Clear Best Fit"), QStringLiteral("clearBestFit:"), [this] { doc_->clearBestFit(); });
     addCommand(strain, QStringLiteral("Clear Strain at Points"), QStringLiteral("clearStrainAtPoints:"),
                [this] { doc_->clearStrainAtPoints(); });
@@ -421,6 +432,10 @@ void DocumentWindow::buildMenus() {
         if (tabs_->currentIndex() == MyDocument::PlotTab) plotTab_->plotView()->setCursorInt(10);
     });
 
+    QMenu* panels = bar->addMenu(QStringLiteral("&Window"));
+    addCommand(panels, QStringLiteral("Inspector"), QStringLiteral("showInspectorPanel:"),
+               [app] { app->showInspectorPanel(); }, QKeySequence(Qt::CTRL | Qt::Key_I));
+
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     addCommand(help, QStringLiteral("About Ostrel"), QStringLiteral("about"), [app, this] { app->about(this); });
 
@@ -517,7 +532,8 @@ void DocumentWindow::updateActions() {
     }
     // Strain everywhere and on cells: the same counts as their panels.
     for (const char* name : {"computeStrainAtStations", "computeDelaunay", "computeGridNearestNeighbor",
-                             "computeGridDistanceWeighted"})
+                             "computeGridDistanceWeighted", "showSAPPanel:", "sAPWithoutPanel:", "showSASPanel:",
+                             "showDelaunayPanel:", "showNearestPanel:", "showWeightedPanel:"})
         action(QString::fromLatin1(name))->setEnabled(controller_->panelCommandEnabled(name, doc_));
     QUndoStack* undo = doc_->undoStack();
     action(QStringLiteral("undo:"))->setEnabled(undo->canUndo());

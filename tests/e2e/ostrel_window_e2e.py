@@ -1,6 +1,8 @@
 """Ostrel in a real window: open the Northern California example, check that every control has an
-accessible name, read the station count from the table, run the best fit from its menu item and read the report in the strain history,
-then drag the mouse due east across the plot and read the measured distance and azimuth in its status field.
+accessible name, read the station count from the table, run the best fit from its menu item and read
+the report in the strain history, then drag the mouse due east across the plot and read the measured
+distance and azimuth in its status field; open the nearest-neighbour panel from its menu item, start
+the grid and read the plot's status text describing it.
 
 Usage: ostrel_window_e2e.py OSTREL EXAMPLE
 """
@@ -59,6 +61,13 @@ def main():
         print("e2e: a drag across the plot reads " + text)
         at.wait_for("the default text after the release",
                     lambda: at.text_of(field).startswith("Hold MB1 and drag to see coordinates."))
+
+        at.press(at.menu_item(frame, "Nearest-Neighbour Grid…"))
+        panel = at.find(app, name="Nearest")
+        at.press(at.find(panel, role=pyatspi.ROLE_PUSH_BUTTON, name="Start"))
+        text = at.wait_for("the grid described in the plot's status text",
+                           lambda: "Nearest Neighbor. Grid spacing (km) = " in at.text_of(field) and at.text_of(field))
+        print("e2e: the plot's status text reads: " + " ".join(text.split()))
     finally:
         at.stop(proc)
 
