@@ -25,7 +25,7 @@ const char* const kPlotOptionsHelp =
     "                         graticule, distance scale and north arrow; shown by default)\n"
     "  --color-by Q           cell colour: extension, extension-error, shortening,\n"
     "                         shortening-error, shear, shear-error, dilatation, dilatation-error,\n"
-    "                         rotation, rotation-error or none\n"
+    "                         rotation, rotation-error, second-invariant or none\n"
     "  --ramp 0..3            colour ramp: blue-white-red, blue-cyan/yellow-red, rainbow,\n"
     "                         blue-yellow-red\n"
     "  --limits auto|symmetric|MIN:MAX\n"
@@ -63,8 +63,8 @@ bool PlotSettings::*layerField(const std::string& name) {
 std::optional<int> quantityCode(const std::string& name) {
     static const char* const names[] = {"none",     "extension",        "extension-error", "shortening",
                                         "shortening-error", "shear",    "shear-error",     "dilatation",
-                                        "dilatation-error", "rotation", "rotation-error"};
-    for (int code = 0; code <= 10; ++code)
+                                        "dilatation-error", "rotation", "rotation-error", "second-invariant"};
+    for (int code = 0; code <= 11; ++code)
         if (name == names[code]) return code;
     return std::nullopt;
 }

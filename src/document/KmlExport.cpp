@@ -92,11 +92,12 @@ bool writeKml(MyDocument& doc, const QString& path, double scalePlot, const Plot
                                            "view can be exported as KML");
         return false;
     }
-    // The name shown in the viewer is the full path of the file.
-    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    // The name shown in the viewer is the file's name without folder and extension, as the user
+    // named the data; a full path would show where it was written, on somebody else's disk.
+    const QString name = QFileInfo(path).completeBaseName();
     emit doc.progressStarted(QStringLiteral("Saving kml. PLEASE WAIT"), true);
     const std::string text =
-        kmlDocument(kmlInputForDocument(doc, fullPath, scalePlot, plot ? *plot : doc.plotSettings()));
+        kmlDocument(kmlInputForDocument(doc, name, scalePlot, plot ? *plot : doc.plotSettings()));
     QString reason;
     const bool ok = saveFileAtomically(path, QByteArrayView(text.data(), qsizetype(text.size())), &reason);
     if (!ok && error) *error = path + QStringLiteral(": ") + reason;

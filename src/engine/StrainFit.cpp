@@ -1,6 +1,7 @@
 // Least-squares fit of a uniform displacement field (translation plus displacement gradient) to
 // the displacements of a group of stations.
 
+#include <limits>
 #include <climits>
 #include <cmath>
 #include <ctime>
@@ -231,7 +232,15 @@ Strain TheOperator::fitStations(const std::vector<S>& stations, const Computatio
         if (!v.ok() || !singular.ok()) return strain;
         if (!svdFit(y, sig, n, a, m, X, v, singular, chisq) || !svdCovariance(v, m, singular, covar))
             return strain;
+        double largest = 0.0, smallest = std::numeric_limits<double>::infinity();
+        for (int k = 1; k <= m; ++k) {
+            largest = std::max(largest, singular[k]);
+            smallest = std::min(smallest, singular[k]);
+        }
+        if (smallest > 0.0) strain.condition = largest / smallest;
     }
+    strain.stationsUsed = N;
+    if (solved) strain.chiSquare = chisq;
 
     ReportData data;
     double maxShOrErr = 0.0;

@@ -28,6 +28,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "document/KmlExport.h"
+#include "gis/StationInput.h"
 #include "document/MyDocument.h"
 #include "panels/AppController.h"
 #include "panels/PlotTab.h"
@@ -47,7 +48,8 @@ const char* const kFormatNames[10] = {"2DV", "3DV", "2DC", "3DC", "2DX", "3DX", 
 const char* const kFormatActions[10] = {"set2DVFormat:", "set3DVFormat:", "set2DCFormat:",   "set3DCFormat:",
                                         "set2DXFormat:", "set3DXFormat:", "set2DXeFormat:", "set3DXeFormat:",
                                         "set2DDEMFormat:", "set3DDEMFormat:"};
-const QString kStationFilter = QStringLiteral("Station files (*.txt *.text);;All files (*)");
+const QString kStationFilter = QStringLiteral(
+    "Station files (*.txt *.text);;GNSS velocity files (*.vel *.csv *.txt *.gpkg *.geojson *.shp *.fgb);;All files (*)");
 }  // namespace
 
 DocumentWindow::DocumentWindow(AppController* controller, int untitledNumber)
@@ -383,7 +385,7 @@ void DocumentWindow::buildMenus() {
                    [this, n] { doc_->setCellInterval(n); }, {}, true);
     }
     QMenu* colour = plot->addMenu(QStringLiteral("Colour Cells By"));
-    const char* const colours[10][2] = {{"Extension", "colorCellsByExtension:"},
+    const char* const colours[11][2] = {{"Extension", "colorCellsByExtension:"},
                                         {"Extension Error", "colorCellsByExtensionErr:"},
                                         {"Shortening", "colorCellsByShortening:"},
                                         {"Shortening Error", "colorCellsByShorteningErr:"},
@@ -392,8 +394,9 @@ void DocumentWindow::buildMenus() {
                                         {"Dilatation", "colorCellsByDilatation:"},
                                         {"Dilatation Error", "colorCellsByDilatationErr:"},
                                         {"Rotation", "colorCellsByRotation:"},
-                                        {"Rotation Error", "colorCellsByRotationErr:"}};
-    for (int c = 0; c < 10; ++c) {
+                                        {"Rotation Error", "colorCellsByRotationErr:"},
+                                        {"Second Invariant", "colorCellsBySecondInvariant:"}};
+    for (int c = 0; c < 11; ++c) {
         // Choosing the checked quantity again turns the colouring off.
         addCommand(colour, QString::fromLatin1(colours[c][0]), QString::fromLatin1(colours[c][1]),
                    [this, c] { changeDisplay([c](PlotSettings& p) { p.colorOfCells = p.colorOfCells == c + 1 ? 0 : c + 1; }); },
@@ -665,7 +668,11 @@ std::optional<StationsReadResult> DocumentWindow::readStationFile(const QString&
     const std::string file = path.toStdString();
     return runOffThread<StationsReadResult>(QStringLiteral("Reading data. PLEASE WAIT"), true, false,
                                             [file](const std::atomic<bool>&, std::atomic<double>&) {
-                                                return stationsFromTextFile(file);
+                                                // Ostrel station files and the velocity layouts the
+                                                // gis layer recognises (psvelo in mm/yr; the other
+                                                // layouts must name their unit, which the message
+                                                // then asks for).
+                                                return readStationInput(file);
                                             });
 }
 

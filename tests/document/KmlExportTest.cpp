@@ -54,8 +54,8 @@ TEST(KmlExport, WritesWhatThePlotShows) {
     QString error;
     ASSERT_TRUE(saveKML(doc, path, 0.001, &error)) << error.toStdString();
     const std::string kml = slurp(path);
-    EXPECT_NE(kml.find("\t<name>" + dir.filePath(QStringLiteral("field &amp; co.kml")).toStdString() + "</name>\n"),
-              std::string::npos);
+    // The document is named after the file, not after where it was written.
+    EXPECT_NE(kml.find("\t<Document>\n\t<name>field &amp; co</name>\n"), std::string::npos);
     EXPECT_EQ(folderNames(kml), (std::vector<std::string>{"Extension Axes", "int Shear Planes", "Displ. Vectors",
                                                           "Stations"}));
     EXPECT_EQ(count(kml, "<styleUrl>#statM</styleUrl>"), 16u);
