@@ -33,6 +33,7 @@ void MyDocument::setPolygons(std::vector<Polygon> p) {
 
 void MyDocument::updateChangeCount() {
     if (quietChanges_ > 0) return;
+    ++changeCount_;
     changedOutsideStack_ = true;
     setModifiedState();
 }

@@ -343,6 +343,8 @@ public:
     void updateChangeCount();
     // The document as saved: the stack's present state becomes its clean state.
     void setClean();
+    // How many changes outside the undo stack were marked so far (panels' tests count them).
+    int changeCount() const { return changeCount_; }
 
 signals:
     // "OstrelScaleDisplChanged": the displacement scale or the data changed.
@@ -496,6 +498,7 @@ private:
     QUndoStack undoStack_;
     bool undoRedoPending_ = false;
     bool changedOutsideStack_ = false;
+    int changeCount_ = 0;
     bool lastModified_ = false;
     // Above zero while derived results are recomputed: that is no change of the document.
     int quietChanges_ = 0;
