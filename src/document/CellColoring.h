@@ -40,7 +40,7 @@ enum CellQuantity : int {
     kColorDilatationErr,
     kColorRotation,
     kColorRotationErr,
-    // Appended after the spec's codes, so that saved documents keep theirs: the second invariant
+    // Appended after the original codes 0 to 10, so that saved documents keep theirs: the second invariant
     // of the strain (rate) tensor, sqrt(emax² + eint² + emin²) (eint is 0 in 2D).
     kColorSecondInvariant,
 };
