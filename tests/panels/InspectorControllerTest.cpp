@@ -23,11 +23,7 @@ namespace ostrel {
 class InspectorControllerTest : public QObject {
     Q_OBJECT
 
-    static std::unique_ptr<MyDocument> document(const QByteArray& text) {
-        auto doc = std::make_unique<MyDocument>();
-        testing::installText(*doc, text);
-        return doc;
-    }
+    static std::unique_ptr<MyDocument> document(const QByteArray& text) { return testing::documentWithText(text); }
 
 private slots:
     void twoDimensionalDocumentDisablesTheSlice() {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <memory>
 
 #include "document/MyDocument.h"
 #include "panels/Questions.h"
@@ -73,6 +74,13 @@ inline void installText(MyDocument& doc, const QByteArray& text) {
     doc.setReadStations(ReadStations{r.stationsFormat, r.newDimension, r.newCoordinatesFormat, r.newUtmZone,
                                      std::move(r.readStations)});
     doc.acceptReadStations();
+}
+
+// A new document holding the stations of a station file's text.
+inline std::unique_ptr<MyDocument> documentWithText(const QByteArray& text) {
+    auto doc = std::make_unique<MyDocument>();
+    installText(*doc, text);
+    return doc;
 }
 
 // Five 3D stations and four 3D stations in plain coordinates, and five 2D stations in UTM zone 10.
