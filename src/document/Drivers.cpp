@@ -67,8 +67,12 @@ void MyDocument::runDriver(StrainJobKind kind) {
     const bool progress = !bestFit && job.stations.size() >= minimum;
     if (progress) emit progressStarted(QStringLiteral("Computing strain. PLEASE WAIT"), false);
     StrainJobResult result = runStrainJob(job, cancelFlag_, [this](double by) { emit progressAdvanced(by); });
-    if (progress) emit progressFinished();
     installStrainJob(std::move(result));
+    if (progress) {
+        // What follows is the drawing of the results when the plot is shown.
+        if (currentTab_ == PlotTab) emit progressTextChanged(QString::fromLatin1(kPlottingText));
+        emit progressFinished();
+    }
 }
 
 void MyDocument::installStrainJob(StrainJobResult r) {

@@ -161,6 +161,7 @@ void MyDocument::replaceWithReadStations() {
         computeStrain();
     }
     emit resultsChanged();
+    emit progressTextChanged(QString::fromLatin1(kPlottingText));
     emit plotNeedsRedraw();
     emit scaleDisplChanged();
     emit progressFinished();

@@ -6,7 +6,10 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPolygonF>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QUndoStack>
 #include <QVariantList>
 
@@ -29,6 +32,8 @@
 #include "records/Station.h"
 #include "records/Strain.h"
 #include "stationfiles/PolygonFileReader.h"
+#include "stationfiles/StationFileReader.h"
+#include "stationfiles/StationFileWriter.h"
 
 namespace ostrel {
 
@@ -66,6 +71,18 @@ struct ReadStations {
     std::vector<Station> stations;
 };
 
+// What writing the stations needs, copied on the document's thread: the stations in the table's
+// displayed order and the formats. `write` may run on any thread.
+struct StationsWriteJob {
+    std::vector<Station> rows;
+    int stationsFormat = 6;
+    std::string coordinatesFormat;
+    int utmZone = 30;
+    std::string referenceFrame = "i";
+    std::string coordFormat;  // the output: "LL", "UTM" or ""
+    StationsWriteResult write(const std::string& path) const;
+};
+
 class MyDocument : public QObject {
     Q_OBJECT
 
@@ -82,6 +99,10 @@ public:
     static constexpr std::size_t kUndoableBulkLimit = 1000;
     // From this many available stations on, settings changes show the progress panel.
     static constexpr std::size_t kProgressLimit = 10000;
+    // Progress texts of work that a window may also run on another thread.
+    static constexpr const char* kReadingDataText = "Reading data. PLEASE WAIT";
+    static constexpr const char* kWritingStationsText = "Writing stations. PLEASE WAIT";
+    static constexpr const char* kPlottingText = "Plotting. PLEASE WAIT";
 
     explicit MyDocument(QObject* parent = nullptr);
     // A document whose calculation reports are dated by `dateSource` (tests fix the date).
@@ -120,6 +141,58 @@ public:
     void answerReplaceQuestion(ReplaceQuestion question, ReplaceAnswer answer);
     void replaceWithReadStations();
     void appendStations();
+    // Reads a station file (Ostrel's own format or a velocity layout the gis layer recognises)
+    // under the progress text "Reading data. PLEASE WAIT"; when it is accepted its stations become
+    // the read stations (then `acceptReadStations()`). The result says why a file was refused.
+    StationsReadResult readStationsFile(const std::string& path);
+
+    // ---- Polygon files
+    // Reads a polygon file for this document's coordinates format and zone; nothing changes yet.
+    PolygonsReadResult readPolygonsFile(const std::string& path) const;
+    // Installing read polygons asks "Replace or add to the current polygons?" when there are some.
+    bool polygonsQuestionNeeded() const { return !polygons_.empty(); }
+    // Installs read polygons: taken as they are when the document has none, else replacing the
+    // present ones or added after them (Cancel: nothing). They are prepared for the plot, the plot
+    // redraws and the document is marked changed; there is no undo for this.
+    void installReadPolygons(std::vector<Polygon> read, ReplaceAnswer answer = ReplaceAnswer::Replace);
+
+    // ---- Station files written
+    // The stations in the table's displayed order.
+    std::vector<Station> stationsInDisplayOrder() const;
+    // Data with a coordinates format ask "Lat-Long or UTM?"; plain data are written as they are.
+    bool writeStationsAsksCoordinates() const { return !coordinatesFormat_.empty(); }
+    // Brings derived state up to date (the plot redraws when anything ran) and copies what writing
+    // the stations in `coordFormat` ("LL", "UTM"; "" for plain data) needs.
+    StationsWriteJob stationsWriteJob(const std::string& coordFormat);
+    // The job written to `path` under the progress text "Writing stations. PLEASE WAIT".
+    StationsWriteResult writeStationsToText(const std::string& path, const std::string& coordFormat);
+
+    // ---- The stations table's transfers
+    // Tab-separated text of table rows (display rows, taken once each in display order) over
+    // columns that show the station fields `keys` ("stationName" as it is, numbers "%.4f"; an
+    // absent value or a key that is no field gives an empty cell). Each cell ends with a tab, the
+    // last of a row with a line feed.
+    QString rowsText(std::vector<int> rows, const std::vector<std::string_view>& keys) const;
+    // The file a drop of `paths` loads: the last one whose extension is "txt" or "text"; empty
+    // when there is none (the drop is refused).
+    static QString acceptableDroppedFile(const QStringList& paths);
+
+    // ---- The plot's rectangle and scale (the plot view reports its size)
+    // The size of the plot view in drawing units; without a source there is no plot view.
+    void setPlotViewSizeSource(std::function<QSizeF()> source) { plotViewSizeSource_ = std::move(source); }
+    // The plot view's bounds; a zero rectangle without a plot view.
+    QRectF plotViewRect() const;
+    bool userDefinedScale() const { return plot_.userDefinedScale; }
+    // The plot rectangle in real coordinates (x along x2, y along x1): the user's when fixed, else
+    // the automatic one now. The automatic one is also what a saved document keeps.
+    QRectF userDefinedRect() const;
+    // The rectangle the automatic rule chooses now: the plotted stations' extent (the central 90 %
+    // of the view when there are none), without storing it.
+    QRectF automaticScaleRect() const;
+    // Real units per drawing unit at the present rectangle and view size; 1 without a plot view.
+    double realToPlotScale() const;
+    // Fixes (or frees) the plot rectangle: the plot redraws and the document is marked changed.
+    void setUserDefinedScale(bool userDefined, const QRectF& rect);
 
     // ---- Undoable edits of the station list
     // Sets field `key` (one of Station::kSavedKeys) of station `index` as the undoable "Edit".
@@ -384,6 +457,10 @@ signals:
     void stationsPrepared();
     void adeqRebuilt();
     void strainRecomputed();
+    // The polygons were replaced or added to.
+    void polygonsChanged();
+    // The text of the progress panel changes while its work goes on ("Plotting. PLEASE WAIT").
+    void progressTextChanged(const QString& text);
 
 private:
     // A geographic station's displacement and its errors in the grid at its own position.
@@ -398,6 +475,8 @@ private:
     bridge::Vec3 toComputationFrame(const bridge::Vec3& v) const;
     std::vector<double> rotationBasisOf(const GridDisplacement& g) const;
     void setStations(std::vector<Station> list);
+    // The polygons in the plot frame (the present zone of geographic data).
+    void preparePolygonsForPlot();
     void stationsFormatChanged();
     void resetDisplayOrder();
     void markStationEdited(std::string_view key);
@@ -469,6 +548,7 @@ private:
     bool drawAlphaCircles_ = false;
     CellsPath cellsPath_;
     std::function<std::array<double, 5>()> scaleAndOriginSource_;
+    std::function<QSizeF()> plotViewSizeSource_;
     int cellThreads_ = 0;
     const std::atomic<bool>* cancelFlag_ = nullptr;
     bool cellsCancelled_ = false;

@@ -88,7 +88,8 @@ QVariantList MyDocument::parMDPV() const {
       << p.showStereonets << p.showBestFit << p.showStrainAtPoints << p.showCells << p.showGrid;
     l << p.insignificantResults << p.colorOfCells << p.cellInterval << false;
     l << QString::fromStdString(slice3D_) << width3D_ << f3DAs2D_ << p.userDefinedScale
-      << rectText(p.userDefinedRect) << p.showStrainAtStations;
+      // The rectangle shown now: with an automatic scale, the stations' extent at this moment.
+      << rectText(userDefinedRect()) << p.showStrainAtStations;
     l << altSlice_ << xSlice_ << ySlice_ << zSlice_ << strikeSlice_ << dipSlice_ << widthAltSlice_;
     // Added after the slice settings: documents saved before the map frame existed load with its default.
     l << p.showMapFrame;

@@ -151,15 +151,19 @@ void MyDocument::prepareStationsForPlotAndFrame(const std::string& frame) {
         }
         s.setX3fp(initial ? s.x3i() : s.x3f());
     }
+    preparePolygonsForPlot();
+    shouldPrepareStations_ = false;
+    emit stationsPrepared();
+}
+
+void MyDocument::preparePolygonsForPlot() {
     // Polygons are drawn in the stations' plot frame: geographic points go into the same zone.
     polygonsForPlot_ = polygons_;
-    if (ll)
+    if (coordinatesFormat_ == "LL")
         for (Polygon& polygon : polygonsForPlot_)
             for (Pair& p : polygon)
                 p = TheOperator::utmForLongitude(p.first, p.second, avUtmZone_.zoneLong,
                                                  avUtmZone_.zoneLat, avUtmZone_.lambda0);
-    shouldPrepareStations_ = false;
-    emit stationsPrepared();
 }
 
 void MyDocument::makeStationReference() {

@@ -452,6 +452,7 @@ void DocumentWindow::connectDocument() {
             [this](const QString& text, bool indeterminate) { progress_->start(text, indeterminate, cancellableWork_); });
     connect(doc_, &MyDocument::progressAdvanced, this, [this](double by) { progress_->updateProgressIndicator(by); });
     connect(doc_, &MyDocument::progressFinished, progress_, &ProgressPanel::finish);
+    connect(doc_, &MyDocument::progressTextChanged, progress_, &ProgressPanel::setProcessName);
     connect(doc_->undoStack(), &QUndoStack::indexChanged, model_, &StationTableModel::refresh);
     // Commands reached by shortcut must be as enabled as the menu shows them.
     connect(doc_->undoStack(), &QUndoStack::indexChanged, this, &DocumentWindow::updateActions);
@@ -666,7 +667,7 @@ std::optional<T> DocumentWindow::runOffThread(const QString& text, bool cancella
 
 std::optional<StationsReadResult> DocumentWindow::readStationFile(const QString& path) {
     const std::string file = path.toStdString();
-    return runOffThread<StationsReadResult>(QStringLiteral("Reading data. PLEASE WAIT"), true, false,
+    return runOffThread<StationsReadResult>(QString::fromLatin1(MyDocument::kReadingDataText), true, false,
                                             [file](const std::atomic<bool>&, std::atomic<double>&) {
                                                 // Ostrel station files and the velocity layouts the
                                                 // gis layer recognises (psvelo in mm/yr; the other
@@ -723,26 +724,21 @@ void DocumentWindow::installReadStations(const StationsReadResult& read) {
 void DocumentWindow::loadPolygonsFromText() {
     const QString path = Questions::current().openFileName(this, QStringLiteral("Load Polygons"), kStationFilter);
     if (path.isEmpty()) return;
-    const PolygonsReadResult read =
-        polygonsFromTextFile(path.toStdString(), doc_->coordinatesFormat(), doc_->utmZone());
+    PolygonsReadResult read = doc_->readPolygonsFile(path.toStdString());
     if (!read.okayToRead) {
         tell(QStringLiteral("Cannot read file"), QString::fromStdString(read.reason));
         return;
     }
-    std::vector<Polygon> polygons = read.readPolygons;
-    if (!doc_->polygons().empty()) {
+    using A = MyDocument::ReplaceAnswer;
+    A answer = A::Replace;
+    if (doc_->polygonsQuestionNeeded()) {
         const int i = Questions::current().ask(this, QStringLiteral("Replace or add to the current polygons?"),
                                                QStringLiteral("There is no undo for this operation."),
                                                {QStringLiteral("Replace"), QStringLiteral("Add"), QStringLiteral("Cancel")});
-        if (i == 2) return;
-        if (i == 1) {
-            std::vector<Polygon> all = doc_->polygons();
-            all.insert(all.end(), polygons.begin(), polygons.end());
-            polygons = std::move(all);
-        }
+        answer = i == 0 ? A::Replace : i == 1 ? A::Add : A::Cancel;
     }
-    doc_->setPolygons(std::move(polygons));
-    doc_->updateChangeCount();
+    doc_->installReadPolygons(std::move(read.readPolygons), answer);
+    updateActions();
     plotTab_->refresh();
 }
 
@@ -750,26 +746,19 @@ void DocumentWindow::writeStationsToText() {
     const QString path = Questions::current().saveFileName(this, QStringLiteral("Write Stations"), QStringLiteral("txt"),
                                                            QFileInfo(baseName()).completeBaseName() + QStringLiteral(".txt"));
     if (path.isEmpty()) return;
-    bringUpToDateForExport();
     std::string coordFormat;
-    if (!doc_->coordinatesFormat().empty()) {
+    if (doc_->writeStationsAsksCoordinates()) {
         const int i = Questions::current().ask(this, QStringLiteral("Lat-Long or UTM?"), QString(),
                                                {QStringLiteral("Lat-Long"), QStringLiteral("UTM"), QStringLiteral("Cancel")});
         if (i == 2) return;
         coordFormat = i == 0 ? "LL" : "UTM";
     }
-    std::vector<Station> rows;
-    rows.reserve(doc_->stations().size());
-    for (int s : doc_->displayOrder()) rows.push_back(doc_->stations()[std::size_t(s)]);
-    // The stations are copied: the writing runs on another thread.
-    const std::string file = path.toStdString(), coordinates = doc_->coordinatesFormat(),
-                      frame = doc_->referenceFrame();
-    const int format = doc_->stationsFormat(), zone = doc_->utmZone();
+    // The job holds copies of the stations: the writing runs on another thread.
+    const StationsWriteJob job = doc_->stationsWriteJob(coordFormat);
+    const std::string file = path.toStdString();
     const std::optional<StationsWriteResult> result = runOffThread<StationsWriteResult>(
-        QStringLiteral("Writing stations. PLEASE WAIT"), false, false,
-        [=, rows = std::move(rows)](const std::atomic<bool>&, std::atomic<double>&) {
-            return stationsToTextFile(file, rows, format, coordinates, zone, frame, coordFormat);
-        });
+        QString::fromLatin1(MyDocument::kWritingStationsText), false, false,
+        [job, file](const std::atomic<bool>&, std::atomic<double>&) { return job.write(file); });
     if (result && !result->ok) tell(QStringLiteral("Cannot write file"), QString::fromStdString(result->error));
 }
 

@@ -73,6 +73,8 @@ PlotView::PlotView(MyDocument* document, QWidget* parent) : QAbstractScrollArea(
         self->invalidateScene();
         return self->scene_.mapping().scaleAndOrigin();
     });
+    // The document answers for the plot rectangle and scale (the scale-limits panel asks it).
+    doc_->setPlotViewSizeSource([self]() { return self ? self->drawingBounds() : QSizeF(); });
     runDriver_ = [](const std::function<void()>& driver) { driver(); };
 }
 

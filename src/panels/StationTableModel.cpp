@@ -178,26 +178,13 @@ void StationTableModel::sort(int column, Qt::SortOrder order) {
 }
 
 QString StationTableModel::rowsText(std::vector<int> rows, const std::vector<int>& columns) const {
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    QString text;
-    text.reserve(2000);
-    const std::vector<int> cells(columns.size() > 1 ? columns.begin() + 1 : columns.end(), columns.end());
-    for (int row : rows) {
-        if (row < 0 || row >= rows_) continue;
-        const Station& s = doc_->stations().at(std::size_t(stationAt(row)));
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            const int c = cells[i];
-            if (c == 1) {
-                text += QString::fromStdString(s.stationName());
-            } else if (c >= 2 && c < kColumnCount) {
-                const auto* n = s.numberForKey(kColumnKeys[c]);
-                if (n && *n) text += QString::asprintf("%.4f", **n);
-            }
-            text += i + 1 == cells.size() ? QLatin1Char('\n') : QLatin1Char('\t');
-        }
+    // The first column (the active switch) is not copied.
+    std::vector<std::string_view> keys;
+    for (std::size_t i = 1; i < columns.size(); ++i) {
+        const int c = columns[i];
+        keys.push_back(c >= 1 && c < kColumnCount ? kColumnKeys[c] : std::string_view());
     }
-    return text;
+    return doc_->rowsText(std::move(rows), keys);
 }
 
 QStringList StationTableModel::mimeTypes() const {
@@ -214,15 +201,10 @@ QMimeData* StationTableModel::mimeData(const QModelIndexList& indexes) const {
 
 QString StationTableModel::acceptableDroppedFile(const QMimeData* data) {
     if (!data || !data->hasUrls()) return {};
-    const QList<QUrl> urls = data->urls();
-    for (auto it = urls.rbegin(); it != urls.rend(); ++it) {
-        if (!it->isLocalFile()) continue;
-        const QString path = it->toLocalFile();
-        if (path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ||
-            path.endsWith(QLatin1String(".text"), Qt::CaseInsensitive))
-            return path;
-    }
-    return {};
+    QStringList paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    return MyDocument::acceptableDroppedFile(paths);
 }
 
 bool StationTableModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex&) const {

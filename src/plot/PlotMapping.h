@@ -52,8 +52,6 @@ public:
     }
 
 private:
-    static QRectF rectFromExtent(double minX, double maxX, double minY, double maxY);
-
     std::array<double, 4> limitsForAdeqStations_{0, 0, 0, 0};
     bool userDefinedScale_ = false;
     QRectF userDefinedRect_{0, 0, 100, 100};

@@ -112,6 +112,14 @@ TEST(DocumentSignals, EachChangeEmitsItsSignal) {
              d.setPlotSettings(p);
          },
          SIGNAL(settingsChanged())},
+        {"plot rectangle fixed", [](MyDocument& d) { d.setUserDefinedScale(true, QRectF(-5, -5, 20, 20)); },
+         SIGNAL(settingsChanged())},
+        {"plot rectangle redrawn", [](MyDocument& d) { d.setUserDefinedScale(true, QRectF(-5, -5, 20, 20)); },
+         SIGNAL(plotNeedsRedraw())},
+        {"polygons", [](MyDocument& d) { d.installReadPolygons({{{0, 0}, {5, 0}, {5, 5}}}); },
+         SIGNAL(polygonsChanged())},
+        {"polygons redrawn", [](MyDocument& d) { d.installReadPolygons({{{0, 0}, {5, 0}, {5, 5}}}); },
+         SIGNAL(plotNeedsRedraw())},
         {"selection", [](MyDocument& d) { d.selectAllStations(); }, SIGNAL(selectionChanged())},
         {"station file",
          [](MyDocument& d) {

@@ -62,6 +62,8 @@ QByteArray richDocument() {
     doc.setPlotParameters(plot);
     doc.setCellInterval(3);
     PlotSettings shown = doc.plotSettings();
+    // A fixed rectangle (an automatic one is saved as the stations' extent).
+    shown.userDefinedScale = true;
     shown.userDefinedRect = QRectF(0.1, -2.5, 1e6 / 3, 7);
     shown.showLabels = true;
     shown.showMapFrame = false;
@@ -97,6 +99,7 @@ TEST(SavedDocument, ReopeningKeepsEveryElement) {
     EXPECT_EQ(doc.plotSettings().backgroundColor, QColor(10, 20, 30, 40));
     EXPECT_EQ(doc.plotSettings().cellInterval, 3);
     EXPECT_EQ(doc.plotSettings().minScaleBar, -1.0);
+    EXPECT_TRUE(doc.plotSettings().userDefinedScale);
     EXPECT_EQ(doc.plotSettings().userDefinedRect, QRectF(0.1, -2.5, 1e6 / 3, 7));
     EXPECT_FALSE(doc.plotSettings().showMapFrame);
     EXPECT_EQ(doc.bestFitForAll().size(), 1u);

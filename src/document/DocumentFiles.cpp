@@ -1,0 +1,141 @@
+// The document's files besides its saved form: station files read and written, polygon files,
+// the stations table's transfers, and the plot rectangle and scale the plot reports through it.
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include "document/MyDocument.h"
+#include "document/PlotRectangle.h"
+#include "gis/StationInput.h"
+
+namespace ostrel {
+
+// ---- Station files read
+
+StationsReadResult MyDocument::readStationsFile(const std::string& path) {
+    emit progressStarted(QString::fromLatin1(kReadingDataText), true);
+    StationsReadResult read = readStationInput(path);
+    if (read.okayToRead)
+        setReadStations(ReadStations{read.stationsFormat, read.newDimension, read.newCoordinatesFormat,
+                                     read.newUtmZone, read.readStations});
+    emit progressFinished();
+    return read;
+}
+
+// ---- Polygon files
+
+PolygonsReadResult MyDocument::readPolygonsFile(const std::string& path) const {
+    return polygonsFromTextFile(path, coordinatesFormat_, utmZone_);
+}
+
+void MyDocument::installReadPolygons(std::vector<Polygon> read, ReplaceAnswer answer) {
+    if (polygons_.empty()) {
+        polygons_ = std::move(read);
+    } else if (answer == ReplaceAnswer::Replace) {
+        polygons_ = std::move(read);
+    } else if (answer == ReplaceAnswer::Add) {
+        polygons_.insert(polygons_.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+    } else {
+        return;
+    }
+    if (shouldPrepareStations_) prepareStationsForPlotAndFrame(referenceFrame_);
+    else preparePolygonsForPlot();
+    emit polygonsChanged();
+    emit plotNeedsRedraw();
+    updateChangeCount();
+}
+
+// ---- Station files written
+
+std::vector<Station> MyDocument::stationsInDisplayOrder() const {
+    std::vector<Station> rows;
+    rows.reserve(displayOrder_.size());
+    for (int s : displayOrder_) rows.push_back(stations_[std::size_t(s)]);
+    return rows;
+}
+
+StationsWriteResult StationsWriteJob::write(const std::string& path) const {
+    return stationsToTextFile(path, rows, stationsFormat, coordinatesFormat, utmZone, referenceFrame, coordFormat);
+}
+
+StationsWriteJob MyDocument::stationsWriteJob(const std::string& coordFormat) {
+    if (bringUpToDate()) emit plotNeedsRedraw();
+    StationsWriteJob job;
+    job.rows = stationsInDisplayOrder();
+    job.stationsFormat = stationsFormat_;
+    job.coordinatesFormat = coordinatesFormat_;
+    job.utmZone = utmZone_;
+    job.referenceFrame = referenceFrame_;
+    job.coordFormat = coordinatesFormat_.empty() ? std::string() : coordFormat;
+    return job;
+}
+
+StationsWriteResult MyDocument::writeStationsToText(const std::string& path, const std::string& coordFormat) {
+    const StationsWriteJob job = stationsWriteJob(coordFormat);
+    emit progressStarted(QString::fromLatin1(kWritingStationsText), true);
+    StationsWriteResult result = job.write(path);
+    emit progressFinished();
+    return result;
+}
+
+// ---- The stations table's transfers
+
+QString MyDocument::rowsText(std::vector<int> rows, const std::vector<std::string_view>& keys) const {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QString text;
+    text.reserve(2000);
+    for (int row : rows) {
+        if (row < 0 || std::size_t(row) >= displayOrder_.size()) continue;
+        const Station& s = stations_[std::size_t(displayOrder_[std::size_t(row)])];
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == "stationName") {
+                text += QString::fromStdString(s.stationName());
+            } else if (const auto* n = s.numberForKey(keys[i]); n && *n) {
+                text += QString::asprintf("%.4f", **n);
+            }
+            text += i + 1 == keys.size() ? QLatin1Char('\n') : QLatin1Char('\t');
+        }
+    }
+    return text;
+}
+
+QString MyDocument::acceptableDroppedFile(const QStringList& paths) {
+    for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
+        const QString suffix = QFileInfo(*it).suffix();
+        if (suffix.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0 ||
+            suffix.compare(QLatin1String("text"), Qt::CaseInsensitive) == 0)
+            return *it;
+    }
+    return {};
+}
+
+// ---- The plot's rectangle and scale
+
+QRectF MyDocument::plotViewRect() const {
+    return plotViewSizeSource_ ? QRectF(QPointF(0, 0), plotViewSizeSource_()) : QRectF();
+}
+
+QRectF MyDocument::automaticScaleRect() const { return automaticPlotRect(adeqStations_, plotViewRect().size()); }
+
+QRectF MyDocument::userDefinedRect() const {
+    if (plot_.userDefinedScale) return plot_.userDefinedRect;
+    // Without a plot view and without stations there is no automatic rectangle: the stored one stays.
+    if (!plotViewSizeSource_ && adeqStations_.empty()) return plot_.userDefinedRect;
+    return automaticScaleRect();
+}
+
+double MyDocument::realToPlotScale() const {
+    if (!plotViewSizeSource_) return 1.0;
+    return 1.0 / plotScaleFor(userDefinedRect(), plotViewRect().size());
+}
+
+void MyDocument::setUserDefinedScale(bool userDefined, const QRectF& rect) {
+    changePlotSettings([&](PlotSettings& p) {
+        p.userDefinedScale = userDefined;
+        p.userDefinedRect = rect;
+    });
+}
+
+}  // namespace ostrel
