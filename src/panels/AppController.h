@@ -21,8 +21,11 @@ class DelaunayController;
 class InspectorController;
 class MyDocument;
 class NearestController;
+class PlotView;
 class SAPController;
 class SASController;
+class ScaleBarController;
+class ScaleLimitsController;
 class WeightedController;
 
 class AppController : public QObject {
@@ -66,6 +69,8 @@ public:
     void runDriver(MyDocument* doc, const std::function<void()>& driver, bool cancellable);
     // Arms the mouse tool `tool` of `doc`'s plot (the pointer follows).
     void armPlotTool(MyDocument* doc, int tool);
+    // The plot of `doc`'s window, or none.
+    PlotView* plotViewOf(const MyDocument* doc) const;
 
     // The panel commands: each creates its panel on first use and shows it.
     void showInspectorPanel();
@@ -82,6 +87,10 @@ public:
     DelaunayController* delaunayController();
     NearestController* nearestController();
     WeightedController* weightedController();
+    void showScaleBarPanel();
+    void showScaleLimitsPanel();
+    ScaleBarController* scaleBarController();
+    ScaleLimitsController* scaleLimitsController();
 
 signals:
     // Another document window came to the front, or the last one closed (null).
@@ -103,6 +112,8 @@ private:
     QPointer<DelaunayController> delaunay_;
     QPointer<NearestController> nearest_;
     QPointer<WeightedController> weighted_;
+    QPointer<ScaleBarController> scaleBar_;
+    QPointer<ScaleLimitsController> scaleLimits_;
     int untitledCount_ = 0;
 };
 

@@ -82,6 +82,8 @@ public:
 signals:
     // A plot action changed the document (selection, activity, results): views re-read it.
     void documentChangedByPlot();
+    // "OstrelPlotLimitsChanged": a drawing changed the plot rectangle or the scale.
+    void plotLimitsChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -95,6 +97,8 @@ protected:
 
 private:
     void zoomChanged(bool changed);
+    // Emits plotLimitsChanged when the mapping's rectangle or scale differs from the last one told.
+    void notePlotLimits();
     void updateScrollBars();
     void updateCursor();
     void ensureSceneImage();
@@ -114,6 +118,8 @@ private:
     QPointer<QLineEdit> upperField_, lowerField_;
     QImage sceneImage_;
     bool sceneValid_ = false;
+    QRectF toldPlotRect_;
+    double toldScalePlot_ = 0;
     bool syncingScrollBars_ = false;
 
     bool pressed_ = false;
