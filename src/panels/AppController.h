@@ -22,8 +22,11 @@ class InspectorController;
 class MyDocument;
 enum class StrainJobKind;
 class NearestController;
+class PlotView;
 class SAPController;
 class SASController;
+class ScaleBarController;
+class ScaleLimitsController;
 class WeightedController;
 
 class AppController : public QObject {
@@ -70,6 +73,8 @@ public:
     void runJob(MyDocument* doc, StrainJobKind kind);
     // Arms the mouse tool `tool` of `doc`'s plot (the pointer follows).
     void armPlotTool(MyDocument* doc, int tool);
+    // The plot of `doc`'s window, or none.
+    PlotView* plotViewOf(const MyDocument* doc) const;
 
     // The panel commands: each creates its panel on first use and shows it.
     void showInspectorPanel();
@@ -86,6 +91,10 @@ public:
     DelaunayController* delaunayController();
     NearestController* nearestController();
     WeightedController* weightedController();
+    void showScaleBarPanel();
+    void showScaleLimitsPanel();
+    ScaleBarController* scaleBarController();
+    ScaleLimitsController* scaleLimitsController();
 
 signals:
     // Another document window came to the front, or the last one closed (null).
@@ -107,6 +116,8 @@ private:
     QPointer<DelaunayController> delaunay_;
     QPointer<NearestController> nearest_;
     QPointer<WeightedController> weighted_;
+    QPointer<ScaleBarController> scaleBar_;
+    QPointer<ScaleLimitsController> scaleLimits_;
     int untitledCount_ = 0;
 };
 

@@ -54,6 +54,7 @@ protected:
     static void addRow(QGridLayout* grid, int row, const QString& label, QWidget* field, QLabel* unit = nullptr);
     // "km" for geographic and UTM data, nothing for plain coordinates.
     QString unitText() const;
+    AppController* appController() const { return app_; }
     // The panel's controls, disabled while no document is bound.
     QWidget* content() const { return content_; }
 

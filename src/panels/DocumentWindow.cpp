@@ -438,6 +438,9 @@ void DocumentWindow::buildMenus() {
     QMenu* panels = bar->addMenu(QStringLiteral("&Window"));
     addCommand(panels, QStringLiteral("Inspector"), QStringLiteral("showInspectorPanel:"),
                [app] { app->showInspectorPanel(); }, QKeySequence(Qt::CTRL | Qt::Key_I));
+    addCommand(panels, QStringLiteral("Scale Bar"), QStringLiteral("showScaleBarPanel:"), [app] { app->showScaleBarPanel(); });
+    addCommand(panels, QStringLiteral("Scale Limits…"), QStringLiteral("showScaleLimitsPanel:"),
+               [app] { app->showScaleLimitsPanel(); });
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     addCommand(help, QStringLiteral("About Ostrel"), QStringLiteral("about"), [app, this] { app->about(this); });

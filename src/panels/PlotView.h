@@ -86,6 +86,8 @@ public:
 signals:
     // A plot action changed the document (selection, activity, results): views re-read it.
     void documentChangedByPlot();
+    // "OstrelPlotLimitsChanged": a drawing changed the plot rectangle or the scale.
+    void plotLimitsChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -99,6 +101,8 @@ protected:
 
 private:
     void zoomChanged(bool changed);
+    // Emits plotLimitsChanged when the mapping's rectangle or scale differs from the last one told.
+    void notePlotLimits();
     void updateScrollBars();
     void updateCursor();
     void ensureSceneImage();
@@ -118,6 +122,8 @@ private:
     QPointer<QLineEdit> upperField_, lowerField_;
     QImage sceneImage_;
     bool sceneValid_ = false;
+    QRectF toldPlotRect_;
+    double toldScalePlot_ = 0;
     bool syncingScrollBars_ = false;
 
     bool pressed_ = false;
