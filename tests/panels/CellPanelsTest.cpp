@@ -58,11 +58,14 @@ private slots:
         QTest::addColumn<QString>("unit");
         QTest::newRow("plain") << testing::kFour2D << "";
         QTest::newRow("UTM") << testing::kFiveUtm << "km";
+        QTest::newRow("LL") << testing::kFiveLl << "km";
+        QTest::newRow("3D plain") << testing::kFive3D << "";
+        QTest::newRow("no stations") << QByteArray() << "";
     }
     void unitsFollowTheCoordinates() {
         QFETCH(QByteArray, text);
         QFETCH(QString, unit);
-        auto doc = document(text);
+        auto doc = text.isEmpty() ? std::make_unique<MyDocument>() : document(text);
         NearestController nearest(nullptr);
         WeightedController weighted(nullptr);
         nearest.setMainWindow(doc.get());
