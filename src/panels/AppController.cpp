@@ -193,6 +193,16 @@ void AppController::runDriver(MyDocument* doc, const std::function<void()>& driv
     driver();
 }
 
+void AppController::runJob(MyDocument* doc, StrainJobKind kind) {
+    for (DocumentWindow* w : windows())
+        if (w->document() == doc) {
+            w->runJob(kind);
+            w->refreshAll();
+            return;
+        }
+    doc->installStrainJob(runStrainJob(doc->strainJob(kind)));
+}
+
 void AppController::armPlotTool(MyDocument* doc, int tool) {
     if (PlotView* view = plotViewOf(doc))
         view->setCursorInt(tool);

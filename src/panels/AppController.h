@@ -20,6 +20,7 @@ namespace ostrel {
 class DelaunayController;
 class InspectorController;
 class MyDocument;
+enum class StrainJobKind;
 class NearestController;
 class PlotView;
 class SAPController;
@@ -67,6 +68,9 @@ public:
     void setFrontWindow(DocumentWindow* w);
     // Runs a driver of `doc` through its window (progress panel, then every view refreshed).
     void runDriver(MyDocument* doc, const std::function<void()>& driver, bool cancellable);
+    // Runs a strain computation of `doc` through its window (worker thread, progress, Cancel,
+    // then every view refreshed), or directly when it has no window.
+    void runJob(MyDocument* doc, StrainJobKind kind);
     // Arms the mouse tool `tool` of `doc`'s plot (the pointer follows).
     void armPlotTool(MyDocument* doc, int tool);
     // The plot of `doc`'s window, or none.

@@ -71,6 +71,7 @@ PlotView::PlotView(MyDocument* document, QWidget* parent) : QAbstractScrollArea(
         return self->scene_.mapping().scaleAndOrigin();
     });
     runDriver_ = [](const std::function<void()>& driver) { driver(); };
+    runJob_ = [this](StrainJobKind kind) { doc_->installStrainJob(runStrainJob(doc_->strainJob(kind))); };
 }
 
 // ---- Status fields
@@ -409,11 +410,9 @@ void PlotView::applyOutline(int tool) {
     path.scaleAndOrigin = scene_.mapping().scaleAndOrigin();
     dropSnapshot();
     doc_->setCellsPath(path);
-    run([this, tool] {
-        if (tool == 7) doc_->computeDelaunay();
-        else if (tool == 8) doc_->computeGridNearestNeighbor();
-        else doc_->computeGridDistanceWeighted();
-    });
+    runJob_(tool == 7   ? StrainJobKind::Delaunay
+            : tool == 8 ? StrainJobKind::GridNearestNeighbor
+                        : StrainJobKind::GridDistanceWeighted);
 }
 
 void PlotView::run(const std::function<void()>& driver) { runDriver_(driver); }

@@ -20,6 +20,7 @@ class QToolButton;
 namespace ostrel {
 
 class MyDocument;
+enum class StrainJobKind;
 
 class PlotView : public QAbstractScrollArea {
     Q_OBJECT
@@ -49,6 +50,9 @@ public:
     // Runs a document driver started from the plot (cells over a drawn outline, the computations
     // after a lasso); the window puts its progress panel around it.
     void setDriverRunner(std::function<void(const std::function<void()>&)> runner) { runDriver_ = std::move(runner); }
+    // What runs the cell computation of an outline tool (the window's worker thread); by default
+    // it runs here.
+    void setJobRunner(std::function<void(StrainJobKind)> runner) { runJob_ = std::move(runner); }
 
     // Zoom commands.
     void zoomIn();
@@ -130,6 +134,7 @@ private:
     QPainterPath dragMousePath_;
     QPointF utmLl_;
     std::function<void(const std::function<void()>&)> runDriver_;
+    std::function<void(StrainJobKind)> runJob_;
 };
 
 }  // namespace ostrel
