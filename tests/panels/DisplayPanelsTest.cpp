@@ -226,6 +226,23 @@ private slots:
         panel->changeUserDefinedScale();
     }
 
+    // Without stations the plot shows the central 90 % of the view at scale 1.
+    void scaleLimitsWithoutStations() {
+        AppController app;
+        DocumentWindow* w = app.newDocument();
+        w->resize(900, 700);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        app.showScaleLimitsPanel();
+        ScaleLimitsController* panel = app.scaleLimitsController();
+        const QSizeF b = w->plotTab()->plotView()->drawingBounds();
+        QCOMPARE(panel->unitsTextField()->text(), QStringLiteral("units"));
+        QCOMPARE(panel->scaleTextField()->value(), 1.0);
+        QCOMPARE(panel->minXTextField()->value(), 0.05 * b.width());
+        QCOMPARE(panel->maxYTextField()->value(), 0.95 * b.height());
+        closeWindow(w);
+    }
+
     // Each plot command redraws and marks the document changed; the colour limits are recomputed
     // where they depend on the command.
     void displayCommands_data() {
