@@ -32,11 +32,7 @@ namespace ostrel {
 namespace {
 const QString kExample = QStringLiteral(OSTREL_EXAMPLES "/norcal_gnss_velocities_m.txt");
 
-std::unique_ptr<MyDocument> document(const QByteArray& text) {
-    auto doc = std::make_unique<MyDocument>();
-    testing::installText(*doc, text);
-    return doc;
-}
+std::unique_ptr<MyDocument> document(const QByteArray& text) { return testing::documentWithText(text); }
 
 // The results file of `ostrel-cli compute FILE ARGS --results OUT`.
 QByteArray cliResults(const QStringList& args) {

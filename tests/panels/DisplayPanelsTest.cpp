@@ -184,6 +184,9 @@ private slots:
         QCOMPARE(panel->minXTextField()->value(), 0.0);
         type(panel->maxXTextField(), QStringLiteral("junk"));  // refused in place
         QCOMPARE(panel->maxXTextField()->value(), 200.0);
+        type(panel->scaleTextField(), QStringLiteral("-1"));  // below the scale's minimum
+        QCOMPARE(panel->scaleTextField()->text(), panel->scaleTextField()->format(2 * c));
+        QCOMPARE(panel->maxXTextField()->value(), 200.0);
 
         // Applying closes the panel and redraws the plot in the rectangle.
         const int changes = doc->changeCount();
