@@ -1,5 +1,7 @@
 #include "CliSupport.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -92,7 +94,27 @@ std::optional<StationsReadResult> readStationsOrReport(const std::string& path) 
         printErr("Cannot read file\n" + read.reason + "\n");
         return std::nullopt;
     }
+    for (const std::string& w : read.warnings) printErr("ostrel-cli: " + path + ": warning: " + w + "\n");
     return read;
+}
+
+}  // namespace ostrel::cli
+
+namespace ostrel::cli {
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+int refuseOutputOverInput(std::string_view command, const std::vector<std::string>& outputs,
+                          const std::vector<std::string>& inputs) {
+    for (const std::string& out : outputs)
+        for (const std::string& in : inputs)
+            if (sameFile(out, in))
+                return usageError(command, "the output " + out + " is the input " + in + "; writing it would destroy it");
+    return kExitSuccess;
 }
 
 }  // namespace ostrel::cli

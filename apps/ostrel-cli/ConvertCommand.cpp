@@ -41,6 +41,7 @@ int runConvert(const std::vector<std::string>& args) {
     const std::string& in = parsed.positional[0];
     const std::string& out = parsed.positional[1];
     const std::string coordFormat = *to == "none" ? "" : *to;
+    if (const int refused = refuseOutputOverInput("convert", {out}, {in})) return refused;
 
     std::optional<StationsReadResult> read = readStationsOrReport(in);
     if (!read) return kExitInputOutput;

@@ -208,9 +208,11 @@ void MyDocument::computeDelaunay() {
         emit progressStarted(QStringLiteral("Computing strain. PLEASE WAIT"), false);
         const ParMD parameters = parMD();
         const double me = minError();
+        resetEstimateFaults(Estimates::cells, cells_.size());
         // Triangles are always fitted in two dimensions, also for 3D data.
         const bool completed = forEachCell(cells_.size(), [&](std::size_t i) {
             Cell& cell = cells_[i];
+            cell.strain.reset();
             const auto ids = triangleIndexes(cell.connectivity, a.size());
             if (!ids) return;
             std::vector<AdequateStation> three;
@@ -223,9 +225,14 @@ void MyDocument::computeDelaunay() {
             }
             p1 /= 3;
             p2 /= 3;
-            const Strain s =
-                bridge::strainForStations(theOperator_, three, parameters, false, 0, p1, p2, 2, z, me, false, nullptr);
-            cell.strain = locate(s, p1, p2, z);
+            FitStatus status;
+            const Strain s = bridge::strainForStations(theOperator_, three, parameters, false, 0, p1, p2, 2, z, me, false,
+                                                       nullptr, &status);
+            if (noteFit(Estimates::cells, i, status, [&] {
+                    return "triangle " + three[0].stationName() + "-" + three[1].stationName() + "-" +
+                           three[2].stationName();
+                }))
+                cell.strain = locate(s, p1, p2, z);
         });
         finishCells(1, completed);
     }
@@ -248,6 +255,7 @@ void MyDocument::computeGridNearestNeighbor() {
         const bool avgZ = dim == 3 && slice3D_ == "avgZ";
         const bool withHeight = dim == 3 && !avgZ;
         const NearestStations tree(a, withHeight);
+        resetEstimateFaults(Estimates::cells, cells_.size());
         const bool completed = forEachCell(cells_.size(), [&](std::size_t i) {
             Cell& cell = cells_[i];
             if (n == 0) return;
@@ -255,14 +263,18 @@ void MyDocument::computeGridNearestNeighbor() {
             const double c2 = cell.rectangle.y + cell.rectangle.height / 2;
             const SearchPoint point{c1, c2, withHeight ? std::optional<double>(z) : std::nullopt};
             const std::vector<Neighbour> found = tree.nearest(n, d, point);
+            // A cell with too few stations within reach is no estimate: the grid covers the
+            // stations' box, and its empty corners are expected.
             if (found.empty()) return;
             const std::vector<AdequateStation> group = stationsFound(a, found);
             double sumZ = 0;
             for (const AdequateStation& st : group) sumZ += st.x3fp().value_or(0);
             const double datum = avgZ ? sumZ / double(group.size()) : z;
-            const Strain st =
-                bridge::strainForStations(theOperator_, group, parameters, false, 0, c1, c2, dim, datum, me, false, nullptr);
-            cell.strain = locate(st, c1, c2, datum);
+            FitStatus status;
+            const Strain st = bridge::strainForStations(theOperator_, group, parameters, false, 0, c1, c2, dim, datum, me,
+                                                        false, nullptr, &status);
+            if (noteFit(Estimates::cells, i, status, [&] { return placeLabel("cell", c1, c2); }))
+                cell.strain = locate(st, c1, c2, datum);
         });
         finishCells(2, completed);
     }
@@ -281,26 +293,28 @@ void MyDocument::computeGridDistanceWeighted() {
         emit progressStarted(QStringLiteral("Computing strain. PLEASE WAIT"), false);
         const ParMD parameters = parMD();
         const double me = minError();
-        // Stations beyond kZeroWeightRadius alpha have weight exactly 0 and add exactly nothing to
-        // the fit, so in 2D each cell takes only the stations within that radius.
+        // Stations of negligible weight change nothing in the fit, so in 2D each cell takes only the
+        // others (kNegligibleWeightRadius).
         const bool subset = dim == 2 && alpha > 0 && std::isfinite(alpha);
         const NearestStations tree(a, false);
+        resetEstimateFaults(Estimates::cells, cells_.size());
+        const bool rule = dwSupportRule_;
+        const std::size_t minimum = dim == 3 ? 4 : 3;
         const bool completed = forEachCell(cells_.size(), [&](std::size_t i) {
             Cell& cell = cells_[i];
             const double c1 = cell.rectangle.x + cell.rectangle.width / 2;
             const double c2 = cell.rectangle.y + cell.rectangle.height / 2;
-            Strain st;
-            if (subset) {
-                std::vector<AdequateStation> group;
-                for (std::size_t k : tree.withinRadius(kZeroWeightRadius * alpha, SearchPoint{c1, c2, std::nullopt}))
-                    group.push_back(a[k]);
-                st = bridge::strainForStations(theOperator_, group, parameters, true, alpha, c1, c2, dim, z, me, false,
-                                               nullptr);
-            } else {
-                st = bridge::strainForStations(theOperator_, a, parameters, true, alpha, c1, c2, dim, z, me, false,
-                                               nullptr);
+            if (rule && !surroundedByStations(a, tree.withinRadius(kSupportRadius * alpha, SearchPoint{c1, c2, std::nullopt}),
+                                              c1, c2, minimum)) {
+                estimateFaults_[std::size_t(Estimates::cells)].failed.add(i, placeLabel("cell", c1, c2), kBeyondTheData);
+                return;
             }
-            cell.strain = locate(st, c1, c2, z);
+            FitStatus status;
+            const Strain st =
+                bridge::strainForStations(theOperator_, subset ? dwGroup(tree, a, c1, c2, alpha) : a, parameters, true,
+                                          alpha, c1, c2, dim, z, me, false, nullptr, &status);
+            if (noteFit(Estimates::cells, i, status, [&] { return placeLabel("cell", c1, c2); }))
+                cell.strain = locate(st, c1, c2, z);
         });
         finishCells(3, completed);
     }

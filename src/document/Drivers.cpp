@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "document/MyDocument.h"
 #include "engine/NearestStations.h"
+#include "records/NumberText.h"
 
 namespace ostrel {
 
@@ -24,6 +26,72 @@ Box centreOfBox(const std::vector<AdequateStation>& a) {
     return {(lo1 + hi1) / 2, (lo2 + hi2) / 2};
 }
 }  // namespace
+
+void MyDocument::resetEstimateFaults(Estimates which, std::size_t total) {
+    EstimateFaults& f = estimateFaults_[std::size_t(which)];
+    f.failed.reset(total);
+    f.illConditioned.reset(total);
+}
+
+std::string MyDocument::placeLabel(const char* what, double p1, double p2) const {
+    if (coordinatesFormat_ == "LL" && isHorizontal()) {
+        const Pair ll = TheOperator::llForEasting(p2, p1, avUtmZone_.zoneLong, avUtmZone_.zoneLat, avUtmZone_.lambda0);
+        return cformat("%s at %.4f %.4f", what, ll.first, ll.second);
+    }
+    return cformat("%s at %.6g %.6g", what, p2, p1);
+}
+
+bool MyDocument::noteFit(Estimates which, std::size_t index, const FitStatus& status,
+                         const std::function<std::string()>& label) {
+    EstimateFaults& f = estimateFaults_[std::size_t(which)];
+    if (!status.ok()) {
+        f.failed.add(index, label(), fitFailureText(status.failure));
+        return false;
+    }
+    if (status.conditionNumber > kIllConditioned)
+        f.illConditioned.add(index, label(), "condition number above " + std::to_string(int(kIllConditioned)));
+    return true;
+}
+
+std::vector<AdequateStation> MyDocument::dwGroup(const NearestStations& tree, const std::vector<AdequateStation>& a,
+                                                 double p1, double p2, double alpha) {
+    const SearchPoint point{p1, p2, std::nullopt};
+    const std::vector<Neighbour> closest = tree.nearest(1, std::numeric_limits<double>::infinity(), point);
+    std::vector<AdequateStation> group;
+    if (closest.empty()) return group;
+    const double reach = kNegligibleWeightRadius * alpha;
+    const double radius = std::min(std::sqrt(closest.front().distance + reach * reach), kZeroWeightRadius * alpha);
+    for (std::size_t i : tree.withinRadius(radius, point)) group.push_back(a[i]);
+    return group;
+}
+
+bool MyDocument::surroundedByStations(const std::vector<AdequateStation>& stations,
+                                      const std::vector<std::size_t>& near, double p1, double p2,
+                                      std::size_t minimum) {
+    std::vector<double> angles;
+    angles.reserve(near.size());
+    for (std::size_t i : near) {
+        const double d1 = stations[i].x1fp().value_or(0) - p1, d2 = stations[i].x2fp().value_or(0) - p2;
+        if (d1 == 0 && d2 == 0) continue;  // a station at the point itself says nothing of around it
+        angles.push_back(std::atan2(d2, d1));
+    }
+    if (near.size() < minimum || angles.size() < 2) return false;
+    std::sort(angles.begin(), angles.end());
+    double largestGap = angles.front() + 2 * M_PI - angles.back();
+    for (std::size_t k = 1; k < angles.size(); ++k) largestGap = std::max(largestGap, angles[k] - angles[k - 1]);
+    return largestGap < M_PI;
+}
+
+bool MyDocument::pointSupported(const std::vector<AdequateStation>& stations, double p1, double p2, double alpha,
+                                int dimension) {
+    const double r = kSupportRadius * alpha;
+    std::vector<std::size_t> near;
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        const double d1 = stations[i].x1fp().value_or(0) - p1, d2 = stations[i].x2fp().value_or(0) - p2;
+        if (d1 * d1 + d2 * d2 <= r * r) near.push_back(i);
+    }
+    return surroundedByStations(stations, near, p1, p2, dimension == 3 ? 4 : 3);
+}
 
 double MyDocument::minError() const {
     double largest = 0;
@@ -49,15 +117,20 @@ void MyDocument::appendReport() { strainHistory_ += toStrainReport_; }
 void MyDocument::computeBestFit(const std::vector<AdequateStation>& a, std::vector<Strain>& result, bool& computed) {
     const double z = arrayLim_[11];
     const int dim = computationDimension();
+    const Estimates which = &result == &bestFitForAll_ ? Estimates::bestFitForAll : Estimates::bestFitForSelected;
+    resetEstimateFaults(which, 1);
     if (a.size() >= std::size_t(dim == 3 ? 4 : 3)) {
         const Box c = centreOfBox(a);
         std::string report;
+        FitStatus status;
         const Strain s = bridge::strainForStations(theOperator_, a, parMD(), false, 0, c.p1, c.p2, dim, z, minError(),
-                                                   true, &report);
+                                                   true, &report, &status);
         toStrainReport_ = QString::fromStdString(report);
-        result.push_back(locate(s, c.p1, c.p2, z));
-        strainComputed_ = true;
-        computed = true;
+        if (noteFit(which, 0, status, [] { return std::string("best fit"); })) {
+            result.push_back(locate(s, c.p1, c.p2, z));
+            strainComputed_ = true;
+            computed = true;
+        }
     }
     appendReport();
     updateChangeCount();
@@ -100,6 +173,9 @@ void MyDocument::computeStrainAtPoint(double east, double north, int phase) {
     if (adeqStationsSAP_.size() < std::size_t(dim == 3 ? 4 : 3)) return;
     if (phase == 1 || phase == 2) {
         const double p1 = north, p2 = east;
+        const std::size_t index = strainPointsAtMouseDown_;
+        auto label = [&] { return placeLabel("point", p1, p2); };
+        if (phase == 1) resetEstimateFaults(Estimates::strainAtPoints, 1);
         const double d = par.distance * distanceFactor();
         double z = arrayLim_[11];
         std::optional<Strain> result;
@@ -116,12 +192,20 @@ void MyDocument::computeStrainAtPoint(double east, double north, int phase) {
                     for (const AdequateStation& s : *neighbours) sum += s.x3fp().value_or(0);
                     z = sum / double(neighbours->size());
                 }
+                FitStatus status;
                 result = bridge::strainForStations(theOperator_, *neighbours, parMD(), false, 0, p1, p2, dim, z,
-                                                   minErrorSAP_, par.writeReport, &report);
+                                                   minErrorSAP_, par.writeReport, &report, &status);
+                if (!noteFit(Estimates::strainAtPoints, index, status, label)) result.reset();
             }
         } else {
-            result = bridge::strainForStations(theOperator_, adeqStationsSAP_, parMD(), true, d, p1, p2, dim, z,
-                                               minErrorSAP_, par.writeReport, &report);
+            FitStatus status;
+            if (dwSupportRule_ && !pointSupported(adeqStationsSAP_, p1, p2, d, dim)) {
+                estimateFaults_[std::size_t(Estimates::strainAtPoints)].failed.add(index, label(), kBeyondTheData);
+            } else {
+                result = bridge::strainForStations(theOperator_, adeqStationsSAP_, parMD(), true, d, p1, p2, dim, z,
+                                                   minErrorSAP_, par.writeReport, &report, &status);
+                if (!noteFit(Estimates::strainAtPoints, index, status, label)) result.reset();
+            }
         }
         if (result && par.writeReport) toStrainReport_ = QString::fromStdString(report);
         strainComputed_ = true;
@@ -153,25 +237,30 @@ void MyDocument::computeStrainAtStations() {
         const bool withHeight = dim == 3 && slice3D_ != "avgZ";
         const NearestStations tree(a, par.method == 0 ? withHeight : false);
         strainAtStations_.reserve(a.size());
-        for (const AdequateStation& s : a) {
+        resetEstimateFaults(Estimates::strainAtStations, a.size());
+        for (std::size_t index = 0; index < a.size(); ++index) {
+            const AdequateStation& s = a[index];
             const double p1 = *s.x1fp(), p2 = *s.x2fp();
             const double z = dim == 3 ? s.x3fp().value_or(0) : arrayLim_[11];
             std::optional<Strain> result;
             std::vector<AdequateStation> group;
+            FitStatus status{FitFailure::tooFewStations, 0};
             if (par.method == 0) {
                 const SearchPoint point{p1, p2, withHeight ? std::optional<double>(z) : std::nullopt};
                 group = stationsFound(a, tree.nearest(std::size_t(std::max(par.neighbours, 0)), d, point));
                 if (par.neighbours > 0 && !group.empty())
                     result = bridge::strainForStations(theOperator_, group, parameters, false, 0, p1, p2, dim, z, me, false,
-                                                       nullptr);
+                                                       nullptr, &status);
             } else if (dim == 2 && d > 0 && std::isfinite(d)) {
-                for (std::size_t i : tree.withinRadius(kZeroWeightRadius * d, SearchPoint{p1, p2, std::nullopt}))
-                    group.push_back(a[i]);
-                result = bridge::strainForStations(theOperator_, group, parameters, true, d, p1, p2, dim, z, me, false, nullptr);
+                group = dwGroup(tree, a, p1, p2, d);
+                result = bridge::strainForStations(theOperator_, group, parameters, true, d, p1, p2, dim, z, me, false,
+                                                   nullptr, &status);
             } else {
-                result = bridge::strainForStations(theOperator_, a, parameters, true, d, p1, p2, dim, z, me, false, nullptr);
+                result = bridge::strainForStations(theOperator_, a, parameters, true, d, p1, p2, dim, z, me, false, nullptr,
+                                                   &status);
             }
-            if (result) strainAtStations_.push_back(locate(*result, p1, p2, z));
+            if (noteFit(Estimates::strainAtStations, index, status, [&] { return s.stationName(); }))
+                strainAtStations_.push_back(locate(*result, p1, p2, z));
             emit progressAdvanced(95.0 / double(a.size()));
         }
         strainComputed_ = true;
