@@ -1,5 +1,7 @@
 #include "CliSupport.h"
 
+#include "engine/TheOperator.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -101,6 +103,14 @@ std::optional<StationsReadResult> readStationsOrReport(const std::string& path) 
 }  // namespace ostrel::cli
 
 namespace ostrel::cli {
+
+bool refuseTooWideForOneZone(const std::string& path, const StationsReadResult& read) {
+    if (read.newCoordinatesFormat != "LL") return false;
+    const std::optional<std::string> why = TheOperator::tooWideForOneZone(read.readStations, "i");
+    if (!why) return false;
+    printErr("Cannot read file\n" + path + ": " + *why + "\n");
+    return true;
+}
 
 bool sameFile(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};

@@ -51,6 +51,10 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<std
 // on standard error and returns nothing.
 std::optional<StationsReadResult> readStationsOrReport(const std::string& path);
 
+// Geographic stations that one UTM zone cannot hold: prints why (naming the file) and returns
+// true. Projecting them would put stations thousands of kilometres off.
+bool refuseTooWideForOneZone(const std::string& path, const StationsReadResult& read);
+
 // True when both paths name one existing file (the same device and inode, so links and other
 // spellings of the path count too).
 bool sameFile(const std::string& a, const std::string& b);

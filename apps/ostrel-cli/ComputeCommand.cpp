@@ -293,7 +293,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
         }
     } else {
         std::optional<StationsReadResult> read = readStationsOrReport(path);
-        if (!read) return kExitInputOutput;
+        if (!read || refuseTooWideForOneZone(path, *read)) return kExitInputOutput;
         doc.setReadStations(ReadStations{read->stationsFormat, read->newDimension, read->newCoordinatesFormat,
                                          read->newUtmZone, std::move(read->readStations)});
         doc.acceptReadStations();

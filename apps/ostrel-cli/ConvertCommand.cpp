@@ -44,7 +44,7 @@ int runConvert(const std::vector<std::string>& args) {
     if (const int refused = refuseOutputOverInput("convert", {out}, {in})) return refused;
 
     std::optional<StationsReadResult> read = readStationsOrReport(in);
-    if (!read) return kExitInputOutput;
+    if (!read || (coordFormat == "UTM" && refuseTooWideForOneZone(in, *read))) return kExitInputOutput;
     if (read->newCoordinatesFormat.empty() && !coordFormat.empty()) {
         printErr("Cannot convert\n" + in + ": the positions are plain coordinates, not LL or UTM; use --to none\n");
         return kExitInputOutput;

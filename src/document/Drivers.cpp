@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "document/MyDocument.h"
 #include "engine/NearestStations.h"
@@ -56,11 +57,21 @@ bool MyDocument::noteFit(Estimates which, std::size_t index, const FitStatus& st
 std::vector<AdequateStation> MyDocument::dwGroup(const NearestStations& tree, const std::vector<AdequateStation>& a,
                                                  double p1, double p2, double alpha) {
     const SearchPoint point{p1, p2, std::nullopt};
-    const std::vector<Neighbour> closest = tree.nearest(1, std::numeric_limits<double>::infinity(), point);
+    // A fit needs three stations whose weight is not negligible against the heaviest (the
+    // nearest): one that only stations of negligible weight could determine (a lone station with
+    // far ones about it) rests on digits double precision does not hold, and has no result. The
+    // stations left out are those negligible against the sixth nearest, so that they are also
+    // negligible against the lighter stations that determine the gradient.
+    const std::vector<Neighbour> closest =
+        tree.nearest(std::min<std::size_t>(6, tree.size()), std::numeric_limits<double>::infinity(), point);
     std::vector<AdequateStation> group;
-    if (closest.empty()) return group;
     const double reach = kNegligibleWeightRadius * alpha;
-    const double radius = std::min(std::sqrt(closest.front().distance + reach * reach), kZeroWeightRadius * alpha);
+    std::size_t weighty = 0;
+    for (const Neighbour& n : closest) weighty += n.distance <= closest.front().distance + reach * reach;
+    if (weighty < 3) return group;
+    double reference = 0;  // squared distances
+    for (const Neighbour& n : closest) reference = std::max(reference, n.distance);
+    const double radius = std::min(std::sqrt(reference + reach * reach), kZeroWeightRadius * alpha);
     for (std::size_t i : tree.withinRadius(radius, point)) group.push_back(a[i]);
     return group;
 }
@@ -77,9 +88,9 @@ bool MyDocument::surroundedByStations(const std::vector<AdequateStation>& statio
     }
     if (near.size() < minimum || angles.size() < 2) return false;
     std::sort(angles.begin(), angles.end());
-    double largestGap = angles.front() + 2 * M_PI - angles.back();
+    double largestGap = angles.front() + 2 * std::numbers::pi - angles.back();
     for (std::size_t k = 1; k < angles.size(); ++k) largestGap = std::max(largestGap, angles[k] - angles[k - 1]);
-    return largestGap < M_PI;
+    return largestGap < std::numbers::pi;
 }
 
 bool MyDocument::pointSupported(const std::vector<AdequateStation>& stations, double p1, double p2, double alpha,
@@ -175,7 +186,7 @@ void MyDocument::computeStrainAtPoint(double east, double north, int phase) {
         const double p1 = north, p2 = east;
         const std::size_t index = strainPointsAtMouseDown_;
         auto label = [&] { return placeLabel("point", p1, p2); };
-        if (phase == 1) resetEstimateFaults(Estimates::strainAtPoints, 1);
+        resetEstimateFaults(Estimates::strainAtPoints, 1);  // the tally follows the point being placed
         const double d = par.distance * distanceFactor();
         double z = arrayLim_[11];
         std::optional<Strain> result;

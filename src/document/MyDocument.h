@@ -252,7 +252,8 @@ public:
     static constexpr const char* kBeyondTheData = "beyond the data";
     // The stations of `a` (indexed by `tree`, without heights) whose distance weight about
     // (p1, p2) is not negligible (kNegligibleWeightRadius), in list order: a distance-weighted fit
-    // of them equals the fit of all of `a` to rounding.
+    // of them equals the fit of all of `a` to rounding. Empty when fewer than three stations weigh
+    // more than exp(-72) of the nearest one.
     static std::vector<AdequateStation> dwGroup(const NearestStations& tree, const std::vector<AdequateStation>& a,
                                                 double p1, double p2, double alpha);
 

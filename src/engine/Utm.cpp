@@ -231,7 +231,7 @@ std::optional<std::string> TheOperator::tooWideForOneZone(const std::vector<Stat
     if (farthest <= kWidestFromCentralMeridian) return std::nullopt;
     char text[400];
     std::snprintf(text, sizeof text,
-                  "the stations are too wide apart for one UTM zone: station %s lies %.0f km from the central "
+                  "the stations are too wide apart for one UTM zone: station \"%s\" lies %.0f km from the central "
                   "meridian of zone %d (at most %.0f km, where the projection stretches distances by 3.5%%, "
                   "are taken); compute strain for smaller regions",
                   where->stationName().c_str(), farthest * pai / 180.0 * 6371.0, zone.zoneLong,

@@ -8,7 +8,6 @@
 
 #include "StationFormats.h"
 #include "StationText.h"
-#include "engine/TheOperator.h"
 #include "records/NumberText.h"
 #include "records/TextFile.h"
 
@@ -30,68 +29,57 @@ bool isAbsentWord(std::string_view text) {
 }
 
 // Why a station line does not fit its format, or nothing. Every field must be a number, empty
-// (an absent value, written as two separators in a row), "nan" or "inf"; the line must hold the
-// format's number of fields, empty ones at its end aside; and geographic positions must be
-// longitudes and latitudes. A line that does not fit would otherwise be read shifted (a missing
-// column moves the rest, an extra column or a decimal comma does too) or as other quantities.
+// (an absent value, written as two separators in a row), "nan" or "inf"; the line must hold at
+// least the format's number of fields and nothing but empty fields beyond them; and positions must
+// be plausible for the coordinates format. A line that does not fit would otherwise be read
+// shifted (a missing column moves the rest, an extra column or a decimal comma does too) or as
+// other quantities (velocities as heights, an error as a displacement).
 std::optional<std::string> stationLineFault(std::string_view line, const StationFormat& format,
                                             const std::string& coordinatesFormat) {
-    std::vector<std::string_view> fields;
-    FieldCursor cursor(line);
-    while (const auto f = cursor.next()) fields.push_back(*f);
-    while (fields.size() > 1 && fields.back().empty()) fields.pop_back();
     const std::size_t expected = 1 + format.fileFields.size();
-    auto columns = [&] {
+    auto shape = [&](std::size_t count, const char* hint) {
         std::string list = "name";
         for (std::string_view c : format.fileColumns) list += ", " + std::string(c);
-        return list;
+        return std::to_string(count) + " field" + (count == 1 ? "" : "s") + " where a " + std::string(format.name) +
+               " station has " + std::to_string(expected) + " (" + list + "); " + hint;
     };
-    const std::string fieldCount = std::to_string(fields.size()) + " field" + (fields.size() == 1 ? "" : "s");
-    if (fields.size() > expected)
-        return fieldCount + " where a " + std::string(format.name) + " station has " + std::to_string(expected) + " (" +
-               columns() +
-               "); does the header name the right format and dimension, or does a decimal comma split a number?";
-    if (fields.size() < expected)
-        return fieldCount + " where a " + std::string(format.name) + " station has " + std::to_string(expected) + " (" +
-               columns() + "); write an absent value as an empty field (two separators in a row)";
-    if (fields.front().empty()) return std::string("the station has no name (the line begins with a separator)");
-    for (std::size_t k = 1; k < fields.size(); ++k) {
-        const std::string_view text = fields[k];
-        if (text.empty() || isAbsentWord(text)) continue;
-        if (leadingNumberLength(text) != text.size() || !leadingNumber(text))
-            return "field " + std::to_string(k + 1) + " (" + std::string(format.fileColumns[k - 1]) + ") " +
-                   quoteForMessage(text) + " is not a number";
-    }
-    if (coordinatesFormat == "LL") {
-        for (std::size_t k = 1; k < fields.size(); ++k) {
-            const std::string_view column = format.fileColumns[k - 1];
-            const std::optional<double> v = leadingNumber(fields[k]);
-            if (!v || fields[k].empty()) continue;
-            if ((column == "x2i" || column == "x2f") && std::fabs(*v) > 90)
-                return "latitude " + quoteForMessage(fields[k]) + " (field " + std::to_string(k + 1) +
-                       ") is outside -90..90; are longitude and latitude swapped, or the file not in degrees?";
-            if ((column == "x1i" || column == "x1f") && std::fabs(*v) > 360)
-                return "longitude " + quoteForMessage(fields[k]) + " (field " + std::to_string(k + 1) +
-                       ") is outside -360..360; is the file in degrees?";
+    FieldCursor cursor(line);
+    std::size_t count = 0, lastFilled = 0;
+    std::optional<std::string> fault;
+    while (const auto field = cursor.next()) {
+        ++count;
+        if (!field->empty()) lastFilled = count;
+        if (fault || count > expected || field->empty()) continue;
+        if (count == 1) continue;  // the name
+        const std::string_view text = *field;
+        const std::string_view column = format.fileColumns[count - 2];
+        const std::string where = " (field " + std::to_string(count) + ", " + std::string(column) + ")";
+        if (isAbsentWord(text)) continue;
+        const std::optional<double> v = leadingNumber(text);
+        if (leadingNumberLength(text) != text.size() || !v) {
+            fault = quoteForMessage(text) + where + " is not a number within the range of double";
+            continue;
         }
+        const bool first = column == "x1i" || column == "x1f", second = column == "x2i" || column == "x2f";
+        if (coordinatesFormat == "LL" && second && std::fabs(*v) > 90)
+            fault = "latitude " + quoteForMessage(text) + where +
+                    " is outside -90..90; are longitude and latitude swapped, or the file not in degrees?";
+        if (coordinatesFormat == "LL" && first && std::fabs(*v) > 360)
+            fault = "longitude " + quoteForMessage(text) + where + " is outside -360..360; is the file in degrees?";
+        // Eastings of a zone run from about 160 km to 840 km at the equator; a network may reach
+        // into the next zones, but no UTM easting is negative or beyond 2000 km. Northings run
+        // from 0 at the equator (north) or 10000 km (south, false northing).
+        if (coordinatesFormat == "UTM" && first && (*v < 0 || *v > 2e6))
+            fault = "easting " + quoteForMessage(text) + where +
+                    " is outside 0..2000000 m, beyond any UTM zone; are these longitudes, or another zone's?";
+        if (coordinatesFormat == "UTM" && second && (*v < 0 || *v > 1e7))
+            fault = "northing " + quoteForMessage(text) + where + " is outside 0..10000000 m, beyond any UTM zone";
     }
-    if (coordinatesFormat == "UTM") {
-        for (std::size_t k = 1; k < fields.size(); ++k) {
-            const std::string_view column = format.fileColumns[k - 1];
-            const std::optional<double> v = leadingNumber(fields[k]);
-            if (!v || fields[k].empty()) continue;
-            // Eastings of a zone run from about 160 km to 840 km at the equator; a network may
-            // reach into the next zones, but not beyond 0 or 1000 km. Northings run from 0 at
-            // the equator (north) or 10,000 km (south, false northing).
-            if ((column == "x1i" || column == "x1f") && (*v < 0 || *v > 1e6))
-                return "easting " + quoteForMessage(fields[k]) + " (field " + std::to_string(k + 1) +
-                       ") is outside 0..1000000 m, beyond any UTM zone; are these longitudes, or another zone's?";
-            if ((column == "x2i" || column == "x2f") && (*v < 0 || *v > 1e7))
-                return "northing " + quoteForMessage(fields[k]) + " (field " + std::to_string(k + 1) +
-                       ") is outside 0..10000000 m, beyond any UTM zone";
-        }
-    }
-    return std::nullopt;
+    if (lastFilled > expected)
+        return shape(lastFilled,
+                     "does the header name the right format and dimension, or does a decimal comma split a number?");
+    if (count < expected) return shape(count, "write an absent value as an empty field (two separators in a row)");
+    return fault;
 }
 
 }  // namespace
@@ -135,12 +123,15 @@ StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStati
         result.newCoordinatesFormat = *coordinates;
     }
     const auto zoneField = header.next();
+    const std::string_view zoneText = zoneField ? *zoneField : std::string_view();
+    const std::size_t sign = !zoneText.empty() && (zoneText[0] == '-' || zoneText[0] == '+') ? 1 : 0;
+    const bool digits = zoneText.size() > sign && zoneText.size() <= sign + 2 &&
+                        zoneText.find_first_not_of("0123456789", sign) == std::string_view::npos;
+    const int zone = digits ? leadingInt(zoneText) : 0;
+    // Geographic data choose their zone from the stations; a zone written after LL is kept as the
+    // file's own when it is one.
+    if (result.newCoordinatesFormat == "LL" && zone != 0 && zone >= -60 && zone <= 60) result.newUtmZone = zone;
     if (result.newCoordinatesFormat == "UTM") {
-        const std::string_view zoneText = zoneField ? *zoneField : std::string_view();
-        const std::size_t sign = !zoneText.empty() && (zoneText[0] == '-' || zoneText[0] == '+') ? 1 : 0;
-        const bool digits = zoneText.size() > sign && zoneText.size() <= sign + 2 &&
-                            zoneText.find_first_not_of("0123456789", sign) == std::string_view::npos;
-        const int zone = digits ? leadingInt(zoneText) : 0;
         if (zoneText.empty())
             return refuse(1, "UTM coordinates need their zone after the word UTM: 1 to 60, negative in the "
                              "southern hemisphere (for example UTM 10 or UTM -19)");
@@ -159,6 +150,8 @@ StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStati
     std::size_t start = firstBreak + 1;
     std::unordered_map<std::string, int> firstLineOfName;
     std::map<int, std::string> duplicates;  // by the line of the repeat, for a stable message
+    std::size_t outsideZone = 0;
+    int firstOutsideZone = 0;
     for (;;) {
         ++lineNumber;
         const std::size_t end = all.find('\n', start);
@@ -178,6 +171,9 @@ StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStati
                 // Empty fields, "nan" and "inf" leave the value absent.
                 if (const auto value = leadingNumber(*text)) station.*field = value;
             }
+            if (result.newCoordinatesFormat == "UTM" && station.x1i() && (*station.x1i() < 1e5 || *station.x1i() > 9e5)) {
+                if (outsideZone++ == 0) firstOutsideZone = lineNumber;
+            }
             const auto [first, isNew] = firstLineOfName.emplace(station.stationName(), lineNumber);
             if (!isNew)
                 duplicates.emplace(lineNumber, quoteForMessage(station.stationName()) + " (lines " +
@@ -187,9 +183,10 @@ StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStati
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
-    if (result.newCoordinatesFormat == "LL") {
-        if (auto why = TheOperator::tooWideForOneZone(result.readStations, "i")) return refuse(0, *why);
-    }
+    if (outsideZone > 0)
+        result.warnings.push_back(std::to_string(outsideZone) + " station" + (outsideZone > 1 ? "s have" : " has") +
+                                  " an easting outside 100..900 km, beyond the zone's own range (first on line " +
+                                  std::to_string(firstOutsideZone) + "); is the zone right?");
     if (!duplicates.empty()) {
         std::string text = std::to_string(duplicates.size()) + " station name" + (duplicates.size() > 1 ? "s" : "") +
                            " used more than once: ";

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "CliTestSupport.h"
 
 namespace ostrel::clitest {
@@ -37,39 +39,39 @@ TEST(CliMistakenInput, EachCaseGetsItsMessageAndStatus) {
     const Case cases[] = {
         // Input read as something else.
         {"swapped longitude and latitude", "Xe 2 LL\nA 42.10 -122.60 0.01 0.001 0.002 0.001\n", {"info", "IN"}, 2,
-         "line 2: latitude '-122.60'"},
+         "line 2: latitude \"-122.60\" (field 3, x2i)"},
         {"decimal commas", "Xe 2 LL\nA -122,60 42,10 0,01 0,001 0,002 0,001\n", {"info", "IN"}, 2,
          "line 2: 13 fields where a 2DXe station has 7"},
         {"lower-case coordinates word", replaced(kLL, "LL", "ll"), {"info", "IN"}, 2,
-         "line 1: unknown coordinates word 'll'"},
+         "line 1: unknown coordinates word \"ll\""},
         {"datum for a coordinates word", replaced(kLL, "LL", "WGS84"), {"info", "IN"}, 2,
-         "unknown coordinates word 'WGS84'"},
+         "unknown coordinates word \"WGS84\""},
         {"UTM without a zone", "X 2 UTM\nA 500000 4000000 0.01 0.02\n", {"info", "IN"}, 2, "need their zone"},
         {"UTM zone 61", "X 2 UTM 61\nA 500000 4000000 0.01 0.02\n", {"info", "IN"}, 2, "1 to 60"},
-        {"degrees called UTM", "X 2 UTM 10\nA -122.6 42.1 0.01 0.02\n", {"info", "IN"}, 2, "line 2: easting '-122.6'"},
+        {"degrees called UTM", "X 2 UTM 10\nA -122.6 42.1 0.01 0.02\n", {"info", "IN"}, 2, "line 2: easting \"-122.6\""},
         {"X header on Xe data", replaced(small, "Xe 2", "X 2"), {"info", "IN"}, 2,
          "line 2: 7 fields where a 2DX station has 5"},
         {"3D header on 2D data", replaced(small, "Xe 2", "Xe 3"), {"info", "IN"}, 2,
-         "line 2: 7 fields where a 3DXe station has 9"},
+         "line 2: 7 fields where a 3DXe station has 10"},
         {"a missing column", "X 2\nA 0 0 0.01 0.02\nB 10 0.01 0.02\nC 0 10 0.01 0.02\n", {"info", "IN"}, 2,
          "line 3: 4 fields where a 2DX station has 5"},
         {"a word for a number", "X 2\nA 0 0 0.01 0.02\nB 10 0 east 0.02\n", {"info", "IN"}, 2,
-         "line 3: field 4 (u1) 'east' is not a number"},
+         "line 3: \"east\" (field 4, u1) is not a number"},
         {"columns aligned with many spaces", "X 2\n  A        0        0    0.01    0.02\n", {"info", "IN"}, 0, ""},
         {"duplicate station names", small + "A 3 3 0.01 0.001 0.001 0.001\n", {"info", "IN"}, 0,
-         "'A' (lines 2 and 7)"},
+         "\"A\" (lines 2 and 7)"},
         {"a name selected twice", small + "A 3 3 0.01 0.001 0.001 0.001\n",
-         {"compute", "IN", "--select", "A", "--best-fit-selected"}, 0, "the name 'A' matches 2 stations"},
+         {"compute", "IN", "--select", "A,B", "--best-fit-selected"}, 0, "the name 'A' matches 2 stations"},
         {"a network round the globe",
-         "X 2 LL\nA 0 10 0.01 0.01\nB 90 10 0.01 0.01\nC 180 10 0.01 0.01\nD -90 10 0.01 0.01\n", {"info", "IN"}, 2,
-         "too wide apart for one UTM zone"},
+         "X 2 LL\nA 0 10 0.01 0.01\nB 90 10 0.01 0.01\nC 180 10 0.01 0.01\nD -90 10 0.01 0.01\n",
+         {"compute", "IN", "--best-fit"}, 2, "too wide apart for one UTM zone"},
         // Failed estimates are no results.
         {"neighbours below the fit's minimum", small, {"compute", "IN", "--at-stations", "nn:2:50"}, 1,
          "COUNT must be at least 3"},
         {"grid neighbours below the fit's minimum", small, {"compute", "IN", "--grid-nn", "5:2:50"}, 1,
          "COUNT must be at least 3"},
         {"collinear stations", "X 2\nA 0 0 0.01 0.02\nB 10 0 0.02 0.02\nC 20 0 0.03 0.02\n",
-         {"compute", "IN", "--best-fit"}, 2, "best fit: 1 of 1 have no result (1 singular fit)"},
+         {"compute", "IN", "--best-fit"}, 2, "best fit: 1 of 1 have no result (singular fit)"},
         {"some collinear neighbourhoods", "X 2\nA 0 0 0.01 0.02\nB 10 0 0.02 0.02\nC 20 0 0.03 0.02\n"
                                           "D 100 100 0.01 0.02\nE 110 100 0.02 0.01\nF 100 110 0.01 0.03\n",
          {"compute", "IN", "--at-stations", "nn:3:30"}, 0,
@@ -106,7 +108,9 @@ TEST(CliMistakenInput, InfoShowsTheRangeOfTheDisplacements) {
     ScratchFolder dir;
     const RunResult r = runCli({"info", dir.write("small.txt", kSmall)});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Displacement:       0.01 to 0.02062, median 0.015"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Displacement:        0.01005 to 0.02002, median 0.01503 (magnitude, file units)"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(CliMistakenInput, StationsAcrossTheAntimeridianMakeOneNetwork) {
@@ -126,9 +130,11 @@ TEST(CliMistakenInput, StationsAcrossTheAntimeridianMakeOneNetwork) {
                                 dir.path("r.txt")});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string results = slurp(dir.path("r.txt"));
-    // The best fit sits among the stations, and its largest extension is the 1e-7 eastwards.
-    EXPECT_NE(results.find("\t-17.0"), std::string::npos) << results;
-    EXPECT_NE(results.find("\t1.00"), std::string::npos) << results;
+    // The best fit sits among the stations, and its largest extension is the 1e-7 eastwards
+    // (to the 0.2% of the spherical positions above), trending east.
+    EXPECT_NE(results.find("\t-17.00"), std::string::npos) << results;
+    EXPECT_NE(results.find("\t9.98"), std::string::npos) << results;
+    EXPECT_NE(results.find("e-08\t89."), std::string::npos) << results;
 }
 
 }  // namespace
