@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CliSupport.h"
+#include "ProjectVersion.h"
 
 namespace ostrel::cli {
 int runInfo(const std::vector<std::string>& args);
@@ -42,7 +43,7 @@ void printGeneralHelp() {
         text += "  " + std::string(c.name) + std::string(10 - c.name.size(), ' ') + std::string(c.summary) + "\n";
     }
     text +=
-        "\n'ostrel-cli COMMAND --help' describes a command.\n"
+        "\n'ostrel-cli COMMAND --help' describes a command; 'ostrel-cli --version' shows the version.\n"
         "Exit status: 0 success, 1 usage error, 2 input or output error.\n";
     printOut(text);
 }
@@ -59,6 +60,10 @@ int dispatch(const std::vector<std::string>& args) {
     const std::string& name = args.front();
     if (name == "--help" || name == "-h" || name == "help") {
         printGeneralHelp();
+        return kExitSuccess;
+    }
+    if (name == "--version") {
+        printOut(std::string("ostrel-cli ") + kProjectVersion + "\n");
         return kExitSuccess;
     }
     for (const Command& c : kCommands) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "ProjectVersion.h"
 #include "converter/KmlConverter.h"
 
 namespace {
@@ -25,6 +26,7 @@ constexpr const char* kUsage =
     "Options:\n"
     "  --output-dir DIR   directory of the GIS text files (required)\n"
     "  -h, --help         show this help\n"
+    "  --version          show the version\n"
     "\n"
     "Exit status: 0 success, 1 usage error, 2 the input could not be read or is damaged, holds no\n"
     "folder to convert, or an output could not be written.\n";
@@ -76,6 +78,9 @@ int main(int argc, char** argv) {
             std::cerr << "placken-cli: cannot write standard output: " << std::generic_category().message(errno)
                       << '\n';
             return 2;
+        } else if (!optionsEnded && arg == "--version") {
+            std::cout << "placken-cli " << kProjectVersion << '\n' << std::flush;
+            return std::cout ? 0 : 2;
         } else if (!optionsEnded && arg == "--output-dir") {
             if (i + 1 >= argc) return usageError("--output-dir needs a directory");
             outputDir = argv[++i];

@@ -1,8 +1,11 @@
 #include "converter/GisText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace placken {
@@ -161,15 +164,14 @@ std::string decodeXmlEntities(std::string_view text) {
 }
 
 std::string fixedNumber(double value) {
+    // The shortest decimal text that reads back as the same double: "%.4e" numbers of Ostrel come back
+    // with the digits they were written with, where a fixed count of decimals would add binary noise
+    // (162.4 as 162.40000000000001).
     char buffer[400];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 14);
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     if (ec != std::errc()) return "0";
     std::string text(buffer, end);
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0') text.pop_back();
-        if (text.back() == '.') text.pop_back();
-    }
-    // A tiny negative value rounds to "-0"; the pattern puts a sign on negative numbers only.
+    // The pattern puts a sign on negative numbers only.
     if (text == "-0") text = "0";
     return text;
 }
@@ -210,6 +212,22 @@ void parseAttrib(std::string_view descriptionLine, std::string& out) {
         rest.remove_prefix(cut + 1);
     }
 
+    // A GIS import keeps one value per key, so a key met again in the same record is numbered
+    // ("Label_2") rather than written twice.
+    // The next number to try per key keeps a hostile line of one key repeated linear.
+    std::unordered_set<std::string> written;
+    std::unordered_map<std::string, int> nextNumber;
+    auto emit = [&](const std::string& key, std::string_view value) {
+        std::string unique = key;
+        if (!written.insert(unique).second) {
+            int& n = nextNumber.try_emplace(key, 2).first->second;
+            do {
+                unique = key + "_" + std::to_string(n++);
+            } while (!written.insert(unique).second);
+        }
+        out.append(unique).append("=").append(value).append("\n");
+    };
+
     std::string key = "Method";
     std::size_t valueStart = 0;  // where the value began in the last piece that had a key
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -218,41 +236,48 @@ void parseAttrib(std::string_view descriptionLine, std::string& out) {
         if (i == 0) {
             // The heading or method: kept as written, without the closing tag of a one-piece description.
             std::string_view method = stripClosingDescription(piece);
-            if (!method.empty()) out.append("Method=").append(method).append("\n");
+            if (!method.empty()) emit("Method", method);
             continue;
         }
         // An empty piece (the blank third line of a Delaunay grid description) carries nothing; writing
         // it would repeat the previous key with an empty value.
         if (piece.empty()) continue;
 
+        // Keys become field names, so their spaces turn into "_"; values keep their spaces.
         std::string spaced(piece);
         for (char& c : spaced) {
             if (c == ' ') c = '_';
         }
         std::size_t equals = spaced.rfind("_=");
+        bool label = false;
         if (equals != std::string::npos) {
             key = std::string(trimmed(std::string_view(spaced).substr(0, equals)));
-            // Skip the "_=" and the underscores that stood for the spaces after the equals sign.
+            // Skip the "_=" and the spaces after the equals sign.
             valueStart = equals + 2;
-            while (valueStart < spaced.size() && spaced[valueStart] == '_') ++valueStart;
-        } else if (!startsWithNumber(spaced)) {
-            // A label without a value ("RL shear plane") says what the record is, like the first
-            // piece: it goes under "Method" whole, rather than under the previous key from that
-            // key's value column, which would cut it or give it a meaning it does not have.
-            key = "Method";
-            valueStart = 0;
+            while (valueStart < piece.size() && piece[valueStart] == ' ') ++valueStart;
+        } else if (!startsWithNumber(piece)) {
+            // A label without a value ("RL shear plane") says what the record is. It gets its own key:
+            // under "Method" it would compete with the heading, and under the previous key, from that
+            // key's value column, it would be cut or given a meaning it does not have.
+            label = true;
         }
-        std::string_view value =
-            trimmed(std::string_view(spaced).substr(std::min(valueStart, spaced.size())));
+        std::string_view value = trimmed(piece.substr(label ? 0 : std::min(valueStart, piece.size())));
         // Ostrel writes its numbers with "%.4e", and a last piece carries the closing tag, whose word
         // has an e: such values become the number they start with, in fixed notation. A value that
-        // does not start with a number (the "RL shear plane" label) is text and kept as such.
-        std::string written(value);
+        // does not start with a number (a label, a name) is text and kept as such.
+        std::string result(value);
         if (value.find_first_of("eE") != std::string_view::npos) {
-            written =
+            result =
                 startsWithNumber(value) ? numberAtStart(value) : std::string(stripClosingDescription(value));
         }
-        out.append(key).append("=").append(written).append("\n");
+        if (label) {
+            // Only the closing tag (a cell without a result ends its description with "Colored by ...: "):
+            // nothing to say.
+            if (result.empty()) continue;
+            emit("Label", result);
+        } else {
+            emit(key, result);
+        }
     }
 }
 

@@ -25,8 +25,8 @@ std::size_t findTag(std::string_view text, std::string_view tag, std::size_t fro
 std::string decodeXmlEntities(std::string_view text);
 
 // The value in the fixed pattern of the GIS records: a minus sign only for negative values, the
-// integer digits (at least one), and up to fourteen decimals without trailing zeros; no decimal
-// point when no decimal remains ("2", "0.025", "-0.25").
+// integer digits (at least one), and the shortest decimals that read back as the same double; no
+// decimal point when no decimal remains ("2", "0.025", "-0.25", "162.4").
 std::string fixedNumber(double value);
 
 // The number `text` starts with, in the fixed pattern; "0" when it starts with none. Infinities and
@@ -35,11 +35,13 @@ std::string numberAtStart(std::string_view text);
 
 // Appends to `out` the attribute lines ("key=value\n") of one trimmed description line, which begins
 // with "<description>". The text after the tag is split at every ";" and ":". The first piece is the
-// "Method". Every later piece, its spaces turned into "_", reads "key_=_value"; a piece without "_="
-// is a label written under "Method" when it does not begin with a number, and otherwise continues the
-// previous key with its text from the column where that key's value began. A value containing an e that
-// starts with a number is written in the fixed pattern, which also drops the closing tag of the last piece.
-// Pieces holding "Colored by" and empty pieces write nothing. There is no limit on the number of pieces.
+// "Method". Every later piece reads "key = value"; the key's spaces become "_", the value keeps its
+// own. A piece without " =" is a "Label" when it does not begin with a number, and otherwise continues
+// the previous key with its text from the column where that key's value began. A value containing an e
+// that starts with a number is written in the fixed pattern, which also drops the closing tag of the
+// last piece. Pieces holding "Colored by", empty pieces and empty labels write nothing. Each key is
+// written once per record: a repeated key is numbered ("Label_2"). There is no limit on the number of
+// pieces.
 void parseAttrib(std::string_view descriptionLine, std::string& out);
 
 }  // namespace placken

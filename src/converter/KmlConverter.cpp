@@ -33,6 +33,11 @@ class Conversion {
 
     void line(std::string_view raw, std::size_t number);
     void end(std::size_t lastLine);
+    // Drops the output of the folder being read, if any.
+    void abandon() {
+        sink_.reset();
+        state_ = State::Outside;
+    }
     void inputProblem(std::size_t line, const std::string& what) {
         ++outcome_.inputProblems;
         client_.problem(input_ + ", line " + std::to_string(line) + ": " + what);
@@ -139,6 +144,7 @@ void Conversion::startFolder(std::string_view nameLine) {
     rule_ = recogniseFolder(folderName_);
     state_ = State::Outside;
     if (!rule_) return;
+    ++outcome_.foldersRecognised;
     std::string error;
     sink_ = client_.openOutput(*rule_, error);
     if (!sink_) {
@@ -168,16 +174,18 @@ void Conversion::endFolder() {
 }
 
 void Conversion::end(std::size_t lastLine) {
-    if (state_ == State::InPlacemark || state_ == State::InCoordinates) {
-        inputProblem(lastLine, "the file ends inside the placemark begun at line " +
-                                   std::to_string(placemarkLine_) + "; its record was ended there");
-        endRecord();
-        state_ = State::InFolder;
-    }
-    if (state_ == State::InFolder) {
+    if (state_ == State::InFolder || state_ == State::InPlacemark || state_ == State::InCoordinates) {
+        // Files are written whole or not at all: a folder cut short by the end of the input would give
+        // a file that looks complete but lacks records, so its output is dropped.
+        std::string where = state_ == State::InFolder ? std::string()
+                                                      : " (inside the placemark begun at line " +
+                                                            std::to_string(placemarkLine_) + ")";
         inputProblem(lastLine, "the file ends inside the folder \"" + folderName_ + "\" begun at line " +
-                                   std::to_string(folderLine_) + "; its output was closed");
-        endFolder();
+                                   std::to_string(folderLine_) + where + "; " + sink_->name() +
+                                   " was not written");
+        sink_.reset();
+        rule_ = nullptr;
+        state_ = State::Outside;
     }
 }
 
@@ -205,6 +213,11 @@ ConversionOutcome convertKml(std::istream& in, const std::filesystem::path& inpu
     LineReader reader(in);
     std::string raw;
     while (reader.next(raw)) {
+        if (client.cancelled()) {
+            outcome.cancelled = true;
+            conversion.abandon();
+            return outcome;
+        }
         std::string_view text = raw;
         if (reader.lineNumber() == 1 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
         if (reader.truncated()) {

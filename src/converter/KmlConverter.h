@@ -43,6 +43,8 @@ class ConversionClient {
     virtual void log(std::string_view line) = 0;
     // A problem with the input or an output, naming the file (and the line for the input).
     virtual void problem(std::string_view message) = 0;
+    // Asked before each line: true stops the conversion, and the folder being read is not written.
+    virtual bool cancelled() { return false; }
 };
 
 // A client writing every folder to a file, atomically. Subclasses only choose the file names.
@@ -54,12 +56,14 @@ class FileConversionClient : public ConversionClient {
 };
 
 struct ConversionOutcome {
-    bool inputUnreadable = false;      // the input could not be opened; nothing was converted
-    std::size_t inputProblems = 0;     // damaged input: read errors, over-long lines, unclosed elements
-    std::size_t writeFailures = 0;     // outputs that could not be created or written
-    std::vector<std::string> outputs;  // paths of the outputs written, in order
+    bool inputUnreadable = false;       // the input could not be opened; nothing was converted
+    std::size_t inputProblems = 0;      // damaged input: read errors, over-long lines, unclosed elements
+    std::size_t writeFailures = 0;      // outputs that could not be created or written
+    std::vector<std::string> outputs;   // paths of the outputs written, in order
+    std::size_t foldersRecognised = 0;  // folders offered to the client, written or skipped
+    bool cancelled = false;             // the client stopped the conversion
 
-    bool ok() const { return !inputUnreadable && inputProblems == 0 && writeFailures == 0; }
+    bool ok() const { return !inputUnreadable && !cancelled && inputProblems == 0 && writeFailures == 0; }
 };
 
 // Converts the KML text of `in`; `inputPath` names it in the log (file name only) and in messages.

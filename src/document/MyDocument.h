@@ -89,6 +89,14 @@ public:
     int utmZone() const { return utmZone_; }
     const std::vector<Polygon>& polygons() const { return polygons_; }
     void setPolygons(std::vector<Polygon> p);
+    // Sets the station format (0 to 9) and its dimension; with stations present only a format of
+    // the same dimension is taken. False when refused.
+    bool setStationsFormat(int format);
+    // "LL", "UTM" or ""; refused (false) while the document has stations.
+    bool setCoordinatesFormat(const std::string& format);
+    // The UTM zone of "UTM" data, signed; 0 gives 30, a zone beyond +-60 and any change while the
+    // document has stations are refused. Returns the zone now held.
+    int setUtmZone(int zone);
     // The computation dimension: 3 for 3D data not treated as 2D, else 2.
     int computationDimension() const { return dimension_ == 3 && !f3DAs2D_ ? 3 : 2; }
     // The factor that turns the distances of the method lists into plot units (1000 for kilometres).
@@ -292,6 +300,10 @@ public:
     void setParamDistWeighted(const ParamDistWeighted& p);
     void updateParamStrainAtPoint();
     void setCellInterval(int interval);
+    // Applies a change of the display settings (show switches, cell colouring, insignificant
+    // results): recomputes the colour limits when they depend on it, redraws, marks the document
+    // changed. Nothing happens when the settings are unchanged.
+    void changePlotSettings(const std::function<void(PlotSettings&)>& change);
     const std::string& referenceFrame() const { return referenceFrame_; }
     const std::string& errorKind() const { return errorKind_; }
     const std::string& slice3D() const { return slice3D_; }
@@ -351,6 +363,7 @@ signals:
 
 private:
     void setStations(std::vector<Station> list);
+    void stationsFormatChanged();
     void resetDisplayOrder();
     void markStationEdited(std::string_view key);
     void setActivity(const std::vector<int>& stationIndexes, bool active, std::size_t listSize);

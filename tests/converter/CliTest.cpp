@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -124,22 +125,38 @@ TEST_F(PlackenCli, UnreadableInputIsStatusTwoAndWritesNothing) {
 }
 
 TEST_F(PlackenCli, DamagedInputAndFailedWritesAreReportedWithStatusTwo) {
-    std::ofstream(dir / "cut.kml") << "<Folder>\n<name>Stations</name>\n<Placemark>\n<name>A</name>\n";
+    // An export cut short inside its third folder (as `head -c` leaves it): the two folders before the
+    // cut are written whole, the one the input ends inside is not written at all.
+    std::string whole = read(kFixture);
+    std::string cutText = whole.substr(0, whole.find("\t\t\t\t\t", whole.find("<name>Extension Axes")));
+    std::ofstream(dir / "cut.kml") << cutText;
     fs::create_directories(dir / "out" / "Stations.txt");  // cannot be replaced by a file
     std::ofstream(dir / "twice.kml") << "<Folder>\n<name>Polygons</name>\n</Folder>\n"
                                         "<Folder>\n<name>Polygons</name>\n</Folder>\n";
 
     CliRun cut = run({(dir / "cut.kml").string(), "--output-dir", (dir / "cut").string()});
     EXPECT_EQ(cut.status, 2);
-    EXPECT_EQ(read(dir / "cut" / "Stations.txt"), "_SHAPE_TAG_=POINT\nName=A\n\n");
-    EXPECT_NE(cut.err.find("cut.kml, line 4: the file ends inside the placemark begun at line 3"),
-              std::string::npos);
+    EXPECT_EQ(cut.out,
+              "KML Filename = cut.kml\n   Ouput File = Magnitudes.txt\n   Ouput File = polygons.txt\n"
+              "Finished parsing input file = cut.kml\n");
+    EXPECT_EQ(read(dir / "cut" / "Magnitudes.txt"),
+              read(PLACKEN_FIXTURES "/expected/ostrel_all_folders/Magnitudes.txt"));
+    EXPECT_FALSE(fs::exists(dir / "cut" / "Exten Axes.txt"));
+    std::size_t lastLine = static_cast<std::size_t>(std::count(cutText.begin(), cutText.end(), '\n'));
+    EXPECT_NE(
+        cut.err.find("cut.kml, line " + std::to_string(lastLine) +
+                     ": the file ends inside the folder \"Extension Axes\" begun at line 55 (inside the "
+                     "placemark begun at line 58); Exten Axes.txt was not written"),
+        std::string::npos)
+        << cut.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "cut"), fs::directory_iterator()),
+              2);  // no temporary left
 
-    CliRun blocked = run({(dir / "cut.kml").string(), "--output-dir", (dir / "out").string()});
+    CliRun blocked = run({kFixture, "--output-dir", (dir / "out").string()});
     EXPECT_EQ(blocked.status, 2);
     EXPECT_NE(blocked.err.find("cannot write " + (dir / "out" / "Stations.txt").string() + ": "),
               std::string::npos);
-    EXPECT_EQ(blocked.out.find("Ouput File"), std::string::npos);
+    EXPECT_EQ(blocked.out.find("Ouput File = Stations.txt"), std::string::npos);
 
     CliRun twice = run({(dir / "twice.kml").string(), "--output-dir", (dir / "twice").string()});
     EXPECT_EQ(twice.status, 0);

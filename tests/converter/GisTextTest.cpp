@@ -57,24 +57,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "1.0000e-03; Rotation error = 2.0000e-04</description>",
                    "Method=Delaunay\nMinimum_angle=20.00\nExtension=0.001\nRotation_error=0.0002\n"},
         AttribCase{
-            "shear plane: the label keeps its text instead of becoming 0",
+            "shear plane: the sense is a label beside the heading, the orientation without binary noise",
             "<description>Strain at point/station; RL shear plane: Shear magnitude = 1.7500e-02; Shear "
-            "error = 1.0000e-03; Orientation = 35.00</description>",
-            "Method=Strain at point/station\nMethod=RL_shear_plane\nShear_magnitude=0.0175\n"
-            "Shear_error=0.001\nOrientation=35\n"},
+            "error = 1.0000e-03; Orientation = 162.40</description>",
+            "Method=Strain at point/station\nLabel=RL shear plane\nShear_magnitude=0.0175\n"
+            "Shear_error=0.001\nOrientation=162.4\n"},
         AttribCase{"shear plane of a Delaunay cell: the label does not take the grid line's key",
                    "<description>Delaunay; Minimum angle = 20.00; ; LL shear plane: Shear magnitude = "
                    "1.5000e-06; Shear error = 2.0000e-07; Orientation = 345.00</description>",
-                   "Method=Delaunay\nMinimum_angle=20.00\nMethod=LL_shear_plane\nShear_magnitude=0.0000015\n"
+                   "Method=Delaunay\nMinimum_angle=20.00\nLabel=LL shear plane\nShear_magnitude=0.0000015\n"
                    "Shear_error=0.0000002\nOrientation=345\n"},
-        AttribCase{"more than fifteen pieces are all written (grid lines holding colons)",
-                   "<description>Grid: a: b: c: d; k1 = 1; k2 = 2; k3 = 3; k4 = 4; k5 = 5; k6 = 6; k7 = 7; "
-                   "k8 = 8; k9 = 9; k10 = 10; k11 = 11; k12 = 12.5e0</description>",
-                   "Method=Grid\nMethod=a\nMethod=b\nMethod=c\nMethod=d\nk1=1\nk2=2\nk3=3\nk4=4\nk5=5\nk6=6\n"
-                   "k7=7\nk8=8\nk9=9\nk10=10\nk11=11\nk12=12.5\n"},
         AttribCase{
-            "a piece without a key repeats the previous key, its value from the previous value's column",
-            "<description>Head; k = 7; 1234567</description>", "Method=Head\nk=7\nk=567\n"},
+            "more than fifteen pieces are all written, repeated labels numbered",
+            "<description>Grid: a: b: c: d; k1 = 1; k2 = 2; k3 = 3; k4 = 4; k5 = 5; k6 = 6; k7 = 7; "
+            "k8 = 8; k9 = 9; k10 = 10; k11 = 11; k12 = 12.5e0</description>",
+            "Method=Grid\nLabel=a\nLabel_2=b\nLabel_3=c\nLabel_4=d\nk1=1\nk2=2\nk3=3\nk4=4\nk5=5\nk6=6\n"
+            "k7=7\nk8=8\nk9=9\nk10=10\nk11=11\nk12=12.5\n"},
+        AttribCase{
+            "a piece without a key continues the previous key, numbered, from the previous value's column",
+            "<description>Head; k = 7; 1234567</description>", "Method=Head\nk=7\nk_2=567\n"},
+        AttribCase{"a cell without a result: its description ends in the colouring text, no empty line",
+                   "<description>Delaunay; Minimum angle = 20.00; ; Colored by Extension: </description>",
+                   "Method=Delaunay\nMinimum_angle=20.00\n"},
         AttribCase{"escaped text is restored before splitting (the ; of &amp; does not split)",
                    "<description>Fit &amp; more; Station &lt;A&gt; = 1.0e0; q = &quot;x&quot;</description>",
                    "Method=Fit & more\nStation_<A>=1\nq=\"x\"\n"},
@@ -82,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "<DESCRIPTION>Head; A =1.0E-3</DESCRIPTION>", "Method=Head\nA=0.001\n"},
         AttribCase{"NaN and infinity stay what they are",
                    "<description>Head; x = nan; y = -inf</description>", "Method=Head\nx=nan\ny=-inf\n"},
-        AttribCase{"text containing an e is kept", "<description>Head; Name = Pete</description>",
-                   "Method=Head\nName=Pete\n"},
+        AttribCase{"text containing an e is kept with its spaces",
+                   "<description>Head; Name = Pete Smith</description>", "Method=Head\nName=Pete Smith\n"},
         AttribCase{"a one-piece description", "<description>Just a note</description>",
                    "Method=Just a note\n"},
         AttribCase{"an empty description", "<description></description>", ""}));
@@ -93,9 +97,11 @@ TEST(FixedNumber, FollowsThePattern) {
                                                     {-0.25, "-0.25"},
                                                     {2.0, "2"},
                                                     {0.0, "0"},
-                                                    {-1e-16, "0"},
+                                                    {-1e-16, "-0.0000000000000001"},
+                                                    {162.4, "162.4"},
+                                                    {0.1 + 0.2, "0.30000000000000004"},
                                                     {-0.0, "0"},
-                                                    {1.0 / 3.0, "0.33333333333333"},
+                                                    {1.0 / 3.0, "0.3333333333333333"},
                                                     {1e20, "100000000000000000000"},
                                                     {-12345678.5, "-12345678.5"},
                                                     {1.2345e-8, "0.000000012345"}};

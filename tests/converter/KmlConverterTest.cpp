@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <random>
@@ -175,25 +176,31 @@ TEST(KmlConverter, PlacemarkWithoutDescriptionAndOtherLineEnds) {
     }
 }
 
-TEST(KmlConverter, FileEndingInsideAPlacemarkClosesTheRecordAndTheOutput) {
-    std::string kml = document(folder("Stations", station("P181") + station("P182")));
-    std::string cut = kml.substr(0, kml.find("\t\t\t\t\t-122", kml.find("P182")));
-    MemoryClient client;
-    ConversionOutcome outcome = convert(cut, client);
-    EXPECT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.inputProblems, 2u);  // the placemark and the folder
-    EXPECT_EQ(client.files["Stations.txt"],
-              kStationRecord +
-                  "_SHAPE_TAG_=POINT\nName=P182\nMethod=Displ. Vector\neast_(m)=1.50000\n"
-                  "north_(m)=-0.25\n\n");
-    ASSERT_EQ(client.problems.size(), 2u);
-    EXPECT_EQ(client.problems[0],
-              "/data/in.kml, line 23: the file ends inside the placemark begun at line 18; "
-              "its record was ended there");
-    EXPECT_EQ(client.problems[1],
-              "/data/in.kml, line 23: the file ends inside the folder \"Stations\" begun at "
-              "line 5; its output was closed");
-    EXPECT_EQ(client.logLines[1], "   Ouput File = Stations.txt");
+TEST(KmlConverter, FolderTheInputEndsInsideWritesNothing) {
+    std::string kml =
+        document(folder("Polygons", "") + folder("Stations", station("P181") + station("P182")));
+    const std::pair<std::string, std::string> cuts[] = {
+        {kml.substr(0, kml.find("\t\t\t\t\t-122", kml.find("P182"))),
+         " (inside the placemark begun at line 22)"},
+        {kml.substr(0, kml.find("\t\t<Placemark>", kml.find("P181"))), ""},
+    };
+    for (const auto& [cut, where] : cuts) {
+        MemoryClient client;
+        ConversionOutcome outcome = convert(cut, client);
+        EXPECT_FALSE(outcome.ok());
+        EXPECT_EQ(outcome.inputProblems, 1u);
+        EXPECT_EQ(client.files.count("Stations.txt"), 0u);
+        EXPECT_EQ(client.files.count("polygons.txt"), 1u);
+        std::size_t lastLine = static_cast<std::size_t>(std::count(cut.begin(), cut.end(), '\n'));
+        EXPECT_EQ(client.problems,
+                  std::vector<std::string>{"/data/in.kml, line " + std::to_string(lastLine) +
+                                           ": the file ends inside the folder \"Stations\" begun "
+                                           "at line 9" +
+                                           where + "; Stations.txt was not written"});
+        EXPECT_EQ(client.logLines,
+                  (std::vector<std::string>{"KML Filename = in.kml", "   Ouput File = polygons.txt",
+                                            "Finished parsing input file = in.kml"}));
+    }
 }
 
 TEST(KmlConverter, MissingClosingTagsDoNotMergeRecords) {
@@ -215,6 +222,12 @@ TEST(KmlConverter, MissingClosingTagsDoNotMergeRecords) {
     EXPECT_EQ(text.find('<'), std::string::npos) << text;  // no tag copied as a coordinate
 }
 
+std::string repeated(const std::string& text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 TEST(KmlConverter, HostileInputEndsWithoutCrashOrHang) {
     std::mt19937 random(12345);
     std::string binary(200000, '\0');
@@ -224,6 +237,7 @@ TEST(KmlConverter, HostileInputEndsWithoutCrashOrHang) {
         binary,
         "<Folder>\n<name>Stations</name>\n<Placemark>\n<coordinates>\n" + longLine,
         "<Folder>\n<name>Cells</name>\n<Placemark>\n<description>" + std::string(100000, ';') + "\n",
+        "<Folder>\n<name>Cells</name>\n<Placemark>\n<description>" + repeated("k = 1; ", 140000) + "\n",
         "<Folder>",
         "<Folder>\n<name>Stations",
         std::string(100000, '\n'),
@@ -236,9 +250,9 @@ TEST(KmlConverter, HostileInputEndsWithoutCrashOrHang) {
     }
     MemoryClient client;
     ConversionOutcome outcome = convert(inputs[1], client);
-    EXPECT_EQ(outcome.inputProblems, 3u);  // the long line, the placemark, the folder
+    EXPECT_EQ(outcome.inputProblems, 2u);  // the long line, the folder cut short
     EXPECT_NE(client.problems[0].find("line 5: the line is longer than 1048576 bytes"), std::string::npos);
-    EXPECT_EQ(client.files["Stations.txt"].size(), 18u + (1u << 20) + 2u);
+    EXPECT_TRUE(client.files.empty());
 }
 
 }  // namespace

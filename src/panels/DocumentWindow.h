@@ -1,0 +1,147 @@
+#pragma once
+// One document's window: the plot, stations and strain-history tabs, the station and coordinates
+// format controls, the add and remove buttons, the menu bar with every command enabled and checked
+// by the document's rules, the file commands with their questions, undo and redo, and the
+// progress panel.
+
+#include <QMainWindow>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "stationfiles/StationFileReader.h"
+
+class QAction;
+class QButtonGroup;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace ostrel {
+
+class AppController;
+class MyDocument;
+class PlotTab;
+class ProgressPanel;
+class StationTableModel;
+class StationTableView;
+
+class DocumentWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit DocumentWindow(AppController* controller, int untitledNumber = 1);
+    ~DocumentWindow() override;
+
+    MyDocument* document() const { return doc_; }
+    const QString& filePath() const { return filePath_; }
+    // The menu action whose name is `name` ("bestFitForAll:", "saveDocument", ...), or nullptr.
+    QAction* action(const QString& name) const;
+    QTabWidget* tabs() const { return tabs_; }
+    StationTableView* table() const { return table_; }
+    StationTableModel* tableModel() const { return model_; }
+    QPlainTextEdit* historyView() const { return historyView_; }
+    PlotTab* plotTab() const { return plotTab_; }
+    ProgressPanel* progressPanel() const { return progress_; }
+    QButtonGroup* stationsFormatMatrix() const { return formatGroup_; }
+    QButtonGroup* coordinatesFormatMatrix() const { return coordinatesGroup_; }
+    QLineEdit* utmZoneTextField() const { return zoneField_; }
+    QPushButton* addStationButton() const { return addButton_; }
+    QPushButton* removeStationButton() const { return removeButton_; }
+
+    // Loads a saved document into this (new) window; false with `error` when it cannot be read.
+    bool openDocumentFile(const QString& path, QString* error);
+    // Reads a station file off the window's thread, with the progress panel and Cancel; nothing
+    // when cancelled.
+    std::optional<StationsReadResult> readStationFile(const QString& path);
+    // The whole flow of a station file chosen or dropped: read, refuse with "Cannot read file", or
+    // install at once into an empty document, or ask whether to replace or add.
+    void loadStationsFromFile(const QString& path);
+    void installReadStations(const StationsReadResult& read);
+
+    // The name an untitled document shows (the station file it was opened from).
+    void setSuggestedName(const QString& name);
+    // Saving; false when the user cancelled or the write failed (the failure was reported).
+    bool saveDocument();
+    bool saveDocumentAs();
+    // Re-reads every view from the document and re-validates the menus.
+    void refreshAll();
+    // Enabling and check marks of every menu item for the document's present state.
+    void updateActions();
+
+signals:
+    // The window saved or opened a file (for Open Recent).
+    void fileUsed(const QString& path);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildTabs();
+    QWidget* buildStationsTab();
+    void buildMenus();
+    QAction* addCommand(QMenu* menu, const QString& text, const QString& name, std::function<void()> run,
+                        const QKeySequence& shortcut = {}, bool checkable = false);
+    void connectDocument();
+    void updateTitle();
+    void updateFormatControls();
+    void applyFormatColumns();
+    void refreshHistory();
+    // The status line: stations, format, coordinates, usable and selected stations.
+    QString summary() const;
+    // Runs a document driver with the progress panel; `cancellable` offers its Cancel button.
+    void runDriver(const std::function<void()>& driver, bool cancellable = false);
+    // Runs `work` on a worker thread while the window takes no input and the progress panel shows
+    // `text` and (when `determinate`) the share of 100 the work reports; nothing when the user
+    // cancelled.
+    template <class T>
+    std::optional<T> runOffThread(const QString& text, bool cancellable, bool determinate,
+                                  std::function<T(const std::atomic<bool>&, std::atomic<double>&)> work);
+    // Brings the derived state up to date before an export, redrawing when anything ran.
+    void bringUpToDateForExport();
+    QString baseName() const;
+    void tell(const QString& title, const QString& text);
+
+    // Menu commands.
+    void loadStationsFromText();
+    void loadPolygonsFromText();
+    void writeStationsToText();
+    void writeStrainToText();
+    void saveKML();
+    void savePlot(bool eps);
+    void revertDocumentToSaved();
+    void addStation();
+    void removeStation();
+    void copyRows();
+    void undo();
+    void redo();
+    void setUtmZoneFromField();
+    void changeDisplay(const std::function<void(struct PlotSettings&)>& change);
+
+    AppController* controller_;
+    MyDocument* doc_;
+    QString filePath_;
+    int untitledNumber_;
+    QString suggestedName_;
+    QTabWidget* tabs_ = nullptr;
+    PlotTab* plotTab_ = nullptr;
+    StationTableView* table_ = nullptr;
+    StationTableModel* model_ = nullptr;
+    QPlainTextEdit* historyView_ = nullptr;
+    QButtonGroup* formatGroup_ = nullptr;
+    QButtonGroup* coordinatesGroup_ = nullptr;
+    QLineEdit* zoneField_ = nullptr;
+    QPushButton* addButton_ = nullptr;
+    QPushButton* removeButton_ = nullptr;
+    ProgressPanel* progress_ = nullptr;
+    std::map<QString, QAction*> actions_;
+    bool syncingSelection_ = false;
+    bool cancellableWork_ = false;
+    bool busy_ = false;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,458 @@
+#include "panels/PlotView.h"
+
+#include <QDir>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QUrl>
+
+#include <cmath>
+
+#include "document/MyDocument.h"
+#include "document/SaveFile.h"
+#include "plot/DocumentPlot.h"
+#include "plot/PlotExport.h"
+#include "plot/PlotStatusText.h"
+
+namespace ostrel {
+
+namespace {
+
+bool isLassoTool(int tool) { return tool >= 1 && tool <= 9; }
+
+}  // namespace
+
+PlotView::PlotView(MyDocument* document, QWidget* parent) : QAbstractScrollArea(parent), doc_(document) {
+    setObjectName(QStringLiteral("plotView"));
+    setAccessibleName(QStringLiteral("Plot"));
+    setMinimumSize(300, 200);
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+
+    zoomButton_ = new QToolButton(this);
+    zoomButton_->setObjectName(QStringLiteral("zoomPopUpButton"));
+    zoomButton_->setAccessibleName(QStringLiteral("Zoom"));
+    zoomButton_->setPopupMode(QToolButton::InstantPopup);
+    zoomButton_->setAutoRaise(true);
+    QFont small = zoomButton_->font();
+    small.setPointSize(10);
+    zoomButton_->setFont(small);
+    zoomButton_->setFixedWidth(70);
+    auto* menu = new QMenu(zoomButton_);
+    for (int tag = 0; tag <= 10; ++tag) {
+        const double m = *PlotZoom::magnificationForTag(tag);
+        QAction* a = menu->addAction(QStringLiteral("%1%").arg(int(std::lround(m * 100))));
+        connect(a, &QAction::triggered, this, [this, tag] { zoomValueForTag(tag); });
+    }
+    zoomButton_->setMenu(menu);
+    zoomButton_->setText(QString::fromStdString(zoom_.title()));
+    addScrollBarWidget(zoomButton_, Qt::AlignRight);
+
+    connect(doc_, &MyDocument::plotNeedsRedraw, this, [this] {
+        invalidateScene();
+        viewport()->update();
+        if (!pressed_) refreshStatusTexts();
+    });
+    // Cell drivers map a stored outline to the plot's present scale and origin.
+    QPointer<PlotView> self(this);
+    doc_->setScaleAndOriginSource([self]() -> std::array<double, 5> {
+        if (!self) return {0, 0, 0, 0, 1};
+        updateSceneFromDocument(self->scene_, *self->doc_);
+        self->scene_.mapping().setScaleAndOrigin(self->drawingBounds(), self->doc_->adeqStationsForPlot().size());
+        self->invalidateScene();
+        return self->scene_.mapping().scaleAndOrigin();
+    });
+    runDriver_ = [](const std::function<void()>& driver) { driver(); };
+}
+
+// ---- Status fields
+
+void PlotView::setStatusFields(QLabel* upper, QLabel* lower) {
+    upperField_ = upper;
+    lowerField_ = lower;
+    refreshStatusTexts();
+}
+
+void PlotView::setLowerTextField(const QString& s) {
+    if (lowerField_) lowerField_->setText(s);
+}
+
+void PlotView::setUpperTextField(const QString& s) {
+    if (upperField_) upperField_->setText(s);
+}
+
+QString PlotView::lowerText() const { return lowerField_ ? lowerField_->text() : QString(); }
+QString PlotView::upperText() const { return upperField_ ? upperField_->text() : QString(); }
+
+void PlotView::refreshStatusTexts() {
+    setLowerTextField(lowerFieldString(*doc_));
+    setUpperTextField(upperFieldString(*doc_));
+}
+
+// ---- Tools
+
+int PlotView::cursorInt() const { return doc_->cursorInt(); }
+
+void PlotView::setCursorInt(int tool) {
+    doc_->setCursorInt(tool);
+    updateCursor();
+}
+
+void PlotView::updateCursor() {
+    const Qt::CursorShape shape = cursorInt() > 0 ? Qt::CrossCursor : Qt::ArrowCursor;
+    if (viewport()->cursor().shape() != shape) viewport()->setCursor(shape);
+}
+
+// ---- Zoom and scrolling
+
+void PlotView::zoomChanged(bool changed) {
+    if (!changed) return;
+    zoomButton_->setText(QString::fromStdString(zoom_.title()));
+    updateScrollBars();
+    invalidateScene();
+    viewport()->update();
+}
+
+void PlotView::zoomIn() { zoomChanged(zoom_.zoomIn()); }
+void PlotView::zoomOut() { zoomChanged(zoom_.zoomOut()); }
+void PlotView::zoomActual() { zoomChanged(zoom_.zoomActual()); }
+void PlotView::zoomFitInWindow() { zoomChanged(zoom_.zoomFitInWindow()); }
+void PlotView::zoomValue(double v) { zoomChanged(zoom_.zoomValue(v)); }
+void PlotView::zoomToRect(const QRectF& r) { zoomChanged(zoom_.zoomToRect(r)); }
+
+void PlotView::zoomValueForTag(int tag) {
+    if (auto m = PlotZoom::magnificationForTag(tag)) zoomValue(*m);
+}
+
+void PlotView::updateScrollBars() {
+    syncingScrollBars_ = true;
+    const double z = zoom_.zoomFactor();
+    const QSizeF frame = zoom_.frameSize();
+    const QSize vp = viewport()->size();
+    const QRectF vis = zoom_.visibleRect();
+    horizontalScrollBar()->setRange(0, std::max(0, int(std::lround(frame.width())) - vp.width()));
+    horizontalScrollBar()->setPageStep(vp.width());
+    horizontalScrollBar()->setValue(int(std::lround(vis.x() * z)));
+    verticalScrollBar()->setRange(0, std::max(0, int(std::lround(frame.height())) - vp.height()));
+    verticalScrollBar()->setPageStep(vp.height());
+    verticalScrollBar()->setValue(int(std::lround((zoom_.bounds().height() - vis.y() - vis.height()) * z)));
+    syncingScrollBars_ = false;
+}
+
+void PlotView::scrollContentsBy(int, int) {
+    if (syncingScrollBars_) return;
+    const double z = zoom_.zoomFactor();
+    const QRectF vis = zoom_.visibleRect();
+    const double left = horizontalScrollBar()->value() / z, top = verticalScrollBar()->value() / z;
+    zoom_.scrollPointToCentre(
+        QPointF(left + vis.width() / 2, zoom_.bounds().height() - top - vis.height() / 2));
+    invalidateScene();
+    viewport()->update();
+}
+
+void PlotView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    const QSizeF vp = viewport()->size();
+    // At magnification 1 the drawing fills the view; zoomed, its bounds stay and only the visible part changes.
+    if (zoom_.zoomFactor() == 1.0) zoom_ = PlotZoom(vp, vp);
+    else zoom_.setViewportSize(vp);
+    updateScrollBars();
+    invalidateScene();
+}
+
+QPointF PlotView::drawingPointForViewport(const QPointF& p) const {
+    const double z = zoom_.zoomFactor();
+    const QRectF vis = zoom_.visibleRect();
+    return {vis.x() + p.x() / z, vis.y() + vis.height() - p.y() / z};
+}
+
+QPointF PlotView::viewportPointForDrawing(const QPointF& p) const {
+    const double z = zoom_.zoomFactor();
+    const QRectF vis = zoom_.visibleRect();
+    return {(p.x() - vis.x()) * z, (vis.y() + vis.height() - p.y()) * z};
+}
+
+// ---- Drawing
+
+void PlotView::invalidateScene() { sceneValid_ = false; }
+
+void PlotView::drawPlot(QPainter& painter, const QSizeF& size) {
+    updateSceneFromDocument(scene_, *doc_);
+    scene_.setZoomFactor(1.0);
+    scene_.clearHolderViewImage();
+    scene_.setDragMousePath({});
+    scene_.drawRect(painter, size, plotSourceForDocument(*doc_));
+}
+
+void PlotView::drawExportedRegion(QPainter& painter) {
+    updateSceneFromDocument(scene_, *doc_);
+    scene_.setZoomFactor(zoom_.zoomFactor());
+    scene_.clearHolderViewImage();
+    scene_.setDragMousePath({});
+    scene_.drawRegion(painter, zoom_.bounds(), zoom_.visibleRect(), plotSourceForDocument(*doc_));
+    sceneValid_ = false;
+}
+
+QByteArray PlotView::exportedPdf() {
+    return pictureData(PictureFormat::Pdf, exportedRegion().size(), [this](QPainter& p) { drawExportedRegion(p); });
+}
+
+void PlotView::ensureSceneImage() {
+    const QSize size = viewport()->size();
+    if (sceneValid_ && sceneImage_.size() == size) return;
+    if (sceneImage_.size() != size) sceneImage_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (sceneImage_.isNull()) return;
+    sceneImage_.fill(Qt::white);
+    QPainter painter(&sceneImage_);
+    const double z = zoom_.zoomFactor();
+    painter.scale(z, z);
+    updateSceneFromDocument(scene_, *doc_);
+    scene_.setZoomFactor(z);
+    scene_.clearHolderViewImage();
+    scene_.setDragMousePath({});
+    scene_.drawRegion(painter, zoom_.bounds(), zoom_.visibleRect(), plotSourceForDocument(*doc_));
+    sceneValid_ = true;
+}
+
+void PlotView::renderFrame(QPainter& painter) {
+    if (pressed_ && !shiftDrag_) {
+        // A drag: the snapshot of the scene with the outline and the strain-at-point estimate over it.
+        painter.fillRect(QRect(QPoint(0, 0), viewport()->size()), Qt::white);
+        painter.save();
+        const double z = zoom_.zoomFactor();
+        painter.scale(z, z);
+        scene_.setNearestStationsPoint(doc_->nearestStationsPoint());
+        scene_.setCursorInt(pressTool_);
+        scene_.setDragMousePath(dragMousePath_);
+        scene_.drawRegion(painter, zoom_.bounds(), zoom_.visibleRect(), plotSourceForDocument(*doc_));
+        painter.restore();
+        return;
+    }
+    ensureSceneImage();
+    painter.drawImage(0, 0, sceneImage_);
+}
+
+void PlotView::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    renderFrame(painter);
+}
+
+void PlotView::takeSnapshot() {
+    ensureSceneImage();
+    scene_.setHolderViewImage(sceneImage_, zoom_.visibleRect());
+}
+
+void PlotView::dropSnapshot() {
+    scene_.clearHolderViewImage();
+    scene_.setDragMousePath({});
+    dragMousePath_ = QPainterPath();
+}
+
+// ---- Mouse
+
+bool PlotView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) updateCursor();
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void PlotView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || pressed_) return;
+    setFocus(Qt::MouseFocusReason);
+    pressed_ = true;
+    pressTool_ = cursorInt();
+    mouseDownPoint_ = drawingPointForViewport(event->position());
+    shiftDrag_ = event->modifiers() & Qt::ShiftModifier;
+    exportDragStarted_ = false;
+    if (shiftDrag_) return;
+    takeSnapshot();
+    dragMousePath_ = QPainterPath();
+    if (pressTool_ >= 1 && pressTool_ <= 10) dragMousePath_.moveTo(mouseDownPoint_);
+    const QPointF p = scene_.mapping().realForPoint(mouseDownPoint_);
+    if (pressTool_ == 0) {
+        std::string name;
+        const Qt::KeyboardModifiers mods = event->modifiers();
+        if (mods & (Qt::ControlModifier | Qt::AltModifier)) {
+            const auto option = mods & Qt::ControlModifier ? MyDocument::ClickOption::Replace : MyDocument::ClickOption::Add;
+            doc_->selectStationAtPoint(p.x(), p.y(), option, zoom_.zoomFactor(), scene_.mapping().scalePlot());
+            emit documentChangedByPlot();
+        } else {
+            name = codeOfStationAtPoint(doc_->adeqStationsForPlot(), p, scene_.mapping().scalePlot(), zoom_.zoomFactor());
+        }
+        const StatusTexts t = clickTexts(*doc_, p, name, &utmLl_);
+        setLowerTextField(t.lower);
+        setUpperTextField(t.upper);
+    } else if (pressTool_ == 11) {
+        doc_->computeStrainAtPoint(p.x(), p.y(), 1);
+    }
+    viewport()->update();
+}
+
+void PlotView::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressed_) return;
+    const QPointF q = drawingPointForViewport(event->position());
+    if (shiftDrag_) {
+        if (!exportDragStarted_) {
+            exportDragStarted_ = true;
+            startExportDrag();
+        }
+        return;
+    }
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (pressTool_ == 0) {
+        dragMousePath_ = QPainterPath();
+        dragMousePath_.moveTo(mouseDownPoint_);
+        dragMousePath_.lineTo(q);
+        const PlotMapping& m = scene_.mapping();
+        const QPointF p1 = m.realForPoint(mouseDownPoint_), p2 = m.realForPoint(q);
+        const std::string name = codeOfStationAtPoint(doc_->adeqStationsForPlot(), p2, m.scalePlot(), zoom_.zoomFactor());
+        const StatusTexts t = measureTexts(*doc_, p1, p2, name, &utmLl_);
+        setLowerTextField(t.lower);
+        setUpperTextField(t.upper);
+    } else if (isLassoTool(pressTool_)) {
+        const QRectF r = QRectF(mouseDownPoint_, q).normalized();
+        if (mods & Qt::ControlModifier) {
+            dragMousePath_ = QPainterPath();
+            dragMousePath_.addEllipse(r);
+        } else if (mods & Qt::AltModifier) {
+            dragMousePath_ = QPainterPath();
+            dragMousePath_.addRect(r);
+        } else {
+            dragMousePath_.lineTo(q);
+        }
+    } else if (pressTool_ == 10) {
+        dragMousePath_ = QPainterPath();
+        dragMousePath_.addRect(QRectF(mouseDownPoint_, q).normalized());
+    } else if (pressTool_ == 11) {
+        const QPointF p = scene_.mapping().realForPoint(q);
+        doc_->computeStrainAtPoint(p.x(), p.y(), 2);
+    }
+    viewport()->update();
+}
+
+void PlotView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressed_) return;
+    const QPointF q = drawingPointForViewport(event->position());
+    pressed_ = false;
+    const int tool = pressTool_;
+    if (shiftDrag_) {
+        shiftDrag_ = false;
+        dropSnapshot();
+    } else if (tool >= 1 && tool <= 6) {
+        applyLasso(tool);
+    } else if (tool >= 7 && tool <= 9) {
+        applyOutline(tool);
+    } else if (tool == 10) {
+        const QRectF r = dragMousePath_.boundingRect();
+        dropSnapshot();
+        zoomToRect(r);
+    } else if (tool == 11) {
+        dropSnapshot();
+        const QPointF p = scene_.mapping().realForPoint(q);
+        doc_->computeStrainAtPoint(p.x(), p.y(), 3);
+    } else {
+        dropSnapshot();
+    }
+    finishTool();
+    if (tool != 0) emit documentChangedByPlot();
+}
+
+void PlotView::finishTool() {
+    setCursorInt(0);
+    refreshStatusTexts();
+    invalidateScene();
+    viewport()->update();
+}
+
+void PlotView::applyLasso(int tool) {
+    QPolygonF lasso = dragMousePath_.toFillPolygon();
+    dropSnapshot();
+    const QRectF box = lasso.boundingRect();
+    const PlotMapping mapping = scene_.mapping();
+    run([&] {
+        doc_->selectActivateCursorInt(tool, [&](double horizontal, double vertical) {
+            const QPointF d = mapping.pointForPoint(vertical, horizontal);
+            return box.contains(d) && lasso.containsPoint(d, Qt::OddEvenFill);
+        });
+        if (doc_->shouldUpdateAdeqForPlot()) doc_->setAdeqForPlot();
+        if (doc_->shouldComputeStrain()) {
+            if (tool <= 2) doc_->computeBestFitForSelected();
+            else doc_->computeStrain();
+        }
+    });
+}
+
+void PlotView::applyOutline(int tool) {
+    CellsPath path;
+    path.outline = dragMousePath_.toFillPolygon();
+    // A click without a drag is an outline of one point: it encloses nothing.
+    if (path.outline.isEmpty()) path.outline << mouseDownPoint_;
+    path.scaleAndOrigin = scene_.mapping().scaleAndOrigin();
+    dropSnapshot();
+    doc_->setCellsPath(path);
+    run([this, tool] {
+        if (tool == 7) doc_->computeDelaunay();
+        else if (tool == 8) doc_->computeGridNearestNeighbor();
+        else doc_->computeGridDistanceWeighted();
+    });
+}
+
+void PlotView::run(const std::function<void()>& driver) { runDriver_(driver); }
+
+void PlotView::cancelDrag() {
+    if (!pressed_) return;
+    pressed_ = false;
+    shiftDrag_ = false;
+    dropSnapshot();
+    // A strain-at-point pick ends as a release at the down point would end it.
+    if (pressTool_ == 11) {
+        const QPointF p = scene_.mapping().realForPoint(mouseDownPoint_);
+        doc_->computeStrainAtPoint(p.x(), p.y(), 3);
+    }
+}
+
+void PlotView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        cancelDrag();
+        finishTool();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+// ---- Dragging the plot out as a PDF
+
+void PlotView::startExportDrag() {
+    const QByteArray pdf = exportedPdf();
+    if (pdf.isEmpty()) return;
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("application/pdf"), pdf);
+    // The file a folder receives: the platform has no promised files, so the PDF is written to a
+    // folder of its own first and offered by its address.
+    const QString folder = QDir::temp().filePath(QStringLiteral("ostrel-plot-drag"));
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(promisedFileName(folder));
+    QString error;
+    if (saveFileAtomically(path, pdf, &error)) mime->setUrls({QUrl::fromLocalFile(path)});
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    ensureSceneImage();
+    const QSize small = sceneImage_.size() / 10;
+    if (!small.isEmpty()) {
+        drag->setPixmap(QPixmap::fromImage(sceneImage_.scaled(small, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        drag->setHotSpot(QPoint(small.width() / 2, small.height() / 2));
+    }
+    drag->exec(Qt::CopyAction);
+}
+
+}  // namespace ostrel

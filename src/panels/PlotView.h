@@ -1,0 +1,129 @@
+#pragma once
+// The interactive plot: the document's plot scene in a scroll view with zoom, the mouse tools
+// (measuring, click selection, lassos, cell outlines, zoom rectangle, strain at a point), the two
+// status fields and the exports of the visible part. During a drag only the outline and the
+// strain-at-point overlay are drawn over a cached picture of the scene.
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QPainterPath>
+#include <QPointer>
+
+#include <functional>
+
+#include "plot/PlotScene.h"
+#include "plot/PlotZoom.h"
+
+class QLabel;
+class QToolButton;
+
+namespace ostrel {
+
+class MyDocument;
+
+class PlotView : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    explicit PlotView(MyDocument* document, QWidget* parent = nullptr);
+
+    PlotScene& scene() { return scene_; }
+    const PlotZoom& zoom() const { return zoom_; }
+    double zoomFactor() const { return zoom_.zoomFactor(); }
+    QToolButton* zoomPopUpButton() const { return zoomButton_; }
+
+    // The two status fields (lower: coordinates, upper: stations, slice and what is drawn).
+    void setStatusFields(QLabel* upper, QLabel* lower);
+    void setLowerTextField(const QString& s);
+    void setUpperTextField(const QString& s);
+    QString lowerText() const;
+    QString upperText() const;
+    // Both fields get the document's default texts.
+    void refreshStatusTexts();
+
+    // The mouse tool is the document's (menus and panels arm it); a release sets it back to 0.
+    int cursorInt() const;
+    void setCursorInt(int tool);
+    const QPainterPath& dragMousePath() const { return dragMousePath_; }
+
+    // Runs a document driver started from the plot (cells over a drawn outline, the computations
+    // after a lasso); the window puts its progress panel around it.
+    void setDriverRunner(std::function<void(const std::function<void()>&)> runner) { runDriver_ = std::move(runner); }
+
+    // Zoom commands.
+    void zoomIn();
+    void zoomOut();
+    void zoomActual();
+    void zoomFitInWindow();
+    void zoomValue(double v);
+    // The item of the zoom pop-up with this tag (0 to 10); other tags do nothing.
+    void zoomValueForTag(int tag);
+    void zoomToRect(const QRectF& drawingRect);
+
+    // Drawing bounds (unzoomed drawing units) and the visible part of them.
+    QSizeF drawingBounds() const { return zoom_.bounds(); }
+    QRectF exportedRegion() const { return zoom_.visibleRect(); }
+    // Draws the visible part as it is shown, with its top-left corner at the painter's origin, at
+    // one drawing unit per device unit: what Save Plot as PDF and EPS and the dragged PDF hold.
+    void drawExportedRegion(QPainter& painter);
+    // Draws the whole unzoomed scene at `size`: what the plot's scale is read from.
+    void drawPlot(QPainter& painter, const QSizeF& size);
+    QByteArray exportedPdf();
+
+    // Conversions between the viewport's pixels and drawing coordinates (origin lower left, y up).
+    QPointF drawingPointForViewport(const QPointF& p) const;
+    QPointF viewportPointForDrawing(const QPointF& p) const;
+
+    // The cached picture of the scene, rebuilt when data, settings, zoom or scrolling change.
+    void invalidateScene();
+    // Renders one frame into `target` as paintEvent does (for measuring).
+    void renderFrame(QPainter& painter);
+
+signals:
+    // A plot action changed the document (selection, activity, results): views re-read it.
+    void documentChangedByPlot();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    void zoomChanged(bool changed);
+    void updateScrollBars();
+    void updateCursor();
+    void ensureSceneImage();
+    void takeSnapshot();
+    void dropSnapshot();
+    void finishTool();
+    void cancelDrag();
+    void startExportDrag();
+    void run(const std::function<void()>& driver);
+    void applyLasso(int tool);
+    void applyOutline(int tool);
+
+    MyDocument* doc_;
+    PlotScene scene_;
+    PlotZoom zoom_;
+    QToolButton* zoomButton_ = nullptr;
+    QPointer<QLabel> upperField_, lowerField_;
+    QImage sceneImage_;
+    bool sceneValid_ = false;
+    bool syncingScrollBars_ = false;
+
+    bool pressed_ = false;
+    bool shiftDrag_ = false;
+    bool exportDragStarted_ = false;
+    int pressTool_ = 0;
+    QPointF mouseDownPoint_;
+    QPainterPath dragMousePath_;
+    QPointF utmLl_;
+    std::function<void(const std::function<void()>&)> runDriver_;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,45 @@
+"""Ostrel in a real window: open the Northern California example, check that every control has an
+accessible name, read the station count from the table, run the best fit from its menu item and read the report in the strain history.
+
+Usage: ostrel_window_e2e.py OSTREL EXAMPLE
+"""
+
+import sys
+
+import pyatspi
+
+import atspi_support as at
+
+
+def main():
+    program, example = sys.argv[1], sys.argv[2]
+    proc = at.start([program, example])
+    try:
+        app = at.application("ostrel")
+        frame = at.find(app, role=pyatspi.ROLE_FRAME, contains="norcal_gnss_velocities_m")
+
+        at.press(at.find(frame, role=pyatspi.ROLE_PAGE_TAB, name="Stations"))
+        table = at.find(frame, role=pyatspi.ROLE_TABLE, name="Stations")
+        controls = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_CHECK_BOX,
+                    pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_MENU, pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_TEXT,
+                    pyatspi.ROLE_TABLE, pyatspi.ROLE_CHECK_MENU_ITEM)
+        unnamed = at.unnamed_controls(frame, controls)
+        if unnamed:
+            raise at.E2EFailure("controls without an accessible name: " + "; ".join(unnamed))
+        rows = at.wait_for("284 rows in the stations table", lambda: at.table_rows(table) == 284 and 284)
+        print(f"e2e: the stations table shows {rows} stations")
+
+        at.press(at.menu_item(frame, "Best Fit for All Stations"))
+        at.press(at.find(frame, role=pyatspi.ROLE_PAGE_TAB, name="Strain History"))
+        history = at.find(frame, role=pyatspi.ROLE_TEXT, name="Strain History")
+        report = at.wait_for("a report in the strain history",
+                             lambda: "2D Strain calculation" in at.text_of(history) and at.text_of(history))
+        if "Total number of stations = 284" not in report:
+            raise at.E2EFailure("the report does not count the 284 stations:\n" + report[:400])
+        print("e2e: the strain history holds the best-fit report")
+    finally:
+        at.stop(proc)
+
+
+if __name__ == "__main__":
+    at.run(main)

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the Debian package of a build into a temporary folder (cpack -G DEB) and checks it holds
+# the programs, the desktop entries, icons and MIME type, and depends on Debian's Qt runtime.
+#   check-package.sh BUILD_DIR PROGRAM...
+set -euo pipefail
+build=$1
+shift
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+fail() { echo "package: $*" >&2; status=1; }
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >/dev/null
+deb=$(ls "$work"/*.deb)
+contents=$(dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|')
+has() { grep -qx "$1" <<<"$contents" || fail "$(basename "$deb") lacks $1"; }
+
+for program in "$@"; do
+  has "/usr/bin/$program"
+  case $program in
+    ostrel|placken)
+      has "/usr/share/applications/$program.desktop"
+      has "/usr/share/icons/hicolor/scalable/apps/$program.svg"
+      ;;
+  esac
+done
+if [[ " $* " == *" ostrel "* ]]; then
+  has /usr/share/mime/packages/ostrel.xml
+fi
+depends=$(dpkg-deb --field "$deb" Depends)
+for needed in libqt6core6 fonts-urw-base35; do
+  grep -q "\b$needed\b" <<<"$depends" || fail "Depends lacks $needed: $depends"
+done
+
+[ $status -eq 0 ] && echo "package: ok ($(basename "$deb"): $*)"
+exit $status

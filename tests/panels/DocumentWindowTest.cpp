@@ -1,0 +1,493 @@
+// The document window driven as a user would: its menu items, buttons, table cells and answers
+// to its questions; the assertions are on the document.
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QUrl>
+
+#include "PanelsTestSupport.h"
+#include "document/MyDocument.h"
+#include "panels/AppController.h"
+#include "panels/DocumentWindow.h"
+#include "panels/StationTableModel.h"
+#include "panels/StationTableView.h"
+
+namespace ostrel {
+
+using testing::kFour2D;
+using testing::kThreeUtm;
+using testing::kTwo2D;
+using testing::kTwo3D;
+using testing::readFile;
+using testing::ScriptedQuestions;
+using testing::writeFile;
+
+class DocumentWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    AppController app_;
+
+    DocumentWindow* window() { return app_.newDocument(); }
+    // Loads a station file through the menu item, answering the open dialog with `path`.
+    void load(DocumentWindow* w, ScriptedQuestions& q, const QString& path) {
+        q.files.push_back(path);
+        w->action(QStringLiteral("loadStationsFromText:"))->trigger();
+    }
+    std::vector<std::string> names(DocumentWindow* w) {
+        std::vector<std::string> out;
+        for (const Station& s : w->document()->stations()) out.push_back(s.stationName());
+        return out;
+    }
+    bool enabled(DocumentWindow* w, const char* name) {
+        w->updateActions();
+        return w->action(QString::fromLatin1(name))->isEnabled();
+    }
+
+private slots:
+    void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("OstrelTest")); }
+    void cleanup() {
+        for (DocumentWindow* w : app_.windows()) {
+            w->document()->setClean();
+            delete w;
+        }
+    }
+
+    void stationFileIntoEmptyAndFullDocument_data() {
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("expected");
+        const QString replaceOrAdd = QStringLiteral("Replace or add to the current stations?");
+        const QString replaceOnly = QStringLiteral("Replace the current stations?");
+        QTest::newRow("same kind, Replace") << kTwo2D << "Replace" << replaceOrAdd << QStringList{"E", "F"};
+        QTest::newRow("same kind, Add: the file's stations first")
+            << kTwo2D << "Add" << replaceOrAdd << QStringList{"E", "F", "A", "B", "C", "D"};
+        QTest::newRow("same kind, Cancel") << kTwo2D << "Cancel" << replaceOrAdd << QStringList{"A", "B", "C", "D"};
+        QTest::newRow("other coordinates, Replace") << kThreeUtm << "Replace" << replaceOnly << QStringList{"U1", "U2", "U3"};
+        QTest::newRow("other dimension, Cancel") << kTwo3D << "Cancel" << replaceOnly << QStringList{"A", "B", "C", "D"};
+    }
+    void stationFileIntoEmptyAndFullDocument() {
+        QFETCH(QByteArray, second);
+        QFETCH(QString, answer);
+        QFETCH(QString, question);
+        QFETCH(QStringList, expected);
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        load(w, q, writeFile(dir_, "four.txt", kFour2D));
+        QVERIFY2(q.titles.isEmpty(), "an empty document takes the stations without a question");
+        QCOMPARE(w->document()->stations().size(), 4u);
+        QVERIFY(w->isWindowModified());
+
+        q.answers.push_back(answer);
+        load(w, q, writeFile(dir_, "second.txt", second));
+        QCOMPARE(q.titles, QStringList{question});
+        QCOMPARE(q.texts.back(), QStringLiteral("There is no undo for this operation."));
+        std::vector<std::string> want;
+        for (const QString& s : expected) want.push_back(s.toStdString());
+        QCOMPARE(names(w), want);
+        QCOMPARE(w->tableModel()->rowCount(), int(want.size()));
+    }
+
+    void replacingStrainSaysSo() {
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        load(w, q, writeFile(dir_, "four.txt", kFour2D));
+        w->action(QStringLiteral("bestFitForAll:"))->trigger();
+        QVERIFY(w->document()->strainComputed());
+        load(w, q, writeFile(dir_, "two.txt", kTwo2D));
+        QCOMPARE(q.texts.back(), QStringLiteral("Strain will be deleted. There is no undo for this operation."));
+        QCOMPARE(w->document()->stations().size(), 4u);  // cancelled
+    }
+
+    void refusedFilesChangeNothing_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("lower-case keyword") << QByteArray("v 2\nA 1 2 3 4\n");
+        QTest::newRow("dimension 4") << QByteArray("X 4\nA 1 2 3 4\n");
+        QTest::newRow("header only") << QByteArray("X 2");
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01garbage\x00\n\x7f\x80", 16);
+    }
+    void refusedFilesChangeNothing() {
+        QFETCH(QByteArray, bytes);
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        load(w, q, writeFile(dir_, "four.txt", kFour2D));
+        const QString bad = writeFile(dir_, "bad.txt", bytes);
+        load(w, q, bad);
+        QCOMPARE(q.titles, QStringList{QStringLiteral("Cannot read file")});
+        QVERIFY2(q.texts.back().contains(bad), qPrintable(q.texts.back()));
+        QCOMPARE(w->document()->stations().size(), 4u);
+        QCOMPARE(w->document()->stationsFormat(), 6);
+    }
+
+    void polygonsIntoEmptyAndFullDocument_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("count");
+        QTest::newRow("Replace") << "Replace" << 1;
+        QTest::newRow("Add") << "Add" << 3;
+        QTest::newRow("Cancel") << "Cancel" << 2;
+    }
+    void polygonsIntoEmptyAndFullDocument() {
+        QFETCH(QString, answer);
+        QFETCH(int, count);
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        load(w, q, writeFile(dir_, "four.txt", kFour2D));
+        q.files.push_back(writeFile(dir_, "two.txt", "Ostrelpolygon\t\n0 0\n1 1\nend\n5 5\n6 6\nend\n"));
+        w->action(QStringLiteral("loadPolygonsFromText:"))->trigger();
+        QVERIFY(q.titles.isEmpty());
+        QCOMPARE(w->document()->polygons().size(), 2u);
+        q.answers.push_back(answer);
+        q.files.push_back(writeFile(dir_, "one.txt", "Ostrelpolygon\t\n0 0\n9 9\nend\n"));
+        w->action(QStringLiteral("loadPolygonsFromText:"))->trigger();
+        QCOMPARE(q.titles, QStringList{QStringLiteral("Replace or add to the current polygons?")});
+        QCOMPARE(int(w->document()->polygons().size()), count);
+
+        // Geographic outlines do not fit plain coordinates.
+        q.files.push_back(writeFile(dir_, "ll.txt", "Ostrelpolygon LL\n0 0\n1 1\nend\n"));
+        w->action(QStringLiteral("loadPolygonsFromText:"))->trigger();
+        QCOMPARE(q.titles.back(), QStringLiteral("Cannot read file"));
+        QCOMPARE(int(w->document()->polygons().size()), count);
+    }
+
+    void writeStations_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QByteArray>("header");
+        QTest::newRow("plain coordinates: no question") << kFour2D << "" << QByteArray("Xe\t2\n");
+        QTest::newRow("UTM written as Lat-Long") << kThreeUtm << "Lat-Long" << QByteArray("Xe\t2\tLL\n");
+        QTest::newRow("UTM written as UTM") << kThreeUtm << "UTM" << QByteArray("Xe\t2\tUTM\t10\n");
+        QTest::newRow("Cancel writes nothing") << kThreeUtm << "Cancel" << QByteArray();
+    }
+    void writeStations() {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, answer);
+        QFETCH(QByteArray, header);
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        load(w, q, writeFile(dir_, "in.txt", input));
+        const QString out = dir_.filePath(QStringLiteral("out-%1.txt").arg(QTest::currentDataTag()));
+        q.files.push_back(out);
+        if (!answer.isEmpty()) q.answers.push_back(answer);
+        w->action(QStringLiteral("writeStationsToText:"))->trigger();
+        QCOMPARE(q.titles, answer.isEmpty() ? QStringList{} : QStringList{QStringLiteral("Lat-Long or UTM?")});
+        QVERIFY2(readFile(out).startsWith(header), readFile(out).left(40).constData());
+        QCOMPARE(header.isEmpty(), !QFile::exists(out));
+    }
+
+    void exportsWriteOrSayWhy_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("stations") << "writeStationsToText:" << "txt";
+        QTest::newRow("strain results") << "writeStrainToText:" << "txt";
+        QTest::newRow("KML") << "saveKML:" << "kml";
+        QTest::newRow("PDF") << "savePlotAsPDF:" << "pdf";
+        QTest::newRow("EPS") << "savePlotAsEPS:" << "eps";
+        QTest::newRow("document") << "saveDocumentAs" << "ostrel";
+    }
+    void exportsWriteOrSayWhy() {
+        QFETCH(QString, action);
+        QFETCH(QString, suffix);
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        load(w, q, writeFile(dir_, "utm.txt", kThreeUtm));
+        w->action(QStringLiteral("bestFitForAll:"))->trigger();
+        const QString good = dir_.filePath(QStringLiteral("export-%1.%2").arg(QTest::currentDataTag(), suffix));
+        const QString bad = dir_.filePath(QStringLiteral("no-such-folder/export.") + suffix);
+        for (const QString& path : {good, bad}) {
+            q.files.push_back(path);
+            q.answers.push_back(QStringLiteral("UTM"));  // the stations' "Lat-Long or UTM?"
+            w->updateActions();
+            w->action(action)->trigger();
+        }
+        QVERIFY2(QFileInfo(good).size() > 0, qPrintable(q.titles.join(QLatin1Char('|'))));
+        QVERIFY(!QFile::exists(bad));
+        QVERIFY2(q.texts.back().contains(bad), qPrintable(q.texts.back()));
+    }
+
+    void editCellThenUndoAndRedo() {
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        load(w, q, writeFile(dir_, "four.txt", kFour2D));
+        w->tabs()->setCurrentIndex(1);
+        StationTableView* table = w->table();
+        const QModelIndex u1 = w->tableModel()->index(1, 5);  // station B, u1
+        table->setCurrentIndex(u1);
+        table->edit(u1);
+        auto* editor = table->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("7.5"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(*w->document()->stations()[1].u1(), 7.5);  // the delegate commits from the event loop
+        QCOMPARE(w->action(QStringLiteral("undo:"))->text(), QStringLiteral("Undo Edit"));
+        w->action(QStringLiteral("undo:"))->trigger();
+        QCOMPARE(*w->document()->stations()[1].u1(), 2.0);
+        QCOMPARE(w->tableModel()->data(u1, Qt::DisplayRole).toString(), QStringLiteral("2"));
+        w->action(QStringLiteral("redo:"))->trigger();
+        QCOMPARE(*w->document()->stations()[1].u1(), 7.5);
+
+        // An empty cell is an absent value.
+        QVERIFY(w->tableModel()->setData(u1, QString(), Qt::EditRole));
+        QVERIFY(!w->document()->stations()[1].u1());
+    }
+
+    void badCellValuesAreRefusedByName_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("text") << "east";
+        QTest::newRow("nan") << "nan";
+        QTest::newRow("1e400") << "1e400";
+        QTest::newRow("inf") << "-inf";
+    }
+    void badCellValuesAreRefusedByName() {
+        QFETCH(QString, text);
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        load(w, q, writeFile(dir_, "four.txt", kFour2D));
+        const int undoIndex = w->document()->undoStack()->index();
+        QVERIFY(!w->tableModel()->setData(w->tableModel()->index(2, 7), text, Qt::EditRole));
+        QCOMPARE(*w->document()->stations()[2].u2(), 2.0);
+        QCOMPARE(w->document()->undoStack()->index(), undoIndex);
+        QCOMPARE(q.titles, QStringList{QStringLiteral("Cannot take this value")});
+        QVERIFY2(q.texts.back().contains(QStringLiteral("“u2”")) && q.texts.back().contains(QStringLiteral("“C”")),
+                 qPrintable(q.texts.back()));
+    }
+
+    void addAndRemoveStationWithTheButtons() {
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        load(w, q, writeFile(dir_, "four.txt", kFour2D));
+        w->tabs()->setCurrentIndex(1);
+        QTest::mouseClick(w->addStationButton(), Qt::LeftButton);
+        QCOMPARE(w->document()->stations().size(), 5u);
+        QCOMPARE(w->action(QStringLiteral("undo:"))->text(), QStringLiteral("Undo Add Station"));
+        w->action(QStringLiteral("undo:"))->trigger();
+        QCOMPARE(w->document()->stations().size(), 4u);
+
+        w->table()->selectRowList({1, 2});
+        QTest::mouseClick(w->removeStationButton(), Qt::LeftButton);
+        QCOMPARE(names(w), (std::vector<std::string>{"A", "D"}));
+        QCOMPARE(w->action(QStringLiteral("undo:"))->text(), QStringLiteral("Undo Remove Station"));
+        w->action(QStringLiteral("undo:"))->trigger();  // one step for the whole selection
+        QCOMPARE(names(w), (std::vector<std::string>{"A", "B", "C", "D"}));
+        w->action(QStringLiteral("redo:"))->trigger();
+        QCOMPARE(names(w), (std::vector<std::string>{"A", "D"}));
+    }
+
+    void formatControlsFollowTheData() {
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        w->tabs()->setCurrentIndex(1);
+        auto enabledFormats = [w] {
+            QList<int> on;
+            for (int f = 0; f < 10; ++f)
+                if (w->stationsFormatMatrix()->button(f)->isEnabled()) on << f;
+            return on;
+        };
+        QCOMPARE(enabledFormats(), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        QVERIFY(!w->utmZoneTextField()->isEnabled());
+        QTest::mouseClick(w->coordinatesFormatMatrix()->button(1), Qt::LeftButton);
+        QCOMPARE(w->document()->coordinatesFormat(), "UTM");
+        QVERIFY(w->utmZoneTextField()->isEnabled());
+        QTest::mouseClick(w->stationsFormatMatrix()->button(5), Qt::LeftButton);
+        QCOMPARE(w->document()->dimension(), 3);
+        QVERIFY(!w->table()->isColumnHidden(4));  // X3(up)
+
+        load(w, q, writeFile(dir_, "four.txt", kFour2D));
+        QCOMPARE(enabledFormats(), (QList<int>{0, 2, 4, 6, 8}));
+        for (QAbstractButton* b : w->coordinatesFormatMatrix()->buttons()) QVERIFY(!b->isEnabled());
+        QVERIFY(!w->utmZoneTextField()->isEnabled());
+        QCOMPARE(w->tableModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("X1"));
+
+        q.answers.push_back(QStringLiteral("Replace"));
+        load(w, q, writeFile(dir_, "3d.txt", kTwo3D));
+        QCOMPARE(enabledFormats(), (QList<int>{1, 3, 5, 7, 9}));
+        QVERIFY(w->table()->isColumnHidden(6));  // 3DX shows no errors
+    }
+
+    void zoneField_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("zone");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("0 gives 30") << "0" << 30 << false;
+        QTest::newRow("south") << "-33" << -33 << false;
+        QTest::newRow("beyond 60") << "61" << 12 << true;
+        QTest::newRow("text") << "ten" << 12 << true;
+    }
+    void zoneField() {
+        QFETCH(QString, typed);
+        QFETCH(int, zone);
+        QFETCH(bool, refused);
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        w->tabs()->setCurrentIndex(1);
+        QTest::mouseClick(w->coordinatesFormatMatrix()->button(1), Qt::LeftButton);
+        w->document()->setUtmZone(12);
+        QLineEdit* field = w->utmZoneTextField();
+        field->setText(typed);
+        emit field->editingFinished();
+        QCOMPARE(w->document()->utmZone(), zone);
+        QCOMPARE(field->text(), QString::number(zone));
+        QCOMPARE(q.titles, refused ? QStringList{QStringLiteral("Invalid UTM zone")} : QStringList{});
+    }
+
+    void menuEnablingFollowsTheDocument() {
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        // A new document: nothing to act on.
+        for (const char* name : {"writeStationsToText:", "toggle3DAs2D:", "bestFitForAll:", "writeStrainToText:",
+                                 "activateAll:", "saveKML:", "computeDelaunay"})
+            QVERIFY2(!enabled(w, name), name);
+        QVERIFY(enabled(w, "loadStationsFromText:"));
+        QVERIFY(!enabled(w, "set2DXFormat:"));  // formats only on the stations tab
+        w->tabs()->setCurrentIndex(1);
+        QVERIFY(enabled(w, "set3DXFormat:"));
+        QVERIFY(w->action(QStringLiteral("set2DXeFormat:"))->isChecked());
+
+        // Four 2D stations: the best fit and the cell commands, but no results yet.
+        load(w, q, writeFile(dir_, "four.txt", kFour2D));
+        QVERIFY(enabled(w, "bestFitForAll:"));
+        QVERIFY(!enabled(w, "bestFitForSelected:"));
+        QVERIFY(!enabled(w, "set3DXFormat:"));
+        QVERIFY(enabled(w, "set2DXFormat:"));
+        QVERIFY(!enabled(w, "activateAll:"));  // all are active
+        QVERIFY(enabled(w, "deactivateAll:"));
+        QVERIFY(!enabled(w, "saveKML:"));  // plain coordinates
+        QVERIFY(!enabled(w, "toggleExtensionAxes:"));
+
+        // A best fit from its menu item: the results commands, but no cell commands.
+        w->action(QStringLiteral("bestFitForAll:"))->trigger();
+        QVERIFY(enabled(w, "writeStrainToText:"));
+        QVERIFY(enabled(w, "clearBestFit:"));
+        QVERIFY(enabled(w, "toggleExtensionAxes:"));
+        QVERIFY(!enabled(w, "toggleStereonets:"));
+        QVERIFY(!enabled(w, "toggleCells:"));
+        QVERIFY(!w->historyView()->toPlainText().isEmpty());
+
+        // Three selected stations allow the selected best fit; one selected row the reference.
+        w->table()->selectRowList({0, 1, 2});
+        QVERIFY(enabled(w, "bestFitForSelected:"));
+        QVERIFY(!enabled(w, "makeStationReference:"));
+        w->table()->selectRowList({3});
+        QVERIFY(enabled(w, "makeStationReference:"));
+        w->action(QStringLiteral("deactivateSelectedTable:"))->trigger();
+        QVERIFY(enabled(w, "bestFitForAll:"));  // three usable stations are enough in 2D
+        QVERIFY(enabled(w, "activateAll:"));
+        w->table()->selectRowList({2});
+        w->action(QStringLiteral("deactivateSelectedTable:"))->trigger();
+        QVERIFY(!enabled(w, "bestFitForAll:"));  // two are not
+
+        // Triangles from the menu: the cell display commands come with them.
+        w->action(QStringLiteral("activateAll:"))->trigger();
+        w->action(QStringLiteral("computeDelaunay"))->trigger();
+        QVERIFY(enabled(w, "toggleCells:"));
+        QVERIFY(enabled(w, "colorCellsByDilatation:"));
+        w->action(QStringLiteral("colorCellsByDilatation:"))->trigger();
+        QVERIFY(w->action(QStringLiteral("colorCellsByDilatation:"))->isChecked());
+        w->action(QStringLiteral("clearStrain:"))->trigger();
+        QVERIFY(!enabled(w, "writeStrainToText:"));
+    }
+
+    void copyAndDrop() {
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        load(w, q, writeFile(dir_, "four.txt", kFour2D));
+        w->table()->selectRowList({0, 2});
+        w->action(QStringLiteral("copy:"))->trigger();
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QStringLiteral("A\t0.0000\t0.0000\t1.0000\t0.1000\t0.0000\t0.1000\n"
+                                "C\t0.0000\t1000.0000\t1.0000\t0.1000\t2.0000\t0.1000\n"));
+
+        // The drop takes the last station file offered and ignores other files.
+        QMimeData refused;
+        refused.setUrls({QUrl::fromLocalFile(writeFile(dir_, "b.dat", kTwo2D))});
+        QVERIFY(!w->tableModel()->canDropMimeData(&refused, Qt::CopyAction, -1, -1, {}));
+        QMimeData offered;
+        offered.setUrls({QUrl::fromLocalFile(writeFile(dir_, "a.txt", kTwo2D)),
+                         QUrl::fromLocalFile(writeFile(dir_, "b.dat", kFour2D))});
+        QVERIFY(w->tableModel()->canDropMimeData(&offered, Qt::CopyAction, -1, -1, {}));
+        q.answers.push_back(QStringLiteral("Replace"));
+        QVERIFY(w->tableModel()->dropMimeData(&offered, Qt::CopyAction, -1, -1, {}));
+        QCOMPARE(names(w), (std::vector<std::string>{"E", "F"}));
+    }
+
+    void saveAndReopen() {
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        load(w, q, writeFile(dir_, "four.txt", kFour2D));
+        w->action(QStringLiteral("bestFitForAll:"))->trigger();
+        const QString path = dir_.filePath(QStringLiteral("saved.ostrel"));
+        q.files.push_back(path);
+        w->action(QStringLiteral("saveDocument"))->trigger();  // untitled: asks where
+        QVERIFY(QFile::exists(path));
+        QVERIFY(!w->isWindowModified());
+        QVERIFY(w->windowTitle().startsWith(QStringLiteral("saved.ostrel")));
+
+        DocumentWindow* again = app_.openPath(path);
+        QCOMPARE(again, w);  // the open document comes to the front
+        delete w;
+        DocumentWindow* reopened = app_.openPath(path);
+        QVERIFY(reopened);
+        QCOMPARE(names(reopened), (std::vector<std::string>{"A", "B", "C", "D"}));
+        QCOMPARE(reopened->document()->bestFitForAll().size(), 1u);
+        QVERIFY(!reopened->isWindowModified());
+
+        // Revert brings back the saved stations.
+        reopened->document()->removeStation(0);
+        QVERIFY(reopened->document()->isModified());
+        q.answers.push_back(QStringLiteral("Revert"));
+        reopened->action(QStringLiteral("revertDocumentToSaved"))->trigger();
+        QCOMPARE(reopened->document()->stations().size(), 4u);
+    }
+
+    void openingBadFilesOpensNothing() {
+        ScriptedQuestions q;
+        const int before = int(app_.windows().size());
+        QVERIFY(!app_.openPath(writeFile(dir_, "bad.ostrel", "not a document")));
+        QVERIFY(!app_.openPath(writeFile(dir_, "bad.txt", "nonsense\n")));
+        QVERIFY(!app_.openPath(dir_.filePath(QStringLiteral("missing.txt"))));
+        QCOMPARE(int(app_.windows().size()), before);
+        QCOMPARE(q.titles, QStringList(3, QStringLiteral("Cannot read file")));
+    }
+
+    void closeWithUnsavedChanges_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("Cancel keeps the window") << "Cancel" << false << false;
+        QTest::newRow("Don't Save closes") << "Don't Save" << true << false;
+        QTest::newRow("Save saves, then closes") << "Save" << true << true;
+    }
+    void closeWithUnsavedChanges() {
+        QFETCH(QString, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, saved);
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        load(w, q, writeFile(dir_, "four.txt", kFour2D));
+        const QString path = dir_.filePath(QStringLiteral("closing-%1.ostrel").arg(QTest::currentDataTag()));
+        q.answers.push_back(answer);
+        q.files.push_back(path);
+        QPointer<DocumentWindow> guard(w);
+        QCOMPARE(w->close(), closed);
+        QCOMPARE(q.titles.size(), 1);
+        QVERIFY(q.titles.front().startsWith(QStringLiteral("Do you want to save the changes")));
+        QCOMPARE(QFile::exists(path), saved);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(guard.isNull(), closed);
+    }
+};
+
+}  // namespace ostrel
+
+QTEST_MAIN(ostrel::DocumentWindowTest)
+#include "DocumentWindowTest.moc"

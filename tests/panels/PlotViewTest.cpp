@@ -1,0 +1,428 @@
+// The interactive plot driven with mouse and key events on the offscreen platform: the status
+// texts of every tool, lassos against a point-in-polygon test on the data, picks and outlines
+// against the command line's computation of the same point and polygon, and zoom anchoring.
+
+#include <QLabel>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <cmath>
+
+#include "document/MyDocument.h"
+#include "panels/PlotView.h"
+#include "records/NumberText.h"
+#include "../document/DocumentFixtures.h"
+
+using namespace ostrel;
+using namespace ostrel::testing;
+
+namespace {
+
+// A plot whose viewport is exactly 400 x 400 pixels, with its status fields.
+struct Plot {
+    MyDocument doc;
+    QLabel upper, lower;
+    PlotView view{&doc};
+
+    Plot() {
+        view.setStatusFields(&upper, &lower);
+        view.resize(400, 400);
+        view.show();
+        const QSize extra = view.size() - view.viewport()->size();
+        view.resize(QSize(400, 400) + extra);
+        QCoreApplication::processEvents();
+    }
+    // Draws once so that the mapping of the present data is in force.
+    void draw() {
+        view.invalidateScene();
+        QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        view.renderFrame(painter);
+    }
+    // The real point (x2, x1) under a viewport pixel.
+    QPointF real(const QPoint& pixel) const {
+        return const_cast<PlotView&>(view).scene().mapping().realForPoint(view.drawingPointForViewport(pixel));
+    }
+    QWidget* vp() { return view.viewport(); }
+    void press(const QPoint& p, Qt::KeyboardModifiers m = {}) { QTest::mousePress(vp(), Qt::LeftButton, m, p); }
+    void move(const QPoint& p, Qt::KeyboardModifiers m = {}) {
+        QMouseEvent e(QEvent::MouseMove, p, vp()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, m);
+        QCoreApplication::sendEvent(vp(), &e);
+    }
+    void release(const QPoint& p, Qt::KeyboardModifiers m = {}) { QTest::mouseRelease(vp(), Qt::LeftButton, m, p); }
+    void drag(const std::vector<QPoint>& path, Qt::KeyboardModifiers m = {}) {
+        press(path.front(), m);
+        for (std::size_t i = 1; i < path.size(); ++i) move(path[i], m);
+        release(path.back(), m);
+    }
+};
+
+// On a 400 x 400 viewport the stations' square fills the central 90 %: the corners of a square
+// data set lie at pixels 20 and 380.
+const QPoint kLowerLeft(20, 380), kLowerRight(380, 380), kUpperLeft(20, 20), kUpperRight(380, 20), kCentre(200, 200);
+
+std::vector<Station> fourCorners(double x0, double y0, double side) {
+    return {station2D("A", x0, y0, 1, 0.1), station2D("B", x0 + side, y0, 2, 0.1), station2D("C", x0, y0 + side, 1, 2),
+            station2D("D", x0 + side, y0 + side, 3, 3)};
+}
+
+// Even-odd ray casting over (x, y) vertices: the oracle of the lasso.
+bool insidePolygon(const std::vector<QPointF>& poly, double x, double y) {
+    bool in = false;
+    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const QPointF &a = poly[i], &b = poly[j];
+        if ((a.y() > y) != (b.y() > y) && x < (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y()) + a.x()) in = !in;
+    }
+    return in;
+}
+
+QString cli() { return QString::fromLocal8Bit(qgetenv("OSTREL_CLI")); }
+
+}  // namespace
+
+class PlotViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readOutsToTheCharacter_data() {
+        QTest::addColumn<QString>("coordinates");
+        QTest::addColumn<QList<QPoint>>("path");
+        QTest::addColumn<QString>("lower");
+        QTest::addColumn<QString>("upper");
+        using P = QList<QPoint>;
+        QTest::newRow("plain: click on a station") << "" << P{kLowerLeft} << "P1 = 0.00, 0.00  Station: A" << "Stations = 4";
+        QTest::newRow("plain: click between stations") << "" << P{kCentre} << "P1 = 500.00, 500.00" << "Stations = 4";
+        QTest::newRow("plain: due east")
+            << "" << P{kLowerLeft, kCentre, kLowerRight}
+            << "P1 = 0.00, 0.00  P2 = 1000.00, 0.00  Dist. = 1000.00  Angle = 90.00  Station: B" << "Stations = 4";
+        QTest::newRow("plain: due north") << "" << P{kLowerLeft, kUpperLeft}
+                                          << "P1 = 0.00, 0.00  P2 = 0.00, 1000.00  Dist. = 1000.00  Angle = 0.00  Station: C"
+                                          << "Stations = 4";
+        QTest::newRow("plain: due south") << "" << P{kUpperLeft, kLowerLeft}
+                                          << "P1 = 0.00, 1000.00  P2 = 0.00, 0.00  Dist. = 1000.00  Angle = 180.00  Station: A"
+                                          << "Stations = 4";
+        QTest::newRow("plain: due west, ending off every station")
+            << "" << P{kLowerRight, QPoint(200, 380)}
+            << "P1 = 1000.00, 0.00  P2 = 500.00, 0.00  Dist. = 500.00  Angle = 270.00" << "Stations = 4";
+        QTest::newRow("plain: no movement has angle 0")
+            << "" << P{kCentre, kCentre} << "P1 = 500.00, 500.00  P2 = 500.00, 500.00  Dist. = 0.00  Angle = 0.00"
+            << "Stations = 4";
+        QTest::newRow("UTM: click") << "UTM" << P{kLowerLeft} << "P1 = 500000.00, 4000000.00  Station: A"
+                                    << "Stations = 4";
+        QTest::newRow("UTM: north-east in kilometres")
+            << "UTM" << P{kLowerLeft, kUpperRight}
+            << "P1 = 500000.00, 4000000.00  P2 = 510000.00, 4010000.00  Dist. (km) = 14.14  Angle = 45.00  Station: D"
+            << "Stations = 4";
+    }
+    void readOutsToTheCharacter() {
+        QFETCH(QString, coordinates);
+        QFETCH(QList<QPoint>, path);
+        QFETCH(QString, lower);
+        QFETCH(QString, upper);
+        Plot plot;
+        const bool utm = coordinates == "UTM";
+        install(plot.doc, fourCorners(utm ? 500000 : 0, utm ? 4000000 : 0, utm ? 10000 : 1000), 6,
+                coordinates.toStdString(), 10);
+        plot.draw();
+        plot.press(path.front());
+        for (qsizetype i = 1; i < path.size(); ++i) plot.move(path[i]);
+        QCOMPARE(plot.view.lowerText(), lower);
+        QCOMPARE(plot.view.upperText(), upper);
+        plot.release(path.back());
+        QCOMPARE(plot.view.lowerText(), QStringLiteral("Hold MB1 and drag to see coordinates.\t\t"));
+        QCOMPARE(plot.view.upperText(), QString());
+        QCOMPARE(plot.view.cursorInt(), 0);
+    }
+
+    void geographicReadOutsShowDegreesAndTheZone() {
+        Plot plot;
+        // Three stations in the southern hemisphere: the zone reads negative.
+        std::vector<Station> st = {station2D("L1", 147.00, -42.00, 1, 1), station2D("L2", 147.10, -42.00, 2, 1),
+                                   station2D("L3", 147.00, -41.90, 1, 2)};
+        install(plot.doc, st, 6, "LL");
+        plot.draw();
+        const PlotMapping& m = plot.view.scene().mapping();
+        const AdequateStation& l1 = plot.doc.adeqStationsForPlot().front();
+        const QPoint at = plot.view.viewportPointForDrawing(m.pointForStation(l1)).toPoint();
+        const int zone = -plot.doc.avUtmZone().zoneLong;
+        QVERIFY(zone < 0);
+        plot.press(at);
+        const QPointF p = plot.real(at);
+        QCOMPARE(plot.view.lowerText(), QStringLiteral("P1 = 147.00°, -42.00°  Station: L1"));
+        QCOMPARE(plot.view.upperText(), QString::fromStdString(cformat("P1 = %.2f, %.2f  UTM zone = %i.     Stations = 3",
+                                                                       p.x(), p.y(), zone)));
+        const QPoint to = plot.view.viewportPointForDrawing(m.pointForStation(plot.doc.adeqStationsForPlot()[1])).toPoint();
+        plot.move(to);
+        const QString lower = plot.view.lowerText();
+        QVERIFY2(lower.startsWith(QStringLiteral("P1 = 147.00°, -42.00°  P2 = 147.10°, -42.00°  Dist. (km) = ")), qPrintable(lower));
+        QVERIFY2(lower.endsWith(QStringLiteral("  Station: L2")), qPrintable(lower));
+        QVERIFY(plot.view.upperText().endsWith(QStringLiteral("UTM zone = %1.     Stations = 3").arg(zone)));
+        plot.release(to);
+    }
+
+    void defaultTextsDescribeSliceCellsAndGlyphs() {
+        Plot plot;
+        std::vector<Station> st;
+        for (int i = 0; i < 5; ++i)
+            st.push_back(station3D("S" + std::to_string(i), i * 10.0, (i * 7) % 5 * 10.0, i * 2.0, 0.1 * i, 0.2, 0.1));
+        install(plot.doc, st, 7);
+        plot.draw();
+        plot.view.refreshStatusTexts();
+        QCOMPARE(plot.view.upperText(), QStringLiteral("x1-x2 Slice. x3 = 0.00. "));
+        QCOMPARE(plot.view.lowerText(), QStringLiteral("Hold MB1 and drag to see coordinates.\t\t"));
+        plot.press(kCentre);
+        QVERIFY(plot.view.lowerText().startsWith(QStringLiteral("P1 = ")));
+        QCOMPARE(plot.view.upperText(), QStringLiteral("Stations = 5"));
+        plot.release(kCentre);
+
+        Plot flat;
+        install(flat.doc, gridStations(6, 100));
+        flat.doc.computeBestFitForAll();
+        ParamNearestNeighbor nn = flat.doc.paramNearestNeighbor();
+        nn.spacing = 100;
+        nn.neighbours = 4;
+        nn.maxDistance = 250;
+        flat.doc.setParamNearestNeighbor(nn);
+        flat.doc.computeGridNearestNeighbor();
+        flat.view.refreshStatusTexts();
+        QCOMPARE(flat.view.lowerText(), QStringLiteral("Hold MB1 and drag to see coordinates.\t\tNearest Neighbor. "
+                                                       "Grid spacing = 100.00. Neighbors = 4. Max. distance = 250.00. "));
+        QCOMPARE(flat.view.upperText(), QStringLiteral("Gridded extension. Extension axes. Shortening axes. "));
+    }
+
+    void lassoSelectsWhatAPointInPolygonTestSelects_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("free hand") << 0;
+        QTest::newRow("Option: rectangle") << int(Qt::AltModifier);
+        QTest::newRow("Control: ellipse") << int(Qt::ControlModifier);
+    }
+    void lassoSelectsWhatAPointInPolygonTestSelects() {
+        QFETCH(int, modifiers);
+        Plot plot;
+        install(plot.doc, gridStations(21, 50));
+        plot.draw();
+        plot.view.setCursorInt(1);
+        QCOMPARE(plot.view.viewport()->cursor().shape(), Qt::CrossCursor);
+        const std::vector<QPoint> path = {{60, 90}, {300, 60}, {350, 330}, {200, 200}, {90, 340}, {60, 90}};
+        const auto mods = Qt::KeyboardModifiers(modifiers);
+        plot.drag(modifiers ? std::vector<QPoint>{QPoint(60, 90), QPoint(350, 330)} : path, mods);
+        QCOMPARE(plot.view.cursorInt(), 0);
+
+        std::vector<QPointF> poly;
+        for (const QPoint& p : path) poly.push_back(plot.real(p));
+        const QPointF a = plot.real(QPoint(60, 90)), b = plot.real(QPoint(350, 330));
+        const QRectF box = QRectF(a, b).normalized();
+        std::vector<int> expected;
+        const auto& order = plot.doc.displayOrder();
+        for (std::size_t r = 0; r < order.size(); ++r) {
+            const Station& s = plot.doc.stations()[std::size_t(order[r])];
+            const double x = *s.x1fp(), y = *s.x2fp();  // east, north
+            bool in;
+            if (mods & Qt::AltModifier) in = box.contains(x, y);
+            else if (mods & Qt::ControlModifier) {
+                const double u = (x - box.center().x()) / (box.width() / 2), v = (y - box.center().y()) / (box.height() / 2);
+                in = u * u + v * v < 1;
+            } else in = insidePolygon(poly, x, y);
+            if (in) expected.push_back(int(r));
+        }
+        QVERIFY(expected.size() > 20);
+        QCOMPARE(plot.doc.selectedRows(), expected);
+    }
+
+    void lassoActivationAndDegenerateLassos() {
+        Plot plot;
+        install(plot.doc, gridStations(5, 100));
+        plot.draw();
+        // Deactivate inside a rectangle round the lower-left quarter, then activate outside a point.
+        plot.view.setCursorInt(5);
+        plot.drag({QPoint(10, 190), QPoint(210, 390)}, Qt::AltModifier);
+        int inactive = 0;
+        for (const Station& s : plot.doc.stations()) inactive += !s.active();
+        QCOMPARE(inactive, 9);
+        QCOMPARE(plot.doc.adeqStationsForPlot().size(), 16u);
+        plot.view.setCursorInt(4);
+        plot.drag({kCentre});
+        for (const Station& s : plot.doc.stations()) QVERIFY(s.active());
+        // A one-point selection lasso selects nothing and leaves the tool.
+        plot.doc.setSelectedRows({1, 2});
+        plot.view.setCursorInt(1);
+        plot.drag({kCentre});
+        QVERIFY(plot.doc.selectedRows().empty());
+        QCOMPARE(plot.view.cursorInt(), 0);
+    }
+
+    void clickSelection() {
+        Plot plot;
+        install(plot.doc, fourCorners(0, 0, 1000));
+        plot.draw();
+        plot.press(kLowerLeft + QPoint(1, 1));
+        plot.release(kLowerLeft + QPoint(1, 1));
+        QVERIFY2(plot.doc.selectedRows().empty(), "a plain click selects nothing");
+        plot.press(kLowerLeft + QPoint(1, 1), Qt::ControlModifier);
+        QCOMPARE(plot.view.lowerText(), QStringLiteral("P1 = 2.78, -2.78"));
+        plot.release(kLowerLeft + QPoint(1, 1), Qt::ControlModifier);
+        QCOMPARE(plot.doc.selectedRows(), std::vector<int>{0});
+        plot.press(kUpperRight, Qt::AltModifier);
+        plot.release(kUpperRight, Qt::AltModifier);
+        QCOMPARE(plot.doc.selectedRows(), (std::vector<int>{0, 3}));
+        plot.press(kUpperLeft, Qt::ControlModifier);
+        plot.release(kUpperLeft, Qt::ControlModifier);
+        QCOMPARE(plot.doc.selectedRows(), std::vector<int>{2});
+        plot.press(kCentre, Qt::ControlModifier);
+        plot.release(kCentre, Qt::ControlModifier);
+        QCOMPARE(plot.doc.selectedRows(), std::vector<int>{2});
+    }
+
+    void strainAtPointFollowsTheMouseAndMatchesTheCommandLine() {
+        if (cli().isEmpty()) QSKIP("no command line program");
+        Plot plot;
+        install(plot.doc, gridStations(8, 100));
+        ParamStrainAtPoint sap = plot.doc.paramStrainAtPoint();
+        sap.neighbours = 5;
+        sap.distance = 300;
+        sap.keepPoint = true;
+        plot.doc.setParamStrainAtPoint(sap);
+        plot.draw();
+        plot.view.setCursorInt(11);
+        plot.press(QPoint(100, 300));
+        QCOMPARE(plot.doc.strainAtPoints().size(), 1u);
+        QCOMPARE(plot.doc.nearestStationsPoint().size(), 5u);
+        plot.move(QPoint(150, 250));
+        plot.move(QPoint(170, 230));
+        QCOMPARE(plot.doc.strainAtPoints().size(), 1u);
+        plot.release(QPoint(170, 230));
+        QCOMPARE(plot.doc.strainAtPoints().size(), 1u);
+        QVERIFY(plot.doc.nearestStationsPoint().empty());
+        QCOMPARE(plot.view.cursorInt(), 0);
+        const QPointF p = plot.real(QPoint(170, 230));
+
+        QTemporaryDir dir;
+        const QString stations = dir.filePath("grid.txt"), results = dir.filePath("r.txt"), mine = dir.filePath("m.txt");
+        {
+            QFile f(stations);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Xe 2\n");
+            for (const Station& s : gridStations(8, 100))
+                f.write(cformat("%s %.17g %.17g %.17g %.17g %.17g %.17g\n", s.stationName().c_str(), *s.x1i(), *s.x2i(),
+                                *s.u1(), *s.u1Err(), *s.u2(), *s.u2Err())
+                            .c_str());
+        }
+        QProcess proc;
+        proc.start(cli(), {"compute", stations, "--at-stations", "nn:5:300", "--at-point",
+                           QString::fromStdString(cformat("%.17g:%.17g", p.x(), p.y())), "--results", results});
+        QVERIFY(proc.waitForFinished(60000));
+        QCOMPARE(proc.exitCode(), 0);
+        plot.doc.clearStrainAtStations();
+        QString error;
+        QVERIFY(plot.doc.writeStrainToText(mine, &error));
+        auto pointRows = [](const QString& path) {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            QStringList rows;
+            for (const QByteArray& line : f.readAll().split('\n'))
+                if (!line.isEmpty() && !line.startsWith('#')) rows << QString::fromUtf8(line);
+            return rows;
+        };
+        const QStringList cliRows = pointRows(results), viewRows = pointRows(mine);
+        QVERIFY(!viewRows.isEmpty());
+        QVERIFY2(cliRows.contains(viewRows.back()), qPrintable(viewRows.back() + "\n" + cliRows.join("\n")));
+    }
+
+    void strainAtPointWithTooFewStations() {
+        Plot plot;
+        install(plot.doc, {station2D("A", 0, 0, 1, 1), station2D("B", 10, 0, 1, 2)});
+        plot.draw();
+        plot.view.setCursorInt(11);
+        plot.drag({kCentre, QPoint(210, 210), QPoint(-50, -50)});
+        QVERIFY(plot.doc.strainAtPoints().empty());
+        QCOMPARE(plot.view.cursorInt(), 0);
+    }
+
+    void gridOverAMouseOutlineEqualsTheGridOverThePolygon() {
+        Plot plot;
+        install(plot.doc, gridStations(12, 100));
+        ParamNearestNeighbor nn = plot.doc.paramNearestNeighbor();
+        nn.spacing = 50;
+        nn.neighbours = 4;
+        nn.maxDistance = 200;
+        plot.doc.setParamNearestNeighbor(nn);
+        plot.draw();
+        plot.view.setCursorInt(8);
+        const std::vector<QPoint> outline = {{80, 80}, {330, 120}, {280, 340}, {120, 300}, {80, 80}};
+        plot.drag(outline);
+        QCOMPARE(plot.doc.kindOfCells(), 2);
+        QVERIFY(!plot.doc.cells().empty());
+        // Zooming afterwards and recomputing keeps the cells: the outline follows the scale.
+        plot.view.zoomIn();
+        plot.draw();
+        const std::vector<Cell> drawn = plot.doc.cells();
+        plot.doc.computeGridNearestNeighbor();
+        QCOMPARE(plot.doc.cells().size(), drawn.size());
+
+        // The command line's outline: the same polygon in real coordinates (x2, x1) at scale 1.
+        MyDocument other;
+        install(other, gridStations(12, 100));
+        other.setParamNearestNeighbor(nn);
+        CellsPath path;
+        plot.view.zoomActual();
+        plot.draw();
+        for (const QPoint& p : outline) path.outline.append(plot.real(p));
+        path.scaleAndOrigin = {0, 0, 0, 0, 1};
+        other.setCellsPath(path);
+        other.computeGridNearestNeighbor();
+        QCOMPARE(other.cells().size(), drawn.size());
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            QCOMPARE(other.cells()[i].rectangle.x, drawn[i].rectangle.x);
+            QCOMPARE(other.cells()[i].rectangle.y, drawn[i].rectangle.y);
+        }
+        // An outline outside every station gives no cells, the kind still set.
+        plot.view.setCursorInt(9);
+        plot.drag({QPoint(1, 1), QPoint(10, 1), QPoint(10, 10), QPoint(1, 10)});
+        QVERIFY(plot.doc.cells().empty());
+        QCOMPARE(plot.doc.kindOfCells(), 3);
+    }
+
+    void zoomKeepsTheCentreAndTheRectangle() {
+        Plot plot;
+        install(plot.doc, fourCorners(0, 0, 1000));
+        plot.draw();
+        const QPointF centre = plot.view.zoom().centredPointInDocView();
+        plot.view.zoomIn();
+        QCOMPARE(plot.view.zoomFactor(), 2.0);
+        QCOMPARE(plot.view.zoom().centredPointInDocView(), centre);
+        QCOMPARE(plot.view.zoomPopUpButton()->text(), QStringLiteral("200 %"));
+        plot.view.zoomValueForTag(1);
+        QCOMPARE(plot.view.zoomPopUpButton()->text(), QStringLiteral("125 %"));
+        plot.view.zoomActual();
+
+        // The zoom rectangle: the magnification that fits it, centred on its centre.
+        plot.view.setCursorInt(10);
+        const QPointF d1 = plot.view.drawingPointForViewport(QPoint(20, 280)), d2 = plot.view.drawingPointForViewport(QPoint(120, 380));
+        plot.drag({QPoint(20, 280), QPoint(70, 330), QPoint(120, 380)});
+        QCOMPARE(plot.view.zoomFactor(), 4.0);
+        QCOMPARE(plot.view.zoom().centredPointInDocView(), QRectF(d1, d2).normalized().center());
+        QCOMPARE(plot.view.cursorInt(), 0);
+        // A rectangle of no size changes nothing; Escape disarms the tool.
+        plot.view.setCursorInt(10);
+        plot.drag({kCentre});
+        QCOMPARE(plot.view.zoomFactor(), 4.0);
+        plot.view.setCursorInt(10);
+        QTest::keyClick(&plot.view, Qt::Key_Escape);
+        QCOMPARE(plot.view.cursorInt(), 0);
+        QCOMPARE(plot.view.viewport()->cursor().shape(), Qt::ArrowCursor);
+        // Escape during a lasso drops the lasso.
+        plot.view.setCursorInt(1);
+        plot.press(kLowerLeft);
+        plot.move(kUpperRight);
+        QTest::keyClick(&plot.view, Qt::Key_Escape);
+        plot.release(kUpperRight);
+        QCOMPARE(plot.view.dragMousePath().isEmpty(), true);
+        QVERIFY(plot.doc.selectedRows().empty());
+    }
+};
+
+QTEST_MAIN(PlotViewTest)
+#include "PlotViewTest.moc"
