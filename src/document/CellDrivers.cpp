@@ -227,7 +227,7 @@ void MyDocument::computeDelaunay() {
             p2 /= 3;
             FitStatus status;
             const Strain s = bridge::strainForStations(theOperator_, three, parameters, false, 0, p1, p2, 2, z, me, false,
-                                                       nullptr, &status);
+                                                       nullptr, gridScaleAt(p1, p2, z), &status);
             if (noteFit(Estimates::cells, i, status, [&] {
                     return "triangle " + three[0].stationName() + "-" + three[1].stationName() + "-" +
                            three[2].stationName();
@@ -272,7 +272,7 @@ void MyDocument::computeGridNearestNeighbor() {
             const double datum = avgZ ? sumZ / double(group.size()) : z;
             FitStatus status;
             const Strain st = bridge::strainForStations(theOperator_, group, parameters, false, 0, c1, c2, dim, datum, me,
-                                                        false, nullptr, &status);
+                                                        false, nullptr, gridScaleAt(c1, c2, datum), &status);
             if (noteFit(Estimates::cells, i, status, [&] { return placeLabel("cell", c1, c2); }))
                 cell.strain = locate(st, c1, c2, datum);
         });
@@ -312,7 +312,7 @@ void MyDocument::computeGridDistanceWeighted() {
             FitStatus status;
             const Strain st =
                 bridge::strainForStations(theOperator_, subset ? dwGroup(tree, a, c1, c2, alpha) : a, parameters, true,
-                                          alpha, c1, c2, dim, z, me, false, nullptr, &status);
+                                          alpha, c1, c2, dim, z, me, false, nullptr, gridScaleAt(c1, c2, z), &status);
             if (noteFit(Estimates::cells, i, status, [&] { return placeLabel("cell", c1, c2); }))
                 cell.strain = locate(st, c1, c2, z);
         });

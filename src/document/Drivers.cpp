@@ -135,7 +135,7 @@ void MyDocument::computeBestFit(const std::vector<AdequateStation>& a, std::vect
         std::string report;
         FitStatus status;
         const Strain s = bridge::strainForStations(theOperator_, a, parMD(), false, 0, c.p1, c.p2, dim, z, minError(),
-                                                   true, &report, &status);
+                                                   true, &report, gridScaleAt(c.p1, c.p2, z), &status);
         toStrainReport_ = QString::fromStdString(report);
         if (noteFit(which, 0, status, [] { return std::string("best fit"); })) {
             result.push_back(locate(s, c.p1, c.p2, z));
@@ -205,7 +205,7 @@ void MyDocument::computeStrainAtPoint(double east, double north, int phase) {
                 }
                 FitStatus status;
                 result = bridge::strainForStations(theOperator_, *neighbours, parMD(), false, 0, p1, p2, dim, z,
-                                                   minErrorSAP_, par.writeReport, &report, &status);
+                                                   minErrorSAP_, par.writeReport, &report, gridScaleAt(p1, p2, z), &status);
                 if (!noteFit(Estimates::strainAtPoints, index, status, label)) result.reset();
             }
         } else {
@@ -214,7 +214,7 @@ void MyDocument::computeStrainAtPoint(double east, double north, int phase) {
                 estimateFaults_[std::size_t(Estimates::strainAtPoints)].failed.add(index, label(), kBeyondTheData);
             } else {
                 result = bridge::strainForStations(theOperator_, adeqStationsSAP_, parMD(), true, d, p1, p2, dim, z,
-                                                   minErrorSAP_, par.writeReport, &report, &status);
+                                                   minErrorSAP_, par.writeReport, &report, gridScaleAt(p1, p2, z), &status);
                 if (!noteFit(Estimates::strainAtPoints, index, status, label)) result.reset();
             }
         }
@@ -261,14 +261,14 @@ void MyDocument::computeStrainAtStations() {
                 group = stationsFound(a, tree.nearest(std::size_t(std::max(par.neighbours, 0)), d, point));
                 if (par.neighbours > 0 && !group.empty())
                     result = bridge::strainForStations(theOperator_, group, parameters, false, 0, p1, p2, dim, z, me, false,
-                                                       nullptr, &status);
+                                                       nullptr, gridScaleAt(p1, p2, z), &status);
             } else if (dim == 2 && d > 0 && std::isfinite(d)) {
                 group = dwGroup(tree, a, p1, p2, d);
                 result = bridge::strainForStations(theOperator_, group, parameters, true, d, p1, p2, dim, z, me, false,
-                                                   nullptr, &status);
+                                                   nullptr, gridScaleAt(p1, p2, z), &status);
             } else {
                 result = bridge::strainForStations(theOperator_, a, parameters, true, d, p1, p2, dim, z, me, false, nullptr,
-                                                   &status);
+                                                   gridScaleAt(p1, p2, z), &status);
             }
             if (noteFit(Estimates::strainAtStations, index, status, [&] { return s.stationName(); }))
                 strainAtStations_.push_back(locate(*result, p1, p2, z));

@@ -329,6 +329,12 @@ public:
     bool produceStrainResults(const std::function<bool(std::string_view)>& sink);
     Strain toReference(const Strain& s, const bridge::Axis& axis) const;
 
+    // ---- Geographic data ("LL"), see Geographic.cpp
+    // The map grid at a point of the computation frame, for the engine; nothing for other data.
+    std::optional<GridScale> gridScaleAt(double p1, double p2, double z) const;
+    // Grid azimuth of true north (degrees) at a grid point of the present zone; 0 for other data.
+    double convergenceAtGridPoint(double easting, double northing) const;
+
     // ---- Menu validation
     struct MenuItemState {
         bool enabled = true;
@@ -362,6 +368,17 @@ signals:
     void strainRecomputed();
 
 private:
+    // A geographic station's displacement and its errors in the grid at its own position.
+    struct GridDisplacement {
+        double east = 0, north = 0, eastErr = 0, northErr = 0;
+        // The grid displacement (easting, northing, up) under a unit rotation of the Earth about
+        // each Earth-centred axis.
+        std::array<bridge::Vec3, 3> rigid{};
+    };
+    GridDisplacement gridDisplacement(const Station& s) const;
+    // A vector in the stations' axes (easting, northing, up) in the computation frame.
+    bridge::Vec3 toComputationFrame(const bridge::Vec3& v) const;
+    std::vector<double> rotationBasisOf(const GridDisplacement& g) const;
     void setStations(std::vector<Station> list);
     void stationsFormatChanged();
     void resetDisplayOrder();

@@ -2,6 +2,8 @@
 // stations' own axes (longitude and latitude for geographic data).
 
 
+#include <cmath>
+
 #include "document/MyDocument.h"
 #include "document/SaveFile.h"
 #include "records/NumberText.h"
@@ -73,9 +75,21 @@ bool MyDocument::produceStrainResults(const std::function<bool(std::string_view)
     if (ll) avUtmZone_ = TheOperator::avUtmZoneOfStations(stations_, referenceFrame_ == "f" ? "f" : "i");
 
     auto row = [&](const Strain& s, bool bestFit) {
-        const Strain c = toReference(s, axis);
+        Strain c = toReference(s, axis);
         double x = c.x1, y = c.x2;
         if (ll) {
+            // Trends computed in the grid become azimuths from true north at the row's location.
+            const double convergence = convergenceAtGridPoint(x, y);
+            auto turn = [&](double& trend, double plunge) {
+                if (std::fabs(plunge) >= 90.0 - 1e-9) return;  // a vertical line has no azimuth
+                trend -= convergence;
+                if (trend < 0) trend += 360.0;
+                if (trend >= 360.0) trend -= 360.0;
+            };
+            turn(c.trendEmax, threeD ? c.plungeEmax : 0.0);
+            turn(c.trendEint, threeD ? c.plungeEint : 0.0);
+            turn(c.trendEmin, threeD ? c.plungeEmin : 0.0);
+            turn(c.rotAxisT, c.rotAxisP);
             utmLl_ = TheOperator::llForEasting(x, y, avUtmZone_.zoneLong, avUtmZone_.zoneLat, avUtmZone_.lambda0);
             x = utmLl_.first;
             y = utmLl_.second;

@@ -77,6 +77,7 @@ void MyDocument::setArrayLim() {
 std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& indexes) const {
     std::vector<AdequateStation> copies;
     copies.reserve(indexes.size());
+    const bool ll = coordinatesFormat_ == "LL";
     if (dimension_ != 3) {
         for (int i : indexes) {
             const Station& s = stations_[std::size_t(i)];
@@ -84,10 +85,19 @@ std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& in
             c.setStationName(s.stationName());
             c.setX1fp(s.x2fp());
             c.setX2fp(s.x1fp());
-            c.setU1(s.u2().value_or(0));
-            c.setU2(s.u1().value_or(0));
-            c.setU1Err(s.u2Err().value_or(0));
-            c.setU2Err(s.u1Err().value_or(0));
+            if (ll) {
+                const GridDisplacement g = gridDisplacement(s);
+                c.setU1(g.north);
+                c.setU2(g.east);
+                c.setU1Err(g.northErr);
+                c.setU2Err(g.eastErr);
+                c.setRotationBasis(rotationBasisOf(g));
+            } else {
+                c.setU1(s.u2().value_or(0));
+                c.setU2(s.u1().value_or(0));
+                c.setU1Err(s.u2Err().value_or(0));
+                c.setU2Err(s.u1Err().value_or(0));
+            }
             c.setRadius(s.radius().value_or(0));
             copies.push_back(std::move(c));
         }
@@ -100,9 +110,15 @@ std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& in
     for (int i : indexes) {
         const Station& s = stations_[std::size_t(i)];
         const bridge::Vec3 x{s.x1fp().value_or(0), s.x2fp().value_or(0), s.x3fp().value_or(0)};
-        const bridge::Vec3 u{s.u1().value_or(0), s.u2().value_or(0), s.u3().value_or(0)};
-        const bridge::Vec3 e{u[0] + s.u1Err().value_or(0), u[1] + s.u2Err().value_or(0),
-                             u[2] + s.u3Err().value_or(0)};
+        bridge::Vec3 u{s.u1().value_or(0), s.u2().value_or(0), s.u3().value_or(0)};
+        bridge::Vec3 e{u[0] + s.u1Err().value_or(0), u[1] + s.u2Err().value_or(0), u[2] + s.u3Err().value_or(0)};
+        std::vector<double> basis;
+        if (ll) {
+            const GridDisplacement g = gridDisplacement(s);
+            u = {g.east, g.north, u[2]};
+            e = {g.east + g.eastErr, g.north + g.northErr, e[2]};
+            basis = rotationBasisOf(g);
+        }
         const bridge::Vec3 px = bridge::projectCoordinates(x, pole);
         if (std::fabs(px[2] - z) > halfWidth) continue;
         const bridge::Vec3 pu = bridge::projectCoordinates(u, pole);
@@ -118,6 +134,7 @@ std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& in
         c.setU1Err(std::fabs(pe[0] - pu[0]));
         c.setU2Err(std::fabs(pe[1] - pu[1]));
         c.setU3Err(std::fabs(pe[2] - pu[2]));
+        c.setRotationBasis(std::move(basis));
         c.setRadius(s.radius().value_or(0));
         copies.push_back(std::move(c));
     }

@@ -88,7 +88,21 @@ std::string calculationReportText(const std::string& date, int dimension, std::s
     Tensor9 ge = ref.gradientErr;
     for (double& x : ge) x = std::fabs(x);
     const Tensor9& e = ref.strainTensor;
-    const Strain& o = ref.orientation;
+    Strain o = ref.orientation;
+    if (data.convergence != 0) {
+        // Geographic data: trends from true north at the result's location. A vertical line has
+        // no azimuth to turn.
+        auto turn = [&](double& trend, double plunge) {
+            if (std::fabs(plunge) >= 90.0 - 1e-9) return;
+            trend -= data.convergence;
+            if (trend < 0) trend += 360.0;
+            if (trend >= 360.0) trend -= 360.0;
+        };
+        turn(o.trendEmax, o.plungeEmax);
+        turn(o.trendEint, o.plungeEint);
+        turn(o.trendEmin, o.plungeEmin);
+        turn(o.rotAxisT, o.rotAxisP);
+    }
 
     std::string r;
     r += date + (threeD ? ". 3D Strain calculation:\n\n" : ". 2D Strain calculation:\n\n");

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <optional>
+#include <type_traits>
 
 #include "engine/EngineInternals.h"
 
@@ -18,6 +20,97 @@ std::string localDateText() {
     char text[64];
     const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
     return std::string(text, n);
+}
+
+// Turns the grid gradient L of grid displacements V into the gradient of the true displacement
+// field, for a conformal grid whose point scale k varies. With the ground metric (dE² + dN²)/k²,
+// the rate of deformation is the Lie derivative of that metric along V; in an orthonormal frame
+// along the grid axes its symmetric part is sym(∂V/∂X) - (V·∇ln k) I, and the rotation (half the
+// curl of V in that metric) is that of ∂V/∂X less (∇ln k × V)·up. Both are the gradient
+// L - (V·∇ln k) P - V ⊗ ∇ln k + ∇ln k ⊗ V, with P the projector onto the horizontal and V the
+// horizontal part of the fitted displacement t + L·x at the location. For a rigid rotation of the
+// Earth about an Euler pole this leaves no strain and the rotation about the local vertical.
+void removeGridScaleTerms(DMatrix& L, const DVector& a, int d, const GridScale& grid) {
+    double v[3] = {0, 0, 0}, g[3] = {0, 0, 0}, n[3] = {0, 0, 0};
+    for (int i = 0; i < d; ++i) {
+        v[i] = a[i + 1];
+        for (int j = 0; j < d; ++j) v[i] += L[i + 1][j + 1] * grid.location[j];
+        g[i] = grid.gradLnScale[i];
+        n[i] = grid.vertical[i];
+    }
+    double vn = 0;
+    for (int i = 0; i < d; ++i) vn += v[i] * n[i];
+    double vg = 0;
+    for (int i = 0; i < d; ++i) {
+        v[i] -= vn * n[i];
+        vg += v[i] * g[i];
+    }
+    for (int i = 0; i < d; ++i)
+        for (int j = 0; j < d; ++j) {
+            const double p = (i == j ? 1.0 : 0.0) - n[i] * n[j];
+            L[i + 1][j + 1] += -vg * p - v[i] * g[j] + g[i] * v[j];
+        }
+}
+
+// The Euler vector (rad per unit time, Earth-centred) of the rigid rotation that fits the
+// observations y best, with the fit's own errors and weights, taken out of y. Nothing when a
+// station lacks its rotation basis or the group cannot fix a rotation.
+std::optional<Vector3> removeRigidRotation(const std::vector<AdequateStation>& stations, int d, DVector& y,
+                                           const DVector& sig, const DVector& w) {
+    for (const AdequateStation& st : stations)
+        if (st.rotationBasis().size() != 9) return std::nullopt;
+    double m[3][4] = {};
+    auto basis = [&](std::size_t k, int i, int axis) { return stations[k].rotationBasis()[std::size_t(3 * axis + i)]; };
+    for (std::size_t k = 0; k < stations.size(); ++k)
+        for (int i = 0; i < d; ++i) {
+            const int r = int(k) * d + i + 1;
+            const double c = w[r] / (sig[r] * sig[r]);
+            for (int p = 0; p < 3; ++p) {
+                for (int q = 0; q < 3; ++q) m[p][q] += c * basis(k, i, p) * basis(k, i, q);
+                m[p][3] += c * basis(k, i, p) * y[r];
+            }
+        }
+    // Gauss-Jordan elimination with partial pivoting; a pivot lost in rounding means no rotation.
+    double largest = 0;
+    for (int p = 0; p < 3; ++p) largest = std::max(largest, std::fabs(m[p][p]));
+    if (!(largest > 0) || !std::isfinite(largest)) return std::nullopt;
+    for (int c = 0; c < 3; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < 3; ++r)
+            if (std::fabs(m[r][c]) > std::fabs(m[pivot][c])) pivot = r;
+        if (std::fabs(m[pivot][c]) <= 1e-13 * largest) return std::nullopt;
+        for (int q = 0; q < 4; ++q) std::swap(m[c][q], m[pivot][q]);
+        for (int r = 0; r < 3; ++r) {
+            if (r == c) continue;
+            const double f = m[r][c] / m[c][c];
+            for (int q = c; q < 4; ++q) m[r][q] -= f * m[c][q];
+        }
+    }
+    const Vector3 omega{m[0][3] / m[0][0], m[1][3] / m[1][1], m[2][3] / m[2][2]};
+    if (!std::isfinite(omega[0]) || !std::isfinite(omega[1]) || !std::isfinite(omega[2])) return std::nullopt;
+    for (std::size_t k = 0; k < stations.size(); ++k)
+        for (int i = 0; i < d; ++i)
+            y[int(k) * d + i + 1] -= basis(k, i, 0) * omega[0] + basis(k, i, 1) * omega[1] + basis(k, i, 2) * omega[2];
+    return omega;
+}
+
+// Puts the rigid rotation `omega` back into the fitted field: its gradient at the location is a
+// pure rotation by omega·up about the local vertical, and the translation is moved so that the
+// field at the location gains the rotation's displacement there.
+void restoreRigidRotation(DMatrix& L, DVector& a, int d, const GridScale& grid, const Vector3& omega) {
+    const double spin = omega[0] * grid.upEarth[0] + omega[1] * grid.upEarth[1] + omega[2] * grid.upEarth[2];
+    const double* n = grid.vertical.data();
+    // W v = spin n x v, that is W_ij = -spin e_ijk n_k.
+    const double W[3][3] = {{0, -spin * n[2], spin * n[1]}, {spin * n[2], 0, -spin * n[0]}, {-spin * n[1], spin * n[0], 0}};
+    for (int i = 0; i < d; ++i) {
+        double at = 0;
+        for (int axis = 0; axis < 3; ++axis) at += grid.rotationBasis[std::size_t(3 * axis + i)] * omega[std::size_t(axis)];
+        for (int j = 0; j < d; ++j) {
+            L[i + 1][j + 1] += W[i][j];
+            at -= W[i][j] * grid.location[j];
+        }
+        a[i + 1] += at;
+    }
 }
 
 }  // namespace
@@ -45,22 +138,23 @@ Strain TheOperator::strainForStations(const std::vector<Station>& stations, cons
                                       FitStatus* status) const {
     FitStatus local;
     return fitStations(stations, parameters, weighted, alpha, point, dimension, datum, minError, writeReport, report,
-                       status ? *status : local);
+                       nullptr, status ? *status : local);
 }
 
 Strain TheOperator::strainForStations(const std::vector<AdequateStation>& stations,
                                       const ComputationParameters& parameters, bool weighted, double alpha,
                                       Pair point, int dimension, double datum, double minError, bool writeReport,
-                                      std::string* report, FitStatus* status) const {
+                                      std::string* report, const GridScale* grid, FitStatus* status) const {
     FitStatus local;
     return fitStations(stations, parameters, weighted, alpha, point, dimension, datum, minError, writeReport, report,
-                       status ? *status : local);
+                       grid, status ? *status : local);
 }
 
 template <class S>
 Strain TheOperator::fitStations(const std::vector<S>& stations, const ComputationParameters& parameters,
                                 bool weighted, double alpha, Pair point, int dimension, double datum,
-                                double minError, bool writeReport, std::string* report, FitStatus& status) const {
+                                double minError, bool writeReport, std::string* report, const GridScale* grid,
+                                FitStatus& status) const {
     Strain strain;
     status = FitStatus{FitFailure::tooFewStations, 0};
     if (dimension != 2 && dimension != 3) return strain;
@@ -131,6 +225,13 @@ Strain TheOperator::fitStations(const std::vector<S>& stations, const Computatio
             sig[r] = e[i - 1] <= 0.0 ? minError : e[i - 1];
             w[r] = weights[k];
         }
+    }
+
+    std::optional<Vector3> rigid;
+    if constexpr (std::is_same_v<S, AdequateStation>) {
+        // Horizontal fits only: the basis is that of the stations' horizontal positions, and a 3D
+        // fit would need its change with height and the full rotation tensor put back.
+        if (grid && d == 2) rigid = removeRigidRotation(stations, d, y, sig, w);
     }
 
     // Weighting a row by w is dividing its error by √w; a row of weight 0 then drops out.
@@ -216,12 +317,20 @@ Strain TheOperator::fitStations(const std::vector<S>& stations, const Computatio
             a[i] = t;
             sigmaA[i] = std::sqrt(var > 0.0 ? var : 0.0) * level;
         }
+        for (int i = 1; i <= d; ++i)
+            for (int j = 1; j <= d; ++j) {
+                L[i][j] = a[d + (i - 1) * d + j];
+                SL[i][j] = sigmaA[d + (i - 1) * d + j];
+            }
+        if (grid) {
+            removeGridScaleTerms(L, a, d, *grid);
+            if (rigid) restoreRigidRotation(L, a, d, *grid, *rigid);
+            data.convergence = grid->convergence;
+        }
         for (int i = 1; i <= d; ++i) {
             data.translation[i - 1] = a[i];
             data.translationErr[i - 1] = sigmaA[i];
             for (int j = 1; j <= d; ++j) {
-                L[i][j] = a[d + (i - 1) * d + j];
-                SL[i][j] = sigmaA[d + (i - 1) * d + j];
                 data.gradient[3 * (i - 1) + (j - 1)] = L[i][j];
                 data.gradientErr[3 * (i - 1) + (j - 1)] = SL[i][j];
             }

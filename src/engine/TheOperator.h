@@ -51,6 +51,30 @@ struct ReportData {
     std::array<double, 6> directions{};
     std::array<double, 6> perturbedDirections{};
     Axis rotationAxis{};
+    // Grid azimuth of true north at the result's location (geographic data), subtracted from the
+    // trends the report prints so that they read as azimuths from true north.
+    double convergence = 0;
+};
+
+// For a fit of grid displacements of geographic stations: the map grid at the result's location,
+// in the computation frame. The grid is conformal with a point scale k that varies across it, so
+// the grid gradient of a displacement field V holds, besides the true deformation, the term
+// (V·∇ln k) for the change of scale along the displacement; the engine removes it (and its
+// companion in the rotation) at `location`. See the note at the fit for the formula.
+//
+// When every station carries its rotation basis (AdequateStation::rotationBasis), the rigid
+// rotation of the Earth that best fits the group is taken out before the fit and put back
+// afterwards as the exact rotation it is (no strain, the Euler vector's component along the local
+// vertical). A rigid plate motion, which is what a change of reference frame adds, then never
+// reaches the grid fit, and the strain does not depend on the frame of the velocities.
+struct GridScale {
+    Vector3 location{};     // where the result is reported
+    Vector3 gradLnScale{};  // gradient of ln k, per unit of the computation frame
+    Vector3 vertical{};     // the local vertical (unit vector, upwards)
+    double convergence = 0; // grid azimuth of true north at `location`, degrees (report only)
+    // At `location`: the rotation basis (as for a station) and the Earth-centred upward unit vector.
+    std::array<double, 9> rotationBasis{};
+    Vector3 upEarth{};
 };
 
 // The report data carried back into the stations' own axes.
@@ -128,11 +152,13 @@ public:
                              bool weighted, double alpha, Pair point, int dimension, double datum,
                              double minError, bool writeReport, std::string* report = nullptr,
                              FitStatus* status = nullptr) const;
-    // The same fit of the adequate copies of stations.
+    // The same fit of the adequate copies of stations. With `grid`, the displacements are grid
+    // displacements of geographic stations and the gradient is corrected for the grid's scale
+    // variation at `grid->location` (see GridScale).
     Strain strainForStations(const std::vector<AdequateStation>& stations, const ComputationParameters& parameters,
                              bool weighted, double alpha, Pair point, int dimension, double datum,
                              double minError, bool writeReport, std::string* report = nullptr,
-                             FitStatus* status = nullptr) const;
+                             const GridScale* grid = nullptr, FitStatus* status = nullptr) const;
 
     // Principal extensions of the symmetric d × d strain tensor (destroyed): row k of `results`
     // (1-based) holds, for the k-th eigenvalue in descending order, the extension, its trend and,
@@ -193,7 +219,7 @@ private:
     template <class S>
     Strain fitStations(const std::vector<S>& stations, const ComputationParameters& parameters, bool weighted,
                        double alpha, Pair point, int dimension, double datum, double minError, bool writeReport,
-                       std::string* report, FitStatus& status) const;
+                       std::string* report, const GridScale* grid, FitStatus& status) const;
     DateSource dateSource_;
 };
 

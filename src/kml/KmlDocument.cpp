@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "KmlText.h"
+#include "engine/GridGeometry.h"
 #include "StrainTicks.h"
 #include "records/NumberText.h"
 
@@ -224,17 +225,24 @@ private:
         const int effectiveDimension = in_.dimension == 3 && !in_.f3DAs2D ? 3 : 2;
         if (!in_.strainComputed || effectiveDimension != 2) return {};
         std::string extension, shortening, shear;
+        const bool geographic = in_.coordinatesFormat == "LL";
         auto add = [&](const Strain& st, const std::string& heading) {
             const double z1 = zone_.zoneLong, z2 = zone_.zoneLat;
+            // Geographic data: orientations are described from true north at the strain's place.
+            double c = 0;
+            if (geographic) {
+                const GridGeometry g = gridGeometryAtGridPoint(st.x2, st.x1, zone_, false);
+                if (g.valid) c = g.convergence;
+            }
             if (s_.showExtensionAxes)
                 extension += extTickString(st, z1, z2, zone_.lambda0, heading, scaleReal_, s_.scalePASP,
-                                           s_.basicTickLength);
+                                           s_.basicTickLength, c);
             if (s_.showShorteningAxes)
                 shortening += shTickString(st, z1, z2, zone_.lambda0, heading, scaleReal_, s_.scalePASP,
-                                           s_.basicTickLength);
+                                           s_.basicTickLength, c);
             if (s_.showMaxShearStrain)
                 shear += maxShTickString(st, z1, z2, zone_.lambda0, heading, scaleReal_, s_.scalePASP,
-                                         s_.basicTickLength);
+                                         s_.basicTickLength, c);
         };
         if (s_.showBestFit) {
             if (!in_.bestFitForAll.empty()) add(in_.bestFitForAll.front(), "Best fit for all; ");
@@ -256,6 +264,31 @@ private:
         return text;
     }
 
+    struct Components {
+        double east, north, eastErr, northErr;
+    };
+    // A plot copy's displacement and errors as the station gave them. Geographic stations carry
+    // grid displacements (true east and north carried into the grid by the Jacobian J of the
+    // projection at the station, the errors as independent components); this undoes that.
+    Components givenComponents(const AdequateStation& st, double easting, double northing) const {
+        Components c{st.u2().value_or(0), st.u1().value_or(0), st.u2Err().value_or(0), st.u1Err().value_or(0)};
+        if (in_.coordinatesFormat != "LL") return c;
+        const GridGeometry g = gridGeometryAtGridPoint(easting, northing, zone_, false);
+        const auto& J = g.jacobian;
+        const double det = J[0][0] * J[1][1] - J[0][1] * J[1][0];
+        // Squared errors: (gE², gN²) = J∘J · (e², n²).
+        const double a = J[0][0] * J[0][0], b = J[0][1] * J[0][1], p = J[1][0] * J[1][0], q = J[1][1] * J[1][1];
+        const double det2 = a * q - b * p;
+        if (!g.valid || det == 0 || det2 == 0) return c;
+        const Components grid = c;
+        c.east = (J[1][1] * grid.east - J[0][1] * grid.north) / det;
+        c.north = (-J[1][0] * grid.east + J[0][0] * grid.north) / det;
+        const double e2 = grid.eastErr * grid.eastErr, n2 = grid.northErr * grid.northErr;
+        c.eastErr = std::sqrt(std::max(0.0, (q * e2 - b * n2) / det2));
+        c.northErr = std::sqrt(std::max(0.0, (-p * e2 + a * n2) / det2));
+        return c;
+    }
+
     std::string stations() const {
         if (!s_.showStations && !s_.showDisplVectors) return {};
         std::string vectors, points;
@@ -268,13 +301,15 @@ private:
             const Pair base = ll(e, n);
             if (!kmltext::isFinite(base)) continue;
             const std::string name = "\t\t<Placemark>\n\t\t\t<name>" + xmlEscape(st.stationName()) + "</name>\n";
+            // The vector is drawn in the grid; the description gives what the station file holds.
+            const Components given = givenComponents(st, e, n);
             const std::string description =
                 st.u1Err() && st.u2Err()
                     ? cformat("\t\t\t<description>Displ. Vector: east (m) = %.5f; error east (m) = %.5f; "
                               "north (m) = %.5f; error north (m) = %.5f</description>\n",
-                              east, *st.u2Err(), north, *st.u1Err())
+                              given.east, given.eastErr, given.north, given.northErr)
                     : cformat("\t\t\t<description>Displ. Vector: east (m) = %.5f; north (m) = %.5f</description>\n",
-                              east, north);
+                              given.east, given.north);
             if (s_.showDisplVectors) {
                 const Pair tip = ll(e + sign * east * s_.scaleDispl, n + sign * north * s_.scaleDispl);
                 if (kmltext::isFinite(tip)) {

@@ -44,15 +44,25 @@ std::string segment(const Strain& strain, const Zone& zone, const std::string& d
     return text;
 }
 
+// A grid trend as an azimuth from true north.
+double trueAzimuth(double trend, double convergence) {
+    if (convergence == 0) return trend;
+    double a = trend - convergence;
+    if (a < 0) a += 360;
+    if (a >= 360) a -= 360;
+    return a;
+}
+
 }  // namespace
 
 std::string extTickString(const Strain& strain, double utmZone1, double utmZone2, double lambda0,
                           const std::string& heading, double scaleReal, double scalePASP,
-                          double basicTickLength) {
+                          double basicTickLength, double convergence) {
     const std::string description =
         heading + cformat("Extension magnitude = %.4e; Extension error = %.4e; Orientation = %.2f; "
                           "Orientation error = %.2f",
-                          strain.emax, strain.emaxErr, strain.trendEmax, strain.trendEmaxErr);
+                          strain.emax, strain.emaxErr, trueAzimuth(strain.trendEmax, convergence),
+                          strain.trendEmaxErr);
     const char* style = std::fabs(strain.emax) > strain.emaxErr ? "#extN" : "#extNT";
     const double half = std::max(0.0, 1 + scalePASP * strain.emax) * basicTickLength / 2;
     return segment(strain, zoneOf(utmZone1, utmZone2, lambda0), description, style, strain.trendEmax,
@@ -61,11 +71,12 @@ std::string extTickString(const Strain& strain, double utmZone1, double utmZone2
 
 std::string shTickString(const Strain& strain, double utmZone1, double utmZone2, double lambda0,
                          const std::string& heading, double scaleReal, double scalePASP,
-                         double basicTickLength) {
+                         double basicTickLength, double convergence) {
     const std::string description =
         heading + cformat("Shortening magnitude = %.4e; Shortening error = %.4e; Orientation = %.2f; "
                           "Orientation error = %.2f",
-                          strain.emin, strain.eminErr, strain.trendEmin, strain.trendEminErr);
+                          strain.emin, strain.eminErr, trueAzimuth(strain.trendEmin, convergence),
+                          strain.trendEminErr);
     const char* style = std::fabs(strain.emin) > strain.eminErr ? "#shN" : "#shNT";
     // A shortening is negative, so its tick is shorter than the basic length, down to nothing.
     const double half = std::max(0.0, 1 + scalePASP * strain.emin) * basicTickLength / 2;
@@ -75,7 +86,7 @@ std::string shTickString(const Strain& strain, double utmZone1, double utmZone2,
 
 std::string maxShTickString(const Strain& strain, double utmZone1, double utmZone2, double lambda0,
                             const std::string& heading, double scaleReal, double scalePASP,
-                            double basicTickLength) {
+                            double basicTickLength, double convergence) {
     const Zone zone = zoneOf(utmZone1, utmZone2, lambda0);
     const bool significant = std::fabs(strain.maxSh) > strain.maxShErr;
     // Unlike the extension and shortening ticks, the planes' length is not clamped at zero.
@@ -89,12 +100,12 @@ std::string maxShTickString(const Strain& strain, double utmZone1, double utmZon
     std::string text = segment(
         strain, zone,
         heading + cformat("RL shear plane: Shear magnitude = %.4e; Shear error = %.4e; Orientation = %.2f",
-                          strain.maxSh, strain.maxShErr, right),
+                          strain.maxSh, strain.maxShErr, trueAzimuth(right, convergence)),
         significant ? "#rlN" : "#rlNT", right, half, scaleReal);
     text += segment(
         strain, zone,
         heading + cformat("LL shear plane: Shear magnitude = %.4e; Shear error = %.4e; Orientation = %.2f",
-                          strain.maxSh, strain.maxShErr, left),
+                          strain.maxSh, strain.maxShErr, trueAzimuth(left, convergence)),
         significant ? "#llN" : "#llNT", left, half, scaleReal);
     return text;
 }

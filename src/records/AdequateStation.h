@@ -7,6 +7,7 @@
 // of the 200 of a full record.
 
 #include <string>
+#include <vector>
 
 #include "OptionalNumber.h"
 
@@ -33,12 +34,19 @@ public:
     double distance() const { return distance_; }
     void setDistance(double v) { distance_ = v; }
 
+    // Geographic data only (empty otherwise): the displacement of this station, in the computation
+    // frame, under a unit rotation of the Earth about each of its three Earth-centred axes; nine
+    // numbers, the three components (u1, u2, u3) for the x, then the y, then the z axis.
+    const std::vector<double>& rotationBasis() const { return rotationBasis_; }
+    void setRotationBasis(std::vector<double> v) { rotationBasis_ = std::move(v); }
+
     bool operator==(const AdequateStation&) const = default;
 
 private:
     std::string stationName_;
     Number x1fp_, x2fp_, x3fp_, u1_, u2_, u3_, u1Err_, u2Err_, u3Err_, radius_;
     double distance_ = 0;
+    std::vector<double> rotationBasis_;
 };
 
 }  // namespace ostrel

@@ -215,7 +215,7 @@ TEST(CellDriversWeighted, NegligibleWeightsLeftOutGiveTheFullSumResult) {
         FitStatus status;
         const Strain full = bridge::strainForStations(TheOperator(), doc.adeqStationsForPlot(), doc.parMD(), true, 10,
                                                       c1, c2, 2, doc.arrayLim()[11], doc.minError(), false, nullptr,
-                                                      &status);
+                                                      std::nullopt, &status);
         // A fit only stations of negligible weight could determine (a cell far out with one
         // station of real weight) has no result; every other well-conditioned one equals the full
         // sum. Measured differences reach 1.6e-8 relative in cells by the ring, unchanged when the

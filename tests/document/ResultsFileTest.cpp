@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <GeographicLib/TransverseMercator.hpp>
+
 #include <QTemporaryDir>
 
 #include "DocumentFixtures.h"
+#include "records/NumberText.h"
 
 namespace ostrel {
 namespace {
@@ -107,7 +110,12 @@ TEST(ResultsFile, GeographicLocationsAreLongitudeAndLatitude) {
     withResults(doc, sample(en.second, en.first, 0), sample(en.second, en.first, 0));
     const QString text = doc.strainResultsText();
     EXPECT_TRUE(text.startsWith("2D Strain\n\nBest fit for all:\n\nx\ty\temax"));
-    EXPECT_TRUE(text.contains("\n-122.2500\t38.2500\t1.5000e-06\t30.00\t")) << text.toStdString();
+    // The record's grid trend of 30 degrees is written as an azimuth from true north: 30 plus the
+    // bearing of grid north there.
+    double x, y, gamma, k;
+    GeographicLib::TransverseMercator::UTM().Forward(z.lambda0 * TheOperator::radian, 38.25, -122.25, x, y, gamma, k);
+    const QString row = QString::fromStdString(cformat("\n-122.2500\t38.2500\t1.5000e-06\t%.2f\t", 30 + gamma));
+    EXPECT_TRUE(text.contains(row)) << text.toStdString() << row.toStdString();
 }
 
 TEST(ResultsFile, ThreeDimensionalRowsGoBackToTheStationsAxes) {

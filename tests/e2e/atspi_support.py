@@ -55,11 +55,26 @@ def application(name, timeout=30.0):
     return wait_for(f"application {name}", probe, timeout)
 
 
+def descendants(root):
+    """(parent, node) pairs below `root`, breadth first, without entering tables: their cells are
+    many and never looked for."""
+    level = [root]
+    while level:
+        following = []
+        for parent in level:
+            for i in range(parent.childCount):
+                node = parent.getChildAtIndex(i)
+                if node is None:
+                    continue
+                yield parent, node
+                if node.getRole() != pyatspi.ROLE_TABLE:
+                    following.append(node)
+        level = following
+
+
 def find(root, role=None, name=None, contains=None, timeout=20.0):
     """The first descendant of `root` with the given role and exact name (or name part)."""
     def matches(node):
-        if node is None:
-            return False
         if role is not None and node.getRole() != role:
             return False
         if name is not None and node.name != name:
@@ -69,41 +84,16 @@ def find(root, role=None, name=None, contains=None, timeout=20.0):
         return True
 
     def probe():
-        # Breadth first, without entering tables: their cells are many and never searched for.
-        level = [root]
-        while level:
-            following = []
-            for node in level:
-                for i in range(node.childCount):
-                    child = node.getChildAtIndex(i)
-                    if matches(child):
-                        return child
-                    if child is not None and child.getRole() != pyatspi.ROLE_TABLE:
-                        following.append(child)
-            level = following
-        return None
+        return next((node for _, node in descendants(root) if matches(node)), None)
     label = f"{pyatspi.Role(role) if role is not None else 'node'} named {name or contains!r}"
     return wait_for(label, probe, timeout)
 
 
 def unnamed_controls(root, roles):
-    """Controls of the given roles without an accessible name, as "role under parent" texts
-    (tables are not entered)."""
-    missing = []
-    level = [root]
-    while level:
-        following = []
-        for node in level:
-            for i in range(node.childCount):
-                child = node.getChildAtIndex(i)
-                if child is None:
-                    continue
-                if child.getRole() in roles and not (child.name or "").strip():
-                    missing.append(f"{child.getRoleName()} under {node.getRoleName()} {node.name!r}")
-                if child.getRole() != pyatspi.ROLE_TABLE:
-                    following.append(child)
-        level = following
-    return missing
+    """Controls of the given roles without an accessible name, as "role under parent" texts."""
+    return [f"{node.getRoleName()} under {parent.getRoleName()} {parent.name!r}"
+            for parent, node in descendants(root)
+            if node.getRole() in roles and not (node.name or "").strip()]
 
 
 def press(node):

@@ -431,6 +431,7 @@ private slots:
         QVERIFY(QFile::exists(path));
         QVERIFY(!w->isWindowModified());
         QVERIFY(w->windowTitle().startsWith(QStringLiteral("saved.ostrel")));
+        QCOMPARE(app_.recentFiles().front(), QFileInfo(path).absoluteFilePath());  // Open Recent
 
         DocumentWindow* again = app_.openPath(path);
         QCOMPARE(again, w);  // the open document comes to the front

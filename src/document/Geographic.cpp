@@ -1,0 +1,106 @@
+// Geographic data ("LL") in the projection grid: the stations' displacements as grid displacements
+// at their own positions, and the grid's scale variation and convergence at a result's location.
+//
+// Geographic displacements are metres true east and true north, but the stations are fitted at
+// their grid positions in one zone. The grid's north turns against true north by the meridian
+// convergence, which changes from station to station, and its scale k differs from 1 and varies
+// across the grid. So each station's displacement is carried into the grid at its own position
+// (turned by its convergence, scaled by its point scale), and the engine removes the part of the
+// grid gradient that comes from the variation of k (GridScale). Trends computed in the grid are
+// turned back to azimuths from true north where they are reported.
+
+#include <cmath>
+
+#include "document/MyDocument.h"
+#include "engine/GridGeometry.h"
+
+namespace ostrel {
+
+MyDocument::GridDisplacement MyDocument::gridDisplacement(const Station& s) const {
+    const bool initial = referenceFrame_ != "f";
+    const auto& lon = initial ? s.x1i() : s.x1f();
+    const auto& lat = initial ? s.x2i() : s.x2f();
+    GridDisplacement out;
+    if (!lon || !lat) {
+        // No position in the present frame (the preparation has not run since an edit): the
+        // components as given.
+        out.east = s.u1().value_or(0);
+        out.north = s.u2().value_or(0);
+        out.eastErr = s.u1Err().value_or(0);
+        out.northErr = s.u2Err().value_or(0);
+        return out;
+    }
+    const GridGeometry g = gridGeometryAt(*lon, *lat, avUtmZone_, false);
+    // The C formats give both positions: their difference in the grid is already a grid
+    // displacement.
+    const bool bothPositions = (stationsFormat_ == 2 || stationsFormat_ == 3) && s.x1i() && s.x2i() && s.x1f() &&
+                               s.x2f();
+    Pair v;
+    if (bothPositions) {
+        const ZoneTriple& z = avUtmZone_;
+        const Pair a = TheOperator::utmForLongitude(*s.x1i(), *s.x2i(), z.zoneLong, z.zoneLat, z.lambda0);
+        const Pair b = TheOperator::utmForLongitude(*s.x1f(), *s.x2f(), z.zoneLong, z.zoneLat, z.lambda0);
+        v = {b.first - a.first, b.second - a.second};
+    } else {
+        v = g.toGrid(s.u1().value_or(0), s.u2().value_or(0));
+    }
+    out.east = v.first;
+    out.north = v.second;
+    const EarthFrame f = earthFrameAt(*lon, *lat);
+    for (int k = 0; k < 3; ++k) {
+        const Pair r = g.toGrid(f.rigid[k][0], f.rigid[k][1]);
+        out.rigid[k] = {r.first, r.second, f.rigid[k][2]};
+    }
+    // Independent east and north errors, carried into the grid axes.
+    const double e1 = s.u1Err().value_or(0), e2 = s.u2Err().value_or(0);
+    out.eastErr = std::hypot(g.jacobian[0][0] * e1, g.jacobian[0][1] * e2);
+    out.northErr = std::hypot(g.jacobian[1][0] * e1, g.jacobian[1][1] * e2);
+    return out;
+}
+
+bridge::Vec3 MyDocument::toComputationFrame(const bridge::Vec3& v) const {
+    // 2D: (northing, easting) with the vertical third, downwards so that the frame stays
+    // right-handed; 3D: the frame of the present slice.
+    if (dimension_ != 3) return {v[1], v[0], -v[2]};
+    return bridge::projectCoordinates(v, poleOfSlice());
+}
+
+std::optional<GridScale> MyDocument::gridScaleAt(double p1, double p2, double z) const {
+    if (coordinatesFormat_ != "LL") return std::nullopt;
+    const bridge::Vec3 x = dimension_ != 3 ? bridge::Vec3{p2, p1, 0} : bridge::toReference({p1, p2, z}, poleOfSlice());
+    const ZoneTriple& zone = avUtmZone_;
+    const Pair ll = TheOperator::llForEasting(x[0], x[1], zone.zoneLong, zone.zoneLat, zone.lambda0);
+    if (!std::isfinite(ll.first) || !std::isfinite(ll.second)) return std::nullopt;
+    const GridGeometry g = gridGeometryAt(ll.first, ll.second, zone);
+    if (!g.valid) return std::nullopt;
+    GridScale out;
+    out.location = {p1, p2, z};
+    out.gradLnScale = toComputationFrame({g.gradLnScale.first, g.gradLnScale.second, 0});
+    out.vertical = toComputationFrame({0, 0, 1});
+    out.convergence = g.convergence;
+    const EarthFrame f = earthFrameAt(ll.first, ll.second);
+    out.upEarth = f.up;
+    for (int k = 0; k < 3; ++k) {
+        const Pair r = g.toGrid(f.rigid[k][0], f.rigid[k][1]);
+        const bridge::Vec3 b = toComputationFrame({r.first, r.second, f.rigid[k][2]});
+        for (int i = 0; i < 3; ++i) out.rotationBasis[std::size_t(3 * k + i)] = b[i];
+    }
+    return out;
+}
+
+std::vector<double> MyDocument::rotationBasisOf(const GridDisplacement& g) const {
+    std::vector<double> out(9);
+    for (int k = 0; k < 3; ++k) {
+        const bridge::Vec3 b = toComputationFrame(g.rigid[k]);
+        for (int i = 0; i < 3; ++i) out[std::size_t(3 * k + i)] = b[i];
+    }
+    return out;
+}
+
+double MyDocument::convergenceAtGridPoint(double easting, double northing) const {
+    if (coordinatesFormat_ != "LL") return 0;
+    const GridGeometry g = gridGeometryAtGridPoint(easting, northing, avUtmZone_, false);
+    return g.valid ? g.convergence : 0;
+}
+
+}  // namespace ostrel
