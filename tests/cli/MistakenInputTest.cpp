@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "CliTestSupport.h"
 
@@ -130,11 +131,18 @@ TEST(CliMistakenInput, StationsAcrossTheAntimeridianMakeOneNetwork) {
                                 dir.path("r.txt")});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string results = slurp(dir.path("r.txt"));
-    // The best fit sits among the stations, and its largest extension is the 1e-7 eastwards
-    // (to the 0.2% of the spherical positions above), trending east.
-    EXPECT_NE(results.find("\t-17.00"), std::string::npos) << results;
-    EXPECT_NE(results.find("\t9.98"), std::string::npos) << results;
-    EXPECT_NE(results.find("e-08\t89."), std::string::npos) << results;
+    // The best fit sits among the stations, and its largest extension is the 1e-7 eastwards (to
+    // the 0.2% of the spherical positions above), trending east.
+    const std::size_t row = results.rfind("\n-179.") != std::string::npos ? results.rfind("\n-179.")
+                                                                           : results.rfind("\n179.");
+    ASSERT_NE(row, std::string::npos) << results;
+    std::vector<double> fields;
+    std::istringstream in(results.substr(row + 1));
+    for (double v; fields.size() < 4 && in >> v;) fields.push_back(v);
+    ASSERT_EQ(fields.size(), 4u) << results;
+    EXPECT_NEAR(fields[1], -17.0, 0.01);
+    EXPECT_NEAR(fields[2], 1e-7, 2e-10);
+    EXPECT_NEAR(fields[3], 90.0, 0.5);
 }
 
 }  // namespace
