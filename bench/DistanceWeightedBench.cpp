@@ -2,7 +2,7 @@
 // fixed density (stations fill a square, 1 per unit area; alpha 2 units).
 //
 // BM_DwAtStation/N: the fit the driver makes at a station, of the stations whose weight is not
-// negligible (MyDocument::dwGroup), for a fixed sample of 200 stations out of N. BM_DwAtStationFull/N:
+// negligible (dwGroup), for a fixed sample of 200 stations out of N. BM_DwAtStationFull/N:
 // the fit of all N stations at the same points, the sum the former leaves out nothing of. Compare
 // the time per item: the first stays flat as N grows (the whole run grows near-linearly), the
 // second grows with N (the whole run quadratically).
@@ -70,7 +70,7 @@ void fitSample(benchmark::State& state, bool full) {
                 benchmark::DoNotOptimize(
                     bridge::strainForStations(engine, a, parameters, true, kAlpha, p1, p2, 2, 0, me, false, nullptr));
             } else {
-                const std::vector<AdequateStation> group = MyDocument::dwGroup(*s.tree, a, p1, p2, kAlpha);
+                const std::vector<AdequateStation> group = dwGroup(*s.tree, a, p1, p2, kAlpha);
                 benchmark::DoNotOptimize(
                     bridge::strainForStations(engine, group, parameters, true, kAlpha, p1, p2, 2, 0, me, false, nullptr));
             }

@@ -1,6 +1,7 @@
 #include "CliSupport.h"
 
 #include "engine/TheOperator.h"
+#include "records/TextFile.h"
 
 #include <sys/stat.h>
 
@@ -90,8 +91,63 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<std
     return parsed;
 }
 
-std::optional<StationsReadResult> readStationsOrReport(const std::string& path) {
-    StationsReadResult read = stationsFromTextFile(path);
+const char* const kInputOptionsHelp =
+    "Station inputs:\n"
+    "  Ostrel station files (a header line such as 'Xe 2 LL', then one station a line), and GNSS\n"
+    "  velocity files, read as LL stations with velocities in metres per year:\n"
+    "    psvelo   lon lat ve vn se sn corr [name], whitespace-separated, mm/yr unless --units says\n"
+    "    csv      comma-separated columns under a header line naming them\n"
+    "    table    whitespace-separated columns under a header line (it may begin with '#')\n"
+    "    ogr      the first point layer of a vector data set (.gpkg, .geojson, .shp, .fgb, ...)\n"
+    "  --input-format ostrel|psvelo|csv|table|ogr\n"
+    "                         the layout of the input; recognised from its name and first lines\n"
+    "                         when not given\n"
+    "  --columns KEY=COLUMN,...\n"
+    "                         which column holds each quantity, KEY one of name, lon, lat, ve, vn,\n"
+    "                         se, sn, corr; columns with common names (Lon, Latitude, dE, sig_ve,\n"
+    "                         Site, ...) are found without it\n"
+    "  --units mm/yr|m/yr|mm|m\n"
+    "                         the unit of the velocities and errors; needed for csv, table and ogr\n"
+    "  '-' as the input reads standard input.\n";
+
+std::optional<StationInputOptions> inputOptions(const ParsedArgs& parsed, std::string* problem) {
+    StationInputOptions options;
+    if (const auto format = parsed.option("--input-format")) {
+        const std::optional<StationLayout> layout = stationLayoutForName(*format);
+        if (!layout) {
+            *problem = "--input-format takes ostrel, psvelo, csv, table or ogr, not '" + *format + "'";
+            return std::nullopt;
+        }
+        options.layout = *layout;
+    }
+    if (const auto units = parsed.option("--units")) {
+        options.unitsPerMetre = unitsPerMetreForName(*units);
+        if (!options.unitsPerMetre) {
+            *problem = "--units takes mm/yr, m/yr, mm or m, not '" + *units + "'";
+            return std::nullopt;
+        }
+    }
+    if (const auto columns = parsed.option("--columns")) {
+        const auto chosen = parseColumnChoice(*columns, problem);
+        if (!chosen) return std::nullopt;
+        options.columns = *chosen;
+    }
+    return options;
+}
+
+bool writeOutput(std::string_view command, const std::string& path, std::string_view bytes) {
+    if (path == "-") {
+        printOut(bytes);
+        return true;
+    }
+    const WriteFileResult written = writeFileAtomically(path, bytes);
+    if (!written.ok) printErr("ostrel-cli " + std::string(command) + ": cannot write " + written.error + "\n");
+    return written.ok;
+}
+
+std::optional<StationsReadResult> readStationsOrReport(const std::string& path, const StationInputOptions& options,
+                                                       StationLayout* layoutUsed) {
+    StationsReadResult read = readStationInput(path, options, layoutUsed);
     if (!read.okayToRead) {
         printErr("Cannot read file\n" + read.reason + "\n");
         return std::nullopt;

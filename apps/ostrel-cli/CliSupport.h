@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gis/StationInput.h"
 #include "stationfiles/StationFileReader.h"
 
 namespace ostrel::cli {
@@ -47,9 +48,20 @@ struct ParsedArgs {
 };
 ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<std::string_view>& valued);
 
-// Reads a station file; on refusal prints "Cannot read file" and the reason (path, line, rule)
-// on standard error and returns nothing.
-std::optional<StationsReadResult> readStationsOrReport(const std::string& path);
+// The options that say how to read a station input, and their help text.
+inline constexpr std::string_view kInputOptionNames[] = {"--input-format", "--columns", "--units"};
+extern const char* const kInputOptionsHelp;
+// The input options given; on a bad value returns nothing and says why in `problem`.
+std::optional<StationInputOptions> inputOptions(const ParsedArgs& parsed, std::string* problem);
+
+// Reads a station file or velocity table ("-" for standard input); on refusal prints "Cannot read
+// file" and the reason (path, line, rule) on standard error and returns nothing.
+std::optional<StationsReadResult> readStationsOrReport(const std::string& path, const StationInputOptions& options = {},
+                                                       StationLayout* layoutUsed = nullptr);
+
+// Writes `bytes` to `path` atomically, or to standard output for "-"; on failure prints
+// "ostrel-cli <command>: cannot write PATH: reason" and returns false.
+bool writeOutput(std::string_view command, const std::string& path, std::string_view bytes);
 
 // Geographic stations that one UTM zone cannot hold: prints why (naming the file) and returns
 // true. Projecting them would put stations thousands of kilometres off.

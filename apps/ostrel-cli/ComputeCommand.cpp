@@ -7,12 +7,19 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <optional>
 
 #include "CliSupport.h"
+#include "ProjectVersion.h"
 #include "PlotOptions.h"
+#include "document/GisExport.h"
 #include "document/MyDocument.h"
+#include "gis/StrainCrosses.h"
+#include "gis/StrainRaster.h"
+#include "gis/TidyTable.h"
+#include "gis/VectorLayers.h"
 #include "document/SaveFile.h"
 #include "records/NumberText.h"
 
@@ -67,14 +74,30 @@ constexpr const char* kHelp =
     "                         are printed on standard output\n"
     "  --history FILE         the strain history: every calculation report\n"
     "  --save FILE            the document, saved for ostrel-cli and the application\n"
+    "  --table FILE           a tidy CSV table: one row per estimate (kind, name, position, every\n"
+    "                         quantity with its error, stations used, chi-square); '-' for\n"
+    "                         standard output\n"
+    "  --export FILE          GIS layers of the stations and every result (.gpkg: all layers in\n"
+    "                         one file; .geojson, .shp, .fgb: one file a layer, FILE_<layer>.ext)\n"
+    "  --crosses FILE         strain crosses for GMT's psvelo -Sx: lon lat eps1 eps2 azimuth (of\n"
+    "                         eps2, the shortening), one line per result; '-' for standard output\n"
+    "  --scale-errors         in the table, layers and rasters: errors times the square root of\n"
+    "                         their fit's reduced chi-square (the factor is the field error_scale)\n"
+    "  --export-raster FILE   the grid's quantities as raster bands (.tif or .nc), NaN where a\n"
+    "                         cell has no result\n"
     "Estimates without a result (a singular fit, a point the data do not surround) are left out of\n"
     "every output and counted on standard error, naming the first few; so are ill-conditioned fits\n"
-    "(some combination of the gradient determined over 1000 times less well than the best one).\n";
+    "(some combination of the gradient determined over 1000 times less well than the best one).\n"
+    "Examples:\n"
+    "  ostrel-cli compute velocities.vel --best-fit --table strain.csv\n"
+    "  ostrel-cli compute solution.csv --units mm/yr --columns name=Site,ve=dE,vn=dN --best-fit\n"
+    "  ostrel-cli compute norcal.txt --grid-dw 25:40 --export strain.gpkg --export-raster strain.tif\n";
 constexpr const char* kExitHelp =
     "Exit status: 0 success, 1 usage error, 2 input or output error, or a requested result that\n"
     "came out empty.\n";
 
-// A progress bar on standard error, drawn only on a terminal.
+// A progress bar on standard error, drawn only on a terminal and only once a run has taken more
+// than a second, so that quick runs print nothing.
 class ProgressBar {
 public:
     explicit ProgressBar(MyDocument& doc) : enabled_(isatty(STDERR_FILENO) != 0) {
@@ -82,15 +105,20 @@ public:
         QObject::connect(&doc, &MyDocument::progressStarted, [this](const QString& text, bool) {
             text_ = text.toStdString();
             value_ = 0;
-            draw();
+            started_ = std::chrono::steady_clock::now();
+            shown_ = false;
         });
         QObject::connect(&doc, &MyDocument::progressAdvanced, [this](double by) {
             const int before = int(value_);
             value_ = std::min(100.0, value_ + by);
-            if (int(value_) != before) draw();
+            if (int(value_) != before && std::chrono::steady_clock::now() - started_ >= std::chrono::seconds(1)) {
+                shown_ = true;
+                draw();
+            }
         });
         QObject::connect(&doc, &MyDocument::progressFinished, [this] {
-            if (!text_.empty()) printErr("\r\033[K");
+            if (shown_) printErr("\r\033[K");
+            shown_ = false;
             text_.clear();
         });
     }
@@ -103,8 +131,10 @@ private:
     }
 
     bool enabled_;
+    bool shown_ = false;
     std::string text_;
     double value_ = 0;
+    std::chrono::steady_clock::time_point started_;
 };
 
 std::vector<std::string> splitList(const std::string& text, char sep) {
@@ -159,16 +189,28 @@ CellsPath outlineInComputationFrame(MyDocument& doc, const Polygon& polygon) {
     return path;
 }
 
+// Where the outputs came from: the program, the input and every option given.
+std::vector<std::pair<std::string, std::string>> provenance(const std::string& input, const ParsedArgs& parsed) {
+    std::vector<std::pair<std::string, std::string>> out = {{"program", std::string("ostrel-cli ") + kProjectVersion},
+                                                           {"input_file", input}};
+    std::string settings;
+    for (const auto& [name, value] : parsed.options) settings += (settings.empty() ? "" : " ") + name + "=" + value;
+    out.emplace_back("settings", settings);
+    return out;
+}
+
 }  // namespace
 
 int runCompute(const std::vector<std::string>& argsIn) {
     if (wantsHelp(argsIn)) {
         printOut(kHelp);
         printOut(kPlotOptionsHelp);
+        printOut(kInputOptionsHelp);
         printOut(kExitHelp);
         return kExitSuccess;
     }
-    bool bestFit = false, bestFitSelected = false, as2D = false, delaunay = false, dwEverywhere = false;
+    bool bestFit = false, bestFitSelected = false, as2D = false, delaunay = false, dwEverywhere = false,
+         scaleErrors = false;
     std::vector<std::string> args;
     for (const std::string& a : argsIn) {
         if (a == "--best-fit") bestFit = true;
@@ -176,15 +218,21 @@ int runCompute(const std::vector<std::string>& argsIn) {
         else if (a == "--best-fit-selected") bestFitSelected = true;
         else if (a == "--as-2d") as2D = true;
         else if (a == "--delaunay") delaunay = true;
+        else if (a == "--scale-errors") scaleErrors = true;
         else args.push_back(a);
     }
     std::vector<std::string_view> valued = {"--frame",      "--errors",   "--slice",   "--datum",
                                             "--width",      "--inclined", "--deactivate", "--select",
                                             "--at-stations", "--at-point", "--results", "--history", "--save",
-                                            "--min-angle",  "--grid-nn",  "--grid-dw",  "--outline"};
+                                            "--min-angle",  "--grid-nn",  "--grid-dw",  "--outline",
+                                            "--table", "--export", "--export-raster", "--crosses"};
     valued.insert(valued.end(), std::begin(kPlotOptionNames), std::end(kPlotOptionNames));
+    valued.insert(valued.end(), std::begin(kInputOptionNames), std::end(kInputOptionNames));
     const ParsedArgs parsed = parseArgs(args, valued);
     if (!parsed.problem.empty()) return usageError("compute", parsed.problem);
+    std::string inputProblem;
+    const std::optional<StationInputOptions> input = inputOptions(parsed, &inputProblem);
+    if (!input) return usageError("compute", inputProblem);
     if (parsed.positional.size() != 1) return usageError("compute", "give exactly one station file or document");
     const std::string& path = parsed.positional.front();
 
@@ -267,6 +315,15 @@ int runCompute(const std::vector<std::string>& argsIn) {
     const std::optional<std::string> outlinePath = parsed.option("--outline");
     if (outlinePath && cellKinds == 0) return usageError("compute", "--outline needs --delaunay, --grid-nn or --grid-dw");
 
+    if (const auto vectors = parsed.option("--export"); vectors && !isVectorExportPath(*vectors))
+        return usageError("compute", "--export writes .gpkg, .geojson, .shp or .fgb files, not '" + *vectors + "'");
+    if (const auto raster = parsed.option("--export-raster")) {
+        if (!isRasterExportPath(*raster))
+            return usageError("compute", "--export-raster writes .tif or .nc files, not '" + *raster + "'");
+        if (!gridNN && !gridDW && !isSavedDocumentFile(path))
+            return usageError("compute", "--export-raster needs --grid-nn or --grid-dw");
+    }
+
     std::string plotProblem;
     const std::optional<PlotOptions> plotOptions = PlotOptions::parse(parsed, &plotProblem);
     if (!plotOptions) return usageError("compute", plotProblem);
@@ -276,7 +333,8 @@ int runCompute(const std::vector<std::string>& argsIn) {
         for (const auto& [name, value] : parsed.options) {
             if (name == "--outline") inputs.push_back(value);
             if (name == "--results" || name == "--history" || name == "--save" || name == "--plot" ||
-                name == "--scale-bar" || name == "--kml")
+                name == "--scale-bar" || name == "--kml" || name == "--table" || name == "--export" ||
+                name == "--crosses" || name == "--export-raster")
                 outputs.push_back(value);
         }
         if (const int refused = refuseOutputOverInput("compute", outputs, inputs)) return refused;
@@ -285,6 +343,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
     MyDocument doc;
     doc.setDwSupportRule(!dwEverywhere);
     ProgressBar progress(doc);
+    StationLayout layoutUsed = StationLayout::Ostrel;
     if (isSavedDocumentFile(path)) {
         QString error;
         if (!doc.loadFromFile(QString::fromStdString(path), &error)) {
@@ -292,7 +351,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
             return kExitInputOutput;
         }
     } else {
-        std::optional<StationsReadResult> read = readStationsOrReport(path);
+        std::optional<StationsReadResult> read = readStationsOrReport(path, *input, &layoutUsed);
         if (!read || refuseTooWideForOneZone(path, *read)) return kExitInputOutput;
         doc.setReadStations(ReadStations{read->stationsFormat, read->newDimension, read->newCoordinatesFormat,
                                          read->newUtmZone, std::move(read->readStations)});
@@ -494,13 +553,17 @@ int runCompute(const std::vector<std::string>& argsIn) {
 
     std::string error;
     const std::optional<std::string> results = parsed.option("--results");
+    const std::optional<std::string> table = parsed.option("--table"), vectors = parsed.option("--export"),
+                                     raster = parsed.option("--export-raster"), crosses = parsed.option("--crosses");
+    // A table or crosses on standard output take the place of the results there.
+    const bool standardOutputTaken = table == "-" || crosses == "-";
     if (results) {
         QString failure;
         if (!doc.writeStrainToText(QString::fromStdString(*results), &failure)) {
             printErr("ostrel-cli compute: cannot write " + failure.toStdString() + "\n");
             return kExitInputOutput;
         }
-    } else {
+    } else if (!standardOutputTaken) {
         doc.produceStrainResults([](std::string_view piece) {
             printOut(piece);
             return true;
@@ -510,6 +573,27 @@ int runCompute(const std::vector<std::string>& argsIn) {
         if (!writeText(*history, doc.strainHistory().toUtf8(), &error)) {
             printErr("ostrel-cli compute: cannot write " + error + "\n");
             return kExitInputOutput;
+        }
+    }
+    if (table || vectors || raster || crosses) {
+        StrainEstimates set = strainEstimatesForDocument(doc, layoutUsed != StationLayout::Ostrel,
+                                                         provenance(path, parsed));
+        set.scaleErrors = scaleErrors;
+        if (scaleErrors) set.metadata.emplace_back("errors", "scaled by the square root of the reduced chi-square");
+        if (table && !writeOutput("compute", *table, tidyTableText(set))) return kExitInputOutput;
+        if (crosses && !writeOutput("compute", *crosses, strainCrossesText(set))) return kExitInputOutput;
+        if (vectors) {
+            const VectorExportResult written = writeVectorLayers(set, *vectors);
+            if (!written.ok) {
+                printErr("ostrel-cli compute: cannot write " + written.error + "\n");
+                return kExitInputOutput;
+            }
+        }
+        if (raster) {
+            if (const std::string problem = writeStrainRaster(set, *raster); !problem.empty()) {
+                printErr("ostrel-cli compute: cannot write " + problem + "\n");
+                return kExitInputOutput;
+            }
         }
     }
     if (const auto save = parsed.option("--save")) {

@@ -19,6 +19,10 @@ constexpr const char* kHelp =
     "  --frame     which positions choose that zone: initial (i, the default) or final (f)\n"
     "Plain (no coordinates) files can be written only with --to none. OUT is replaced\n"
     "atomically; nothing is written when IN holds no stations.\n"
+    "Examples:\n"
+    "  ostrel-cli convert stations.txt stations_utm.txt --to UTM\n"
+    "  ostrel-cli convert velocities.vel stations.txt --to LL      (psvelo mm/yr to m/yr)\n"
+    "  cat solution.csv | ostrel-cli convert - stations.txt --to LL --units mm/yr\n"
     "Exit status: 0 success, 1 usage error, 2 IN cannot be read or OUT cannot be written.\n";
 
 }  // namespace
@@ -26,10 +30,16 @@ constexpr const char* kHelp =
 int runConvert(const std::vector<std::string>& args) {
     if (wantsHelp(args)) {
         printOut(kHelp);
+        printOut(kInputOptionsHelp);
         return kExitSuccess;
     }
-    const ParsedArgs parsed = parseArgs(args, {"--to", "--frame"});
+    std::vector<std::string_view> valued = {"--to", "--frame"};
+    valued.insert(valued.end(), std::begin(kInputOptionNames), std::end(kInputOptionNames));
+    const ParsedArgs parsed = parseArgs(args, valued);
     if (!parsed.problem.empty()) return usageError("convert", parsed.problem);
+    std::string problem;
+    const std::optional<StationInputOptions> input = inputOptions(parsed, &problem);
+    if (!input) return usageError("convert", problem);
     if (parsed.positional.size() != 2) return usageError("convert", "give an input and an output file");
     const std::optional<std::string> to = parsed.option("--to");
     if (!to) return usageError("convert", "say which coordinates to write: --to LL, --to UTM or --to none");
@@ -43,7 +53,7 @@ int runConvert(const std::vector<std::string>& args) {
     const std::string coordFormat = *to == "none" ? "" : *to;
     if (const int refused = refuseOutputOverInput("convert", {out}, {in})) return refused;
 
-    std::optional<StationsReadResult> read = readStationsOrReport(in);
+    std::optional<StationsReadResult> read = readStationsOrReport(in, *input);
     if (!read || (coordFormat == "UTM" && refuseTooWideForOneZone(in, *read))) return kExitInputOutput;
     if (read->newCoordinatesFormat.empty() && !coordFormat.empty()) {
         printErr("Cannot convert\n" + in + ": the positions are plain coordinates, not LL or UTM; use --to none\n");

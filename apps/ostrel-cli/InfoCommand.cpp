@@ -22,6 +22,10 @@ constexpr const char* kHelp =
     "file's own units, so that data in mm or mm/yr stand out from data in m or m/yr.\n"
     "For LL files the zone is the one the stations are projected into: the zone of the centre of\n"
     "their bounding box, negative in the southern hemisphere.\n"
+    "Examples:\n"
+    "  ostrel-cli info examples/norcal_gnss_velocities_m.txt\n"
+    "  ostrel-cli info velocities.vel                      (psvelo columns, mm/yr)\n"
+    "  ostrel-cli info solution.txt --units mm/yr --columns name=Station,ve=Ve,vn=Vn\n"
     "Exit status: 0 success, 1 usage error, 2 the file cannot be read.\n";
 
 std::string line(std::string_view label, std::string_view value) {
@@ -33,20 +37,52 @@ std::string line(std::string_view label, std::string_view value) {
     return out;
 }
 
+// What a station format's columns hold, in words.
+std::string formatInWords(const StationFormat& format) {
+    const std::string_view k = format.keyword;
+    const std::string what = k == "V"    ? "displacements as azimuth, plunge and magnitude"
+                             : k == "C"  ? "initial and final positions"
+                             : k == "X"  ? "displacements"
+                             : k == "Xe" ? "displacements with their errors"
+                                         : "displacements with a DEM error";
+    return what + ", " + std::to_string(format.dimension) + "D";
+}
+
+std::string coordinatesInWords(const std::string& coordinates) {
+    if (coordinates == "LL") return "LL (longitude and latitude in degrees)";
+    if (coordinates == "UTM") return "UTM (easting and northing in metres)";
+    return "none (plain coordinates)";
+}
+
+std::string layoutInWords(StationLayout layout) {
+    switch (layout) {
+        case StationLayout::Psvelo: return "GMT psvelo velocities, converted to metres (per year)";
+        case StationLayout::Csv: return "CSV velocity table, converted to metres (per year)";
+        case StationLayout::Table: return "velocity table under a header line, converted to metres (per year)";
+        case StationLayout::Ogr: return "point layer of a vector data set, converted to metres (per year)";
+        default: return "Ostrel station file";
+    }
+}
+
 }  // namespace
 
 int runInfo(const std::vector<std::string>& args) {
     if (wantsHelp(args)) {
         printOut(kHelp);
+        printOut(kInputOptionsHelp);
         return kExitSuccess;
     }
-    const ParsedArgs parsed = parseArgs(args, {});
+    const ParsedArgs parsed = parseArgs(args, {std::begin(kInputOptionNames), std::end(kInputOptionNames)});
     if (!parsed.problem.empty()) return usageError("info", parsed.problem);
+    std::string problem;
+    const std::optional<StationInputOptions> input = inputOptions(parsed, &problem);
+    if (!input) return usageError("info", problem);
     if (parsed.positional.size() != 1) return usageError("info", "give exactly one station file");
     const std::string& path = parsed.positional.front();
     if (isSavedDocumentFile(path)) return runInfoDocument(path);
 
-    const std::optional<StationsReadResult> read = readStationsOrReport(path);
+    StationLayout layout = StationLayout::Ostrel;
+    const std::optional<StationsReadResult> read = readStationsOrReport(path, *input, &layout);
     if (!read) return kExitInputOutput;
     const StationFormat& format = *StationFormats::format(read->stationsFormat);
     const std::string& coordinates = read->newCoordinatesFormat;
@@ -64,9 +100,10 @@ int runInfo(const std::vector<std::string>& args) {
 
     std::string out;
     out += line("File", path);
-    out += line("Station format", std::string(format.name) + " (" + std::to_string(format.number) + ")");
+    out += line("Read as", layoutInWords(layout));
+    out += line("Station format", std::string(format.name) + " (" + formatInWords(format) + ")");
     out += line("Dimension", cformat("%i", format.dimension));
-    out += line("Coordinates format", coordinates.empty() ? "none" : coordinates);
+    out += line("Coordinates format", coordinatesInWords(coordinates));
     out += line("UTM zone", zone);
     out += line("Stations", std::to_string(stations.size()));
 

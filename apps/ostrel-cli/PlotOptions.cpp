@@ -21,10 +21,11 @@ const char* const kPlotOptionsHelp =
     "  --show LIST, --hide LIST\n"
     "                         layers, separated by commas: stations, labels, vectors, polygons,\n"
     "                         extension, shortening, shear, rotation, ellipses, stereonets,\n"
-    "                         bestfit, points, atstations, cells, grid\n"
+    "                         bestfit, points, atstations, cells, grid, frame (axes or\n"
+    "                         graticule, distance scale and north arrow; shown by default)\n"
     "  --color-by Q           cell colour: extension, extension-error, shortening,\n"
     "                         shortening-error, shear, shear-error, dilatation, dilatation-error,\n"
-    "                         rotation, rotation-error or none\n"
+    "                         rotation, rotation-error, second-invariant or none\n"
     "  --ramp 0..3            colour ramp: blue-white-red, blue-cyan/yellow-red, rainbow,\n"
     "                         blue-yellow-red\n"
     "  --limits auto|symmetric|MIN:MAX\n"
@@ -36,7 +37,7 @@ const char* const kPlotOptionsHelp =
 namespace {
 
 bool PlotSettings::*layerField(const std::string& name) {
-    static const std::array<std::pair<const char*, bool PlotSettings::*>, 15> layers = {{
+    static const std::array<std::pair<const char*, bool PlotSettings::*>, 16> layers = {{
         {"stations", &PlotSettings::showStations},
         {"labels", &PlotSettings::showLabels},
         {"vectors", &PlotSettings::showDisplVectors},
@@ -52,6 +53,7 @@ bool PlotSettings::*layerField(const std::string& name) {
         {"atstations", &PlotSettings::showStrainAtStations},
         {"cells", &PlotSettings::showCells},
         {"grid", &PlotSettings::showGrid},
+        {"frame", &PlotSettings::showMapFrame},
     }};
     for (const auto& [n, field] : layers)
         if (name == n) return field;
@@ -61,8 +63,8 @@ bool PlotSettings::*layerField(const std::string& name) {
 std::optional<int> quantityCode(const std::string& name) {
     static const char* const names[] = {"none",     "extension",        "extension-error", "shortening",
                                         "shortening-error", "shear",    "shear-error",     "dilatation",
-                                        "dilatation-error", "rotation", "rotation-error"};
-    for (int code = 0; code <= 10; ++code)
+                                        "dilatation-error", "rotation", "rotation-error", "second-invariant"};
+    for (int code = 0; code <= 11; ++code)
         if (name == names[code]) return code;
     return std::nullopt;
 }
@@ -169,11 +171,9 @@ int PlotOptions::writeKml(MyDocument& doc) const {
     PlotScene scene;
     updateSceneFromDocument(scene, doc);
     scene.mapping().setScaleAndOrigin(QSizeF(width_, height_), doc.adeqStationsForPlot().size());
-    const PlotSettings saved = doc.plotSettings();
-    doc.plotSettings() = settingsFor(doc);
     QString error;
-    const bool ok = saveKML(doc, QString::fromStdString(*kmlPath_), scene.mapping().scalePlot(), &error);
-    doc.plotSettings() = saved;
+    const bool ok =
+        saveKML(doc, QString::fromStdString(*kmlPath_), scene.mapping().scalePlot(), settingsFor(doc), &error);
     if (!ok) {
         printErr("ostrel-cli compute: cannot write " + error.toStdString() + "\n");
         return kExitInputOutput;

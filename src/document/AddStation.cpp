@@ -3,13 +3,12 @@
 namespace ostrel {
 
 AddStation::AddStation(MyDocument* document, int index, Station station)
-    : QUndoCommand(QStringLiteral("Add Station")), document_(document), index_(index),
-      station_(std::move(station)) {}
+    : DocumentCommand(document, QStringLiteral("Add Station")), index_(index), station_(std::move(station)) {}
 
-void AddStation::undo() {
+void AddStation::revert() {
     station_ = document_->stations()[std::size_t(index_)];
     document_->applyRemoveStation(index_);
 }
-void AddStation::redo() { document_->applyInsertStation(index_, station_); }
+void AddStation::apply() { document_->applyInsertStation(index_, station_); }
 
 }  // namespace ostrel

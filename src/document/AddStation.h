@@ -1,20 +1,20 @@
 #pragma once
 // Undoable insertion of a station into the list ("Add Station"); undo removes it again.
 
-#include <QUndoCommand>
-
+#include "document/DocumentCommand.h"
 #include "document/MyDocument.h"
 
 namespace ostrel {
 
-class AddStation : public QUndoCommand {
+class AddStation : public DocumentCommand {
 public:
     AddStation(MyDocument* document, int index, Station station);
-    void undo() override;
-    void redo() override;
+
+protected:
+    void apply() override;
+    void revert() override;
 
 private:
-    MyDocument* document_;
     int index_;
     Station station_;
 };

@@ -6,7 +6,9 @@
 // flag, best fit for all, best fit for selected, strain at points, kind of cells (integer), cells,
 // the four method lists (arrays of numbers), the cells outline, strain at stations.
 // Records are maps with a "class" text and their archive keys: a Station or a Strain has its one
-// "depository" string, a Cell its "rectangle" ([x, y, width, height]), "strain" (a Strain map or
+// "depository" string (seven significant digits, kept for older readers) and its numbers exactly in
+// "values" (a Station's sixteen optional numbers, null when absent; a Strain's 24 archived fields
+// then its six orientation errors), which a reader prefers when present, a Cell its "rectangle" ([x, y, width, height]), "strain" (a Strain map or
 // null) and "connectivity". Colours are maps {"class": "Color", "rgba": [r, g, b, a]} (0..1).
 // Polygon points and the user rectangle are texts "{x, y}" and "{{x, y}, {w, h}}". The outline is
 // [[[x, y], ...], [five numbers]]. A root of 17 elements (without strain at stations) also loads.
@@ -44,11 +46,50 @@ QCborValue toCbor(const QVariant& v) {
     return v.toString();
 }
 
+// Every number of a Strain, in the order of its "values".
+constexpr std::array<double Strain::*, 30> kStrainValues = {
+    &Strain::x1,          &Strain::x2,          &Strain::x3,           &Strain::emax,         &Strain::trendEmax,
+    &Strain::plungeEmax,  &Strain::emaxErr,     &Strain::eint,         &Strain::trendEint,    &Strain::plungeEint,
+    &Strain::eintErr,     &Strain::emin,        &Strain::trendEmin,    &Strain::plungeEmin,   &Strain::eminErr,
+    &Strain::maxSh,       &Strain::maxShOr,     &Strain::maxShErr,     &Strain::dilation,     &Strain::dilationErr,
+    &Strain::rotation,    &Strain::rotationErr, &Strain::rotAxisT,     &Strain::rotAxisP,     &Strain::trendEmaxErr,
+    &Strain::plungeEmaxErr, &Strain::trendEintErr, &Strain::plungeEintErr, &Strain::trendEminErr,
+    &Strain::plungeEminErr};
+
 QCborValue strainValue(const Strain& s) {
     QCborMap m;
     m.insert(QStringLiteral("class"), QStringLiteral("Strain"));
     m.insert(QStringLiteral("depository"), QString::fromStdString(s.encode()));
+    QCborArray values;
+    for (double Strain::*field : kStrainValues) values.append(s.*field);
+    m.insert(QStringLiteral("values"), values);
     return m;
+}
+
+QCborValue stationRecord(const Station& s) {
+    QCborMap m;
+    m.insert(QStringLiteral("class"), QStringLiteral("Station"));
+    m.insert(QStringLiteral("depository"), QString::fromStdString(s.encode()));
+    QCborArray values;
+    for (Station::Number Station::*field : Station::savedNumbers())
+        values.append((s.*field) ? QCborValue(*(s.*field)) : QCborValue(nullptr));
+    m.insert(QStringLiteral("values"), values);
+    return m;
+}
+
+// The exact numbers of a record's "values", when it has them in the expected form (else nothing:
+// older documents and damaged lists keep what the depository string gives).
+std::optional<std::vector<std::optional<double>>> exactValues(const QCborValue& record, qsizetype count,
+                                                              bool nullable) {
+    const QCborValue v = record.toMap().value(QStringLiteral("values"));
+    if (!v.isArray() || v.toArray().size() != count) return std::nullopt;
+    std::vector<std::optional<double>> out;
+    for (const QCborValue& x : v.toArray()) {
+        if (x.isDouble() || x.isInteger()) out.push_back(x.toDouble());
+        else if (nullable && x.isNull()) out.push_back(std::nullopt);
+        else return std::nullopt;
+    }
+    return out;
 }
 
 QCborArray strainList(const std::vector<Strain>& list) {
@@ -88,6 +129,8 @@ struct Reader {
         const QCborValue d = v.toMap().value(QStringLiteral("depository"));
         auto s = d.isString() ? Strain::decode(d.toString().toStdString()) : std::nullopt;
         if (!s) fail(where + QStringLiteral(": a strain record cannot be decoded"));
+        else if (const auto exact = exactValues(v, qsizetype(kStrainValues.size()), false))
+            for (std::size_t k = 0; k < kStrainValues.size(); ++k) (*s).*kStrainValues[k] = *(*exact)[k];
         return s;
     }
 
@@ -150,12 +193,7 @@ QByteArray MyDocument::dataRepresentation() {
     root.append(QString::fromStdString(coordinatesFormat_));
     root.append(qint64(utmZone_));
     QCborArray stations;
-    for (const Station& s : stations_) {
-        QCborMap m;
-        m.insert(QStringLiteral("class"), QStringLiteral("Station"));
-        m.insert(QStringLiteral("depository"), QString::fromStdString(s.encode()));
-        stations.append(m);
-    }
+    for (const Station& s : stations_) stations.append(stationRecord(s));
     root.append(stations);
     QCborArray parameters;
     for (const QVariant& v : parMDPV()) parameters.append(toCbor(v));
@@ -249,6 +287,8 @@ bool MyDocument::loadDataRepresentation(const QByteArray& data, QString* error) 
         const QCborValue d = r.isClass(v, "Station") ? v.toMap().value(QStringLiteral("depository")) : QCborValue();
         auto s = d.isString() ? Station::decode(d.toString().toStdString()) : std::nullopt;
         if (!s) return failed(QStringLiteral("station %1 cannot be decoded").arg(i + 1));
+        if (const auto exact = exactValues(v, qsizetype(Station::savedNumbers().size()), true))
+            for (std::size_t k = 0; k < exact->size(); ++k) (*s).*Station::savedNumbers()[k] = (*exact)[k];
         read.stations.push_back(std::move(*s));
     }
     if (!element(4).isArray()) return failed(el.arg(4) + QStringLiteral(": the parameters are not a list"));
@@ -354,7 +394,9 @@ bool MyDocument::loadDataRepresentation(const QByteArray& data, QString* error) 
     applySavedParameters(parameters);
     replaceWithReadStations();
     parametersFromOstrelFile_.reset();
-    changeCount_ = 0;
+    changedOutsideStack_ = false;
+    setModifiedState();
+    emit historyChanged();
     emit progressFinished();
     return true;
 }

@@ -19,6 +19,7 @@ std::optional<double> quantityOfStrain(const Strain& s, int code) {
         case kColorDilatationErr: return s.dilationErr;
         case kColorRotation: return s.rotation;
         case kColorRotationErr: return s.rotationErr;
+        case kColorSecondInvariant: return std::sqrt(s.emax * s.emax + s.eint * s.eint + s.emin * s.emin);
         default: return std::nullopt;
     }
 }
@@ -27,8 +28,8 @@ std::string quantityTitle(int code) {
     static const char* const titles[] = {"Extension",         "Extension Err.",         "Shortening",
                                          "Shortening Err.",   "Max. Shear Strain",      "Max. Shear Strain Err.",
                                          "Dilatation",        "Dilatation Err.",        "Rotation",
-                                         "Rotation Err."};
-    if (code < 1 || code > 10) return {};
+                                         "Rotation Err.",     "Second Invariant"};
+    if (code < 1 || code > kColorSecondInvariant) return {};
     return titles[code - 1];
 }
 
@@ -46,6 +47,13 @@ bool isInsignificant(const Strain* s, int colorOfCells) {
         case 8: return std::fabs(s->dilation) < s->dilationErr;
         case 9:
         case 10: return std::fabs(s->rotation) < s->rotationErr;
+        case kColorSecondInvariant: {
+            // Its error from the principal values' errors taken as independent.
+            const double i2 = std::sqrt(s->emax * s->emax + s->eint * s->eint + s->emin * s->emin);
+            const double err = std::sqrt(std::pow(s->emax * s->emaxErr, 2) + std::pow(s->eint * s->eintErr, 2) +
+                                         std::pow(s->emin * s->eminErr, 2));
+            return i2 * i2 < err;
+        }
         default: return false;
     }
 }

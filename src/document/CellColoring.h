@@ -40,9 +40,12 @@ enum CellQuantity : int {
     kColorDilatationErr,
     kColorRotation,
     kColorRotationErr,
+    // Appended after the original codes 0 to 10, so that saved documents keep theirs: the second invariant
+    // of the strain (rate) tensor, sqrt(emax² + eint² + emin²) (eint is 0 in 2D).
+    kColorSecondInvariant,
 };
 
-// The value of quantity `code` (1 to 10) of a result; nothing for any other code.
+// The value of quantity `code` (1 to 11) of a result; nothing for any other code.
 std::optional<double> quantityOfStrain(const Strain& strain, int code);
 
 // The scale-bar title of quantity `code` ("Extension", "Extension Err." ...); empty when unknown.

@@ -13,7 +13,7 @@ void MyDocument::changePlotSettings(const std::function<void(PlotSettings&)>& ch
         plot_.insignificantResults != before.insignificantResults)
         setLimitsScaleBar();
     emit plotNeedsRedraw();
-    updateChangeCount();
+    settingChanged();
 }
 
 }  // namespace ostrel

@@ -7,26 +7,9 @@
 
 #include "document/MyDocument.h"
 #include "engine/NearestStations.h"
-#include "records/NumberText.h"
+#include "document/StrainJob.h"
 
 namespace ostrel {
-
-namespace {
-struct Box {
-    double p1, p2;
-};
-
-Box centreOfBox(const std::vector<AdequateStation>& a) {
-    double lo1 = *a.front().x1fp(), hi1 = lo1, lo2 = *a.front().x2fp(), hi2 = lo2;
-    for (const AdequateStation& s : a) {
-        lo1 = std::min(lo1, *s.x1fp());
-        hi1 = std::max(hi1, *s.x1fp());
-        lo2 = std::min(lo2, *s.x2fp());
-        hi2 = std::max(hi2, *s.x2fp());
-    }
-    return {(lo1 + hi1) / 2, (lo2 + hi2) / 2};
-}
-}  // namespace
 
 void MyDocument::resetEstimateFaults(Estimates which, std::size_t total) {
     EstimateFaults& f = estimateFaults_[std::size_t(which)];
@@ -35,73 +18,12 @@ void MyDocument::resetEstimateFaults(Estimates which, std::size_t total) {
 }
 
 std::string MyDocument::placeLabel(const char* what, double p1, double p2) const {
-    if (coordinatesFormat_ == "LL" && isHorizontal()) {
-        const Pair ll = TheOperator::llForEasting(p2, p1, avUtmZone_.zoneLong, avUtmZone_.zoneLat, avUtmZone_.lambda0);
-        return cformat("%s at %.4f %.4f", what, ll.first, ll.second);
-    }
-    return cformat("%s at %.6g %.6g", what, p2, p1);
+    return ostrel::placeLabel(what, p1, p2, coordinatesFormat_ == "LL" && isHorizontal(), avUtmZone_);
 }
 
 bool MyDocument::noteFit(Estimates which, std::size_t index, const FitStatus& status,
                          const std::function<std::string()>& label) {
-    EstimateFaults& f = estimateFaults_[std::size_t(which)];
-    if (!status.ok()) {
-        f.failed.add(index, label(), fitFailureText(status.failure));
-        return false;
-    }
-    if (status.conditionNumber > kIllConditioned)
-        f.illConditioned.add(index, label(), "condition number above " + std::to_string(int(kIllConditioned)));
-    return true;
-}
-
-std::vector<AdequateStation> MyDocument::dwGroup(const NearestStations& tree, const std::vector<AdequateStation>& a,
-                                                 double p1, double p2, double alpha) {
-    const SearchPoint point{p1, p2, std::nullopt};
-    // A fit needs three stations whose weight is not negligible against the heaviest (the
-    // nearest): one that only stations of negligible weight could determine (a lone station with
-    // far ones about it) rests on digits double precision does not hold, and has no result. The
-    // stations left out are those negligible against the sixth nearest, so that they are also
-    // negligible against the lighter stations that determine the gradient.
-    const std::vector<Neighbour> closest =
-        tree.nearest(std::min<std::size_t>(6, tree.size()), std::numeric_limits<double>::infinity(), point);
-    std::vector<AdequateStation> group;
-    const double reach = kNegligibleWeightRadius * alpha;
-    std::size_t weighty = 0;
-    for (const Neighbour& n : closest) weighty += n.distance <= closest.front().distance + reach * reach;
-    if (weighty < 3) return group;
-    double reference = 0;  // squared distances
-    for (const Neighbour& n : closest) reference = std::max(reference, n.distance);
-    const double radius = std::min(std::sqrt(reference + reach * reach), kZeroWeightRadius * alpha);
-    for (std::size_t i : tree.withinRadius(radius, point)) group.push_back(a[i]);
-    return group;
-}
-
-bool MyDocument::surroundedByStations(const std::vector<AdequateStation>& stations,
-                                      const std::vector<std::size_t>& near, double p1, double p2,
-                                      std::size_t minimum) {
-    std::vector<double> angles;
-    angles.reserve(near.size());
-    for (std::size_t i : near) {
-        const double d1 = stations[i].x1fp().value_or(0) - p1, d2 = stations[i].x2fp().value_or(0) - p2;
-        if (d1 == 0 && d2 == 0) continue;  // a station at the point itself says nothing of around it
-        angles.push_back(std::atan2(d2, d1));
-    }
-    if (near.size() < minimum || angles.size() < 2) return false;
-    std::sort(angles.begin(), angles.end());
-    double largestGap = angles.front() + 2 * std::numbers::pi - angles.back();
-    for (std::size_t k = 1; k < angles.size(); ++k) largestGap = std::max(largestGap, angles[k] - angles[k - 1]);
-    return largestGap < std::numbers::pi;
-}
-
-bool MyDocument::pointSupported(const std::vector<AdequateStation>& stations, double p1, double p2, double alpha,
-                                int dimension) {
-    const double r = kSupportRadius * alpha;
-    std::vector<std::size_t> near;
-    for (std::size_t i = 0; i < stations.size(); ++i) {
-        const double d1 = stations[i].x1fp().value_or(0) - p1, d2 = stations[i].x2fp().value_or(0) - p2;
-        if (d1 * d1 + d2 * d2 <= r * r) near.push_back(i);
-    }
-    return surroundedByStations(stations, near, p1, p2, dimension == 3 ? 4 : 3);
+    return ostrel::noteFit(estimateFaults_[std::size_t(which)], index, status, label);
 }
 
 double MyDocument::minError() const {
@@ -123,40 +45,104 @@ bool MyDocument::anyResult() const {
            !strainAtStations_.empty() || kindOfCells_ != 0;
 }
 
-void MyDocument::appendReport() { strainHistory_ += toStrainReport_; }
+void MyDocument::appendReport() {
+    strainHistory_ += toStrainReport_;
+    emit historyChanged();
+}
 
-void MyDocument::computeBestFit(const std::vector<AdequateStation>& a, std::vector<Strain>& result, bool& computed) {
-    const double z = arrayLim_[11];
-    const int dim = computationDimension();
-    const Estimates which = &result == &bestFitForAll_ ? Estimates::bestFitForAll : Estimates::bestFitForSelected;
-    resetEstimateFaults(which, 1);
-    if (a.size() >= std::size_t(dim == 3 ? 4 : 3)) {
-        const Box c = centreOfBox(a);
-        std::string report;
-        FitStatus status;
-        const Strain s = bridge::strainForStations(theOperator_, a, parMD(), false, 0, c.p1, c.p2, dim, z, minError(),
-                                                   true, &report, gridScaleAt(c.p1, c.p2, z), &status);
-        toStrainReport_ = QString::fromStdString(report);
-        if (noteFit(which, 0, status, [] { return std::string("best fit"); })) {
-            result.push_back(locate(s, c.p1, c.p2, z));
-            strainComputed_ = true;
-            computed = true;
+void MyDocument::computeBestFitForAll() { runDriver(StrainJobKind::BestFitForAll); }
+
+void MyDocument::computeBestFitForSelected() { runDriver(StrainJobKind::BestFitForSelected); }
+
+StrainJob MyDocument::strainJob(StrainJobKind kind) {
+    bringUpToDate(false);
+    StrainJob job;
+    job.kind = kind;
+    job.engine = theOperator_;
+    job.stations = kind == StrainJobKind::BestFitForSelected ? adeqSelStations_ : adeqStations_;
+    job.parameters = parMD();
+    job.dimension = computationDimension();
+    job.datum = arrayLim_[11];
+    job.minError = minError();
+    job.distanceFactor = distanceFactor();
+    job.slice3D = slice3D_;
+    job.strainAtPoint = paramStrainAtPoint_;
+    job.delaunay = paramDelaunay_;
+    job.nearestNeighbor = paramNearestNeighbor_;
+    job.distWeighted = paramDistWeighted_;
+    job.outline = transformCellsPathToCurrentScaleAndOrigin();
+    job.scaleAndOrigin = ScaleAndOrigin::fromArray(presentScaleAndOrigin());
+    job.threads = cellThreads_;
+    job.gridScale = gridScaleSource();
+    job.dwSupportRule = dwSupportRule_;
+    job.placesInLL = coordinatesFormat_ == "LL" && isHorizontal();
+    job.zone = avUtmZone_;
+    return job;
+}
+
+void MyDocument::runDriver(StrainJobKind kind) {
+    const StrainJob job = strainJob(kind);
+    const bool bestFit = kind == StrainJobKind::BestFitForAll || kind == StrainJobKind::BestFitForSelected;
+    const std::size_t minimum = kind == StrainJobKind::Delaunay || job.dimension == 2 ? 3 : 4;
+    const bool progress = !bestFit && job.stations.size() >= minimum;
+    if (progress) emit progressStarted(QStringLiteral("Computing strain. PLEASE WAIT"), false);
+    StrainJobResult result = runStrainJob(job, cancelFlag_, [this](double by) { emit progressAdvanced(by); });
+    if (progress) emit progressFinished();
+    installStrainJob(std::move(result));
+}
+
+void MyDocument::installStrainJob(StrainJobResult r) {
+    // A cancelled computation leaves the document as it was.
+    cellsCancelled_ = !r.completed;
+    if (!r.completed) return;
+    const Estimates which = r.kind == StrainJobKind::BestFitForAll        ? Estimates::bestFitForAll
+                            : r.kind == StrainJobKind::BestFitForSelected ? Estimates::bestFitForSelected
+                            : r.kind == StrainJobKind::StrainAtStations   ? Estimates::strainAtStations
+                                                                          : Estimates::cells;
+    estimateFaults_[std::size_t(which)] = std::move(r.faults);
+    switch (r.kind) {
+    case StrainJobKind::BestFitForAll:
+    case StrainJobKind::BestFitForSelected: {
+        const bool all = r.kind == StrainJobKind::BestFitForAll;
+        const bool fitted = !r.strains.empty();
+        (all ? bestFitForAll_ : bestFitForSelected_) = std::move(r.strains);
+        if (r.enoughStations) {
+            toStrainReport_ = QString::fromStdString(r.report);
+            // A fit without a result is no best fit: nothing shown, nothing recomputed.
+            if (fitted) {
+                strainComputed_ = true;
+                (all ? bestFitForAllComputed_ : bestFitForSelectedComputed_) = true;
+            }
         }
+        appendReport();
+        break;
     }
-    appendReport();
+    case StrainJobKind::StrainAtStations:
+        strainAtStations_ = std::move(r.strains);
+        if (r.enoughStations) {
+            strainComputed_ = true;
+            if (!anyResult()) strainComputed_ = false;
+        }
+        break;
+    case StrainJobKind::Delaunay:
+    case StrainJobKind::GridNearestNeighbor:
+    case StrainJobKind::GridDistanceWeighted: {
+        cells_ = std::move(r.cells);
+        if (!r.enoughStations) break;
+        const KindOfCells kind = r.kind == StrainJobKind::Delaunay ? KindOfCells::Delaunay
+                                 : r.kind == StrainJobKind::GridNearestNeighbor ? KindOfCells::GridNearestNeighbor
+                                                                                : KindOfCells::GridDistanceWeighted;
+        strainComputed_ = true;
+        kindOfCells_ = int(kind);
+        if (kind != KindOfCells::Delaunay) updateParamStrainAtPoint();
+        break;
+    }
+    }
+    if (r.kind != StrainJobKind::BestFitForAll && r.kind != StrainJobKind::BestFitForSelected &&
+        r.kind != StrainJobKind::StrainAtStations)
+        setLimitsScaleBar();
+    emit resultsChanged();
     updateChangeCount();
-}
-
-void MyDocument::computeBestFitForAll() {
-    bestFitForAll_.clear();
-    bringUpToDate(false);
-    computeBestFit(adeqStations_, bestFitForAll_, bestFitForAllComputed_);
-}
-
-void MyDocument::computeBestFitForSelected() {
-    bestFitForSelected_.clear();
-    bringUpToDate(false);
-    computeBestFit(adeqSelStations_, bestFitForSelected_, bestFitForSelectedComputed_);
 }
 
 std::optional<std::vector<AdequateStation>> MyDocument::nearest(int count, double maxDist, double p1, double p2,
@@ -230,58 +216,15 @@ void MyDocument::computeStrainAtPoint(double east, double north, int phase) {
         if (par.writeReport) appendReport();
     }
     if (!anyResult()) strainComputed_ = false;
+    emit resultsChanged();
 }
 
-void MyDocument::computeStrainAtStations() {
-    strainAtStations_.clear();
-    bringUpToDate(false);
-    const std::vector<AdequateStation>& a = adeqStations_;
-    const int dim = computationDimension();
-    if (a.size() >= std::size_t(dim == 3 ? 4 : 3)) {
-        emit progressStarted(QStringLiteral("Computing strain. PLEASE WAIT"), false);
-        const ParamStrainAtPoint& par = paramStrainAtPoint_;
-        const double d = par.distance * distanceFactor();
-        const double me = minError();
-        const ParMD parameters = parMD();
-        // The tree returns what a scan of the whole list returns; for distance weighting it only
-        // leaves out stations whose weight is exactly zero, so the fits are the same.
-        const bool withHeight = dim == 3 && slice3D_ != "avgZ";
-        const NearestStations tree(a, par.method == 0 ? withHeight : false);
-        strainAtStations_.reserve(a.size());
-        resetEstimateFaults(Estimates::strainAtStations, a.size());
-        for (std::size_t index = 0; index < a.size(); ++index) {
-            const AdequateStation& s = a[index];
-            const double p1 = *s.x1fp(), p2 = *s.x2fp();
-            const double z = dim == 3 ? s.x3fp().value_or(0) : arrayLim_[11];
-            std::optional<Strain> result;
-            std::vector<AdequateStation> group;
-            FitStatus status{FitFailure::tooFewStations, 0};
-            if (par.method == 0) {
-                const SearchPoint point{p1, p2, withHeight ? std::optional<double>(z) : std::nullopt};
-                group = stationsFound(a, tree.nearest(std::size_t(std::max(par.neighbours, 0)), d, point));
-                if (par.neighbours > 0 && !group.empty())
-                    result = bridge::strainForStations(theOperator_, group, parameters, false, 0, p1, p2, dim, z, me, false,
-                                                       nullptr, gridScaleAt(p1, p2, z), &status);
-            } else if (dim == 2 && d > 0 && std::isfinite(d)) {
-                group = dwGroup(tree, a, p1, p2, d);
-                result = bridge::strainForStations(theOperator_, group, parameters, true, d, p1, p2, dim, z, me, false,
-                                                   nullptr, gridScaleAt(p1, p2, z), &status);
-            } else {
-                result = bridge::strainForStations(theOperator_, a, parameters, true, d, p1, p2, dim, z, me, false, nullptr,
-                                                   gridScaleAt(p1, p2, z), &status);
-            }
-            if (noteFit(Estimates::strainAtStations, index, status, [&] { return s.stationName(); }))
-                strainAtStations_.push_back(locate(*result, p1, p2, z));
-            emit progressAdvanced(95.0 / double(a.size()));
-        }
-        strainComputed_ = true;
-        emit progressFinished();
-        if (!anyResult()) strainComputed_ = false;
-    }
-    updateChangeCount();
-}
+void MyDocument::computeStrainAtStations() { runDriver(StrainJobKind::StrainAtStations); }
 
 void MyDocument::computeStrain() {
+    // Recomputing results for changed data or settings is no change of its own: the change that
+    // made it necessary is marked (or undone) by whoever made it.
+    ++quietChanges_;
     bool ran = false;
     if (bestFitForAllComputed_) {
         computeBestFitForAll();
@@ -303,6 +246,7 @@ void MyDocument::computeStrain() {
     }
     if (!ran) bringUpToDate(false);
     shouldComputeStrain_ = false;
+    --quietChanges_;
     emit strainRecomputed();
 }
 
@@ -312,6 +256,7 @@ void MyDocument::clearBestFit() {
     bestFitForAllComputed_ = bestFitForSelectedComputed_ = false;
     if (strainAtPoints_.empty() && strainAtStations_.empty() && kindOfCells_ == 0) strainComputed_ = false;
     emit plotNeedsRedraw();
+    emit resultsChanged();
     updateChangeCount();
 }
 
@@ -321,6 +266,7 @@ void MyDocument::clearStrainAtPoints() {
         kindOfCells_ == 0)
         strainComputed_ = false;
     emit plotNeedsRedraw();
+    emit resultsChanged();
     updateChangeCount();
 }
 
@@ -330,6 +276,7 @@ void MyDocument::clearStrainAtStations() {
         kindOfCells_ == 0)
         strainComputed_ = false;
     emit plotNeedsRedraw();
+    emit resultsChanged();
     updateChangeCount();
 }
 
@@ -341,6 +288,7 @@ void MyDocument::clearCells() {
         strainComputed_ = false;
     setLimitsScaleBar();
     emit plotNeedsRedraw();
+    emit resultsChanged();
     updateChangeCount();
 }
 
@@ -355,12 +303,14 @@ void MyDocument::clearStrain() {
     strainComputed_ = false;
     setLimitsScaleBar();
     emit plotNeedsRedraw();
+    emit resultsChanged();
     updateChangeCount();
 }
 
 void MyDocument::clearStrainHistory() {
     strainHistory_.clear();
     toStrainReport_.clear();
+    emit historyChanged();
 }
 
 }  // namespace ostrel

@@ -58,34 +58,56 @@ MyDocument::GridDisplacement MyDocument::gridDisplacement(const Station& s) cons
     return out;
 }
 
-bridge::Vec3 MyDocument::toComputationFrame(const bridge::Vec3& v) const {
+namespace {
+
+// A vector in the stations' axes (easting, northing, up) in the computation frame of `f`.
+bridge::Vec3 toComputationFrameOf(const GeographicFrame& f, const bridge::Vec3& v) {
     // 2D: (northing, easting) with the vertical third, downwards so that the frame stays
     // right-handed; 3D: the frame of the present slice.
-    if (dimension_ != 3) return {v[1], v[0], -v[2]};
-    return bridge::projectCoordinates(v, poleOfSlice());
+    if (f.dimension != 3) return {v[1], v[0], -v[2]};
+    return bridge::projectCoordinates(v, f.pole);
 }
 
-std::optional<GridScale> MyDocument::gridScaleAt(double p1, double p2, double z) const {
-    if (coordinatesFormat_ != "LL") return std::nullopt;
-    const bridge::Vec3 x = dimension_ != 3 ? bridge::Vec3{p2, p1, 0} : bridge::toReference({p1, p2, z}, poleOfSlice());
-    const ZoneTriple& zone = avUtmZone_;
+std::optional<GridScale> gridScaleIn(const GeographicFrame& f, double p1, double p2, double z) {
+    if (!f.geographic) return std::nullopt;
+    const bridge::Vec3 x = f.dimension != 3 ? bridge::Vec3{p2, p1, 0} : bridge::toReference({p1, p2, z}, f.pole);
+    const ZoneTriple& zone = f.zone;
     const Pair ll = TheOperator::llForEasting(x[0], x[1], zone.zoneLong, zone.zoneLat, zone.lambda0);
     if (!std::isfinite(ll.first) || !std::isfinite(ll.second)) return std::nullopt;
     const GridGeometry g = gridGeometryAt(ll.first, ll.second, zone);
     if (!g.valid) return std::nullopt;
     GridScale out;
     out.location = {p1, p2, z};
-    out.gradLnScale = toComputationFrame({g.gradLnScale.first, g.gradLnScale.second, 0});
-    out.vertical = toComputationFrame({0, 0, 1});
+    out.gradLnScale = toComputationFrameOf(f, {g.gradLnScale.first, g.gradLnScale.second, 0});
+    out.vertical = toComputationFrameOf(f, {0, 0, 1});
     out.convergence = g.convergence;
-    const EarthFrame f = earthFrameAt(ll.first, ll.second);
-    out.upEarth = f.up;
+    const EarthFrame e = earthFrameAt(ll.first, ll.second);
+    out.upEarth = e.up;
     for (int k = 0; k < 3; ++k) {
-        const Pair r = g.toGrid(f.rigid[k][0], f.rigid[k][1]);
-        const bridge::Vec3 b = toComputationFrame({r.first, r.second, f.rigid[k][2]});
+        const Pair r = g.toGrid(e.rigid[k][0], e.rigid[k][1]);
+        const bridge::Vec3 b = toComputationFrameOf(f, {r.first, r.second, e.rigid[k][2]});
         for (int i = 0; i < 3; ++i) out.rotationBasis[std::size_t(3 * k + i)] = b[i];
     }
     return out;
+}
+
+}  // namespace
+
+GeographicFrame MyDocument::geographicFrame() const {
+    return GeographicFrame{coordinatesFormat_ == "LL", dimension_, poleOfSlice(), avUtmZone_};
+}
+
+GridScaleSource MyDocument::gridScaleSource() const {
+    if (coordinatesFormat_ != "LL") return {};
+    return [frame = geographicFrame()](double p1, double p2, double z) { return gridScaleIn(frame, p1, p2, z); };
+}
+
+bridge::Vec3 MyDocument::toComputationFrame(const bridge::Vec3& v) const {
+    return toComputationFrameOf(geographicFrame(), v);
+}
+
+std::optional<GridScale> MyDocument::gridScaleAt(double p1, double p2, double z) const {
+    return gridScaleIn(geographicFrame(), p1, p2, z);
 }
 
 std::vector<double> MyDocument::rotationBasisOf(const GridDisplacement& g) const {

@@ -18,7 +18,11 @@ KmlColor kmlColor(const QColor& color) {
 }  // namespace
 
 KmlInput kmlInputForDocument(const MyDocument& doc, const QString& path, double scalePlot) {
-    const PlotSettings& plot = doc.plotSettings();
+    return kmlInputForDocument(doc, path, scalePlot, doc.plotSettings());
+}
+
+KmlInput kmlInputForDocument(const MyDocument& doc, const QString& path, double scalePlot,
+                             const PlotSettings& plot) {
     KmlInput in;
     in.documentName = path.toStdString();
 
@@ -78,7 +82,9 @@ KmlInput kmlInputForDocument(const MyDocument& doc, const QString& path, double 
     return in;
 }
 
-bool saveKML(MyDocument& doc, const QString& path, double scalePlot, QString* error) {
+namespace {
+// `plot` null: the document's own settings, read once the document is brought up to date.
+bool writeKml(MyDocument& doc, const QString& path, double scalePlot, const PlotSettings* plot, QString* error) {
     if (doc.bringUpToDate()) emit doc.plotNeedsRedraw();
     if (!doc.validateMenuItem("saveKML:").enabled) {
         if (error)
@@ -86,15 +92,26 @@ bool saveKML(MyDocument& doc, const QString& path, double scalePlot, QString* er
                                            "view can be exported as KML");
         return false;
     }
-    // The name shown in the viewer is the full path of the file.
-    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    // The name shown in the viewer is the file's name without folder and extension, as the user
+    // named the data; a full path would show where it was written, on somebody else's disk.
+    const QString name = QFileInfo(path).completeBaseName();
     emit doc.progressStarted(QStringLiteral("Saving kml. PLEASE WAIT"), true);
-    const std::string text = kmlDocument(kmlInputForDocument(doc, fullPath, scalePlot));
+    const std::string text =
+        kmlDocument(kmlInputForDocument(doc, name, scalePlot, plot ? *plot : doc.plotSettings()));
     QString reason;
     const bool ok = saveFileAtomically(path, QByteArrayView(text.data(), qsizetype(text.size())), &reason);
     if (!ok && error) *error = path + QStringLiteral(": ") + reason;
     emit doc.progressFinished();
     return ok;
+}
+}  // namespace
+
+bool saveKML(MyDocument& doc, const QString& path, double scalePlot, QString* error) {
+    return writeKml(doc, path, scalePlot, nullptr, error);
+}
+
+bool saveKML(MyDocument& doc, const QString& path, double scalePlot, const PlotSettings& plot, QString* error) {
+    return writeKml(doc, path, scalePlot, &plot, error);
 }
 
 }  // namespace ostrel

@@ -9,15 +9,21 @@
 namespace ostrel {
 
 class MyDocument;
+struct PlotSettings;
 
 // The writer's input for the document as it stands; `path` becomes the document's name and
 // `scalePlot` (plot units per metre) sets the length of the strain ticks.
 KmlInput kmlInputForDocument(const MyDocument& doc, const QString& path, double scalePlot);
+// The same with other appearance settings than the document's (the document is left as it is).
+KmlInput kmlInputForDocument(const MyDocument& doc, const QString& path, double scalePlot,
+                             const PlotSettings& plot);
 
 // Brings the document's derived state up to date (asking the plot to redraw when anything ran),
 // then writes the KML text to `path` atomically. False with `error` when the document cannot be
 // exported (its coordinates are neither "LL" nor "UTM", or the view is not horizontal) or the file
 // cannot be written; the message names the file.
 bool saveKML(MyDocument& doc, const QString& path, double scalePlot, QString* error);
+// The same drawn with the given appearance settings instead of the document's.
+bool saveKML(MyDocument& doc, const QString& path, double scalePlot, const PlotSettings& plot, QString* error);
 
 }  // namespace ostrel

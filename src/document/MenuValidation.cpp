@@ -12,11 +12,11 @@ using Action = std::string_view;
 constexpr std::array<Action, 10> kFormatActions = {
     "set2DVFormat:", "set3DVFormat:", "set2DCFormat:",   "set3DCFormat:",   "set2DXFormat:",
     "set3DXFormat:", "set2DXeFormat:", "set3DXeFormat:", "set2DDEMFormat:", "set3DDEMFormat:"};
-constexpr std::array<Action, 10> kColorCells = {
+constexpr std::array<Action, 11> kColorCells = {
     "colorCellsByExtension:",      "colorCellsByExtensionErr:",      "colorCellsByShortening:",
     "colorCellsByShorteningErr:",  "colorCellsByMaxShearStrain:",    "colorCellsByMaxShearStrainErr:",
     "colorCellsByDilatation:",     "colorCellsByDilatationErr:",     "colorCellsByRotation:",
-    "colorCellsByRotationErr:"};
+    "colorCellsByRotationErr:",    "colorCellsBySecondInvariant:"};
 constexpr std::array<std::pair<Action, int>, 6> kCellIntervals = {{{"strainEveryCell:", 1},
                                                                     {"strainTwoCells:", 2},
                                                                     {"strainThreeCells:", 3},

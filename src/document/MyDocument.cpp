@@ -7,8 +7,12 @@
 namespace ostrel {
 
 MyDocument::MyDocument(QObject* parent) : QObject(parent) {
-    // Every undo or redo step marks the document as changed, as station edits do.
-    connect(&undoStack_, &QUndoStack::indexChanged, this, [this] { updateChangeCount(); });
+    // The end of an undo or redo runs from the stack's own signal, so that a QUndoView or a
+    // QUndoGroup driving the stack has the same effect as the Edit menu.
+    connect(&undoStack_, &QUndoStack::indexChanged, this, [this] {
+        if (undoRedoPending_) endOfUndoRedo();
+    });
+    connect(&undoStack_, &QUndoStack::cleanChanged, this, [this] { setModifiedState(); });
 }
 
 MyDocument::MyDocument(TheOperator::DateSource dateSource, QObject* parent)
@@ -25,6 +29,26 @@ double MyDocument::distanceFactor() const {
 void MyDocument::setPolygons(std::vector<Polygon> p) {
     polygons_ = std::move(p);
     prepareStationsForPlotAndFrame(referenceFrame_);
+}
+
+void MyDocument::updateChangeCount() {
+    if (quietChanges_ > 0) return;
+    ++changeCount_;
+    changedOutsideStack_ = true;
+    setModifiedState();
+}
+
+void MyDocument::setClean() {
+    changedOutsideStack_ = false;
+    undoStack_.setClean();
+    setModifiedState();
+}
+
+void MyDocument::setModifiedState() {
+    const bool modified = isModified();
+    if (modified == lastModified_) return;
+    lastModified_ = modified;
+    emit modifiedChanged(modified);
 }
 
 void MyDocument::resetDisplayOrder() {
@@ -49,6 +73,7 @@ void MyDocument::setDisplayOrder(std::vector<int> order) {
             selectedStations.end())
             rows.push_back(int(r));
     selectedRows_ = rows;
+    emit selectionChanged();
 }
 
 void MyDocument::setStations(std::vector<Station> list) {
@@ -116,8 +141,11 @@ void MyDocument::replaceWithReadStations() {
     utmZone_ = read.utmZone;
     stationsFormat_ = read.stationsFormat;
     dimension_ = read.stationsFormat % 2 == 0 ? 2 : 3;
+    emit stationsAboutToBeReset();
     setStations(std::move(read.stations));
     undoStack_.clear();
+    emit stationsReset();
+    emit settingsChanged();
 
     prepareStationsForPlotAndFrame(referenceFrame_);
     setAdeqForPlot();
@@ -132,6 +160,7 @@ void MyDocument::replaceWithReadStations() {
     } else if (fromFile && strainComputed_ && parametersFromOstrelFile_->size() <= 46) {
         computeStrain();
     }
+    emit resultsChanged();
     emit plotNeedsRedraw();
     emit scaleDisplChanged();
     emit progressFinished();
@@ -178,23 +207,24 @@ void MyDocument::selectTab(int tab) {
     cursorInt_ = 0;
 }
 
-void MyDocument::undo() {
-    if (!undoStack_.canUndo()) return;
-    emit progressStarted(QStringLiteral("Undoing. PLEASE WAIT"), true);
-    undoing_ = true;
-    undoStack_.undo();
-    undoing_ = false;
-    if (currentTab_ != StationsTab && bringUpToDate()) emit plotNeedsRedraw();
-    emit progressFinished();
+void MyDocument::undo() { undoStack_.undo(); }
+
+void MyDocument::redo() { undoStack_.redo(); }
+
+void MyDocument::noteUndoRedo(bool undo) {
+    if (undoRedoPending_) return;
+    undoRedoPending_ = true;
+    emit progressStarted(undo ? QStringLiteral("Undoing. PLEASE WAIT") : QStringLiteral("Redoing. PLEASE WAIT"),
+                         true);
 }
 
-void MyDocument::redo() {
-    if (!undoStack_.canRedo()) return;
-    emit progressStarted(QStringLiteral("Redoing. PLEASE WAIT"), true);
-    undoing_ = true;
-    undoStack_.redo();
-    undoing_ = false;
-    if (currentTab_ != StationsTab && bringUpToDate()) emit plotNeedsRedraw();
+void MyDocument::endOfUndoRedo() {
+    undoRedoPending_ = false;
+    // Results recomputed for the restored data are what was saved with it: no change of its own.
+    ++quietChanges_;
+    const bool ran = currentTab_ != StationsTab && bringUpToDate();
+    --quietChanges_;
+    if (ran) emit plotNeedsRedraw();
     emit progressFinished();
 }
 

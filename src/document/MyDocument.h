@@ -23,6 +23,7 @@
 #include "document/EstimateTally.h"
 #include "document/Parameters.h"
 #include "document/PlotSettings.h"
+#include "document/StrainJob.h"
 #include "engine/TheOperator.h"
 #include "records/Cell.h"
 #include "records/AdequateStation.h"
@@ -51,6 +52,14 @@ struct CountForMenuItems {
     int adequateSelected = 0;
 };
 
+// One field of one station changed by an undoable edit: its value before and after.
+struct StationEdit {
+    using Value = std::variant<bool, std::string, std::optional<double>>;
+    int index = 0;
+    std::string key;
+    Value oldValue, newValue;
+};
+
 // What a station file just read brings with it.
 struct ReadStations {
     int stationsFormat = 6;
@@ -69,9 +78,10 @@ public:
     enum class ReplaceQuestion { ReplaceOrAdd, ReplaceOnly };
     enum class ReplaceAnswer { Replace, Add, Cancel };
     enum class ClickOption { Add, Replace };
-    using StationValue = std::variant<bool, std::string, std::optional<double>>;
+    using StationValue = StationEdit::Value;
 
-    // Stations lists longer than this change activity and displacements without per-station undo.
+    // Bulk actions on station lists longer than this (activation, reference station, displacement
+    // scale) are not undoable; shorter lists change as one undo step.
     static constexpr std::size_t kUndoableBulkLimit = 1000;
     // From this many available stations on, settings changes show the progress panel.
     static constexpr std::size_t kProgressLimit = 10000;
@@ -119,14 +129,22 @@ public:
     bool setStationValue(int index, std::string_view key, const StationValue& value);
     void insertStation(int index, const Station& station);  // "Add Station"
     void removeStation(int index);                          // "Remove Station"
+    // The stack may be handed to a QUndoView or a QUndoGroup: undo and redo through it do the
+    // same as undo() and redo() (the end-of-undo work runs from the stack's own signal).
     QUndoStack* undoStack() { return &undoStack_; }
     void undo();
     void redo();
-    // What the undo commands apply (the observation of a station edit, and the list mutators).
-    void applyStationValue(int index, std::string_view key, const StationValue& value);
     StationValue stationValue(int index, std::string_view key) const;
+    // What the undo commands apply (the observation of station edits, and the list mutators); each
+    // emits its typed signal.
+    // `exact`, when given, are the stations as they were before the edits: undo puts them back
+    // whole, so that fields derived from an edited one come back to the last digit.
+    void applyStationEdits(const std::vector<StationEdit>& edits, bool restoreOld,
+                           const std::vector<std::pair<int, Station>>* exact = nullptr);
     void applyInsertStation(int index, const Station& station);
     void applyRemoveStation(int index);
+    // Called by the undo commands when a step is undone (`undo`) or redone.
+    void noteUndoRedo(bool undo);
 
     // ---- Derived state brought up to date lazily
     bool shouldPrepareStations() const { return shouldPrepareStations_; }
@@ -199,6 +217,12 @@ public:
                                                         const std::vector<AdequateStation>& list,
                                                         double datum) const;
     void computeStrain();
+    // A driver in three steps, for running the computation elsewhere: the snapshot (brings plot
+    // positions and adequate copies up to date first), `runStrainJob` on any thread, and the
+    // installation of its results here, announced by one `resultsChanged`. Results of a cancelled
+    // computation are dropped.
+    StrainJob strainJob(StrainJobKind kind);
+    void installStrainJob(StrainJobResult result);
     void clearBestFit();
     void clearStrainAtPoints();
     void clearStrainAtStations();
@@ -216,7 +240,7 @@ public:
     // The number of candidate cells of that grid (infinite when the spacing cannot make one).
     static double gridCellCount(double spacing, const std::vector<AdequateStation>& adeqStations);
     // Grids with more candidate cells than this are not made: their cells alone would not fit in memory.
-    static constexpr double kMaxGridCells = 1e9;
+    static constexpr double kMaxGridCells = ostrel::kMaxGridCells;
     // Positions in `list` of the stations whose plot point lies inside the outline (all without one).
     std::vector<int> indexesForDelaunay(const std::vector<AdequateStation>& list) const;
     // The stored outline in the plot's present view coordinates.
@@ -237,33 +261,12 @@ public:
     // unsolvable fit, or a point the data do not surround), and those whose fit is ill-conditioned
     // (condition number above kIllConditioned).
     enum class Estimates { bestFitForAll, bestFitForSelected, strainAtPoints, strainAtStations, cells };
-    struct EstimateFaults {
-        EstimateTally failed, illConditioned;
-    };
+    using EstimateFaults = ostrel::EstimateFaults;
     const EstimateFaults& estimateFaults(Estimates which) const { return estimateFaults_[std::size_t(which)]; }
     // Distance weighting gives a result at a grid cell or a picked point only where the data
     // surround it (see surroundedByStations); on by default. Not saved with the document.
     void setDwSupportRule(bool on) { dwSupportRule_ = on; }
     bool dwSupportRule() const { return dwSupportRule_; }
-    // Whether (p1, p2) lies inside the convex hull of the stations within `radius` of it in the
-    // horizontal, with at least `minimum` of them: the directions from the point to those stations
-    // leave no gap of 180 degrees or more. A point outside fails, and so does a point on the hull's
-    // edge.
-    static bool surroundedByStations(const std::vector<AdequateStation>& stations,
-                                     const std::vector<std::size_t>& near, double p1, double p2,
-                                     std::size_t minimum);
-    // The support rule of distance weighting: a point has a result only when it is surrounded
-    // (as above) by at least 3 (2D) or 4 (3D) stations within kSupportRadius alpha of it.
-    static constexpr double kSupportRadius = 2.0;
-    static bool pointSupported(const std::vector<AdequateStation>& stations, double p1, double p2, double alpha,
-                               int dimension);
-    static constexpr const char* kBeyondTheData = "beyond the data";
-    // The stations of `a` (indexed by `tree`, without heights) whose distance weight about
-    // (p1, p2) is not negligible (kNegligibleWeightRadius), in list order: a distance-weighted fit
-    // of them equals the fit of all of `a` to rounding. Empty when fewer than three stations weigh
-    // more than exp(-72) of the nearest one.
-    static std::vector<AdequateStation> dwGroup(const NearestStations& tree, const std::vector<AdequateStation>& a,
-                                                double p1, double p2, double alpha);
 
     const std::vector<Strain>& bestFitForAll() const { return bestFitForAll_; }
     const std::vector<Strain>& bestFitForSelected() const { return bestFitForSelected_; }
@@ -289,7 +292,8 @@ public:
     void setPlotParameters(const QVariantList& p);
     void adjustDisplVectors(double factor);
     const PlotSettings& plotSettings() const { return plot_; }
-    PlotSettings& plotSettings() { return plot_; }
+    // Replaces the appearance settings: colour limits recomputed, redraw, document changed.
+    void setPlotSettings(const PlotSettings& settings);
     const ParamStrainAtPoint& paramStrainAtPoint() const { return paramStrainAtPoint_; }
     const ParamDelaunay& paramDelaunay() const { return paramDelaunay_; }
     const ParamNearestNeighbor& paramNearestNeighbor() const { return paramNearestNeighbor_; }
@@ -332,6 +336,9 @@ public:
     // ---- Geographic data ("LL"), see Geographic.cpp
     // The map grid at a point of the computation frame, for the engine; nothing for other data.
     std::optional<GridScale> gridScaleAt(double p1, double p2, double z) const;
+    // The same as a value that does not refer to the document (for a snapshot); empty for other data.
+    GridScaleSource gridScaleSource() const;
+    GeographicFrame geographicFrame() const;
     // Grid azimuth of true north (degrees) at a grid point of the present zone; 0 for other data.
     double convergenceAtGridPoint(double easting, double northing) const;
 
@@ -342,10 +349,15 @@ public:
     };
     MenuItemState validateMenuItem(std::string_view action) const;
 
-    // ---- Change count
-    bool isModified() const { return changeCount_ != 0; }
-    void updateChangeCount() { ++changeCount_; emit modifiedChanged(); }
-    void setClean() { changeCount_ = 0; }
+    // ---- Modified state
+    // Modified when the undo stack is away from its clean state or a change outside the stack
+    // (results, settings, bulk edits too long to undo) happened since the last save or load.
+    bool isModified() const { return changedOutsideStack_ || !undoStack_.isClean(); }
+    // Marks a change that is not an undo step (ignored while derived results are recomputed).
+    void updateChangeCount();
+    // The document as saved: the stack's present state becomes its clean state.
+    void setClean();
+    // How many changes outside the undo stack were marked so far (panels' tests count them).
     int changeCount() const { return changeCount_; }
 
 signals:
@@ -356,7 +368,27 @@ signals:
     void scaleBarChanged();
     // The plot should redraw (updatePlot).
     void plotNeedsRedraw();
-    void modifiedChanged();
+    void modifiedChanged(bool modified);
+    // Typed changes of the station list, emitted alike for an action, its undo and its redo.
+    // Indexes are positions in the stored list (not the displayed order).
+    // The "about to" signals come first, so that a table model can begin its row change.
+    void stationAboutToBeInserted(int index);
+    void stationInserted(int index);
+    void stationAboutToBeRemoved(int index);
+    void stationRemoved(int index);
+    // Stations first..last (some of them) had `key` edited; an empty key: several fields.
+    void stationsEdited(int first, int last, const QString& key);
+    // The whole list was replaced (a file read, a document loaded).
+    void stationsAboutToBeReset();
+    void stationsReset();
+    // Computation, method, display or format settings changed.
+    void settingsChanged();
+    // Some result list (best fits, points, stations, cells) changed.
+    void resultsChanged();
+    // The strain history text changed.
+    void historyChanged();
+    // The table selection or the displayed order changed.
+    void selectionChanged();
     // Progress of a long operation: started with a text (indeterminate when `indeterminate`),
     // advanced by a share of 100, finished.
     void progressStarted(const QString& text, bool indeterminate);
@@ -383,6 +415,23 @@ private:
     void stationsFormatChanged();
     void resetDisplayOrder();
     void markStationEdited(std::string_view key);
+    void applyStationValue(int index, std::string_view key, const StationValue& value);
+    // The station edits of one action: gathered into one undo step, or (not undoable) applied at
+    // once without keeping old values, so that millions of stations cost no undo memory.
+    struct EditBatch {
+        bool undoable = true;
+        std::vector<StationEdit> edits;
+        int first = -1, last = -1;
+        std::string key;
+        bool severalKeys = false;
+    };
+    void addEdit(EditBatch& batch, StationEdit edit);
+    // Pushes the undo step, or announces the applied edits and marks the change.
+    void finishEdits(EditBatch& batch);
+    void endOfUndoRedo();
+    void setModifiedState();
+    // A setting changed: the signal, and the document marked changed.
+    void settingChanged();
     void setActivity(const std::vector<int>& stationIndexes, bool active, std::size_t listSize);
     void afterActivityChange();
     void setArrayLim();
@@ -393,17 +442,8 @@ private:
     Strain locate(Strain s, double p1, double p2, double z) const;
     std::string historyLine() const;
     void appendReport();
-    // One best fit of the listed stations into `result`, with its report appended to the history.
-    void computeBestFit(const std::vector<AdequateStation>& a, std::vector<Strain>& result, bool& computed);
-    // Runs body(i) for i in [0, n) on the cell threads, advancing the progress bar by 95 / n per
-    // index from this thread. False when cancelled.
-    bool forEachCell(std::size_t n, const std::function<void(std::size_t)>& body);
-    void finishCells(int kind, bool completed);
-    // The frame of every cell driver: `beginCells` clears the cells and brings the adequate copies
-    // up to date, true when there are at least `minimum` of them; `endCells` recomputes the colour
-    // limits of the cells and marks the document changed.
-    bool beginCells(std::size_t minimum);
-    void endCells();
+    // Snapshot, computation with the progress panel, installation.
+    void runDriver(StrainJobKind kind);
 
     TheOperator theOperator_;
     std::vector<Station> stations_;
@@ -481,8 +521,12 @@ private:
     QString toStrainReport_;
     QString strainHistory_;
     QUndoStack undoStack_;
-    bool undoing_ = false;
+    bool undoRedoPending_ = false;
+    bool changedOutsideStack_ = false;
     int changeCount_ = 0;
+    bool lastModified_ = false;
+    // Above zero while derived results are recomputed: that is no change of the document.
+    int quietChanges_ = 0;
 };
 
 }  // namespace ostrel

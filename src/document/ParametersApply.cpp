@@ -90,6 +90,8 @@ QVariantList MyDocument::parMDPV() const {
     l << QString::fromStdString(slice3D_) << width3D_ << f3DAs2D_ << p.userDefinedScale
       << rectText(p.userDefinedRect) << p.showStrainAtStations;
     l << altSlice_ << xSlice_ << ySlice_ << zSlice_ << strikeSlice_ << dipSlice_ << widthAltSlice_;
+    // Added after the slice settings: documents saved before the map frame existed load with its default.
+    l << p.showMapFrame;
     return l;
 }
 
@@ -138,6 +140,7 @@ void MyDocument::applySavedParameters(const QVariantList& e) {
         double* slice[] = {&xSlice_, &ySlice_, &zSlice_, &strikeSlice_, &dipSlice_, &widthAltSlice_};
         for (int k = 0; k < 6 && 47 + k < n; ++k) *slice[k] = real(e[47 + k]);
     }
+    if (n >= 54) p.showMapFrame = flag(e[53]);
     setLimitsScaleBar();
 }
 
@@ -149,7 +152,7 @@ void MyDocument::setComputationParameters(const ParMD& c) {
         setAdeqForPlot();
         if (strainComputed_) computeStrain();
         emit plotNeedsRedraw();
-        updateChangeCount();
+        settingChanged();
     };
     if (c.referenceFrame != referenceFrame_) {
         referenceFrame_ = c.referenceFrame;
@@ -159,7 +162,7 @@ void MyDocument::setComputationParameters(const ParMD& c) {
         errorKind_ = c.errorKind;
         if (strainComputed_) computeStrain();
         emit plotNeedsRedraw();
-        updateChangeCount();
+        settingChanged();
     }
     if (dimension_ == 3) {
         if (c.slice3D != slice3D_ || c.datum3D != datum3D_ || c.width3D != width3D_) {
@@ -191,43 +194,63 @@ void MyDocument::setPlotParameters(const QVariantList& l) {
     applyAppearance(p, l, 0);
     setLimitsScaleBar();
     emit plotNeedsRedraw();
-    updateChangeCount();
+    settingChanged();
     if (progress) emit progressFinished();
 }
 
 void MyDocument::adjustDisplVectors(double f) {
     if (f == 1) return;
     emit progressStarted(QStringLiteral("Adjusting displacement. PLEASE WAIT"), false);
-    const bool bulk = stations_.size() > kUndoableBulkLimit;
+    EditBatch batch;
+    batch.undoable = stations_.size() <= kUndoableBulkLimit;
     for (std::size_t i = 0; i < stations_.size(); ++i) {
         const Station& s = stations_[i];
-        std::vector<std::pair<const char*, std::optional<double>>> changes;
-        if (s.magnitude()) changes.emplace_back("magnitude", *s.magnitude() * f);
-        if (s.u1Err()) changes.emplace_back("u1Err", *s.u1Err() * f);
-        if (s.u2Err()) changes.emplace_back("u2Err", *s.u2Err() * f);
-        if (dimension_ == 3 && s.u3Err()) changes.emplace_back("u3Err", *s.u3Err() * f);
-        for (const auto& [key, value] : changes) {
-            if (bulk) {
-                *stations_[i].numberForKey(key) = value;
-                if (std::string_view(key) == "magnitude")
-                    bridge::operateInStation(stations_[i], key, stationsFormat_, coordinatesFormat_);
-            } else {
-                setStationValue(int(i), key, value);  // an undoable "Edit", as in the table
-            }
-        }
+        auto scale = [&](const char* key, const Station::Number& v) {
+            if (v) addEdit(batch, {int(i), key, std::optional<double>(*v), std::optional<double>(*v * f)});
+        };
+        scale("magnitude", s.magnitude());
+        scale("u1Err", s.u1Err());
+        scale("u2Err", s.u2Err());
+        if (dimension_ == 3) scale("u3Err", s.u3Err());
         emit progressAdvanced(95.0 / double(stations_.size()));
     }
+    // One undo step, as the table's edits would be; none above the bulk limit.
+    finishEdits(batch);
     prepareStationsForPlotAndFrame(referenceFrame_);
     setAdeqForPlot();
     if (strainComputed_) computeStrain();
     emit plotNeedsRedraw();
     emit progressFinished();
+}
+
+void MyDocument::settingChanged() {
+    emit settingsChanged();
     updateChangeCount();
 }
 
-void MyDocument::setParamStrainAtPoint(const ParamStrainAtPoint& p) { paramStrainAtPoint_ = p; updateChangeCount(); }
-void MyDocument::setParamDelaunay(const ParamDelaunay& p) { paramDelaunay_ = p; updateChangeCount(); }
-void MyDocument::setParamNearestNeighbor(const ParamNearestNeighbor& p) { paramNearestNeighbor_ = p; updateChangeCount(); }
-void MyDocument::setParamDistWeighted(const ParamDistWeighted& p) { paramDistWeighted_ = p; updateChangeCount(); }
+void MyDocument::setParamStrainAtPoint(const ParamStrainAtPoint& p) {
+    paramStrainAtPoint_ = p;
+    settingChanged();
+}
+void MyDocument::setParamDelaunay(const ParamDelaunay& p) {
+    paramDelaunay_ = p;
+    settingChanged();
+}
+void MyDocument::setParamNearestNeighbor(const ParamNearestNeighbor& p) {
+    paramNearestNeighbor_ = p;
+    settingChanged();
+}
+void MyDocument::setParamDistWeighted(const ParamDistWeighted& p) {
+    paramDistWeighted_ = p;
+    settingChanged();
+}
+
+void MyDocument::setPlotSettings(const PlotSettings& settings) {
+    if (settings == plot_) return;
+    plot_ = settings;
+    setLimitsScaleBar();
+    emit plotNeedsRedraw();
+    settingChanged();
+}
 
 }  // namespace ostrel

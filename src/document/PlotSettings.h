@@ -46,6 +46,8 @@ struct PlotSettings {
     bool showCells = true;
     bool showGrid = true;
     bool showStrainAtStations = true;
+    // Axes or graticule, distance scale bar and north arrow around the plot.
+    bool showMapFrame = true;
 
     int insignificantResults = 0;  // 0 draw all, 1 mark, 2 leave out
     int colorOfCells = 1;          // cell quantity code, 0 none

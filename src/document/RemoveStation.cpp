@@ -3,10 +3,10 @@
 namespace ostrel {
 
 RemoveStation::RemoveStation(MyDocument* document, int index)
-    : QUndoCommand(QStringLiteral("Remove Station")), document_(document), index_(index) {}
+    : DocumentCommand(document, QStringLiteral("Remove Station")), index_(index) {}
 
-void RemoveStation::undo() { document_->applyInsertStation(index_, station_); }
-void RemoveStation::redo() {
+void RemoveStation::revert() { document_->applyInsertStation(index_, station_); }
+void RemoveStation::apply() {
     station_ = document_->stations()[std::size_t(index_)];
     document_->applyRemoveStation(index_);
 }

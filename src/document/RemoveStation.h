@@ -1,20 +1,20 @@
 #pragma once
-// Undoable removal of a station from the list ("Remove Station"); undo puts it back at its index.
+// Undoable removal of a station from the list ("Remove Station"); undo inserts it again.
 
-#include <QUndoCommand>
-
+#include "document/DocumentCommand.h"
 #include "document/MyDocument.h"
 
 namespace ostrel {
 
-class RemoveStation : public QUndoCommand {
+class RemoveStation : public DocumentCommand {
 public:
     RemoveStation(MyDocument* document, int index);
-    void undo() override;
-    void redo() override;
+
+protected:
+    void apply() override;
+    void revert() override;
 
 private:
-    MyDocument* document_;
     int index_;
     Station station_;
 };

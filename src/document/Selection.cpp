@@ -15,6 +15,7 @@ void MyDocument::setSelectedRows(std::vector<int> rows) {
                rows.end());
     selectedRows_ = std::move(rows);
     setAdeqSelForPlot();
+    emit selectionChanged();
 }
 
 bool MyDocument::selectStationsNamed(const std::vector<std::string>& names,
@@ -55,19 +56,18 @@ void MyDocument::deselectAllStations() {
 }
 
 void MyDocument::setActivity(const std::vector<int>& stationIndexes, bool active, std::size_t listSize) {
-    const bool bulk = listSize > kUndoableBulkLimit;
-    for (int i : stationIndexes) {
-        if (bulk) stations_[std::size_t(i)].setActive(active);
-        else setStationValue(i, "active", active);
-    }
+    // One undo step for the whole action; above the bulk limit none.
+    EditBatch batch;
+    batch.undoable = listSize <= kUndoableBulkLimit;
+    for (int i : stationIndexes)
+        if (stations_[std::size_t(i)].active() != active) addEdit(batch, {i, "active", !active, active});
+    finishEdits(batch);
 }
 
 void MyDocument::afterActivityChange() {
     setAdeqForPlot();
     if (strainComputed_) computeStrain();
     emit plotNeedsRedraw();
-    // Bulk changes register no undo step, which would otherwise be what marks the document.
-    updateChangeCount();
 }
 
 void MyDocument::activateSelectedTable() {
@@ -131,9 +131,8 @@ void MyDocument::selectActivateCursorInt(int tool, const std::function<bool(doub
     const bridge::Axis pole = poleOfSlice();
     const double halfWidth = altSlice_ ? widthAltSlice_ * 1.001 * arrayLim_[10]
                                        : width3D_ * 1.001 * arrayLim_[1];
-    const bool bulk = displayOrder_.size() > kUndoableBulkLimit;
     std::vector<int> rows;
-    int count = 0;
+    std::vector<int> toChange;
     for (std::size_t r = 0; r < displayOrder_.size(); ++r) {
         const int i = displayOrder_[r];
         const Station& s = stations_[std::size_t(i)];
@@ -155,19 +154,15 @@ void MyDocument::selectActivateCursorInt(int tool, const std::function<bool(doub
         case 2: if (!in) rows.push_back(int(r)); break;
         default: {
             const bool wanted = tool == 3 ? in : tool == 4 ? !in : tool == 5 ? in : !in;
-            if (!wanted) break;
-            const bool active = tool <= 4;
-            if (bulk) stations_[std::size_t(i)].setActive(active);
-            else setStationValue(i, "active", active);
-            ++count;
+            if (wanted) toChange.push_back(i);
         }
         }
     }
     if (tool <= 2) {
         setSelectedRows(std::move(rows));
         if (bestFitForSelectedComputed_) shouldComputeStrain_ = true;
-    } else if (count > 0) {
-        if (bulk) updateChangeCount();
+    } else if (!toChange.empty()) {
+        setActivity(toChange, tool <= 4, displayOrder_.size());
         shouldUpdateAdeqForPlot_ = true;
         if (strainComputed_) shouldComputeStrain_ = true;
     }
@@ -214,6 +209,7 @@ void MyDocument::toggle3DAs2D() {
         computeStrain();
         emit plotNeedsRedraw();
     }
+    emit settingsChanged();
     updateChangeCount();
 }
 

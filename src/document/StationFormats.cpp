@@ -13,7 +13,7 @@ bool MyDocument::setStationsFormat(int format) {
     stationsFormat_ = format;
     dimension_ = newDimension;
     stationsFormatChanged();
-    updateChangeCount();
+    settingChanged();
     return true;
 }
 
@@ -40,7 +40,7 @@ bool MyDocument::setCoordinatesFormat(const std::string& format) {
     if (!stations_.empty()) return false;
     if (format == coordinatesFormat_) return true;
     coordinatesFormat_ = format;
-    updateChangeCount();
+    settingChanged();
     return true;
 }
 
@@ -50,7 +50,7 @@ int MyDocument::setUtmZone(int zone) {
     if (zone < -60 || zone > 60) return utmZone_;
     if (zone != utmZone_) {
         utmZone_ = zone;
-        updateChangeCount();
+        settingChanged();
     }
     return utmZone_;
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "document/AddStation.h"
-#include "document/ChangeStationValue.h"
+#include "document/ChangeStationValues.h"
 #include "document/MyDocument.h"
 #include "document/RemoveStation.h"
 
@@ -36,8 +36,51 @@ bool MyDocument::setStationValue(int index, std::string_view key, const StationV
                            : key == "stationName" ? std::holds_alternative<std::string>(value)
                                                   : std::holds_alternative<std::optional<double>>(value);
     if (!valueFits) return false;
-    undoStack_.push(new ChangeStationValue(this, index, std::string(key), stationValue(index, key), value));
+    undoStack_.push(new ChangeStationValues(this, {StationEdit{index, std::string(key), stationValue(index, key), value}}));
     return true;
+}
+
+void MyDocument::addEdit(EditBatch& batch, StationEdit edit) {
+    if (batch.undoable) {
+        batch.edits.push_back(std::move(edit));
+        return;
+    }
+    applyStationValue(edit.index, edit.key, edit.newValue);
+    batch.first = batch.first < 0 ? edit.index : std::min(batch.first, edit.index);
+    batch.last = std::max(batch.last, edit.index);
+    if (batch.key.empty() && !batch.severalKeys) batch.key = edit.key;
+    else if (batch.key != edit.key) {
+        batch.key.clear();
+        batch.severalKeys = true;
+    }
+}
+
+void MyDocument::finishEdits(EditBatch& batch) {
+    if (batch.undoable) {
+        if (!batch.edits.empty()) undoStack_.push(new ChangeStationValues(this, std::move(batch.edits)));
+        batch.edits.clear();
+    } else if (batch.first >= 0) {
+        emit stationsEdited(batch.first, batch.last, QString::fromStdString(batch.key));
+        updateChangeCount();
+    }
+}
+
+void MyDocument::applyStationEdits(const std::vector<StationEdit>& edits, bool restoreOld,
+                                   const std::vector<std::pair<int, Station>>* exact) {
+    if (edits.empty()) return;
+    int first = edits.front().index, last = first;
+    std::string_view key = edits.front().key;
+    // Undo restores in reverse order, so that a field edited twice in one step gets its first value.
+    for (std::size_t k = 0; k < edits.size(); ++k) {
+        const StationEdit& e = restoreOld ? edits[edits.size() - 1 - k] : edits[k];
+        applyStationValue(e.index, e.key, restoreOld ? e.oldValue : e.newValue);
+        first = std::min(first, e.index);
+        last = std::max(last, e.index);
+        if (e.key != key) key = {};
+    }
+    if (restoreOld && exact)
+        for (const auto& [index, station] : *exact) stations_[std::size_t(index)] = station;
+    emit stationsEdited(first, last, QString::fromUtf8(key.data(), qsizetype(key.size())));
 }
 
 void MyDocument::applyStationValue(int index, std::string_view key, const StationValue& value) {
@@ -68,17 +111,21 @@ void MyDocument::removeStation(int index) {
 }
 
 void MyDocument::applyInsertStation(int index, const Station& station) {
+    emit stationAboutToBeInserted(index);
     stations_.insert(stations_.begin() + index, station);
     resetDisplayOrder();
     if (coordinatesFormat_ == "LL") shouldPrepareStations_ = true;
     markStationEdited("");
+    emit stationInserted(index);
 }
 
 void MyDocument::applyRemoveStation(int index) {
+    emit stationAboutToBeRemoved(index);
     stations_.erase(stations_.begin() + index);
     resetDisplayOrder();
     if (coordinatesFormat_ == "LL") shouldPrepareStations_ = true;
     markStationEdited("");
+    emit stationRemoved(index);
 }
 
 void MyDocument::prepareStationsForPlotAndFrame(const std::string& frame) {
@@ -120,28 +167,21 @@ void MyDocument::makeStationReference() {
     const Station ref = stations_[std::size_t(displayOrder_[std::size_t(selectedRows_.front())])];
     const double r1 = ref.u1().value_or(0), r2 = ref.u2().value_or(0), r3 = ref.u3().value_or(0);
     emit progressStarted(QStringLiteral("Changing displacement. PLEASE WAIT"), false);
-    const bool bulk = stations_.size() > kUndoableBulkLimit;
+    EditBatch batch;
+    batch.undoable = stations_.size() <= kUndoableBulkLimit;
     for (std::size_t i = 0; i < stations_.size(); ++i) {
         const Station& s = stations_[i];
-        const std::array<std::pair<const char*, std::optional<double>>, 3> updates = {{
-            {"u1", s.u1() ? std::optional<double>(*s.u1() - r1) : std::nullopt},
-            {"u2", s.u2() ? std::optional<double>(*s.u2() - r2) : std::nullopt},
-            {"u3", s.u3() ? std::optional<double>(*s.u3() - r3) : std::nullopt},
-        }};
-        for (const auto& [key, value] : updates) {
-            if (!value) continue;
-            if (bulk) *stations_[i].numberForKey(key) = value;
-            else setStationValue(int(i), key, value);
-        }
-        if (bulk) bridge::operateInStation(stations_[i], "u1", stationsFormat_, coordinatesFormat_);
+        if (s.u1()) addEdit(batch, {int(i), "u1", std::optional<double>(*s.u1()), std::optional<double>(*s.u1() - r1)});
+        if (s.u2()) addEdit(batch, {int(i), "u2", std::optional<double>(*s.u2()), std::optional<double>(*s.u2() - r2)});
+        if (s.u3()) addEdit(batch, {int(i), "u3", std::optional<double>(*s.u3()), std::optional<double>(*s.u3() - r3)});
         emit progressAdvanced(95.0 / double(stations_.size()));
     }
+    finishEdits(batch);
     prepareStationsForPlotAndFrame(referenceFrame_);
     setAdeqForPlot();
     if (strainComputed_) computeStrain();
     emit plotNeedsRedraw();
     emit progressFinished();
-    updateChangeCount();
 }
 
 }  // namespace ostrel

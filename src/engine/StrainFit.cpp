@@ -1,6 +1,7 @@
 // Least-squares fit of a uniform displacement field (translation plus displacement gradient) to
 // the displacements of a group of stations.
 
+#include <limits>
 #include <climits>
 #include <algorithm>
 #include <cmath>
@@ -297,6 +298,9 @@ Strain TheOperator::fitStations(const std::vector<S>& stations, const Computatio
     for (int j = 1; j <= m; ++j)
         if (!std::isfinite(a[j]) || !std::isfinite(covar[j][j])) return strain;
     if (!std::isfinite(chisq)) return strain;
+    strain.condition = status.conditionNumber;
+    strain.stationsUsed = N;
+    strain.chiSquare = chisq;
 
     ReportData data;
     double maxShOrErr = 0.0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "KmlText.h"
 #include "engine/GridGeometry.h"
@@ -52,6 +53,33 @@ std::string styleMap(const char* id, const char* normal, const char* highlight) 
                    id, normal, highlight);
 }
 
+// The typed fields of a cell's ExtendedData, which globes and GDAL show as a table; values are
+// the ones of the description, the rotation in degrees.
+constexpr const char* kStrainFields[] = {"extension",  "extension_error",        "shortening",
+                                         "shortening_error", "max_shear_strain", "max_shear_strain_error",
+                                         "dilatation", "dilatation_error",       "rotation_deg",
+                                         "rotation_error_deg"};
+
+std::string strainSchema() {
+    std::string text = "\t<Schema name=\"strain\" id=\"strain\">\n";
+    for (const char* field : kStrainFields)
+        text += cformat("\t\t<SimpleField type=\"double\" name=\"%s\"></SimpleField>\n", field);
+    return text + "\t</Schema>\n";
+}
+
+std::string strainData(const Strain& st) {
+    const double values[] = {st.emax,     st.emaxErr,     st.emin,     st.eminErr,  st.maxSh,
+                             st.maxShErr, st.dilation,    st.dilationErr, st.rotation, st.rotationErr};
+    std::string text = "\t\t<ExtendedData>\n\t\t\t<SchemaData schemaUrl=\"#strain\">\n";
+    for (std::size_t i = 0; i < std::size(values); ++i)
+        text += cformat("\t\t\t\t<SimpleData name=\"%s\">%.6e</SimpleData>\n", kStrainFields[i], values[i]);
+    return text + "\t\t\t</SchemaData>\n\t\t</ExtendedData>\n";
+}
+
+// Cells are filled at most this opaque, so the globe's ground shows through; a cell without a
+// result is not filled at all (its outline remains).
+constexpr double kCellFillOpacity = 0.75;
+
 std::string header(const KmlInput& input) {
     const KmlPlotSettings& s = input.settings;
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -75,6 +103,7 @@ std::string header(const KmlInput& input) {
     text += lineStyle("llNT", s.lLColor, 1);
     text += lineStyle("polyN", s.polygonsColor, 2);
     text += lineStyle("displN", s.displColor, 2);
+    text += strainSchema();
     return text;
 }
 
@@ -90,8 +119,9 @@ const char* coloredByText(int colorOfCells) {
         "Colored by Dilatation error: ",
         "Colored by Rotation: ",
         "Colored by Rotation error: ",
+        "Colored by Second invariant: ",
     };
-    return colorOfCells >= 1 && colorOfCells <= 10 ? kTexts[colorOfCells - 1] : "";
+    return colorOfCells >= 1 && colorOfCells <= 11 ? kTexts[colorOfCells - 1] : "";
 }
 
 class Writer {
@@ -186,11 +216,13 @@ private:
                     st.emax, st.emaxErr, st.emin, st.eminErr, st.maxSh, st.maxShErr, st.dilation,
                     st.dilationErr, st.rotation, st.rotationErr);
             }
-            const KmlColor color = in_.colorOfCellWithStrain ? in_.colorOfCellWithStrain(cell.strain)
-                                                         : KmlColor{1, 1, 1, 1};
+            KmlColor color = in_.colorOfCellWithStrain ? in_.colorOfCellWithStrain(cell.strain)
+                                                       : KmlColor{1, 1, 1, 1};
+            color.alpha = cell.strain ? std::min(color.alpha, kCellFillOpacity) : 0.0;
             text += "\t\t<Placemark>\n\t\t\t<description>" + description + "</description>\n";
             text += "\t\t<Style>\n\t\t\t<PolyStyle>\n\t\t\t\t<color>" + colorString(color) +
                     "</color>\n\t\t\t</PolyStyle>\n\t\t</Style>\n";
+            if (cell.strain) text += strainData(*cell.strain);
             text += "\t\t<Polygon>\n\t\t\t<tessellate>1</tessellate>\n\t\t\t<outerBoundaryIs>\n"
                     "\t\t\t\t<LinearRing>\n\t\t\t\t\t<coordinates>\n";
             text += coordinates;

@@ -44,7 +44,7 @@ struct KmlPlotSettings {
 };
 
 struct KmlInput {
-    std::string documentName;  // the full path of the file written; shown as the document's name
+    std::string documentName;  // shown as the document's name
     KmlPlotSettings settings;
     // The plot's copies: `x1fp` is the northing and `x2fp` the easting, `u1` north and `u2` east.
     std::vector<AdequateStation> adeqStations;

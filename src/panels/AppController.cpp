@@ -1,15 +1,25 @@
 #include "panels/AppController.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
 
 #include "document/MyDocument.h"
+#include "panels/DelaunayController.h"
 #include "panels/DocumentWindow.h"
+#include "panels/InspectorController.h"
+#include "panels/NearestController.h"
+#include "panels/PlotTab.h"
+#include "panels/PlotView.h"
 #include "panels/PreferencesDialog.h"
 #include "panels/Questions.h"
+#include "panels/SAPController.h"
+#include "panels/SASController.h"
+#include "panels/WeightedController.h"
 
 namespace ostrel {
 
@@ -24,18 +34,28 @@ AppController::~AppController() {
     for (const auto& w : windows_)
         if (w) delete w.data();
     delete preferences_.data();
+    for (QWidget* panel : std::initializer_list<QWidget*>{inspector_, sap_, sas_, delaunay_, nearest_, weighted_}) delete panel;
 }
 
 void AppController::start(const QStringList& files) {
     for (const QString& f : files) openPath(f);
     if (files.isEmpty() && PreferencesDialog::emptyDocumentFlag()) newDocument();
+    showInspectorPanel();
+    // The inspector floats at the screen's right edge, clear of the document window's plot.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        InspectorController* inspector = inspectorController();
+        const QRect area = screen->availableGeometry();
+        inspector->move(area.right() - inspector->frameGeometry().width(), area.top());
+    }
 }
 
 DocumentWindow* AppController::makeWindow() {
     auto* w = new DocumentWindow(this, ++untitledCount_);
     windows_.push_back(w);
     connect(w, &DocumentWindow::fileUsed, this, &AppController::noteRecentFile);
-    connect(w, &QObject::destroyed, this, [this] { windows_.removeAll(nullptr); });
+    connect(w, &QObject::destroyed, this, [this, w] { windowGone(w); });
+    w->installEventFilter(this);
+    setFrontWindow(w);
     return w;
 }
 
@@ -132,9 +152,75 @@ void AppController::fillRecentMenu(QMenu* menu) {
 bool AppController::panelCommandEnabled(const char* name, const MyDocument* doc) const {
     if (!doc) return false;
     const int c = doc->countForMenuItems().adequate;
-    if (doc->computationDimension() == 3) return qstrcmp(name, "computeDelaunay") != 0 && c > 3;
+    if (doc->computationDimension() == 3)
+        return qstrcmp(name, "computeDelaunay") != 0 && qstrcmp(name, "showDelaunayPanel:") != 0 && c > 3;
     return c > 2;
 }
+
+MyDocument* AppController::frontDocument() const { return front_ ? front_->document() : nullptr; }
+
+void AppController::setFrontWindow(DocumentWindow* w) {
+    if (front_ == w) return;
+    front_ = w;
+    emit frontDocumentChanged(frontDocument());
+}
+
+bool AppController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        if (auto* w = qobject_cast<DocumentWindow*>(watched)) setFrontWindow(w);
+    return QObject::eventFilter(watched, event);
+}
+
+void AppController::windowGone(QObject* gone) {
+    // The window may still be half there: compare addresses only.
+    windows_.removeIf([gone](const QPointer<DocumentWindow>& w) { return !w || w.data() == gone; });
+    if (front_ && front_.data() != gone) return;
+    // The front window closed: the most recent of the others comes to the front, or none.
+    const QList<DocumentWindow*> open = windows();
+    front_ = open.isEmpty() ? nullptr : open.back();
+    emit frontDocumentChanged(frontDocument());
+}
+
+void AppController::runDriver(MyDocument* doc, const std::function<void()>& driver, bool cancellable) {
+    for (DocumentWindow* w : windows())
+        if (w->document() == doc) {
+            w->runDriver(driver, cancellable);
+            w->refreshAll();
+            return;
+        }
+    driver();
+}
+
+void AppController::armPlotTool(MyDocument* doc, int tool) {
+    for (DocumentWindow* w : windows())
+        if (w->document() == doc) {
+            w->plotTab()->plotView()->setCursorInt(tool);
+            return;
+        }
+    doc->setCursorInt(tool);
+}
+
+namespace {
+template <class Panel>
+Panel* panel(QPointer<Panel>& p, AppController* app) {
+    if (!p) p = new Panel(app);
+    return p;
+}
+}  // namespace
+
+InspectorController* AppController::inspectorController() { return panel(inspector_, this); }
+void AppController::showInspectorPanel() { inspectorController()->showWindow(); }
+SAPController* AppController::sapController() { return panel(sap_, this); }
+SASController* AppController::sasController() { return panel(sas_, this); }
+DelaunayController* AppController::delaunayController() { return panel(delaunay_, this); }
+NearestController* AppController::nearestController() { return panel(nearest_, this); }
+WeightedController* AppController::weightedController() { return panel(weighted_, this); }
+void AppController::showSAPPanel() { sapController()->showWindow(); }
+void AppController::showSASPanel() { sasController()->showWindow(); }
+void AppController::showDelaunayPanel() { delaunayController()->showWindow(); }
+void AppController::showNearestPanel() { nearestController()->showWindow(); }
+void AppController::showWeightedPanel() { weightedController()->showWindow(); }
+void AppController::sAPWithoutPanel() { sapController()->startStrainAtPointWithoutPanel(); }
 
 QList<DocumentWindow*> AppController::windows() const {
     QList<DocumentWindow*> list;

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+
 #include "panels/DocumentWindow.h"
 #include "panels/PreferencesDialog.h"
 
@@ -15,7 +17,13 @@ class QWidget;
 
 namespace ostrel {
 
+class DelaunayController;
+class InspectorController;
 class MyDocument;
+class NearestController;
+class SAPController;
+class SASController;
+class WeightedController;
 
 class AppController : public QObject {
     Q_OBJECT
@@ -43,17 +51,58 @@ public:
     void fillRecentMenu(QMenu* menu);
     void noteRecentFile(const QString& path);
 
-    // Enabling of the strain commands that act on every station or cell: they need 3 usable
-    // stations in 2D and 4 in 3D; triangles are for 2D only.
+    // Enabling of the strain commands that act on every station or cell and of the panels that
+    // start them: they need 3 adequate stations in 2D and 4 in 3D; triangles are for 2D only.
     bool panelCommandEnabled(const char* name, const MyDocument* doc) const;
 
     QList<DocumentWindow*> windows() const;
 
+    // The document window in front (the one the panels act on), or none.
+    DocumentWindow* frontWindow() const { return front_; }
+    MyDocument* frontDocument() const;
+    // Brings `w` (null: none) to the front for the panels.
+    void setFrontWindow(DocumentWindow* w);
+    // Runs a driver of `doc` through its window (progress panel, then every view refreshed).
+    void runDriver(MyDocument* doc, const std::function<void()>& driver, bool cancellable);
+    // Arms the mouse tool `tool` of `doc`'s plot (the pointer follows).
+    void armPlotTool(MyDocument* doc, int tool);
+
+    // The panel commands: each creates its panel on first use and shows it.
+    void showInspectorPanel();
+    InspectorController* inspectorController();
+    void showSAPPanel();
+    void showSASPanel();
+    void showDelaunayPanel();
+    void showNearestPanel();
+    void showWeightedPanel();
+    // Arms the strain-at-a-point tool of the front document with its present settings.
+    void sAPWithoutPanel();
+    SAPController* sapController();
+    SASController* sasController();
+    DelaunayController* delaunayController();
+    NearestController* nearestController();
+    WeightedController* weightedController();
+
+signals:
+    // Another document window came to the front, or the last one closed (null).
+    void frontDocumentChanged(MyDocument* doc);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     DocumentWindow* makeWindow();
+    void windowGone(QObject* gone);
 
     QList<QPointer<DocumentWindow>> windows_;
     QPointer<PreferencesDialog> preferences_;
+    QPointer<DocumentWindow> front_;
+    QPointer<InspectorController> inspector_;
+    QPointer<SAPController> sap_;
+    QPointer<SASController> sas_;
+    QPointer<DelaunayController> delaunay_;
+    QPointer<NearestController> nearest_;
+    QPointer<WeightedController> weighted_;
     int untitledCount_ = 0;
 };
 

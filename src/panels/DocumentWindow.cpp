@@ -28,6 +28,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "document/KmlExport.h"
+#include "gis/StationInput.h"
 #include "document/MyDocument.h"
 #include "panels/AppController.h"
 #include "panels/PlotTab.h"
@@ -47,7 +48,8 @@ const char* const kFormatNames[10] = {"2DV", "3DV", "2DC", "3DC", "2DX", "3DX", 
 const char* const kFormatActions[10] = {"set2DVFormat:", "set3DVFormat:", "set2DCFormat:",   "set3DCFormat:",
                                         "set2DXFormat:", "set3DXFormat:", "set2DXeFormat:", "set3DXeFormat:",
                                         "set2DDEMFormat:", "set3DDEMFormat:"};
-const QString kStationFilter = QStringLiteral("Station files (*.txt *.text);;All files (*)");
+const QString kStationFilter = QStringLiteral(
+    "Station files (*.txt *.text);;GNSS velocity files (*.vel *.csv *.txt *.gpkg *.geojson *.shp *.fgb);;All files (*)");
 }  // namespace
 
 DocumentWindow::DocumentWindow(AppController* controller, int untitledNumber)
@@ -318,6 +320,17 @@ void DocumentWindow::buildMenus() {
     addCommand(strain, QStringLiteral("Distance-Weighted Grid"), QStringLiteral("computeGridDistanceWeighted"),
                [this] { runDriver([this] { doc_->computeGridDistanceWeighted(); }, true); });
     strain->addSeparator();
+    addCommand(strain, QStringLiteral("Strain at a Point…"), QStringLiteral("showSAPPanel:"), [app] { app->showSAPPanel(); });
+    addCommand(strain, QStringLiteral("Pick Strain at a Point"), QStringLiteral("sAPWithoutPanel:"),
+               [app] { app->sAPWithoutPanel(); }, QKeySequence(Qt::CTRL | Qt::Key_P));
+    addCommand(strain, QStringLiteral("Strain at Stations…"), QStringLiteral("showSASPanel:"), [app] { app->showSASPanel(); });
+    addCommand(strain, QStringLiteral("Delaunay Triangles…"), QStringLiteral("showDelaunayPanel:"),
+               [app] { app->showDelaunayPanel(); });
+    addCommand(strain, QStringLiteral("Nearest-Neighbour Grid…"), QStringLiteral("showNearestPanel:"),
+               [app] { app->showNearestPanel(); });
+    addCommand(strain, QStringLiteral("Distance-Weighted Grid…"), QStringLiteral("showWeightedPanel:"),
+               [app] { app->showWeightedPanel(); });
+    strain->addSeparator();
     addCommand(strain, QStringLiteral("Clear Best Fit"), QStringLiteral("clearBestFit:"), [this] { doc_->clearBestFit(); });
     addCommand(strain, QStringLiteral("Clear Strain at Points"), QStringLiteral("clearStrainAtPoints:"),
                [this] { doc_->clearStrainAtPoints(); });
@@ -372,7 +385,7 @@ void DocumentWindow::buildMenus() {
                    [this, n] { doc_->setCellInterval(n); }, {}, true);
     }
     QMenu* colour = plot->addMenu(QStringLiteral("Colour Cells By"));
-    const char* const colours[10][2] = {{"Extension", "colorCellsByExtension:"},
+    const char* const colours[11][2] = {{"Extension", "colorCellsByExtension:"},
                                         {"Extension Error", "colorCellsByExtensionErr:"},
                                         {"Shortening", "colorCellsByShortening:"},
                                         {"Shortening Error", "colorCellsByShorteningErr:"},
@@ -381,8 +394,9 @@ void DocumentWindow::buildMenus() {
                                         {"Dilatation", "colorCellsByDilatation:"},
                                         {"Dilatation Error", "colorCellsByDilatationErr:"},
                                         {"Rotation", "colorCellsByRotation:"},
-                                        {"Rotation Error", "colorCellsByRotationErr:"}};
-    for (int c = 0; c < 10; ++c) {
+                                        {"Rotation Error", "colorCellsByRotationErr:"},
+                                        {"Second Invariant", "colorCellsBySecondInvariant:"}};
+    for (int c = 0; c < 11; ++c) {
         // Choosing the checked quantity again turns the colouring off.
         addCommand(colour, QString::fromLatin1(colours[c][0]), QString::fromLatin1(colours[c][1]),
                    [this, c] { changeDisplay([c](PlotSettings& p) { p.colorOfCells = p.colorOfCells == c + 1 ? 0 : c + 1; }); },
@@ -417,6 +431,10 @@ void DocumentWindow::buildMenus() {
     addCommand(view, QStringLiteral("Zoom Rectangle"), QStringLiteral("zoomRectangle:"), [this] {
         if (tabs_->currentIndex() == MyDocument::PlotTab) plotTab_->plotView()->setCursorInt(10);
     });
+
+    QMenu* panels = bar->addMenu(QStringLiteral("&Window"));
+    addCommand(panels, QStringLiteral("Inspector"), QStringLiteral("showInspectorPanel:"),
+               [app] { app->showInspectorPanel(); }, QKeySequence(Qt::CTRL | Qt::Key_I));
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     addCommand(help, QStringLiteral("About Ostrel"), QStringLiteral("about"), [app, this] { app->about(this); });
@@ -514,7 +532,8 @@ void DocumentWindow::updateActions() {
     }
     // Strain everywhere and on cells: the same counts as their panels.
     for (const char* name : {"computeStrainAtStations", "computeDelaunay", "computeGridNearestNeighbor",
-                             "computeGridDistanceWeighted"})
+                             "computeGridDistanceWeighted", "showSAPPanel:", "sAPWithoutPanel:", "showSASPanel:",
+                             "showDelaunayPanel:", "showNearestPanel:", "showWeightedPanel:"})
         action(QString::fromLatin1(name))->setEnabled(controller_->panelCommandEnabled(name, doc_));
     QUndoStack* undo = doc_->undoStack();
     action(QStringLiteral("undo:"))->setEnabled(undo->canUndo());
@@ -649,7 +668,11 @@ std::optional<StationsReadResult> DocumentWindow::readStationFile(const QString&
     const std::string file = path.toStdString();
     return runOffThread<StationsReadResult>(QStringLiteral("Reading data. PLEASE WAIT"), true, false,
                                             [file](const std::atomic<bool>&, std::atomic<double>&) {
-                                                return stationsFromTextFile(file);
+                                                // Ostrel station files and the velocity layouts the
+                                                // gis layer recognises (psvelo in mm/yr; the other
+                                                // layouts must name their unit, which the message
+                                                // then asks for).
+                                                return readStationInput(file);
                                             });
 }
 

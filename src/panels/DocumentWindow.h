@@ -72,6 +72,8 @@ public:
     void refreshAll();
     // Enabling and check marks of every menu item for the document's present state.
     void updateActions();
+    // Runs a document driver with the progress panel; `cancellable` offers its Cancel button.
+    void runDriver(const std::function<void()>& driver, bool cancellable = false);
 
 signals:
     // The window saved or opened a file (for Open Recent).
@@ -93,8 +95,6 @@ private:
     void refreshHistory();
     // The status line: stations, format, coordinates, usable and selected stations.
     QString summary() const;
-    // Runs a document driver with the progress panel; `cancellable` offers its Cancel button.
-    void runDriver(const std::function<void()>& driver, bool cancellable = false);
     // Runs `work` on a worker thread while the window takes no input and the progress panel shows
     // `text` and (when `determinate`) the share of 100 the work reports; nothing when the user
     // cancelled.

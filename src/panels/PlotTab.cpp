@@ -1,6 +1,6 @@
 #include "panels/PlotTab.h"
 
-#include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "panels/PlotView.h"
@@ -9,11 +9,14 @@ namespace ostrel {
 
 namespace {
 
-QLabel* statusField(QWidget* parent, const QString& objectName, const QString& accessibleName) {
-    auto* field = new QLabel(parent);
+QLineEdit* statusField(QWidget* parent, const QString& objectName, const QString& accessibleName) {
+    // Read-only text that can be selected and copied, and read by assistive tools.
+    auto* field = new QLineEdit(parent);
     field->setObjectName(objectName);
     field->setAccessibleName(accessibleName);
-    field->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    field->setReadOnly(true);
+    field->setFrame(false);
+    field->setFocusPolicy(Qt::ClickFocus);
     field->setMinimumWidth(1);
     field->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return field;

@@ -5,7 +5,7 @@
 
 #include "plot/PlotScene.h"
 
-class QLabel;
+class QLineEdit;
 
 namespace ostrel {
 
@@ -18,8 +18,8 @@ class PlotTab : public QWidget {
 public:
     explicit PlotTab(MyDocument* document, QWidget* parent = nullptr);
     PlotView* plotView() const { return view_; }
-    QLabel* upperField() const { return upper_; }
-    QLabel* lowerField() const { return lower_; }
+    QLineEdit* upperField() const { return upper_; }
+    QLineEdit* lowerField() const { return lower_; }
     // The scene as last drawn (its mapping gives the plot scale used by the KML export).
     PlotScene& scene();
     // Redraws the plot from the document and puts the default texts into the status fields.
@@ -29,8 +29,8 @@ public:
 
 private:
     PlotView* view_;
-    QLabel* upper_;
-    QLabel* lower_;
+    QLineEdit* upper_;
+    QLineEdit* lower_;
 };
 
 }  // namespace ostrel

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QDrag>
 #include <QKeyEvent>
-#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -31,7 +31,7 @@ bool isLassoTool(int tool) { return tool >= 1 && tool <= 9; }
 
 PlotView::PlotView(MyDocument* document, QWidget* parent) : QAbstractScrollArea(parent), doc_(document) {
     setObjectName(QStringLiteral("plotView"));
-    setAccessibleName(QStringLiteral("Plot"));
+    setAccessibleName(QStringLiteral("Plot area"));
     setMinimumSize(300, 200);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -78,7 +78,7 @@ PlotView::PlotView(MyDocument* document, QWidget* parent) : QAbstractScrollArea(
 
 // ---- Status fields
 
-void PlotView::setStatusFields(QLabel* upper, QLabel* lower) {
+void PlotView::setStatusFields(QLineEdit* upper, QLineEdit* lower) {
     upperField_ = upper;
     lowerField_ = lower;
     refreshStatusTexts();
@@ -267,7 +267,9 @@ bool PlotView::viewportEvent(QEvent* event) {
 }
 
 void PlotView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || pressed_) return;
+    if (event->button() != Qt::LeftButton) return;
+    // A press whose release never came (a dialog took the mouse meanwhile) is dropped first.
+    if (pressed_) cancelDrag();
     setFocus(Qt::MouseFocusReason);
     pressed_ = true;
     pressTool_ = cursorInt();
@@ -453,6 +455,10 @@ void PlotView::startExportDrag() {
         drag->setHotSpot(QPoint(small.width() / 2, small.height() / 2));
     }
     drag->exec(Qt::CopyAction);
+    // The drag took the release: the press ends here.
+    pressed_ = false;
+    shiftDrag_ = false;
+    finishTool();
 }
 
 }  // namespace ostrel

@@ -14,7 +14,7 @@
 #include "plot/PlotScene.h"
 #include "plot/PlotZoom.h"
 
-class QLabel;
+class QLineEdit;
 class QToolButton;
 
 namespace ostrel {
@@ -33,7 +33,7 @@ public:
     QToolButton* zoomPopUpButton() const { return zoomButton_; }
 
     // The two status fields (lower: coordinates, upper: stations, slice and what is drawn).
-    void setStatusFields(QLabel* upper, QLabel* lower);
+    void setStatusFields(QLineEdit* upper, QLineEdit* lower);
     void setLowerTextField(const QString& s);
     void setUpperTextField(const QString& s);
     QString lowerText() const;
@@ -111,7 +111,7 @@ private:
     PlotScene scene_;
     PlotZoom zoom_;
     QToolButton* zoomButton_ = nullptr;
-    QPointer<QLabel> upperField_, lowerField_;
+    QPointer<QLineEdit> upperField_, lowerField_;
     QImage sceneImage_;
     bool sceneValid_ = false;
     bool syncingScrollBars_ = false;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "document/CellColoring.h"
+#include "plot/MapFrame.h"
 #include "records/NumberText.h"
 
 namespace ostrel {
@@ -289,6 +290,12 @@ void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSour
             painter.setBrush(Qt::NoBrush);
             for (int k = 1; k <= 3; ++k) painter.drawEllipse(c, k * r, k * r);
         }
+    }
+    // The map frame: axes or graticule, distance scale and north arrow, over the data.
+    if (st.showMapFrame && n > 0 && !threeD) {
+        painter.setWorldTransform(device);
+        drawMapFrame(painter, mapFrameLayout(mapping_, bounds, doc.coordinatesFormat, doc.zone), bounds, lw, labelFont);
+        painter.setWorldTransform(flipped);
     }
     // 12. The outline being dragged; dashed for a zoom rectangle.
     if (!dragMousePath_.isEmpty()) {

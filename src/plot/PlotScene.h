@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "document/PlotSettings.h"
+#include "engine/TheOperator.h"
 #include "plot/PlotMapping.h"
 #include "plot/StrainGlyphs.h"
 #include "records/Cell.h"
@@ -39,6 +40,8 @@ struct PlotSource {
     std::vector<double> paramStrainAtPoint;
     bool drawAlphaCircles = false;  // the search circles of a distance-weighted strain-at-point estimate
     std::string coordinatesFormat;
+    // The projection zone of geographic ("LL") and grid ("UTM") data, for the map frame.
+    std::optional<ZoneTriple> zone;
 };
 
 class PlotScene {

@@ -22,6 +22,12 @@ struct Strain {
     double rotation = 0, rotationErr = 0;
     double rotAxisT = 0, rotAxisP = 0;
 
+    // The fit behind the result (not archived): the stations it used, its chi-square and the
+    // condition number of its design matrix, weighted and with its columns scaled so that the
+    // coordinates' units do not count (largest over smallest singular value).
+    int stationsUsed = 0;
+    std::optional<double> chiSquare, condition;
+
     // The 24 archived fields, in archive order.
     static constexpr std::array<double Strain::*, 24> kArchivedFields = {
         &Strain::x1,       &Strain::x2,         &Strain::x3,       &Strain::emax,

@@ -7,7 +7,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <system_error>
+
+#include "MemoryBudget.h"
 
 namespace ostrel {
 namespace {
@@ -82,7 +85,16 @@ ReadFileResult readWholeFile(const std::string& path, std::size_t maxBytes) {
                            std::to_string(maxBytes >> 20) + " MiB";
             return result;
         }
+        if (const auto shortfall = memoryShortfall(static_cast<std::size_t>(info.st_size))) {
+            result.error = path + ": cannot read: the file " + *shortfall;
+            return result;
+        }
         result.bytes.reserve(static_cast<std::size_t>(info.st_size));
+    } else {
+        // Inputs of unknown size (pipes, devices) grow by doubling, which claims up to three
+        // times what they hold: they stop at a quarter of the available memory, and at 512 MiB so
+        // that a device that never ends is refused quickly.
+        maxBytes = std::min({maxBytes, availableMemoryBytes() / 4, std::size_t{512} << 20});
     }
     // Read in chunks up to the limit, so that pipes and devices are bounded too.
     char buffer[1 << 16];

@@ -8,9 +8,9 @@
 
 namespace ostrel {
 
-// Files larger than this are refused by default: every text format of the system stays far below
-// it, and a bound keeps a hostile or mistaken path (a device, a huge dump) from exhausting memory.
-inline constexpr std::size_t kMaxTextFileBytes = std::size_t{512} << 20;
+// The default limit of readWholeFile: files are read when they fit in the memory available now
+// (MemoryBudget.h), so a hostile or mistaken path (a device, a huge dump) cannot exhaust it.
+inline constexpr std::size_t kMaxTextFileBytes = std::size_t(-1);
 
 struct ReadFileResult {
     bool ok = false;
@@ -18,7 +18,8 @@ struct ReadFileResult {
     std::string error;  // "<path>: <reason>" when not ok
 };
 
-// Reads the whole file at `path`. Refuses directories and files larger than `maxBytes`.
+// Reads the whole file at `path`. Refuses directories, files larger than `maxBytes` and files that
+// do not fit in the available memory (the message says how much they would need).
 ReadFileResult readWholeFile(const std::string& path, std::size_t maxBytes = kMaxTextFileBytes);
 
 struct WriteFileResult {

@@ -9,6 +9,7 @@
 #include "StationFormats.h"
 #include "StationText.h"
 #include "records/NumberText.h"
+#include "records/MemoryBudget.h"
 #include "records/TextFile.h"
 
 namespace ostrel {
@@ -145,7 +146,12 @@ StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStati
     // One station per line at most: reserving avoids moving the stations as the list grows.
     std::size_t lineBreaks = 0;
     for (char c : all) lineBreaks += c == '\n';
-    result.readStations.reserve(std::min(lineBreaks, maxStations));
+    const std::size_t lines = std::min(lineBreaks, maxStations);
+    const std::size_t needed =
+        lines > std::size_t(-1) / kMemoryPerStation ? std::size_t(-1) : lines * kMemoryPerStation;
+    if (const auto shortfall = memoryShortfall(needed))
+        return refuse(0, "its " + std::to_string(lineBreaks) + " lines " + *shortfall);
+    result.readStations.reserve(lines);
     int lineNumber = 1;
     std::size_t start = firstBreak + 1;
     std::unordered_map<std::string, int> firstLineOfName;

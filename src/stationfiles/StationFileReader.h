@@ -12,9 +12,12 @@
 
 namespace ostrel {
 
-// A station file holds at most this many stations by default: far beyond any survey, and a bound
-// on the memory a hostile file can claim.
-inline constexpr std::size_t kMaxStationLines = 2'000'000;
+// No fixed number of stations by default: a file is refused only when its stations would not fit
+// in the available memory (see kMemoryPerStation).
+inline constexpr std::size_t kMaxStationLines = std::size_t(-1);
+// The memory one station line claims once a document holds it: the list read, the document's
+// list, the adequate copy the plot and drivers use, and the undo and table copies.
+inline constexpr std::size_t kMemoryPerStation = 4 * sizeof(Station);
 
 struct StationsReadResult {
     bool okayToRead = false;          // the header was accepted and the whole file read

@@ -1,5 +1,8 @@
 #include "CliTestSupport.h"
 
+#include "records/NumberText.h"
+#include "stationfiles/StationFileReader.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -98,5 +101,21 @@ std::string ScratchFolder::write(const std::string& name, const std::string& byt
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
 }
+
+NorcalLayouts norcalLayouts() {
+    const StationsReadResult read = stationsFromTextFile(kNorcal);
+    NorcalLayouts out;
+    out.csv = "Site,Lon,Lat,dE,dN,sE,sN\n";
+    // The example's velocities have six decimals in m/yr, so three in mm/yr hold them exactly.
+    for (const Station& s : read.readStations) {
+        const double ve = *s.u1() * 1000, se = *s.u1Err() * 1000, vn = *s.u2() * 1000, sn = *s.u2Err() * 1000;
+        out.psvelo += cformat("%.6f %.6f %.3f %.3f %.3f %.3f 0 %s\n", *s.x1i(), *s.x2i(), ve, vn, se, sn,
+                              s.stationName().c_str());
+        out.csv += cformat("%s,%.6f,%.6f,%.3f,%.3f,%.3f,%.3f\n", s.stationName().c_str(), *s.x1i(), *s.x2i(), ve,
+                           vn, se, sn);
+    }
+    return out;
+}
+
 
 }  // namespace ostrel::clitest

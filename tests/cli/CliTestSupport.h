@@ -19,6 +19,13 @@ inline constexpr const char* kSmall =
     "D 10 10 0.020 0.004 0.001 0.001\n"
     "E 5 5 0.015 0.002 0.001 0.001\n";
 
+// The Northern California example as psvelo (mm/yr, no correlation given) and as CSV (mm/yr,
+// header Site,Lon,Lat,dE,dN,sE,sN), made from the bundled station file.
+struct NorcalLayouts {
+    std::string psvelo, csv;
+};
+NorcalLayouts norcalLayouts();
+
 // The bytes of a file (empty when it cannot be read).
 std::string slurp(const std::string& path);
 

@@ -54,7 +54,7 @@ TEST(CliPlot, LayersCanBeHidden) {
     ScratchFolder dir;
     ASSERT_EQ(runCli({"compute", kAlps, "--best-fit", "--results", dir.path("r.txt"), "--plot", dir.path("all.png")}).status, 0);
     ASSERT_EQ(runCli({"compute", kAlps, "--best-fit", "--results", dir.path("r.txt"), "--plot", dir.path("none.png"),
-                      "--hide", "stations,bestfit", "--show", "labels", "--hide", "labels"})
+                      "--hide", "stations,bestfit,frame", "--show", "labels", "--hide", "labels"})
                   .status,
               0);
     ASSERT_EQ(runCli({"compute", kAlps, "--best-fit", "--results", dir.path("r.txt"), "--plot",

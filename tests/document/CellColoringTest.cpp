@@ -102,13 +102,17 @@ TEST(CellColoring, QuantityCodesAndTitles) {
     for (int code = 1; code <= 10; ++code) *fields[code - 1] = code * 1.5;
     for (int code = 1; code <= 10; ++code) EXPECT_EQ(quantityOfStrain(s, code), code * 1.5);
     EXPECT_FALSE(quantityOfStrain(s, 0));
-    EXPECT_FALSE(quantityOfStrain(s, 11));
+    // The second invariant, appended after the saved codes: sqrt(emax² + eint² + emin²).
+    s.eint = 2;
+    EXPECT_DOUBLE_EQ(*quantityOfStrain(s, 11), std::sqrt(1.5 * 1.5 + 2 * 2 + 4.5 * 4.5));
+    EXPECT_FALSE(quantityOfStrain(s, 12));
     EXPECT_EQ(quantityTitle(1), "Extension");
     EXPECT_EQ(quantityTitle(6), "Max. Shear Strain Err.");
     EXPECT_EQ(quantityTitle(7), "Dilatation");
     EXPECT_EQ(quantityTitle(10), "Rotation Err.");
     EXPECT_EQ(quantityTitle(0), "");
-    EXPECT_EQ(quantityTitle(11), "");
+    EXPECT_EQ(quantityTitle(11), "Second Invariant");
+    EXPECT_EQ(quantityTitle(12), "");
 }
 
 TEST(CellColoring, InsignificanceFollowsTheColouringQuantity) {

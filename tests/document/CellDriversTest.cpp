@@ -146,7 +146,7 @@ TEST_F(CellDrivers, CellsWithTooFewNeighboursKeepNoResult) {
     }
 }
 
-TEST_F(CellDrivers, ParallelCellsEqualSequentialOnesAndCancelDropsThem) {
+TEST_F(CellDrivers, ParallelCellsEqualSequentialOnesAndCancelKeepsThePreviousOnes) {
     ParamDelaunay pd = doc.paramDelaunay();
     pd.excludeDistorted = false;
     doc.setParamDelaunay(pd);
@@ -160,13 +160,14 @@ TEST_F(CellDrivers, ParallelCellsEqualSequentialOnesAndCancelDropsThem) {
         (doc.*driver)();
         expectSameCells(doc.cells(), sequential);
     }
+    const std::vector<Cell> previous = doc.cells();
     std::atomic<bool> cancel{true};
     doc.setCancelFlag(&cancel);
     doc.computeGridNearestNeighbor();
     EXPECT_TRUE(doc.cellsCancelled());
-    EXPECT_TRUE(doc.cells().empty());
-    EXPECT_EQ(doc.kindOfCells(), 0);
-    EXPECT_FALSE(doc.strainComputed());
+    expectSameCells(doc.cells(), previous);
+    EXPECT_EQ(doc.kindOfCells(), 3);
+    EXPECT_TRUE(doc.strainComputed());
 }
 
 // Agreement of every archived quantity but the location: strain values to `relative`,

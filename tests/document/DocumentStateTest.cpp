@@ -137,7 +137,7 @@ TEST(DocumentUndo, AddAndRemoveStationKeepTheirIndex) {
     EXPECT_FALSE(doc.undoStack()->canUndo());
 }
 
-TEST(DocumentUndo, BulkActivityIsUndoableUpTo1000Stations) {
+TEST(DocumentUndo, BulkActivityIsOneUndoStepUpTo1000Stations) {
     for (int n : {1000, 1001}) {
         SCOPED_TRACE(n);
         MyDocument doc;
@@ -148,7 +148,7 @@ TEST(DocumentUndo, BulkActivityIsUndoableUpTo1000Stations) {
         doc.setClean();
         QSignalSpy recomputed(&doc, &MyDocument::strainRecomputed);
         doc.deactivateAll();
-        EXPECT_EQ(doc.undoStack()->count(), n == 1000 ? 1000 : 0);
+        EXPECT_EQ(doc.undoStack()->count(), n == 1000 ? 1 : 0);
         EXPECT_TRUE(doc.isModified());  // also without undo steps
         EXPECT_EQ(recomputed.count(), 1);
         EXPECT_TRUE(doc.adeqStationsForPlot().empty());

@@ -43,17 +43,19 @@ TEST(KmlExport, WritesWhatThePlotShows) {
     QTemporaryDir dir;
     MyDocument doc;
     testing::install(doc, utmStations(), 6, "UTM", 31);
-    doc.plotSettings().showMaxShearStrain = true;
-    doc.plotSettings().showDisplVectors = true;
-    doc.plotSettings().showShorteningAxes = false;
+    PlotSettings shown = doc.plotSettings();
+    shown.showMaxShearStrain = true;
+    shown.showDisplVectors = true;
+    shown.showShorteningAxes = false;
+    doc.setPlotSettings(shown);
     doc.computeBestFitForAll();
 
     const QString path = dir.filePath(QStringLiteral("field & co.kml"));
     QString error;
     ASSERT_TRUE(saveKML(doc, path, 0.001, &error)) << error.toStdString();
     const std::string kml = slurp(path);
-    EXPECT_NE(kml.find("\t<name>" + dir.filePath(QStringLiteral("field &amp; co.kml")).toStdString() + "</name>\n"),
-              std::string::npos);
+    // The document is named after the file, not after where it was written.
+    EXPECT_NE(kml.find("\t<Document>\n\t<name>field &amp; co</name>\n"), std::string::npos);
     EXPECT_EQ(folderNames(kml), (std::vector<std::string>{"Extension Axes", "int Shear Planes", "Displ. Vectors",
                                                           "Stations"}));
     EXPECT_EQ(count(kml, "<styleUrl>#statM</styleUrl>"), 16u);
@@ -65,14 +67,14 @@ TEST(KmlExport, WritesWhatThePlotShows) {
 TEST(KmlExport, CellsGetThePlotsColoursAndGridText) {
     MyDocument doc;
     testing::install(doc, utmStations(), 6, "UTM", 31);
-    PlotSettings& plot = doc.plotSettings();
+    PlotSettings plot = doc.plotSettings();
     plot.colorOfCells = 1;
     plot.colorRamp = 0;
     plot.maxScaleBar = 2e-6;
     plot.minScaleBar = -2e-6;
     plot.rangeScaleBar = 4e-6;
     plot.insignificantResults = 2;
-    const KmlInput in = kmlInputForDocument(doc, QStringLiteral("/x.kml"), 0.001);
+    const KmlInput in = kmlInputForDocument(doc, QStringLiteral("/x.kml"), 0.001, plot);
     Strain s;
     s.emax = 2e-6;
     EXPECT_EQ(in.colorOfCellWithStrain(s), (KmlColor{1, 0, 0, 1}));

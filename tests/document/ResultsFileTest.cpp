@@ -150,7 +150,9 @@ TEST(ResultsFile, InsignificantCellsAreLeftOutOnlyWhenNotDrawn) {
     weak.emaxErr = 1e-5;  // larger than emax: insignificant by extension
     withResults(doc, sample(1, 2, 0), weak);
     for (int mode : {1, 2}) {
-        doc.plotSettings().insignificantResults = mode;
+        PlotSettings plot = doc.plotSettings();
+        plot.insignificantResults = mode;
+        doc.setPlotSettings(plot);
         const QString text = doc.strainResultsText();
         const QString cells = text.mid(text.indexOf("Strain in cells:"));
         EXPECT_EQ(cells.count('\n'), mode == 1 ? 5 : 4) << cells.toStdString();

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "DocumentFixtures.h"
+#include "stationfiles/StationFileReader.h"
 
 namespace ostrel {
 namespace {
@@ -60,8 +61,11 @@ QByteArray richDocument() {
     plot[18] = 2.0;
     doc.setPlotParameters(plot);
     doc.setCellInterval(3);
-    doc.plotSettings().userDefinedRect = QRectF(0.1, -2.5, 1e6 / 3, 7);
-    doc.plotSettings().showLabels = true;
+    PlotSettings shown = doc.plotSettings();
+    shown.userDefinedRect = QRectF(0.1, -2.5, 1e6 / 3, 7);
+    shown.showLabels = true;
+    shown.showMapFrame = false;
+    doc.setPlotSettings(shown);
     return editRoot(doc.dataRepresentation(), [](QCborArray& root) {
         QCborMap cell;
         cell.insert(QStringLiteral("class"), QStringLiteral("Cell"));
@@ -94,6 +98,7 @@ TEST(SavedDocument, ReopeningKeepsEveryElement) {
     EXPECT_EQ(doc.plotSettings().cellInterval, 3);
     EXPECT_EQ(doc.plotSettings().minScaleBar, -1.0);
     EXPECT_EQ(doc.plotSettings().userDefinedRect, QRectF(0.1, -2.5, 1e6 / 3, 7));
+    EXPECT_FALSE(doc.plotSettings().showMapFrame);
     EXPECT_EQ(doc.bestFitForAll().size(), 1u);
     EXPECT_EQ(doc.bestFitForSelected().size(), 1u);
     EXPECT_EQ(doc.strainAtPoints().size(), 1u);
@@ -107,8 +112,18 @@ TEST(SavedDocument, ReopeningKeepsEveryElement) {
     EXPECT_TRUE(doc.strainComputed());
     EXPECT_FALSE(doc.bestFitForAllComputed());
     EXPECT_FALSE(doc.isModified());
-    // Saving again gives the same bytes: nothing was lost or altered on the way.
-    EXPECT_EQ(doc.dataRepresentation(), saved);
+    // Saving again gives the same bytes: nothing was lost or altered on the way. The hand-made cell
+    // record of richDocument() has the older form (no exact values), which the save completes.
+    const QByteArray again = doc.dataRepresentation();
+    const QCborArray before = QCborValue::fromCbor(saved).toMap().value(QStringLiteral("root")).toArray();
+    const QCborArray after = QCborValue::fromCbor(again).toMap().value(QStringLiteral("root")).toArray();
+    for (qsizetype k = 0; k < before.size(); ++k)
+        if (k != 11) {
+            EXPECT_EQ(after[k], before[k]) << "element " << k;
+        }
+    MyDocument third;
+    ASSERT_TRUE(third.loadDataRepresentation(again, &error));
+    EXPECT_EQ(third.dataRepresentation(), again);
 }
 
 TEST(SavedDocument, SaveToFileIsAtomicAndReportsFailures) {
@@ -165,6 +180,16 @@ TEST(SavedDocument, ShorterListsLoadByTheirRules) {
              EXPECT_EQ(d.slice3D(), "avgZ");
              EXPECT_EQ(d.datum3D(), 0);
          }},
+        {"53 parameters, from before the map frame: shown",
+         [](QCborArray& r) {
+             QCborArray p = r[4].toArray();
+             p[53] = false;
+             while (p.size() > 53) p.removeLast();
+             r[4] = p;
+         },
+         [](const MyDocument& d) { EXPECT_TRUE(d.plotSettings().showMapFrame); }},
+        {"map frame hidden", [](QCborArray& r) { QCborArray p = r[4].toArray(); p[53] = false; r[4] = p; },
+         [](const MyDocument& d) { EXPECT_FALSE(d.plotSettings().showMapFrame); }},
         {"datum out of range", [](QCborArray& r) { QCborArray p = r[4].toArray(); p[2] = 1.5; r[4] = p; },
          [](const MyDocument& d) { EXPECT_EQ(d.datum3D(), 0); }},
         {"invalid user colour range",
@@ -289,6 +314,57 @@ TEST(SavedDocument, DamagedForeignAndTruncatedFilesAreRefused) {
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(doc.stations().size(), 4u);  // the document is unchanged
     }
+}
+
+TEST(SavedDocument, SaveReopenAndRecomputeKeepEveryDigit) {
+    for (const char* name : {"norcal", "alps", "aegean_anatolia"}) {
+        SCOPED_TRACE(name);
+        const StationsReadResult read =
+            stationsFromTextFile(std::string(OSTREL_EXAMPLES) + "/" + name + "_gnss_velocities_m.txt");
+        ASSERT_TRUE(read.okayToRead) << read.reason;
+        MyDocument doc([] { return std::string("2026-01-01 00:00:00 +0000"); });
+        install(doc, read.readStations, read.stationsFormat, read.newCoordinatesFormat, read.newUtmZone);
+        doc.computeBestFitForAll();
+        doc.computeStrainAtStations();
+        doc.computeDelaunay();
+        const QByteArray saved = doc.dataRepresentation();
+        const QString results = doc.strainResultsText();
+
+        MyDocument reopened([] { return std::string("2026-01-01 00:00:00 +0000"); });
+        QString error;
+        ASSERT_TRUE(reopened.loadDataRepresentation(saved, &error)) << error.toStdString();
+        EXPECT_EQ(reopened.stations(), doc.stations());
+        EXPECT_EQ(reopened.dataRepresentation(), saved);
+        EXPECT_EQ(reopened.strainResultsText(), results);
+        reopened.computeStrain();
+        EXPECT_EQ(reopened.dataRepresentation(), saved);
+        EXPECT_EQ(reopened.strainResultsText(), results);
+    }
+}
+
+TEST(SavedDocument, OlderRecordsWithoutExactValuesStillLoad) {
+    MyDocument doc;
+    install(doc, {station2D("A", -122.670170123, 37.1, 0.01, 0), station2D("B", 1, 0, 0.02, 0.001),
+                  station2D("C", 0, 1, 0.01, 0.003)});
+    doc.computeBestFitForAll();
+    // Records as older documents wrote them: the depository string only.
+    const QByteArray old = editRoot(doc.dataRepresentation(), [](QCborArray& root) {
+        for (int element : {3, 7}) {
+            QCborArray list = root[element].toArray();
+            for (qsizetype i = 0; i < list.size(); ++i) {
+                QCborMap m = list[i].toMap();
+                m.remove(QStringLiteral("values"));
+                list[i] = m;
+            }
+            root[element] = list;
+        }
+    });
+    MyDocument reopened;
+    QString error;
+    ASSERT_TRUE(reopened.loadDataRepresentation(old, &error)) << error.toStdString();
+    EXPECT_EQ(*reopened.stations()[0].x1i(), -1.226702e+02);
+    ASSERT_EQ(reopened.bestFitForAll().size(), 1u);
+    EXPECT_NEAR(reopened.bestFitForAll()[0].emax, doc.bestFitForAll()[0].emax, 1e-6 * std::fabs(doc.bestFitForAll()[0].emax));
 }
 
 }  // namespace

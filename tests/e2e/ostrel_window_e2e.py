@@ -1,9 +1,13 @@
 """Ostrel in a real window: open the Northern California example, check that every control has an
-accessible name, read the station count from the table, run the best fit from its menu item and read the report in the strain history.
+accessible name, read the station count from the table, run the best fit from its menu item and read
+the report in the strain history, then drag the mouse due east across the plot and read the measured
+distance and azimuth in its status field; open the nearest-neighbour panel from its menu item, start
+the grid and read the plot's status text describing it.
 
 Usage: ostrel_window_e2e.py OSTREL EXAMPLE
 """
 
+import re
 import sys
 
 import pyatspi
@@ -37,6 +41,33 @@ def main():
         if "Total number of stations = 284" not in report:
             raise at.E2EFailure("the report does not count the 284 stations:\n" + report[:400])
         print("e2e: the strain history holds the best-fit report")
+
+        at.press(at.find(frame, role=pyatspi.ROLE_PAGE_TAB, name="Plot"))
+        plot = at.find(frame, name="Plot area")
+        field = at.find(frame, role=pyatspi.ROLE_TEXT, name="Plot coordinates")
+        x, y, w, h = at.wait_for("the plot on screen", lambda: (lambda e: e.width > 100 and (e.x, e.y, e.width, e.height))(
+            plot.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)))
+        y0 = y + h // 2
+        pyatspi.Registry.generateMouseEvent(x + w // 4, y0, "b1p")
+        for k in range(1, 11):
+            pyatspi.Registry.generateMouseEvent(x + w // 4 + k * w // 20, y0, "abs")
+        pattern = re.compile(r"^P1 = -?\d+\.\d\d°, -?\d+\.\d\d°  P2 = -?\d+\.\d\d°, -?\d+\.\d\d°  "
+                             r"Dist\. \(km\) = \d+\.\d\d  Angle = 90\.00")
+        try:
+            text = at.wait_for("the measured distance in the plot's status field",
+                               lambda: pattern.match(at.text_of(field)) and at.text_of(field))
+        finally:
+            pyatspi.Registry.generateMouseEvent(x + w // 4 + w // 2, y0, "b1r")
+        print("e2e: a drag across the plot reads " + text)
+        at.wait_for("the default text after the release",
+                    lambda: at.text_of(field).startswith("Hold MB1 and drag to see coordinates."))
+
+        at.press(at.menu_item(frame, "Nearest-Neighbour Grid…"))
+        panel = at.find(app, name="Nearest")
+        at.press(at.find(panel, role=pyatspi.ROLE_PUSH_BUTTON, name="Start"))
+        text = at.wait_for("the grid described in the plot's status text",
+                           lambda: "Nearest Neighbor. Grid spacing (km) = " in at.text_of(field) and at.text_of(field))
+        print("e2e: the plot's status text reads: " + " ".join(text.split()))
     finally:
         at.stop(proc)
 

@@ -53,6 +53,21 @@ TEST(KmlDocument, ZoneComesFromTheSignedUtmZoneOrFromTheStations) {
     EXPECT_EQ(kmlZone(in).zoneLong, 33);
 }
 
+// The typed fields of the cells, declared once after the styles.
+const std::string kStrainSchema =
+    "\t<Schema name=\"strain\" id=\"strain\">\n"
+    "\t\t<SimpleField type=\"double\" name=\"extension\"></SimpleField>\n"
+    "\t\t<SimpleField type=\"double\" name=\"extension_error\"></SimpleField>\n"
+    "\t\t<SimpleField type=\"double\" name=\"shortening\"></SimpleField>\n"
+    "\t\t<SimpleField type=\"double\" name=\"shortening_error\"></SimpleField>\n"
+    "\t\t<SimpleField type=\"double\" name=\"max_shear_strain\"></SimpleField>\n"
+    "\t\t<SimpleField type=\"double\" name=\"max_shear_strain_error\"></SimpleField>\n"
+    "\t\t<SimpleField type=\"double\" name=\"dilatation\"></SimpleField>\n"
+    "\t\t<SimpleField type=\"double\" name=\"dilatation_error\"></SimpleField>\n"
+    "\t\t<SimpleField type=\"double\" name=\"rotation_deg\"></SimpleField>\n"
+    "\t\t<SimpleField type=\"double\" name=\"rotation_error_deg\"></SimpleField>\n"
+    "\t</Schema>\n";
+
 TEST(KmlDocument, HeaderAndStylesAreExact) {
     KmlInput in = smallInput();
     const std::string kml = kmlDocument(in);
@@ -85,10 +100,24 @@ TEST(KmlDocument, HeaderAndStylesAreExact) {
         style("extNT", "FF0000FF", 1) + map("shM", "#shN", "#shH") + iconScaled("shH", "FFFF0000") +
         style("shN", "FFFF0000", 3) + style("shNT", "FFFF0000", 1) + style("rlN", "FF00FF00", 3) +
         style("rlNT", "FF00FF00", 1) + style("llN", "FF007FFF", 3) + style("llNT", "FF007FFF", 1) +
-        style("polyN", "7F000000", 2) + style("displN", "FF996633", 2);
+        style("polyN", "7F000000", 2) + style("displN", "FF996633", 2) + kStrainSchema;
     EXPECT_EQ(kml.substr(0, kml.find("\t<Folder>")), expected);
     EXPECT_TRUE(kml.ends_with("\t</Folder>\n\t</Document>\n</kml>\n"));
 }
+
+const char* const kCellData =
+    "\t\t<ExtendedData>\n\t\t\t<SchemaData schemaUrl=\"#strain\">\n"
+    "\t\t\t\t<SimpleData name=\"extension\">2.000000e-06</SimpleData>\n"
+    "\t\t\t\t<SimpleData name=\"extension_error\">1.000000e-07</SimpleData>\n"
+    "\t\t\t\t<SimpleData name=\"shortening\">-1.000000e-06</SimpleData>\n"
+    "\t\t\t\t<SimpleData name=\"shortening_error\">3.000000e-06</SimpleData>\n"
+    "\t\t\t\t<SimpleData name=\"max_shear_strain\">1.500000e-06</SimpleData>\n"
+    "\t\t\t\t<SimpleData name=\"max_shear_strain_error\">2.000000e-07</SimpleData>\n"
+    "\t\t\t\t<SimpleData name=\"dilatation\">1.000000e-06</SimpleData>\n"
+    "\t\t\t\t<SimpleData name=\"dilatation_error\">4.000000e-07</SimpleData>\n"
+    "\t\t\t\t<SimpleData name=\"rotation_deg\">-2.000000e-07</SimpleData>\n"
+    "\t\t\t\t<SimpleData name=\"rotation_error_deg\">1.000000e-07</SimpleData>\n"
+    "\t\t\t</SchemaData>\n\t\t</ExtendedData>\n";
 
 const char* const kCellDescription =
     "Extension = 2.0000e-06; Extension error = 1.0000e-07; Shortening = -1.0000e-06; "
@@ -96,9 +125,11 @@ const char* const kCellDescription =
     "2.0000e-07; Dilatation = 1.0000e-06; Dilatation error = 4.0000e-07; Rotation = -2.0000e-07; "
     "Rotation error = 1.0000e-07";
 
-std::string cellPlacemark(const std::string& description, const char* color, const std::string& coordinates) {
+std::string cellPlacemark(const std::string& description, const char* color, const std::string& coordinates,
+                          const std::string& data = kCellData) {
     return "\t\t<Placemark>\n\t\t\t<description>" + description + "</description>\n" +
            "\t\t<Style>\n\t\t\t<PolyStyle>\n\t\t\t\t<color>" + color + "</color>\n\t\t\t</PolyStyle>\n\t\t</Style>\n" +
+           data +
            "\t\t<Polygon>\n\t\t\t<tessellate>1</tessellate>\n\t\t\t<outerBoundaryIs>\n\t\t\t\t<LinearRing>\n"
            "\t\t\t\t\t<coordinates>\n" +
            coordinates +
@@ -114,7 +145,7 @@ TEST(KmlDocument, TriangleCellIsClosedThroughItsThreeStations) {
               "\t<Folder>\n\t\t<name>Cells</name>\n" + kFolderHead +
                   cellPlacemark(std::string("Delaunay; Minimum angle = 20.00; ; Colored by Extension: ") +
                                     kCellDescription,
-                                "FF3F3FFF",
+                                "BF3F3FFF",
                                 coord(500000, 5000000) + coord(510000, 5010000) + coord(520000, 5000000) +
                                     coord(500000, 5000000)) +
                   "\t</Folder>\n");
@@ -132,14 +163,15 @@ TEST(KmlDocument, GridCellRectangleIsInTheExchangedFrame) {
                                "Alpha (km) = 5.00; Colored by Rotation: ";
     EXPECT_EQ(folder(kml, "Cells"),
               "\t<Folder>\n\t\t<name>Cells</name>\n" + kFolderHead +
-                  cellPlacemark(prefix + kCellDescription, "FF3F3FFF",
+                  cellPlacemark(prefix + kCellDescription, "BF3F3FFF",
                                 coord(500000, 5000000) + coord(520000, 5000000) + coord(520000, 5010000) +
                                     coord(500000, 5010000) + coord(500000, 5000000)) +
-                  // A cell without a result is white and carries no numbers (zeros would read as a
-                  // measured null strain).
-                  cellPlacemark(prefix, "FFFFFFFF",
+                  // A cell without a result is not filled and carries no numbers (zeros would read
+                  // as a measured null strain).
+                  cellPlacemark(prefix, "00FFFFFF",
                                 coord(490000, 4990000) + coord(500000, 4990000) + coord(500000, 5000000) +
-                                    coord(490000, 5000000) + coord(490000, 4990000)) +
+                                    coord(490000, 5000000) + coord(490000, 4990000),
+                                "") +
                   "\t</Folder>\n");
 }
 
@@ -153,13 +185,14 @@ TEST(KmlDocument, ColoredByTextFollowsTheQuantity) {
                            "Colored by Dilatation: ",
                            "Colored by Dilatation error: ",
                            "Colored by Rotation: ",
-                           "Colored by Rotation error: "};
+                           "Colored by Rotation error: ",
+                           "Colored by Second invariant: "};
     KmlInput in = smallInput();
     in.gridString = {"a", "b", "c"};
     for (int code = 1; code <= 11; ++code) {
         in.settings.colorOfCells = code;
         const std::string cells = folder(kmlDocument(in), "Cells");
-        const std::string expected = std::string("<description>a; b; c; ") + (code <= 10 ? texts[code - 1] : "") +
+        const std::string expected = std::string("<description>a; b; c; ") + texts[code - 1] +
                                      "Extension = ";
         EXPECT_NE(cells.find(expected), std::string::npos) << code;
     }

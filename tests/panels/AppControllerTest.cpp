@@ -1,7 +1,8 @@
-// The application controller: the "emptyDocumentFlag" preference and its window, and quitting
-// with unsaved documents.
+// The application controller: the "emptyDocumentFlag" preference and its window, quitting with
+// unsaved documents, the enabling of the panel commands and the panels following the front window.
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QSettings>
 #include <QTest>
 
@@ -9,6 +10,8 @@
 #include "document/MyDocument.h"
 #include "panels/AppController.h"
 #include "panels/DocumentWindow.h"
+#include "panels/NearestController.h"
+#include "panels/NumberField.h"
 #include "panels/PreferencesDialog.h"
 
 namespace ostrel {
@@ -37,6 +40,62 @@ private slots:
         app.start({});
         QCOMPARE(app.windows().size(), 0);
         QSettings().clear();
+    }
+
+    // The panel commands by computation dimension and adequate stations.
+    void panelCommandEnabling_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("deactivate");
+        QTest::addColumn<QStringList>("enabled");
+        const QStringList all{"showSAPPanel:",     "sAPWithoutPanel:",  "showSASPanel:",
+                              "showDelaunayPanel:", "showNearestPanel:", "showWeightedPanel:"};
+        QStringList allButDelaunay = all;
+        allButDelaunay.removeAll(QStringLiteral("showDelaunayPanel:"));
+        QTest::newRow("3D, four adequate: all but Delaunay") << testing::kFive3D << 1 << allButDelaunay;
+        QTest::newRow("3D, three adequate: none") << testing::kFive3D << 2 << QStringList{};
+        QTest::newRow("2D, three adequate: all six") << testing::kFiveUtm << 2 << all;
+        QTest::newRow("2D, two adequate: none") << testing::kFiveUtm << 3 << QStringList{};
+    }
+    void panelCommandEnabling() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, deactivate);
+        QFETCH(QStringList, enabled);
+        AppController app;
+        DocumentWindow* w = app.newDocument();
+        testing::installText(*w->document(), text);
+        std::vector<int> rows;
+        for (int i = 0; i < deactivate; ++i) rows.push_back(i);
+        w->document()->setSelectedRows(rows);
+        w->document()->deactivateSelectedTable();
+        w->updateActions();
+        for (const char* name : {"showSAPPanel:", "sAPWithoutPanel:", "showSASPanel:", "showDelaunayPanel:",
+                                 "showNearestPanel:", "showWeightedPanel:"})
+            QCOMPARE(w->action(QString::fromLatin1(name))->isEnabled(), enabled.contains(QLatin1String(name)));
+        w->document()->setClean();
+    }
+
+    void panelsFollowTheFrontWindowAndForgetTheLast() {
+        AppController app;
+        DocumentWindow* utm = app.newDocument();
+        testing::installText(*utm->document(), testing::kFiveUtm);
+        DocumentWindow* plain = app.newDocument();
+        testing::installText(*plain->document(), testing::kFour2D);
+        app.showNearestPanel();
+        NearestController* panel = app.nearestController();
+        QCOMPARE(panel->currentDocument(), plain->document());
+        QCOMPARE(panel->units1TextField()->text(), QString());
+        app.setFrontWindow(utm);
+        QCOMPARE(panel->currentDocument(), utm->document());
+        QCOMPARE(panel->units1TextField()->text(), QStringLiteral("km"));
+        QCOMPARE(panel->spacingTextField()->value(), utm->document()->paramNearestNeighbor().spacing);
+        utm->document()->setClean();
+        delete utm;
+        QCOMPARE(panel->currentDocument(), plain->document());
+        plain->document()->setClean();
+        delete plain;
+        QVERIFY(!panel->currentDocument());
+        QVERIFY(!app.frontDocument());
+        panel->startNearest();  // no document: nothing happens
     }
 
     void quitStopsAtTheFirstCancel() {

@@ -7,8 +7,11 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <memory>
 
+#include "document/MyDocument.h"
 #include "panels/Questions.h"
+#include "stationfiles/StationFileReader.h"
 
 namespace ostrel::testing {
 
@@ -64,5 +67,30 @@ inline const QByteArray kThreeUtm = "Xe\t2\tUTM\t10\nU1\t500000\t4000000\t0.01\t
                                     "U2\t510000\t4000000\t0.02\t0.001\t0.02\t0.001\nU3\t500000\t4010000\t0.01\t0.001\t0.03\t0.001\n";
 inline const QByteArray kTwo3D = "X 3\nP 0 0 0 1 1 1\nQ 10 0 0 2 1 1\n";
 inline const QByteArray kTwo2D = "X 2\nE 5 5 1 1\nF 6 6 1 1\n";
+
+// Installs the stations of a station file's text into `doc`, as opening the file does.
+inline void installText(MyDocument& doc, const QByteArray& text) {
+    StationsReadResult r = stationsFromText(std::string_view(text.constData(), std::size_t(text.size())));
+    doc.setReadStations(ReadStations{r.stationsFormat, r.newDimension, r.newCoordinatesFormat, r.newUtmZone,
+                                     std::move(r.readStations)});
+    doc.acceptReadStations();
+}
+
+// A new document holding the stations of a station file's text.
+inline std::unique_ptr<MyDocument> documentWithText(const QByteArray& text) {
+    auto doc = std::make_unique<MyDocument>();
+    installText(*doc, text);
+    return doc;
+}
+
+// Five 3D stations and four 3D stations in plain coordinates, and five 2D stations in UTM zone 10.
+inline const QByteArray kFive3D = "Xe 3\nA 0 0 0 1 0 0 0.1 0.1 0.1\nB 1000 0 10 2 1 0 0.1 0.1 0.1\n"
+                                  "C 0 1000 20 1 2 1 0.1 0.1 0.1\nD 1000 1000 5 3 3 1 0.1 0.1 0.1\n"
+                                  "E 500 400 8 2 1 2 0.1 0.1 0.1\n";
+inline const QByteArray kFiveUtm = "Xe\t2\tUTM\t10\nU1\t500000\t4000000\t0.01\t0.001\t0.02\t0.001\n"
+                                   "U2\t510000\t4000000\t0.02\t0.001\t0.02\t0.001\n"
+                                   "U3\t500000\t4010000\t0.01\t0.001\t0.03\t0.001\n"
+                                   "U4\t510000\t4010000\t0.03\t0.001\t0.01\t0.001\n"
+                                   "U5\t505000\t4004000\t0.02\t0.001\t0.02\t0.001\n";
 
 }  // namespace ostrel::testing

@@ -2,7 +2,7 @@
 // texts of every tool, lassos against a point-in-polygon test on the data, picks and outlines
 // against the command line's computation of the same point and polygon, and zoom anchoring.
 
-#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,19 +12,24 @@
 #include <cmath>
 
 #include "document/MyDocument.h"
+#include "panels/AppController.h"
+#include "panels/DocumentWindow.h"
+#include "panels/PlotTab.h"
 #include "panels/PlotView.h"
+#include "PanelsTestSupport.h"
 #include "records/NumberText.h"
 #include "../document/DocumentFixtures.h"
 
 using namespace ostrel;
 using namespace ostrel::testing;
+using ostrel::testing::ScriptedQuestions;
 
 namespace {
 
 // A plot whose viewport is exactly 400 x 400 pixels, with its status fields.
 struct Plot {
     MyDocument doc;
-    QLabel upper, lower;
+    QLineEdit upper, lower;
     PlotView view{&doc};
 
     Plot() {
@@ -80,6 +85,19 @@ bool insidePolygon(const std::vector<QPointF>& poly, double x, double y) {
 }
 
 QString cli() { return QString::fromLocal8Bit(qgetenv("OSTREL_CLI")); }
+
+// A picture file rendered at 72 dpi by poppler (PDF) or Ghostscript (EPS).
+QImage rendered(const QString& path) {
+    const QString png = path + QStringLiteral(".png");
+    QProcess p;
+    if (path.endsWith(QStringLiteral(".pdf")))
+        p.start(QStringLiteral("pdftoppm"), {"-r", "72", "-png", "-singlefile", path, path});
+    else
+        p.start(QStringLiteral("gs"), {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m", "-r72",
+                                       "-o", png, path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
 
 }  // namespace
 
@@ -232,6 +250,60 @@ private slots:
         QCOMPARE(plot.doc.selectedRows(), expected);
     }
 
+    void everyLassoToolAppliesToTheRightSide_data() {
+        QTest::addColumn<int>("tool");
+        for (int t = 1; t <= 6; ++t) QTest::newRow(std::to_string(t).c_str()) << t;
+    }
+    void everyLassoToolAppliesToTheRightSide() {
+        QFETCH(int, tool);
+        Plot plot;
+        install(plot.doc, gridStations(5, 100));
+        plot.draw();
+        // Tools that activate start from inactive stations, all but two opposite corners that keep the
+        // plot's extent (index 0 inside the lasso, 24 outside).
+        const bool activating = tool == 3 || tool == 4;
+        if (activating)
+            for (int i = 1; i < 24; ++i) plot.doc.setStationValue(i, "active", false);
+        plot.draw();
+        plot.view.setCursorInt(tool);
+        plot.drag({QPoint(10, 190), QPoint(210, 390)}, Qt::AltModifier);  // the lower-left 3 x 3 stations
+        std::vector<int> inside, outside;
+        for (std::size_t r = 0; r < plot.doc.displayOrder().size(); ++r) {
+            const Station& s = plot.doc.stations()[std::size_t(plot.doc.displayOrder()[r])];
+            (*s.x1fp() <= 200 && *s.x2fp() <= 200 ? inside : outside).push_back(int(r));
+        }
+        QCOMPARE(inside.size(), 9u);
+        std::vector<int> selected, changed;
+        for (std::size_t r = 0; r < plot.doc.displayOrder().size(); ++r) {
+            const bool active = plot.doc.stations()[std::size_t(plot.doc.displayOrder()[r])].active();
+            if (active == activating) changed.push_back(int(r));
+        }
+        std::vector<int> want = tool % 2 == 1 ? inside : outside;
+        if (activating) {
+            want.push_back(tool == 3 ? 24 : 0);
+            std::sort(want.begin(), want.end());
+        }
+        if (tool <= 2) QCOMPARE(plot.doc.selectedRows(), want);
+        else QCOMPARE(changed, want);
+        QCOMPARE(plot.view.cursorInt(), 0);
+    }
+
+    void delaunayOverADrawnOutlineUsesTheStationsInside() {
+        Plot plot;
+        install(plot.doc, gridStations(5, 100));
+        plot.draw();
+        plot.view.setCursorInt(7);
+        plot.drag({QPoint(10, 100), QPoint(210, 390)}, Qt::AltModifier);  // stations with x <= 200, y <= 300
+        QCOMPARE(plot.doc.kindOfCells(), 1);
+        QVERIFY(!plot.doc.cells().empty());
+        const auto& adeq = plot.doc.adeqStationsForPlot();
+        for (const Cell& c : plot.doc.cells())
+            for (const QString& i : QString::fromStdString(c.connectivity).split(QLatin1Char(','))) {
+                const AdequateStation& s = adeq[std::size_t(i.toInt())];
+                QVERIFY(*s.x2fp() <= 200 && *s.x1fp() <= 300);
+            }
+    }
+
     void lassoActivationAndDegenerateLassos() {
         Plot plot;
         install(plot.doc, gridStations(5, 100));
@@ -274,6 +346,11 @@ private slots:
         plot.press(kCentre, Qt::ControlModifier);
         plot.release(kCentre, Qt::ControlModifier);
         QCOMPARE(plot.doc.selectedRows(), std::vector<int>{2});
+        // A press whose release was lost does not hold up the next one.
+        plot.press(kCentre);
+        plot.press(kLowerRight, Qt::ControlModifier);
+        plot.release(kLowerRight, Qt::ControlModifier);
+        QCOMPARE(plot.doc.selectedRows(), std::vector<int>{1});
     }
 
     void strainAtPointFollowsTheMouseAndMatchesTheCommandLine() {
@@ -421,6 +498,53 @@ private slots:
         plot.release(kUpperRight);
         QCOMPARE(plot.view.dragMousePath().isEmpty(), true);
         QVERIFY(plot.doc.selectedRows().empty());
+    }
+
+    void exportsFromTheWindowEqualTheCommandLineExport() {
+        if (cli().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+            QSKIP("no command line program, Ghostscript or poppler");
+        QCoreApplication::setOrganizationName(QStringLiteral("OstrelTest"));
+        AppController app;
+        ScriptedQuestions q;
+        DocumentWindow* w = app.newDocument();
+        install(*w->document(), gridStations(6, 100));
+        w->document()->computeBestFitForAll();
+        w->document()->computeStrainAtStations();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->refreshAll();
+        PlotView* view = w->plotTab()->plotView();
+        // The zoom shortcuts reach the plot.
+        QTest::keySequence(w, QKeySequence::ZoomIn);
+        QCOMPARE(view->zoomFactor(), 2.0);
+        QTest::keySequence(w, QKeySequence(Qt::CTRL | Qt::Key_0));
+        QCOMPARE(view->zoomFactor(), 1.0);
+
+        QTemporaryDir dir;
+        const QSizeF size = view->exportedRegion().size();
+        const QString saved = dir.filePath("doc.ostrel");
+        QString error;
+        QVERIFY(w->document()->saveToFile(saved, &error));
+        for (const char* ext : {"pdf", "eps"}) {
+            const QString mine = dir.filePath(QStringLiteral("window.%1").arg(ext));
+            const QString theirs = dir.filePath(QStringLiteral("cli.%1").arg(ext));
+            q.files.push_back(mine);
+            w->action(QString::fromLatin1(ext == std::string("pdf") ? "savePlotAsPDF:" : "savePlotAsEPS:"))->trigger();
+            QVERIFY(QFile::exists(mine));
+            QProcess proc;
+            proc.start(cli(), {"compute", saved, "--plot", theirs, "--size",
+                               QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
+            QVERIFY(proc.waitForFinished(60000));
+            QCOMPARE(proc.exitCode(), 0);
+            const QImage a = rendered(mine), b = rendered(theirs);
+            QVERIFY(!a.isNull());
+            QVERIFY2(a.pixel(0, 0) != a.pixel(a.width() / 2, a.height() / 2) || a.copy(a.rect().adjusted(20, 20, -20, -20)) != QImage(a.size() - QSize(40, 40), a.format()), "a picture with content");
+            QCOMPARE(a.size(), b.size());
+            QVERIFY2(a == b, ext);
+        }
+        w->document()->setClean();
+        delete w;
     }
 };
 

@@ -16,7 +16,7 @@
 
 namespace ostrel::testing {
 
-std::vector<AdequateStation> loadExampleStations(const std::string& path) {
+std::vector<AdequateStation> loadExampleStations(const std::string& path, ZoneTriple* zoneOut) {
     std::ifstream in(path);
     std::string line;
     std::getline(in, line);  // header
@@ -39,6 +39,7 @@ std::vector<AdequateStation> loadExampleStations(const std::string& path) {
         latMax = std::max(latMax, r.lat);
     }
     ZoneTriple zone = TheOperator::zoneForLongitude((lonMin + lonMax) / 2, (latMin + latMax) / 2);
+    if (zoneOut) *zoneOut = zone;
     std::vector<AdequateStation> stations;
     for (const Row& r : rows) {
         Pair en = TheOperator::utmForLongitude(r.lon, r.lat, zone.zoneLong, zone.zoneLat, zone.lambda0);

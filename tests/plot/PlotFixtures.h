@@ -18,7 +18,7 @@ namespace ostrel::testing {
 
 // The stations of an example file (header "Xe 2 LL"), projected to UTM and with the horizontal axes
 // exchanged as the plot expects: x1fp northing, x2fp easting, u1 north and u2 east velocity.
-std::vector<AdequateStation> loadExampleStations(const std::string& path);
+std::vector<AdequateStation> loadExampleStations(const std::string& path, ZoneTriple* zoneOut = nullptr);
 
 // Infinitesimal strain of the velocity gradient fitted to the k nearest stations of each grid square
 // (squares of side `spacing` covering the stations; squares whose nearest station is farther than

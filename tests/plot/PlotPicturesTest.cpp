@@ -27,7 +27,8 @@ struct Picture {
 
 // Alps: grid cells coloured by extension, with axes, shear planes, ellipses and rotation arrows.
 void alps(Picture& p) {
-    auto stations = loadExampleStations((sourceDir() + "/examples/alps_gnss_velocities_m.txt").toStdString());
+    ZoneTriple zone;
+    auto stations = loadExampleStations((sourceDir() + "/examples/alps_gnss_velocities_m.txt").toStdString(), &zone);
     p.scene.setAdeqStations(stations);
     p.cells = gridStrainCells(stations, 100e3, 8, 120e3);
     PlotSettings& s = p.scene.settings();
@@ -43,11 +44,13 @@ void alps(Picture& p) {
     p.source.kindOfCells = 2;
     p.source.cells = p.cells;
     p.source.coordinatesFormat = "LL";
+    p.source.zone = zone;
 }
 
 // Northern California: stations with labels and velocity vectors, and the best fit of all of them.
 void norcal(Picture& p) {
-    auto stations = loadExampleStations((sourceDir() + "/examples/norcal_gnss_velocities_m.txt").toStdString());
+    ZoneTriple zone;
+    auto stations = loadExampleStations((sourceDir() + "/examples/norcal_gnss_velocities_m.txt").toStdString(), &zone);
     p.scene.setAdeqStations(stations);
     std::vector<AdequateStation> sel(stations.begin(), stations.begin() + 20);
     p.scene.setAdeqSelStations(sel);
@@ -60,6 +63,7 @@ void norcal(Picture& p) {
     p.bestFit = {bestFitOfStations(stations)};
     p.source.bestFitForAll = p.bestFit;
     p.source.coordinatesFormat = "LL";
+    p.source.zone = zone;
 }
 
 // Three dimensions: stereonets of several mechanisms at points.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "records/MemoryBudget.h"
 #include "stationfiles/StationFileReader.h"
 #include "stationfiles/StationFormats.h"
 
@@ -221,6 +223,40 @@ TEST(StationFileReader, HostileInputIsRefusedOrReadWithoutHarm) {
     EXPECT_FALSE(tooMany.okayToRead);
     EXPECT_EQ(tooMany.errorLine, 5);
     EXPECT_TRUE(tooMany.readStations.empty());
+}
+
+TEST(StationFileReader, RefusesOnlyWhatCannotFitInMemoryAndSaysHowMuch) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+    // Two million lines: more than the old fixed cap, read when memory allows.
+    std::string text = "X 2\n";
+    for (int i = 0; i < 2'000'001; ++i) text += "S 1.5 2.5 0.001 -0.002\n";
+    if (availableMemoryBytes() > 2'100'000 * kMemoryPerStation) {
+        const StationsReadResult many = stationsFromText(text);
+        ASSERT_TRUE(many.okayToRead) << many.reason;
+        EXPECT_EQ(many.readStations.size(), 2'000'001u);
+    }
+    // Under an address-space limit of 256 MiB more than the process uses, the same file is
+    // refused before any station is made, with the memory it would need.
+    EXPECT_EXIT(
+        {
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            std::ifstream status("/proc/self/status");
+            std::string line;
+            std::size_t used = 0;
+            while (std::getline(status, line))
+                if (line.rfind("VmSize:", 0) == 0) used = std::stoull(line.substr(7)) * 1024;
+            limit.rlim_cur = used + (std::size_t{256} << 20);
+            setrlimit(RLIMIT_AS, &limit);
+            const StationsReadResult r = stationsFromText(text);
+            std::fprintf(stderr, "%d %s\n", int(r.okayToRead), r.reason.c_str());
+            std::exit(r.okayToRead ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0),
+        "0 its 2000002 lines would need about [0-9]+ MiB of memory; about [0-9]+ MiB are available");
+#endif
 }
 
 TEST(StationFileReader, FileErrorsNameThePath) {

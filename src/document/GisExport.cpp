@@ -1,0 +1,198 @@
+#include "document/GisExport.h"
+
+#include <cmath>
+#include <map>
+
+#include "document/MyDocument.h"
+#include "records/NumberText.h"
+
+namespace ostrel {
+namespace {
+
+// Carries positions and orientations from the computation frame to the data's own axes.
+class FrameToData {
+public:
+    explicit FrameToData(MyDocument& doc)
+        : doc_(doc), axis_(doc.poleOfSlice()), format_(doc.coordinatesFormat()),
+          zone_(format_ == "LL" ? TheOperator::avUtmZoneOfStations(doc.stations(), doc.referenceFrame() == "f" ? "f" : "i")
+                                : TheOperator::zoneForSignedUtmZone(doc.utmZone())) {}
+
+    int signedZone() const {
+        if (format_ == "UTM") return doc_.utmZone();
+        if (format_ == "LL") return zone_.zoneLat < 10 ? -zone_.zoneLong : zone_.zoneLong;
+        return 0;
+    }
+
+    // The strain with its location and orientations in the data's own axes; for geographic data
+    // the trends are azimuths from true north at the estimate, as in the results file.
+    Strain strainInDataAxes(const Strain& s) const {
+        Strain c = doc_.toReference(s, axis_);
+        if (format_ == "LL") {
+            const double convergence = doc_.convergenceAtGridPoint(c.x1, c.x2);
+            const bool threeD = doc_.computationDimension() == 3;
+            auto turn = [&](double& trend, double plunge) {
+                if (std::fabs(plunge) >= 90.0 - 1e-9) return;  // a vertical line has no azimuth
+                trend = std::fmod(trend - convergence + 360.0, 360.0);
+            };
+            turn(c.trendEmax, threeD ? c.plungeEmax : 0.0);
+            turn(c.trendEint, threeD ? c.plungeEint : 0.0);
+            turn(c.trendEmin, threeD ? c.plungeEmin : 0.0);
+            turn(c.rotAxisT, c.rotAxisP);
+        }
+        Strain out = s;
+        out.trendEmax = c.trendEmax;
+        out.plungeEmax = c.plungeEmax;
+        out.trendEint = c.trendEint;
+        out.plungeEint = c.plungeEint;
+        out.trendEmin = c.trendEmin;
+        out.plungeEmin = c.plungeEmin;
+        out.rotAxisT = c.rotAxisT;
+        out.rotAxisP = c.rotAxisP;
+        return out;
+    }
+
+    // A frame position as (x, y, z) of the data and, where there are any, longitude and latitude.
+    void place(double x1, double x2, double x3, std::array<double, 3>& data, std::optional<double>& lon,
+               std::optional<double>& lat) const {
+        Strain at;
+        at.x1 = x1;
+        at.x2 = x2;
+        at.x3 = x3;
+        const Strain c = doc_.toReference(at, axis_);
+        data = {c.x1, c.x2, c.x3};
+        if (format_.empty()) return;
+        const Pair ll = TheOperator::llForEasting(c.x1, c.x2, zone_.zoneLong, zone_.zoneLat, zone_.lambda0);
+        if (format_ == "LL") data = {ll.first, ll.second, c.x3};
+        lon = ll.first;
+        lat = ll.second;
+    }
+
+    void addCorner(StrainEstimate& e, double x1, double x2, double x3) const {
+        std::array<double, 3> data;
+        std::optional<double> lon, lat;
+        place(x1, x2, x3, data, lon, lat);
+        e.outline.push_back({data[0], data[1]});
+        if (lon) e.outlineLonLat.push_back({*lon, *lat});
+    }
+
+    StrainEstimate estimate(EstimateKind kind, std::string name, const Strain& s, bool hasResult = true) const {
+        StrainEstimate e;
+        e.kind = kind;
+        e.name = std::move(name);
+        place(s.x1, s.x2, s.x3, e.position, e.lon, e.lat);
+        if (hasResult) e.strain = strainInDataAxes(s);
+        return e;
+    }
+
+private:
+    MyDocument& doc_;
+    bridge::Axis axis_;
+    std::string format_;
+    ZoneTriple zone_;
+};
+
+}  // namespace
+
+StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
+                                           std::vector<std::pair<std::string, std::string>> metadata) {
+    doc.bringUpToDate(false);
+    const FrameToData frame(doc);
+    StrainEstimates set;
+    set.coordinatesFormat = doc.coordinatesFormat();
+    set.utmZone = frame.signedZone();
+    set.dimension = doc.computationDimension();
+    set.perYear = perYear;
+
+    for (const Strain& s : doc.bestFitForAll()) set.estimates.push_back(frame.estimate(EstimateKind::BestFitForAll, "all", s));
+    for (const Strain& s : doc.bestFitForSelected())
+        set.estimates.push_back(frame.estimate(EstimateKind::BestFitForSelected, "selected", s));
+    for (std::size_t i = 0; i < doc.strainAtPoints().size(); ++i)
+        set.estimates.push_back(frame.estimate(EstimateKind::Point, std::to_string(i + 1), doc.strainAtPoints()[i]));
+
+    // Strain at stations is located at its station: every adequate station has a row, empty
+    // where its neighbourhood gave no result.
+    const std::vector<AdequateStation>& adequate = doc.adeqStationsForPlot();
+    if (!doc.strainAtStations().empty()) {
+        std::map<std::pair<double, double>, const Strain*> atPosition;
+        for (const Strain& s : doc.strainAtStations()) atPosition[{s.x1, s.x2}] = &s;
+        for (const AdequateStation& a : adequate) {
+            if (!a.x1fp() || !a.x2fp()) continue;
+            const auto found = atPosition.find({*a.x1fp(), *a.x2fp()});
+            if (found != atPosition.end()) {
+                set.estimates.push_back(frame.estimate(EstimateKind::Station, a.stationName(), *found->second));
+            } else {
+                Strain at;
+                at.x1 = a.x1fp().value_or(0);
+                at.x2 = a.x2fp().value_or(0);
+                at.x3 = a.x3fp().value_or(0);
+                set.estimates.push_back(frame.estimate(EstimateKind::Station, a.stationName(), at, false));
+            }
+        }
+    }
+
+    const int kind = doc.kindOfCells();
+    for (std::size_t i = 0; i < doc.cells().size(); ++i) {
+        const Cell& cell = doc.cells()[i];
+        const EstimateKind k = kind == 1 ? EstimateKind::Triangle : EstimateKind::GridCell;
+        Strain centre = cell.strain.value_or(Strain{});
+        std::vector<std::array<double, 2>> corners;  // in the frame (x1, x2)
+        if (kind == 1) {
+            for (std::string_view item : splitAll(cell.connectivity, ',')) {
+                const int index = leadingInt(item);
+                if (index < 0 || std::size_t(index) >= adequate.size()) continue;
+                corners.push_back({adequate[std::size_t(index)].x1fp().value_or(0), adequate[std::size_t(index)].x2fp().value_or(0)});
+            }
+        } else {
+            const Rect& r = cell.rectangle;
+            corners = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+        }
+        if (!cell.strain && !corners.empty()) {
+            // Without a result the estimate sits at the cell's centre.
+            centre.x1 = centre.x2 = 0;
+            for (const auto& c : corners) {
+                centre.x1 += c[0] / double(corners.size());
+                centre.x2 += c[1] / double(corners.size());
+            }
+        }
+        StrainEstimate e = frame.estimate(k, std::to_string(i + 1), centre, cell.strain.has_value());
+        for (const auto& c : corners) frame.addCorner(e, c[0], c[1], centre.x3);
+        if (kind != 1 && doc.isHorizontal())
+            e.frameSquare = std::array<double, 3>{cell.rectangle.y, cell.rectangle.x, cell.rectangle.height};
+        set.estimates.push_back(std::move(e));
+    }
+
+    for (const Station& s : doc.stations()) {
+        EstimateStation st;
+        st.name = s.stationName();
+        st.active = s.active();
+        st.position = {s.x1i().value_or(NAN), s.x2i().value_or(NAN), s.x3i().value_or(NAN)};
+        if (doc.coordinatesFormat() == "LL") {
+            st.lon = s.x1i();
+            st.lat = s.x2i();
+        } else if (doc.coordinatesFormat() == "UTM" && s.x1i() && s.x2i()) {
+            const ZoneTriple z = TheOperator::zoneForSignedUtmZone(doc.utmZone());
+            const Pair ll = TheOperator::llForEasting(*s.x1i(), *s.x2i(), z.zoneLong, z.zoneLat, z.lambda0);
+            st.lon = ll.first;
+            st.lat = ll.second;
+        }
+        auto take = [](const Station::Number& n) { return n ? std::optional<double>(*n) : std::nullopt; };
+        st.ve = take(s.u1());
+        st.vn = take(s.u2());
+        st.vu = take(s.u3());
+        st.se = take(s.u1Err());
+        st.sn = take(s.u2Err());
+        st.su = take(s.u3Err());
+        set.stations.push_back(std::move(st));
+    }
+
+    set.metadata = {
+        {"coordinates_format", doc.coordinatesFormat().empty() ? "none" : doc.coordinatesFormat()},
+        {"reference_frame", doc.referenceFrame()},
+        {"error_level", doc.parMD().errorKind},
+        {"dimension", std::to_string(set.dimension)},
+    };
+    set.metadata.insert(set.metadata.end(), metadata.begin(), metadata.end());
+    return set;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,124 @@
+#include "gis/EstimateFields.h"
+
+#include <cmath>
+
+namespace ostrel {
+
+std::string_view estimateKindName(EstimateKind kind) {
+    switch (kind) {
+        case EstimateKind::BestFitForAll: return "best_fit_all";
+        case EstimateKind::BestFitForSelected: return "best_fit_selected";
+        case EstimateKind::Point: return "point";
+        case EstimateKind::Station: return "station";
+        case EstimateKind::Triangle: return "triangle";
+        case EstimateKind::GridCell: return "grid_cell";
+    }
+    return "";
+}
+
+std::optional<int> StrainEstimates::epsg() const {
+    if (coordinatesFormat == "LL") return 4326;
+    return coordinatesFormat == "UTM" ? frameEpsg() : std::nullopt;
+}
+
+std::optional<int> StrainEstimates::frameEpsg() const {
+    if (coordinatesFormat.empty() || utmZone == 0 || std::abs(utmZone) > 60) return std::nullopt;
+    return (utmZone > 0 ? 32600 : 32700) + std::abs(utmZone);
+}
+
+int degreesOfFreedom(int stations, int dimension) { return dimension * stations - dimension - dimension * dimension; }
+
+std::optional<double> errorScale(const Strain& s, int dimension) {
+    const int dof = degreesOfFreedom(s.stationsUsed, dimension);
+    if (!s.chiSquare || dof <= 0 || !(*s.chiSquare >= 0)) return std::nullopt;
+    return std::sqrt(*s.chiSquare / dof);
+}
+
+std::pair<double, double> secondInvariant(const Strain& s, int dimension) {
+    const double eint = dimension == 3 ? s.eint : 0.0, eintErr = dimension == 3 ? s.eintErr : 0.0;
+    const double i2 = std::sqrt(s.emax * s.emax + eint * eint + s.emin * s.emin);
+    if (i2 == 0.0) return {0.0, 0.0};
+    const double err = std::sqrt(std::pow(s.emax * s.emaxErr, 2) + std::pow(eint * eintErr, 2) +
+                                 std::pow(s.emin * s.eminErr, 2)) / i2;
+    return {i2, err};
+}
+
+std::vector<EstimateField> estimateFields(const StrainEstimates& set) {
+    const std::string rate = set.perYear ? "_per_yr" : "";
+    const bool threeD = set.dimension == 3;
+    const int dimension = set.dimension;
+    const bool scale = set.scaleErrors;
+    // The factor of an estimate's errors: 1 unless they are scaled.
+    auto errorFactor = [dimension, scale](const StrainEstimate& e) {
+        return scale && e.strain ? errorScale(*e.strain, dimension).value_or(1.0) : 1.0;
+    };
+    std::vector<EstimateField> f;
+    auto strainField = [&](std::string name, double Strain::*field, double factor = 1.0) {
+        const bool isError = name.find("_err") != std::string::npos;
+        f.push_back({std::move(name), false,
+                     [field, factor, isError, errorFactor](const StrainEstimate& e) -> std::optional<double> {
+                         if (!e.strain) return std::nullopt;
+                         return (*e.strain).*field * factor * (isError ? errorFactor(e) : 1.0);
+                     }});
+    };
+    auto principal = [&](const std::string& axis, double Strain::*value, double Strain::*err, double Strain::*trend,
+                         double Strain::*plunge) {
+        strainField(axis + rate, value);
+        strainField(axis + "_err" + rate, err);
+        strainField(axis + "_trend_deg", trend);
+        if (threeD) strainField(axis + "_plunge_deg", plunge);
+    };
+    principal("emax", &Strain::emax, &Strain::emaxErr, &Strain::trendEmax, &Strain::plungeEmax);
+    if (threeD) principal("eint", &Strain::eint, &Strain::eintErr, &Strain::trendEint, &Strain::plungeEint);
+    principal("emin", &Strain::emin, &Strain::eminErr, &Strain::trendEmin, &Strain::plungeEmin);
+    strainField("max_shear" + rate, &Strain::maxSh);
+    strainField("max_shear_err" + rate, &Strain::maxShErr);
+    strainField("max_shear_azimuth_deg", &Strain::maxShOr);
+    strainField("dilatation" + rate, &Strain::dilation);
+    strainField("dilatation_err" + rate, &Strain::dilationErr);
+    // The strain record keeps the rotation in degrees.
+    constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+    strainField("rotation_rad" + rate, &Strain::rotation, kRadiansPerDegree);
+    strainField("rotation_err_rad" + rate, &Strain::rotationErr, kRadiansPerDegree);
+    strainField("rotation_deg" + rate, &Strain::rotation);
+    strainField("rotation_err_deg" + rate, &Strain::rotationErr);
+    if (threeD) {
+        strainField("rotation_axis_trend_deg", &Strain::rotAxisT);
+        strainField("rotation_axis_plunge_deg", &Strain::rotAxisP);
+    }
+    f.push_back({"second_invariant" + rate, false, [dimension](const StrainEstimate& e) -> std::optional<double> {
+                     if (!e.strain) return std::nullopt;
+                     return secondInvariant(*e.strain, dimension).first;
+                 }});
+    f.push_back({"second_invariant_err" + rate, false,
+                 [dimension, errorFactor](const StrainEstimate& e) -> std::optional<double> {
+                     if (!e.strain) return std::nullopt;
+                     return secondInvariant(*e.strain, dimension).second * errorFactor(e);
+                 }});
+    f.push_back({"stations_used", true, [](const StrainEstimate& e) -> std::optional<double> {
+                     if (!e.strain || e.strain->stationsUsed <= 0) return std::nullopt;
+                     return double(e.strain->stationsUsed);
+                 }});
+    f.push_back({"chi_square", false, [](const StrainEstimate& e) -> std::optional<double> {
+                     if (!e.strain) return std::nullopt;
+                     return e.strain->chiSquare;
+                 }});
+    f.push_back({"reduced_chi_square", false, [dimension](const StrainEstimate& e) -> std::optional<double> {
+                     if (!e.strain || !e.strain->chiSquare) return std::nullopt;
+                     const int dof = degreesOfFreedom(e.strain->stationsUsed, dimension);
+                     if (dof <= 0) return std::nullopt;
+                     return *e.strain->chiSquare / dof;
+                 }});
+    if (scale)
+        f.push_back({"error_scale", false, [errorFactor](const StrainEstimate& e) -> std::optional<double> {
+                         if (!e.strain) return std::nullopt;
+                         return errorFactor(e);
+                     }});
+    f.push_back({"condition", false, [](const StrainEstimate& e) -> std::optional<double> {
+                     if (!e.strain) return std::nullopt;
+                     return e.strain->condition;
+                 }});
+    return f;
+}
+
+}  // namespace ostrel

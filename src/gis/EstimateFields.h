@@ -1,0 +1,24 @@
+#pragma once
+// The named quantities of a strain estimate, shared by the tidy table and the vector layers so
+// both carry the same fields under the same names. Names state units: "_deg", "_rad", "_per_yr"
+// for rates; strain quantities without "_per_yr" are dimensionless.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gis/StrainEstimates.h"
+
+namespace ostrel {
+
+struct EstimateField {
+    std::string name;
+    bool integer = false;
+    std::function<std::optional<double>(const StrainEstimate&)> value;  // absent: empty / null
+};
+
+// The quantities of every estimate of `set`, in table order (after kind, name and position).
+std::vector<EstimateField> estimateFields(const StrainEstimates& set);
+
+}  // namespace ostrel

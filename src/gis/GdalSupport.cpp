@@ -1,0 +1,41 @@
+#include "gis/GdalSupport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <mutex>
+
+namespace ostrel::gdal {
+
+std::string lowerExtension(const std::string& path) {
+    std::string e = std::filesystem::path(path).extension().string();
+    if (!e.empty()) e.erase(0, 1);
+    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return e;
+}
+
+void ensureRegistered() {
+    static std::once_flag once;
+    std::call_once(once, [] { GDALAllRegister(); });
+}
+
+SpatialReference SpatialReference::fromEpsg(int code) {
+    SpatialReference srs(OSRNewSpatialReference(nullptr));
+    OSRImportFromEPSG(srs.get(), code);
+    OSRSetAxisMappingStrategy(srs.get(), OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
+
+QuietErrors::QuietErrors() {
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    CPLErrorReset();
+}
+
+QuietErrors::~QuietErrors() { CPLPopErrorHandler(); }
+
+std::string QuietErrors::lastMessage(const std::string& otherwise) const {
+    const char* message = CPLGetLastErrorMsg();
+    return message && *message ? std::string(message) : otherwise;
+}
+
+}  // namespace ostrel::gdal

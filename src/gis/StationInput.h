@@ -1,0 +1,64 @@
+#pragma once
+// Opening any supported station input: Ostrel's own station text files, GNSS velocity tables in
+// the layouts processing centres and mapping tools publish (psvelo columns, CSV, whitespace
+// columns under a naming header) and point layers of any vector format GDAL/OGR reads. Velocity
+// inputs become "LL" stations with their velocities in metres (per year) in the 2DXe layout, or
+// 2DX when the input has no errors.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "stationfiles/StationFileReader.h"
+
+namespace ostrel {
+
+enum class StationLayout {
+    Automatic,  // recognised from the file's extension and first lines
+    Ostrel,     // Ostrel's station text file
+    Psvelo,     // lon lat ve vn se sn corr [name], velocities in mm/yr unless told otherwise
+    Csv,        // comma-separated columns under a header line
+    Table,      // whitespace-separated columns under a header line
+    Ogr,        // a point layer of a vector data set
+};
+
+// The quantities a velocity input supplies, by the name the user gives them in --columns.
+inline constexpr std::string_view kVelocityKeys[] = {"name", "lon", "lat", "ve", "vn", "se", "sn", "corr"};
+
+struct StationInputOptions {
+    StationLayout layout = StationLayout::Automatic;
+    // Chosen columns: key (one of kVelocityKeys) and the column's name in the input.
+    std::vector<std::pair<std::string, std::string>> columns;
+    // Units of the velocities and their errors in one metre: 1000 for mm/yr and mm, 1 for m/yr and
+    // m; absent when not given (psvelo then means mm/yr, the other layouts need it). Values are
+    // divided by it, so that "1.42" mm/yr gives the same double as "0.00142" m/yr would.
+    std::optional<double> unitsPerMetre;
+};
+
+// Parsers of the command-line words. Each returns a message naming what it accepts on failure.
+std::optional<StationLayout> stationLayoutForName(std::string_view name);
+std::string_view stationLayoutName(StationLayout layout);
+// "mm/yr", "m/yr", "mm" or "m".
+std::optional<double> unitsPerMetreForName(std::string_view unit);
+// "name=site,lon=Lon,..."; on failure returns nothing and says why in `problem`.
+std::optional<std::vector<std::pair<std::string, std::string>>> parseColumnChoice(std::string_view text,
+                                                                                    std::string* problem);
+
+// The layout of a file: from `options` when named, else guessed from the path and the bytes.
+StationLayout recogniseStationLayout(const std::string& path, std::string_view bytes);
+
+// Reads the stations of `path` ("-" reads standard input). A refusal leaves `okayToRead` false and
+// a reason of the form "FILE:LINE: what is wrong" (or "FILE: what is wrong").
+// `layoutUsed`, when given, receives the layout the file was read as.
+StationsReadResult readStationInput(const std::string& path, const StationInputOptions& options = {},
+                                    StationLayout* layoutUsed = nullptr);
+
+// Reads delimited velocity text already in memory; `path` only names the input in messages.
+StationsReadResult velocityStationsFromText(const std::string& path, std::string_view bytes, StationLayout layout,
+                                            const StationInputOptions& options);
+
+// Reads the first point layer of a vector data set.
+StationsReadResult velocityStationsFromOgr(const std::string& path, const StationInputOptions& options);
+
+}  // namespace ostrel

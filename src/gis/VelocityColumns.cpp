@@ -1,0 +1,178 @@
+#include "gis/VelocityColumns.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "records/NumberText.h"
+
+namespace ostrel {
+namespace {
+
+constexpr std::array<const char*, kVelocityKeyCount> kKeyNames = {"name", "lon", "lat", "ve", "vn", "se", "sn", "corr"};
+
+// Lower case without separators, so that "Sig_VE", "sig ve" and "sigve" compare equal.
+std::string folded(std::string_view text) {
+    std::string out;
+    for (char c : text)
+        if (std::isalnum(static_cast<unsigned char>(c))) out += char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Column names in common use for each quantity, folded.
+const std::array<std::vector<std::string_view>, kVelocityKeyCount>& commonNames() {
+    static const std::array<std::vector<std::string_view>, kVelocityKeyCount> names = {{
+        {"name", "site", "station", "sta", "stat", "code", "id", "siteid", "stationname", "4char"},
+        {"lon", "long", "longitude", "londeg", "lng", "elon"},
+        {"lat", "latitude", "latdeg", "nlat"},
+        {"ve", "vel", "vele", "veast", "east", "eastvel", "de", "ue", "vx"},
+        {"vn", "veln", "vnorth", "north", "northvel", "dn", "un", "vy"},
+        {"se", "sve", "sigve", "sigmave", "sige", "sigmae", "vesig", "dse", "sde", "sigmaeast", "sigeast",
+         "esig", "sigvel", "sigmavele", "sigvele"},
+        {"sn", "svn", "sigvn", "sigmavn", "sign", "sigman", "vnsig", "dsn", "sdn", "sigmanorth", "signorth",
+         "nsig", "sigveln", "sigmaveln"},
+        {"corr", "rho", "correlation", "corren", "rhoen", "cen", "ren", "corne"},
+    }};
+    return names;
+}
+
+int findColumn(const std::vector<std::string>& names, std::string_view wanted) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == wanted) return int(i);
+    const std::string f = folded(wanted);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!f.empty() && folded(names[i]) == f) return int(i);
+    return -1;
+}
+
+std::optional<double> wholeNumber(const std::string& text) {
+    std::string_view t = text;
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
+    if (t.empty() || leadingNumberLength(t) != t.size()) return std::nullopt;
+    const std::optional<double> v = leadingNumber(t);
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+VelocityColumnIndexes psveloColumnIndexes() {
+    VelocityColumnIndexes c;
+    c.index = {7, 0, 1, 2, 3, 4, 5, 6};
+    return c;
+}
+
+std::optional<VelocityColumnIndexes> velocityColumnIndexes(const std::vector<std::string>& names,
+                                                           const std::vector<std::pair<std::string, std::string>>& chosen,
+                                                           bool needPosition, std::string* problem) {
+    VelocityColumnIndexes c;
+    for (const auto& [key, column] : chosen) {
+        const auto k = std::find_if(kKeyNames.begin(), kKeyNames.end(), [&](const char* n) { return key == n; });
+        if (k == kKeyNames.end()) continue;
+        const int index = findColumn(names, column);
+        if (index < 0) {
+            std::string list;
+            for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+            *problem = "no column named '" + column + "' for " + key + "; the columns are: " + list;
+            return std::nullopt;
+        }
+        c.index[std::size_t(k - kKeyNames.begin())] = index;
+    }
+    for (std::size_t k = 0; k < kVelocityKeyCount; ++k) {
+        if (c.index[k] >= 0) continue;
+        for (std::size_t i = 0; i < names.size() && c.index[k] < 0; ++i) {
+            const std::string f = folded(names[i]);
+            const auto& common = commonNames()[k];
+            const bool taken = std::find(c.index.begin(), c.index.end(), int(i)) != c.index.end();
+            if (!taken && std::find(common.begin(), common.end(), f) != common.end()) c.index[k] = int(i);
+        }
+    }
+    const bool missingPosition = needPosition && (!c.has(VelocityKey::Lon) || !c.has(VelocityKey::Lat));
+    const bool oneError = c.has(VelocityKey::Se) != c.has(VelocityKey::Sn);
+    if (missingPosition || !c.has(VelocityKey::Ve) || !c.has(VelocityKey::Vn) || oneError) {
+        std::string list;
+        for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+        *problem = std::string("expected columns ") + (needPosition ? "lon, lat, " : "") +
+                   "ve, vn and optionally name, se, sn, corr (both se and sn, or neither), named in the header or "
+                   "chosen with --columns name=COLUMN,lon=COLUMN,...; the columns are: " +
+                   (list.empty() ? "none" : list);
+        return std::nullopt;
+    }
+    return c;
+}
+
+std::optional<Station> velocityStation(const VelocityRow& row, double unitsPerMetre, std::size_t rowNumber,
+                                       std::string* problem) {
+    auto number = [&](VelocityKey k, bool required) -> std::optional<std::optional<double>> {
+        const std::optional<std::string>& text = row[k];
+        const char* key = kKeyNames[std::size_t(k)];
+        if (!text || text->find_first_not_of(" \t") == std::string::npos) {
+            if (required) {
+                *problem = std::string("no value for ") + key;
+                return std::nullopt;
+            }
+            return std::optional<double>();
+        }
+        const std::optional<double> v = wholeNumber(*text);
+        if (!v) {
+            std::string shown = text->substr(0, 40);
+            for (char& ch : shown)
+                if (static_cast<unsigned char>(ch) < 0x20) ch = '?';
+            *problem = std::string(key) + " '" + shown + "' is not a number";
+            return std::nullopt;
+        }
+        return std::optional<double>(*v);
+    };
+
+    std::optional<double> lon = row.lon, lat = row.lat;
+    if (!lon) {
+        const auto v = number(VelocityKey::Lon, true);
+        if (!v) return std::nullopt;
+        lon = *v;
+    }
+    if (!lat) {
+        const auto v = number(VelocityKey::Lat, true);
+        if (!v) return std::nullopt;
+        lat = *v;
+    }
+    if (!(std::fabs(*lat) <= 90)) {
+        *problem = "latitude " + cformat("%g", *lat) + " is beyond 90 degrees";
+        return std::nullopt;
+    }
+    if (!(std::fabs(*lon) <= 360)) {
+        *problem = "longitude " + cformat("%g", *lon) + " is beyond 360 degrees";
+        return std::nullopt;
+    }
+    // Longitudes from 0 to 360 (as GMT writes them) are taken to -180 to 180, where the UTM
+    // zone of the stations is found.
+    if (*lon > 180) *lon -= 360;
+    if (*lon <= -180) *lon += 360;
+
+    const auto ve = number(VelocityKey::Ve, true), vn = number(VelocityKey::Vn, true);
+    if (!ve || !vn) return std::nullopt;
+    const auto se = number(VelocityKey::Se, false), sn = number(VelocityKey::Sn, false);
+    if (!se || !sn) return std::nullopt;
+    if ((*se && **se < 0) || (*sn && **sn < 0)) {
+        *problem = "a negative error";
+        return std::nullopt;
+    }
+
+    Station s;
+    std::string name = row[VelocityKey::Name].value_or("");
+    name.erase(0, name.find_first_not_of(" \t"));
+    name.erase(name.find_last_not_of(" \t") + 1);
+    // Station files separate fields by blanks: a blank inside a name becomes an underscore.
+    for (char& ch : name)
+        if (std::isspace(static_cast<unsigned char>(ch)) || ch == ',') ch = '_';
+    s.setStationName(name.empty() ? std::to_string(rowNumber) : name);
+    s.setX1i(*lon);
+    s.setX2i(*lat);
+    s.setU1(**ve / unitsPerMetre);
+    s.setU2(**vn / unitsPerMetre);
+    if (*se) s.setU1Err(**se / unitsPerMetre);
+    if (*sn) s.setU2Err(**sn / unitsPerMetre);
+    return s;
+}
+
+}  // namespace ostrel

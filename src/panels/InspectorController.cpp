@@ -1,0 +1,330 @@
+#include "panels/InspectorController.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "document/MyDocument.h"
+#include "panels/ColorWell.h"
+#include "panels/FractionSlider.h"
+#include "panels/NumberField.h"
+#include "records/NumberText.h"
+
+namespace ostrel {
+
+namespace {
+using Style = NumberField::Style;
+
+QButtonGroup* radios(QWidget* parent, QLayout* layout, const QStringList& texts) {
+    auto* group = new QButtonGroup(parent);
+    for (int i = 0; i < texts.size(); ++i) {
+        auto* b = new QRadioButton(texts[i], parent);
+        group->addButton(b, i);
+        layout->addWidget(b);
+    }
+    group->button(0)->setChecked(true);
+    return group;
+}
+
+QLineEdit* positionText(const QString& name, QWidget* parent) {
+    auto* t = new QLineEdit(parent);
+    t->setReadOnly(true);
+    t->setAccessibleName(name);
+    return t;
+}
+
+QString position(double v) { return QString::fromStdString(cformat("%.4f", v)); }
+
+const char* const kSlices[4] = {"XY", "XZ", "YZ", "avgZ"};
+}  // namespace
+
+InspectorController::InspectorController(AppController* app, QWidget* parent)
+    : DocumentPanel(QStringLiteral("Inspector"), app, parent) {
+    build();
+    idleUpdate_.setSingleShot(true);
+    idleUpdate_.setInterval(0);
+    connect(&idleUpdate_, &QTimer::timeout, this, &InspectorController::setComputationParameters);
+}
+
+void InspectorController::build() {
+    QWidget* c = content();
+    auto* layout = new QVBoxLayout(c);
+
+    auto* frameBox = new QGroupBox(QStringLiteral("Reference frame and errors"), c);
+    auto* frameRow = new QHBoxLayout(frameBox);
+    frame_ = radios(frameBox, frameRow, {QStringLiteral("Initial"), QStringLiteral("Final")});
+    errorKind_ = radios(frameBox, frameRow, {QStringLiteral("1 sigma"), QStringLiteral("2 sigma")});
+    layout->addWidget(frameBox);
+
+    auto* sliceBox = new QGroupBox(QStringLiteral("3D slice"), c);
+    auto* sliceGrid = new QGridLayout(sliceBox);
+    auto* sliceRow = new QHBoxLayout;
+    slice_ = radios(sliceBox, sliceRow, {QStringLiteral("XY"), QStringLiteral("XZ"), QStringLiteral("YZ"),
+                                         QStringLiteral("avgZ")});
+    sliceGrid->addLayout(sliceRow, 0, 0, 1, 3);
+    datum_ = new FractionSlider(QStringLiteral("Datum"), sliceBox);
+    width_ = new FractionSlider(QStringLiteral("Width"), sliceBox);
+    datumText_ = positionText(QStringLiteral("Datum position"), sliceBox);
+    widthText_ = positionText(QStringLiteral("Width position"), sliceBox);
+    sliceAlt_ = new QCheckBox(QStringLiteral("Inclined slice"), sliceBox);
+    x_ = new FractionSlider(QStringLiteral("X"), sliceBox);
+    y_ = new FractionSlider(QStringLiteral("Y"), sliceBox);
+    z_ = new FractionSlider(QStringLiteral("Z"), sliceBox);
+    widthAlt_ = new FractionSlider(QStringLiteral("Inclined width"), sliceBox);
+    xText_ = positionText(QStringLiteral("X position"), sliceBox);
+    yText_ = positionText(QStringLiteral("Y position"), sliceBox);
+    zText_ = positionText(QStringLiteral("Z position"), sliceBox);
+    widthAltText_ = positionText(QStringLiteral("Inclined width position"), sliceBox);
+    strike_ = new NumberField(Style::Fixed2, 0, 360, sliceBox);
+    dip_ = new NumberField(Style::Fixed2, 0, 90, sliceBox);
+    int row = 1;
+    for (auto [slider, text] : {std::pair{datum_, datumText_}, {width_, widthText_}}) {
+        sliceGrid->addWidget(new QLabel(slider->accessibleName(), sliceBox), row, 0);
+        sliceGrid->addWidget(slider, row, 1);
+        sliceGrid->addWidget(text, row++, 2);
+    }
+    sliceGrid->addWidget(sliceAlt_, row++, 0, 1, 3);
+    for (auto [slider, text] : {std::pair{x_, xText_}, {y_, yText_}, {z_, zText_}, {widthAlt_, widthAltText_}}) {
+        sliceGrid->addWidget(new QLabel(slider->accessibleName(), sliceBox), row, 0);
+        sliceGrid->addWidget(slider, row, 1);
+        sliceGrid->addWidget(text, row++, 2);
+    }
+    addRow(sliceGrid, row++, QStringLiteral("Strike"), strike_);
+    addRow(sliceGrid, row++, QStringLiteral("Dip"), dip_);
+    layout->addWidget(sliceBox);
+
+    auto* colourBox = new QGroupBox(QStringLiteral("Colours and symbol"), c);
+    auto* colourGrid = new QGridLayout(colourBox);
+    const QString wellNames[9] = {"Background",         "Stations",         "Labels",
+                                  "Displacement vectors", "Extension axes",   "Shortening axes",
+                                  "Right-lateral shear",  "Left-lateral shear", "Polygons"};
+    for (int i = 0; i < 9; ++i) {
+        wells_[i] = new ColorWell(wellNames[i], colourBox);
+        colourGrid->addWidget(new QLabel(wellNames[i], colourBox), i / 3 * 2, i % 3);
+        colourGrid->addWidget(wells_[i], i / 3 * 2 + 1, i % 3);
+        connect(wells_[i], &ColorWell::colorChosen, this, &InspectorController::setPlotParameters);
+    }
+    symbol_ = new QComboBox(colourBox);
+    symbol_->addItems({QStringLiteral("Circle"), QStringLiteral("Filled circle"), QStringLiteral("Square"),
+                       QStringLiteral("Filled square"), QStringLiteral("Triangle"), QStringLiteral("Filled triangle")});
+    addRow(colourGrid, 6, QStringLiteral("Station symbol"), symbol_);
+    layout->addWidget(colourBox);
+
+    auto* scaleBox = new QGroupBox(QStringLiteral("Colour scale"), c);
+    auto* scaleGrid = new QGridLayout(scaleBox);
+    auto* rampRow = new QHBoxLayout;
+    ramp_ = radios(scaleBox, rampRow, {QStringLiteral("Blue-white-red"), QStringLiteral("Blue-cyan, yellow-red"),
+                                       QStringLiteral("Rainbow"), QStringLiteral("Blue-yellow-red")});
+    auto* limitsRow = new QHBoxLayout;
+    limits_ = radios(scaleBox, limitsRow, {QStringLiteral("Automatic"), QStringLiteral("Symmetric"),
+                                           QStringLiteral("User limits")});
+    scaleGrid->addLayout(rampRow, 0, 0, 1, 3);
+    scaleGrid->addLayout(limitsRow, 1, 0, 1, 3);
+    min_ = new NumberField(Style::Scientific4, std::nullopt, std::nullopt, scaleBox);
+    max_ = new NumberField(Style::Scientific4, std::nullopt, std::nullopt, scaleBox);
+    addRow(scaleGrid, 2, QStringLiteral("Minimum"), min_);
+    addRow(scaleGrid, 3, QStringLiteral("Maximum"), max_);
+    layout->addWidget(scaleBox);
+
+    auto* scalesBox = new QGroupBox(QStringLiteral("Scales"), c);
+    auto* scalesGrid = new QGridLayout(scalesBox);
+    scaleDispl_ = new NumberField(Style::Scientific4, 0, std::nullopt, scalesBox);
+    scalePASP_ = new NumberField(Style::Scientific4, 0, std::nullopt, scalesBox);
+    tick_ = new NumberField(Style::Fixed2, 0, 500, scalesBox);
+    scaleSymbols_ = new NumberField(Style::Fixed2, 0, 20, scalesBox);
+    penSize_ = new NumberField(Style::Fixed2, 0, 20, scalesBox);
+    adjust_ = new NumberField(Style::Scientific4, 0, std::nullopt, scalesBox);
+    addRow(scalesGrid, 0, QStringLiteral("Displacement scale"), scaleDispl_);
+    addRow(scalesGrid, 1, QStringLiteral("Principal axes scale"), scalePASP_);
+    addRow(scalesGrid, 2, QStringLiteral("Basic tick length"), tick_);
+    addRow(scalesGrid, 3, QStringLiteral("Symbol scale"), scaleSymbols_);
+    addRow(scalesGrid, 4, QStringLiteral("Pen size"), penSize_);
+    addRow(scalesGrid, 5, QStringLiteral("Multiply displacements by"), adjust_);
+    adjust_->setValue(1);
+    layout->addWidget(scalesBox);
+
+    for (QButtonGroup* g : {frame_, errorKind_, slice_})
+        connect(g, &QButtonGroup::idClicked, this, &InspectorController::setComputationParameters);
+    connect(sliceAlt_, &QCheckBox::clicked, this, &InspectorController::setComputationParameters);
+    for (NumberField* f : {strike_, dip_})
+        connect(f, &NumberField::valueEntered, this, &InspectorController::setComputationParameters);
+    for (FractionSlider* s : {datum_, width_, x_, y_, z_, widthAlt_})
+        connect(s, &FractionSlider::fractionMoved, this, &InspectorController::sliderMoved);
+    for (QButtonGroup* g : {ramp_, limits_})
+        connect(g, &QButtonGroup::idClicked, this, &InspectorController::setPlotParameters);
+    connect(symbol_, &QComboBox::activated, this, &InspectorController::setPlotParameters);
+    for (NumberField* f : {min_, max_, scaleDispl_, scalePASP_, tick_, scaleSymbols_, penSize_})
+        connect(f, &NumberField::valueEntered, this, &InspectorController::setPlotParameters);
+    connect(adjust_, &NumberField::valueEntered, this, &InspectorController::adjustDisplVectors);
+}
+
+void InspectorController::documentBound() {
+    MyDocument* doc = currentDocument();
+    if (!doc) return;
+    // "OstrelScaleDisplChanged" refills everything; "OstrelScaleLimitsChanged" the two limits.
+    connect(doc, &MyDocument::scaleDisplChanged, this, &InspectorController::updateInspector, Qt::UniqueConnection);
+    connect(doc, &MyDocument::scaleLimitsChanged, this, [this] {
+        if (MyDocument* d = currentDocument()) {
+            min_->setValue(d->plotSettings().minScaleBar);
+            max_->setValue(d->plotSettings().maxScaleBar);
+        }
+    });
+}
+
+void InspectorController::updateInspector() {
+    MyDocument* doc = currentDocument();
+    if (!doc) return;
+    filling_ = true;
+    const QVariantList p = doc->parMDPV();
+    frame_->button(p[0].toString() == QLatin1String("i") ? 0 : 1)->setChecked(true);
+    errorKind_->button(p[1].toString() == QLatin1String("1s") ? 0 : 1)->setChecked(true);
+    datum_->setFraction(p[2].toDouble());
+    for (int i = 0; i < 9; ++i) wells_[i]->setColor(p[i == 0 ? 3 : 4 + i].value<QColor>());
+    symbol_->setCurrentIndex(p[4].toInt());
+    ramp_->button(std::clamp(p[13].toInt(), 0, 3))->setChecked(true);
+    scaleDispl_->setValue(p[14].toDouble());
+    scalePASP_->setValue(p[15].toDouble());
+    tick_->setValue(p[16].toDouble());
+    scaleSymbols_->setValue(p[17].toDouble());
+    penSize_->setValue(p[18].toDouble());
+    limits_->button(std::clamp(p[19].toInt(), 0, 2))->setChecked(true);
+    min_->setValue(p[20].toDouble());
+    max_->setValue(p[21].toDouble());
+
+    if (doc->dimension() != 3) {
+        slice_->button(0)->setChecked(true);
+        datum_->setFraction(0);
+        width_->setFraction(1);
+        sliceAlt_->setChecked(false);
+        x_->setFraction(0);
+        y_->setFraction(0);
+        z_->setFraction(0);
+        widthAlt_->setFraction(1);
+        strike_->setValue(90);
+        dip_->setValue(0);
+        for (QLineEdit* t : {datumText_, widthText_, xText_, yText_, zText_, widthAltText_}) t->clear();
+        for (QWidget* w : std::initializer_list<QWidget*>{slice_->button(0)->parentWidget(), sliceAlt_, datum_, width_,
+                                                          x_, y_, z_, widthAlt_, strike_, dip_})
+            w->setEnabled(false);
+        for (QAbstractButton* b : slice_->buttons()) b->setEnabled(false);
+    } else {
+        slice_->button(0)->parentWidget()->setEnabled(true);
+        sliceAlt_->setChecked(p[46].toBool());
+        const QString slice = p[40].toString();
+        int tag = 0;
+        for (int i = 0; i < 4; ++i)
+            if (slice == QLatin1String(kSlices[i])) tag = i;
+        slice_->button(tag)->setChecked(true);
+        width_->setFraction(p[41].toDouble());
+        // The inclined slice shows the document's own values, so that sending them back with any
+        // other computation setting changes nothing.
+        x_->setFraction(p[47].toDouble());
+        y_->setFraction(p[48].toDouble());
+        z_->setFraction(p[49].toDouble());
+        strike_->setValue(p[50].toDouble());
+        dip_->setValue(p[51].toDouble());
+        widthAlt_->setFraction(p[52].toDouble());
+        updatePositionTexts();
+        enableSliceControls();
+    }
+    min_->setEnabled(limits_->checkedId() == 2);
+    max_->setEnabled(limits_->checkedId() == 2);
+    filling_ = false;
+}
+
+void InspectorController::updatePositionTexts() {
+    MyDocument* doc = currentDocument();
+    if (!doc || doc->dimension() != 3) return;
+    const bool available = !doc->availableStations().empty();
+    const auto& L = doc->arrayLim();
+    const bool avgZ = slice_->checkedId() == 3;
+    datumText_->setText(available && !avgZ ? position(datum_->fraction() * L[1] + L[0]) : QString());
+    widthText_->setText(available && !avgZ ? position(width_->fraction() * L[1]) : QString());
+    xText_->setText(available ? position(x_->fraction() * L[5] + L[2]) : QString());
+    yText_->setText(available ? position(y_->fraction() * L[6] + L[3]) : QString());
+    zText_->setText(available ? position(z_->fraction() * L[7] + L[4]) : QString());
+    widthAltText_->setText(available ? position(widthAlt_->fraction() * L[10]) : QString());
+}
+
+void InspectorController::enableSliceControls() {
+    const bool inclined = sliceAlt_->isChecked();
+    const bool avgZ = slice_->checkedId() == 3;
+    sliceAlt_->setEnabled(true);
+    for (QAbstractButton* b : slice_->buttons()) b->setEnabled(!inclined);
+    datum_->setEnabled(!inclined && !avgZ);
+    width_->setEnabled(!inclined && !avgZ);
+    for (QWidget* w : std::initializer_list<QWidget*>{x_, y_, z_, widthAlt_, strike_, dip_}) w->setEnabled(inclined);
+}
+
+void InspectorController::sliderMoved() {
+    if (filling_) return;
+    rebind();
+    updatePositionTexts();
+    // A fast drag sends one change per idle moment: the pending one is replaced.
+    idleUpdate_.start();
+}
+
+void InspectorController::setComputationParameters() {
+    idleUpdate_.stop();
+    rebind();
+    MyDocument* doc = currentDocument();
+    if (!doc || filling_) return;
+    strike_->commit();
+    dip_->commit();
+    const bool threeD = doc->dimension() == 3;
+    if (threeD && !sliceAlt_->isChecked() && slice_->checkedId() == 3) {
+        datum_->setFraction(0);
+        width_->setFraction(1);
+    }
+    ParMD c;
+    c.referenceFrame = frame_->checkedId() == 0 ? "i" : "f";
+    c.errorKind = errorKind_->checkedId() == 0 ? "1s" : "2s";
+    c.slice3D = kSlices[std::clamp(slice_->checkedId(), 0, 3)];
+    c.datum3D = datum_->fraction();
+    c.width3D = width_->fraction();
+    c.altSlice = sliceAlt_->isChecked();
+    c.xSlice = x_->fraction();
+    c.ySlice = y_->fraction();
+    c.zSlice = z_->fraction();
+    c.strikeSlice = strike_->value();
+    c.dipSlice = dip_->value();
+    c.widthAltSlice = widthAlt_->fraction();
+    runDriver([doc, c] { doc->setComputationParameters(c); });
+    if (threeD) {
+        updatePositionTexts();
+        enableSliceControls();
+    }
+}
+
+void InspectorController::setPlotParameters() {
+    min_->setEnabled(limits_->checkedId() == 2);
+    max_->setEnabled(limits_->checkedId() == 2);
+    rebind();
+    MyDocument* doc = currentDocument();
+    if (!doc || filling_) return;
+    for (NumberField* f : {min_, max_, scaleDispl_, scalePASP_, tick_, scaleSymbols_, penSize_}) f->commit();
+    QVariantList l;
+    l << wells_[0]->color() << symbol_->currentIndex();
+    for (int i = 1; i < 9; ++i) l << wells_[i]->color();
+    l << ramp_->checkedId() << scaleDispl_->value() << scalePASP_->value() << tick_->value() << scaleSymbols_->value()
+      << penSize_->value() << limits_->checkedId() << min_->value() << max_->value();
+    runDriver([doc, l] { doc->setPlotParameters(l); });
+}
+
+void InspectorController::adjustDisplVectors() {
+    rebind();
+    MyDocument* doc = currentDocument();
+    adjust_->commit();
+    const double factor = adjust_->value();
+    if (doc && factor > 0) runDriver([doc, factor] { doc->adjustDisplVectors(factor); });
+    adjust_->setValue(1);
+}
+
+}  // namespace ostrel

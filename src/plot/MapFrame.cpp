@@ -1,0 +1,295 @@
+#include "plot/MapFrame.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/GridGeometry.h"
+
+namespace ostrel {
+
+namespace {
+
+constexpr int kCurveSamples = 64;
+
+// The largest of 1, 2 or 5 times a power of ten that does not exceed `value` (> 0).
+double roundDown(double value) {
+    const double p = std::pow(10.0, std::floor(std::log10(value)));
+    for (double m : {5.0, 2.0, 1.0})
+        if (m * p <= value * (1 + 1e-12)) return m * p;
+    return p;
+}
+
+// Decimals that show every multiple of `step` exactly.
+int decimalsFor(double step) { return std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9))); }
+
+QString plainLabel(double value, double step) {
+    if (std::abs(value) < step * 1e-9) value = 0;
+    return QString::number(value, 'f', decimalsFor(step));
+}
+
+QString degreeLabel(double value, double step, bool longitude) {
+    if (std::abs(value) < step * 1e-9) value = 0;
+    QString text = QString::number(std::abs(value), 'f', decimalsFor(step)) + QChar(0x00B0);
+    if (value != 0) text += longitude ? (value < 0 ? u'W' : u'E') : (value < 0 ? u'S' : u'N');
+    return text;
+}
+
+// The multiples of `step` within [lo, hi].
+std::vector<double> multiplesWithin(double lo, double hi, double step) {
+    std::vector<double> out;
+    if (!(step > 0) || !std::isfinite(lo) || !std::isfinite(hi)) return out;
+    for (double k = std::ceil(lo / step - 1e-9); k * step <= hi + step * 1e-9 && out.size() < 1000; ++k)
+        out.push_back(k * step);
+    return out;
+}
+
+QString distanceLabel(double distance, bool metres) {
+    if (!metres) return QString::number(distance, 'g', 12);
+    if (distance >= 1000) return QString::number(distance / 1000, 'g', 12) + QStringLiteral(" km");
+    return QString::number(distance, 'g', 12) + QStringLiteral(" m");
+}
+
+// Finds where f changes sign between a and b (f(a), f(b) of opposite signs) by bisection.
+template <class F>
+double bisect(double a, double b, F f) {
+    double fa = f(a);
+    for (int i = 0; i < 60; ++i) {
+        const double m = 0.5 * (a + b);
+        const double fm = f(m);
+        if ((fm < 0) == (fa < 0)) {
+            a = m;
+            fa = fm;
+        } else {
+            b = m;
+        }
+    }
+    return 0.5 * (a + b);
+}
+
+}  // namespace
+
+double roundStep(double span, int target) {
+    if (!(span > 0) || !std::isfinite(span) || target < 1) return 1;
+    return roundDown(span / target);
+}
+
+MapFrameLayout mapFrameLayout(const PlotMapping& mapping, const QSizeF& bounds, const std::string& coordinatesFormat,
+                              const std::optional<ZoneTriple>& zone) {
+    MapFrameLayout out;
+    const double W = bounds.width(), H = bounds.height();
+    if (!(W > 0) || !(H > 0)) return out;
+    const bool geographic = coordinatesFormat == "LL" && zone.has_value();
+    const bool metres = (coordinatesFormat == "LL" || coordinatesFormat == "UTM");
+    const bool gridded = metres && zone.has_value();
+    // Drawing point of a grid point (easting, northing) and back; the plot keeps northing as x1.
+    auto draw = [&](double easting, double northing) { return mapping.pointForPoint(northing, easting); };
+    auto real = [&](double x, double y) { return mapping.realForPoint(QPointF(x, y)); };  // (easting, northing)
+    auto toGrid = [&](double lon, double lat) {
+        return TheOperator::utmForLongitude(lon, lat, zone->zoneLong, zone->zoneLat, zone->lambda0);
+    };
+    auto toGeo = [&](double e, double n) {
+        return TheOperator::llForEasting(e, n, zone->zoneLong, zone->zoneLat, zone->lambda0);
+    };
+
+    if (geographic) {
+        // The longitudes and latitudes the view spans, from points along its edges.
+        double lonMin = std::numeric_limits<double>::infinity(), lonMax = -lonMin, latMin = lonMin, latMax = -lonMin;
+        for (int i = 0; i <= 40; ++i) {
+            const double t = i / 40.0;
+            for (const QPointF& p : {QPointF(t * W, 0), QPointF(t * W, H), QPointF(0, t * H), QPointF(W, t * H)}) {
+                const QPointF r = real(p.x(), p.y());
+                const Pair ll = toGeo(r.x(), r.y());
+                if (!std::isfinite(ll.first) || !std::isfinite(ll.second)) continue;
+                lonMin = std::min(lonMin, ll.first);
+                lonMax = std::max(lonMax, ll.first);
+                latMin = std::min(latMin, ll.second);
+                latMax = std::max(latMax, ll.second);
+            }
+        }
+        if (lonMin >= lonMax || latMin >= latMax) return out;
+        latMin = std::max(latMin, -89.999);
+        latMax = std::min(latMax, 89.999);
+        // One step for both directions, so the graticule's cells look alike.
+        const double step = roundStep(std::max(lonMax - lonMin, latMax - latMin), 5);
+        // Meridians, labelled where they cross the bottom edge.
+        for (double lon : multiplesWithin(lonMin, lonMax, step)) {
+            std::vector<QPointF>& line = out.graticule.emplace_back();
+            auto yAt = [&](double lat) {
+                const Pair g = toGrid(lon, lat);
+                return draw(g.first, g.second).y();
+            };
+            for (int i = 0; i <= kCurveSamples; ++i) {
+                const double lat = latMin + (latMax - latMin) * i / kCurveSamples;
+                const Pair g = toGrid(lon, lat);
+                line.push_back(draw(g.first, g.second));
+            }
+            for (int i = 0; i < kCurveSamples; ++i) {
+                if ((line[i].y() < 0) == (line[i + 1].y() < 0)) continue;
+                const double a = latMin + (latMax - latMin) * i / kCurveSamples;
+                const double b = latMin + (latMax - latMin) * (i + 1) / kCurveSamples;
+                const double lat = bisect(a, b, yAt);
+                const Pair g = toGrid(lon, lat);
+                const double x = draw(g.first, g.second).x();
+                if (x >= 0 && x <= W) out.ticks.push_back({lon, true, QPointF(x, 0), degreeLabel(lon, step, true)});
+                break;
+            }
+        }
+        // Parallels, labelled where they cross the left edge.
+        for (double lat : multiplesWithin(latMin, latMax, step)) {
+            std::vector<QPointF>& line = out.graticule.emplace_back();
+            auto xAt = [&](double lon) {
+                const Pair g = toGrid(lon, lat);
+                return draw(g.first, g.second).x();
+            };
+            for (int i = 0; i <= kCurveSamples; ++i) {
+                const double lon = lonMin + (lonMax - lonMin) * i / kCurveSamples;
+                const Pair g = toGrid(lon, lat);
+                line.push_back(draw(g.first, g.second));
+            }
+            for (int i = 0; i < kCurveSamples; ++i) {
+                if ((line[i].x() < 0) == (line[i + 1].x() < 0)) continue;
+                const double a = lonMin + (lonMax - lonMin) * i / kCurveSamples;
+                const double b = lonMin + (lonMax - lonMin) * (i + 1) / kCurveSamples;
+                const double lon = bisect(a, b, xAt);
+                const Pair g = toGrid(lon, lat);
+                const double y = draw(g.first, g.second).y();
+                if (y >= 0 && y <= H) out.ticks.push_back({lat, false, QPointF(0, y), degreeLabel(lat, step, false)});
+                break;
+            }
+        }
+    } else {
+        // Straight axes in the data's own coordinates.
+        const QPointF lo = real(0, 0), hi = real(W, H);
+        const double stepX = roundStep(hi.x() - lo.x(), 6), stepY = roundStep(hi.y() - lo.y(), 6);
+        for (double v : multiplesWithin(lo.x(), hi.x(), stepX))
+            out.ticks.push_back({v, true, QPointF(draw(v, lo.y()).x(), 0), plainLabel(v, stepX)});
+        for (double v : multiplesWithin(lo.y(), hi.y(), stepY))
+            out.ticks.push_back({v, false, QPointF(0, draw(lo.x(), v).y()), plainLabel(v, stepY)});
+    }
+
+    // Scale bar at the lower left, about a fifth of the width long. Along a grid line a true distance
+    // is the integral of grid length over the point scale k, taken here by Simpson's rule.
+    const QPointF foot(0.05 * W, 0.06 * H);
+    const double scale = mapping.scalePlot();
+    auto inverseK = [&](double x) {
+        if (!gridded) return 1.0;
+        const QPointF r = real(x, foot.y());
+        const GridGeometry g = gridGeometryAtGridPoint(r.x(), r.y(), *zone, false);
+        return g.valid && g.scale > 0 ? 1 / g.scale : 1.0;
+    };
+    double length = 0.2 * W;  // drawing units
+    for (int pass = 0; pass < 2; ++pass) {
+        const double meanInverseK =
+            (inverseK(foot.x()) + 4 * inverseK(foot.x() + length / 2) + inverseK(foot.x() + length)) / 6;
+        const double trueOfFifth = 0.2 * W / scale * meanInverseK;
+        if (!(trueOfFifth > 0) || !std::isfinite(trueOfFifth)) return out;
+        out.scaleBarDistance = roundDown(trueOfFifth);
+        length = out.scaleBarDistance / meanInverseK * scale;
+    }
+    out.scaleBar = QLineF(foot, foot + QPointF(length, 0));
+    out.scaleBarLabel = distanceLabel(out.scaleBarDistance, metres);
+
+    // North arrow at the upper right: towards the grid point a small step north along the meridian.
+    if (gridded) {
+        const QPointF at(0.93 * W, 0.78 * H);
+        const QPointF r = real(at.x(), at.y());
+        const Pair ll = toGeo(r.x(), r.y());
+        if (std::isfinite(ll.first) && std::abs(ll.second) < 89.9) {
+            const Pair n = toGrid(ll.first, ll.second + 0.01);
+            const QPointF d = draw(n.first, n.second) - at;
+            const double len = std::hypot(d.x(), d.y());
+            if (len > 0 && std::isfinite(len)) {
+                out.hasNorthArrow = true;
+                out.northFoot = at;
+                out.northDirection = d / len;
+            }
+        }
+    }
+    return out;
+}
+
+void drawMapFrame(QPainter& painter, const MapFrameLayout& layout, const QSizeF& bounds, double lw,
+                  const QFont& font) {
+    const double W = bounds.width(), H = bounds.height();
+    auto dev = [H](const QPointF& p) { return QPointF(p.x(), H - p.y()); };
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setClipRect(QRectF(0, 0, W, H), Qt::IntersectClip);
+
+    // Graticule.
+    QPen gratPen(QColor::fromRgbF(0.55, 0.55, 0.55), 0.5 * lw);
+    painter.setPen(gratPen);
+    painter.setBrush(Qt::NoBrush);
+    for (const auto& line : layout.graticule) {
+        QPolygonF poly;
+        for (const QPointF& p : line) poly << dev(p);
+        painter.drawPolyline(poly);
+    }
+
+    // Border and ticks with labels on white boxes, so they stay legible over cells (opaque, so that
+    // vector exports need no transparency).
+    const QPen ink(Qt::black, lw, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    painter.setPen(ink);
+    painter.drawRect(QRectF(0.5 * lw, 0.5 * lw, W - lw, H - lw));
+    painter.setFont(font);
+    const QFontMetricsF fm(font);
+    const double tick = 6 * lw, gap = 2 * lw;
+    auto labelBox = [&](const QRectF& box, const QString& text) {
+        painter.fillRect(box.adjusted(-lw, 0, lw, 0), Qt::white);
+        painter.setPen(ink);
+        painter.drawText(box, Qt::AlignCenter, text);
+    };
+    for (const auto& t : layout.ticks) {
+        const QPointF p = dev(t.at);
+        const double tw = fm.horizontalAdvance(t.label), th = fm.height();
+        painter.setPen(ink);
+        if (t.alongBottom) {
+            painter.drawLine(QLineF(p.x(), H, p.x(), H - tick));
+            labelBox(QRectF(p.x() - tw / 2, H - tick - gap - th, tw, th), t.label);
+        } else {
+            painter.drawLine(QLineF(0, p.y(), tick, p.y()));
+            labelBox(QRectF(tick + gap, p.y() - th / 2, tw, th), t.label);
+        }
+    }
+
+    // Scale bar: two halves, black and white, with the distance above.
+    if (!layout.scaleBar.isNull()) {
+        const QPointF a = dev(layout.scaleBar.p1()), b = dev(layout.scaleBar.p2());
+        const double h = 4 * lw, mid = 0.5 * (a.x() + b.x());
+        painter.fillRect(QRectF(QPointF(a.x() - 2 * lw, a.y() - h - fm.height() - 3 * gap), QPointF(b.x() + 2 * lw, a.y() + 2 * lw)),
+                         Qt::white);
+        painter.setPen(ink);
+        painter.setBrush(Qt::black);
+        painter.drawRect(QRectF(a.x(), a.y() - h, mid - a.x(), h));
+        painter.setBrush(Qt::white);
+        painter.drawRect(QRectF(mid, a.y() - h, b.x() - mid, h));
+        const double tw = fm.horizontalAdvance(layout.scaleBarLabel);
+        painter.drawText(QRectF(mid - tw / 2, a.y() - h - gap - fm.height(), tw, fm.height()), Qt::AlignCenter,
+                         layout.scaleBarLabel);
+    }
+
+    // North arrow.
+    if (layout.hasNorthArrow) {
+        const QPointF foot = dev(layout.northFoot);
+        const QPointF d(layout.northDirection.x(), -layout.northDirection.y());
+        const QPointF side(-d.y(), d.x());
+        const double len = 30 * lw, head = 8 * lw;
+        const QPointF tip = foot + d * len;
+        painter.setPen(ink);
+        painter.drawLine(QLineF(foot, tip - d * head));
+        painter.setBrush(Qt::black);
+        painter.drawPolygon(QPolygonF({tip, tip - d * head + side * (0.4 * head), tip - d * head - side * (0.4 * head)}));
+        const QString n = QStringLiteral("N");
+        const double tw = fm.horizontalAdvance(n);
+        const QPointF c = tip + d * (gap + fm.height() / 2);
+        painter.drawText(QRectF(c.x() - tw / 2, c.y() - fm.height() / 2, tw, fm.height()), Qt::AlignCenter, n);
+    }
+    painter.restore();
+}
+
+}  // namespace ostrel

@@ -1,0 +1,190 @@
+// GIS layers and rasters from ostrel-cli compute, opened by GDAL's own programs as a user's GIS
+// would open them.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include "CliTestSupport.h"
+
+namespace ostrel::clitest {
+namespace {
+
+std::vector<std::string> splitCsv(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, ',');) out.push_back(cell);
+    if (!line.empty() && line.back() == ',') out.emplace_back();
+    return out;
+}
+
+// The rows of a tidy table as column name -> text.
+std::vector<std::map<std::string, std::string>> tableRows(const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    std::getline(in, line);
+    const std::vector<std::string> header = splitCsv(line);
+    std::vector<std::map<std::string, std::string>> rows;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> cells = splitCsv(line);
+        std::map<std::string, std::string> row;
+        for (std::size_t i = 0; i < header.size() && i < cells.size(); ++i) row[header[i]] = cells[i];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+void expectAll(const std::string& text, std::initializer_list<std::string> expected, const std::string& what) {
+    for (const std::string& e : expected) EXPECT_NE(text.find(e), std::string::npos) << what << ": " << e << "\n" << text;
+}
+
+TEST(CliGisExport, GeoPackageLayersFieldsCountsAndCrsAsOgrinfoSeesThem) {
+    ScratchFolder dir;
+    const std::string gpkg = dir.path("strain.gpkg");
+    const std::string psvelo = dir.write("norcal.vel", norcalLayouts().psvelo);
+    const RunResult r = runCli({"compute", psvelo, "--best-fit", "--at-stations", "nn:6:60", "--at-point",
+                                "-122:38", "--grid-nn", "50:4:30", "--export", gpkg, "--table", dir.path("t.csv")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::map<std::string, std::string>> rows = tableRows(slurp(dir.path("t.csv")));
+    std::size_t cells = 0;
+    for (const auto& row : rows) cells += row.at("kind") == "grid_cell";
+
+    const RunResult info = runProgram({"/usr/bin/ogrinfo", "-ro", "-so", "-al", gpkg});
+    ASSERT_EQ(info.status, 0) << info.err;
+    expectAll(info.out,
+              {"Layer name: stations\nMetadata:", "program=ostrel-cli", "input_file=" + psvelo,
+               "settings=--at-stations=nn:6:60", "Geometry: Point\nFeature Count: 284\n",
+               "Layer name: best_fit", "Geometry: Point\nFeature Count: 1\n", "Layer name: strain_at_points",
+               "Layer name: strain_at_stations", "Geometry: Point\nFeature Count: 284\n", "Layer name: cells",
+               "Geometry: Polygon\nFeature Count: " + std::to_string(cells) + "\n", "Layer name: principal_axes",
+               "Geometry: Line String", "ID[\"EPSG\",4326]", "dilatation_per_yr: Real", "dilatation_err_per_yr: Real",
+               "emax_trend_deg: Real", "rotation_rad_per_yr: Real", "second_invariant_per_yr: Real",
+               "stations_used: Integer", "chi_square: Real", "reduced_chi_square: Real", "condition: Real",
+               "ve_m_per_yr: Real", "sn_m_per_yr: Real"},
+              "ogrinfo");
+
+    // The best fit's feature carries the values of the table, a station's estimate is named after it.
+    const RunResult best = runProgram({"/usr/bin/ogrinfo", "-ro", "-q", gpkg, "best_fit"});
+    ASSERT_EQ(best.status, 0) << best.err;
+    const auto& first = rows.front();
+    ASSERT_EQ(first.at("kind"), "best_fit_all");
+    EXPECT_NE(best.out.find("stations_used (Integer) = 284"), std::string::npos) << best.out;
+    const std::size_t at = best.out.find("dilatation_per_yr (Real) = ");
+    ASSERT_NE(at, std::string::npos) << best.out;
+    const double inLayer = std::stod(best.out.substr(at + 27)), inTable = std::stod(first.at("dilatation_per_yr"));
+    EXPECT_NEAR(inLayer, inTable, std::fabs(inTable) * 1e-9);
+    const RunResult station = runProgram({"/usr/bin/ogrinfo", "-ro", "-q", "-where", "name='FARB'", gpkg, "strain_at_stations"});
+    // At the station, to the projection's round trip (a tenth of a millimetre).
+    EXPECT_NE(station.out.find("POINT (-123.000771 37.697212"), std::string::npos) << station.out;
+}
+
+TEST(CliGisExport, SingleLayerFormatsAndUtmData) {
+    ScratchFolder dir;
+    const std::string utm = dir.path("norcal_utm.txt");
+    ASSERT_EQ(runCli({"convert", kNorcal, utm, "--to", "UTM"}).status, 0);
+    const RunResult r = runCli({"compute", utm, "--delaunay", "--export", dir.path("tri.geojson")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const RunResult info = runProgram({"/usr/bin/ogrinfo", "-ro", "-so", "-al", dir.path("tri_cells.geojson")});
+    ASSERT_EQ(info.status, 0) << info.err;
+    // Triangles as polygons, in UTM zone 10 north, with plain strain (the station file says no rate).
+    expectAll(info.out, {"Geometry: Polygon", "ID[\"EPSG\",32610]", "dilatation: Real", "kind: String"}, "geojson");
+    const RunResult stations = runProgram({"/usr/bin/ogrinfo", "-ro", "-so", "-al", dir.path("tri_stations.geojson")});
+    expectAll(stations.out, {"Feature Count: 284", "ID[\"EPSG\",32610]"}, "stations");
+
+    // A file GDAL cannot make is an error, and leaves nothing behind.
+    const RunResult bad = runCli({"compute", utm, "--best-fit", "--export", dir.path("missing/x.gpkg")});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("cannot write " + dir.path("missing/x.gpkg")), std::string::npos) << bad.err;
+    const RunResult usage = runCli({"compute", utm, "--best-fit", "--export", dir.path("x.dxf")});
+    EXPECT_EQ(usage.status, 1);
+    EXPECT_NE(usage.err.find(".gpkg, .geojson, .shp or .fgb"), std::string::npos) << usage.err;
+}
+
+TEST(CliGisExport, GridRasterBandsNodataAndGeoreferencing) {
+    ScratchFolder dir;
+    const std::string tif = dir.path("grid.tif");
+    const std::string psvelo = dir.write("norcal.vel", norcalLayouts().psvelo);
+    const RunResult r = runCli({"compute", psvelo, "--grid-nn", "50:4:30", "--export-raster", tif, "--table",
+                                dir.path("t.csv")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const RunResult info = runProgram({"/usr/bin/gdalinfo", tif});
+    ASSERT_EQ(info.status, 0) << info.err;
+    expectAll(info.out,
+              {"Driver: GTiff", "ID[\"EPSG\",32610]", "Pixel Size = (50000.000000000000000,-50000.000000000000000)",
+               "Description = emax_per_yr", "Description = dilatation_per_yr", "Description = stations_used",
+               "NoData Value=nan", "program=ostrel-cli"},
+              "gdalinfo");
+    // Every cell of the table is a pixel: where it has a result the band holds its value, where it
+    // has none the pixel is NaN.
+    int withResult = 0, without = 0;
+    for (const auto& row : tableRows(slurp(dir.path("t.csv")))) {
+        const bool noResult = row.at("emax_per_yr").empty();
+        if (row.at("kind") != "grid_cell" || (noResult ? without >= 3 : withResult >= 6)) continue;
+        const RunResult v = runProgram({"/usr/bin/gdallocationinfo", "-valonly", "-wgs84", "-b", "1", tif,
+                                        row.at("lon_deg"), row.at("lat_deg")});
+        ASSERT_EQ(v.status, 0) << v.err;
+        if (noResult) {
+            EXPECT_EQ(v.out, "nan\n") << row.at("name");
+            ++without;
+        } else {
+            const double expected = std::stod(row.at("emax_per_yr"));
+            EXPECT_NEAR(std::stod(v.out), expected, std::fabs(expected) * 1e-6) << row.at("name");
+            ++withResult;
+        }
+    }
+    EXPECT_GT(without, 0) << "the fixture needs cells without a result";
+    EXPECT_GT(withResult, 0);
+    EXPECT_EQ(runCli({"compute", kNorcal, "--best-fit", "--export-raster", tif}).status, 1);
+}
+
+TEST(CliGisExport, ErrorsScaledByTheReducedChiSquareOnlyWhenAsked) {
+    ScratchFolder dir;
+    ASSERT_EQ(runCli({"compute", kNorcal, "--best-fit", "--table", dir.path("a.csv")}).status, 0);
+    const RunResult r = runCli({"compute", kNorcal, "--best-fit", "--scale-errors", "--table", dir.path("b.csv")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto plain = tableRows(slurp(dir.path("a.csv"))).front(), scaled = tableRows(slurp(dir.path("b.csv"))).front();
+    EXPECT_EQ(plain.count("error_scale"), 0u);
+    // 284 stations in 2D: 568 observations less 6 unknowns.
+    const double factor = std::sqrt(std::stod(plain.at("chi_square")) / 562);
+    EXPECT_NEAR(std::stod(scaled.at("error_scale")), factor, factor * 1e-9);
+    EXPECT_NEAR(std::stod(plain.at("reduced_chi_square")), factor * factor, factor * factor * 1e-9);
+    for (const char* field : {"emax_err", "dilatation_err", "rotation_err_rad", "second_invariant_err"})
+        EXPECT_NEAR(std::stod(scaled.at(field)), std::stod(plain.at(field)) * factor,
+                    std::fabs(std::stod(plain.at(field))) * factor * 1e-8)
+            << field;
+    EXPECT_EQ(scaled.at("emax"), plain.at("emax"));
+    // The second invariant of the 2D tensor from its principal values.
+    const double emax = std::stod(plain.at("emax")), emin = std::stod(plain.at("emin"));
+    EXPECT_NEAR(std::stod(plain.at("second_invariant")), std::hypot(emax, emin), std::hypot(emax, emin) * 1e-9);
+}
+
+TEST(CliGisExport, PsveloStrainCrossesOnStandardOutput) {
+    ScratchFolder dir;
+    const RunResult r = runCli({"compute", kNorcal, "--best-fit", "--at-stations", "nn:6:60", "--crosses", "-",
+                                "--table", dir.path("t.csv")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::map<std::string, std::string>> rows = tableRows(slurp(dir.path("t.csv")));
+    std::istringstream lines(r.out);
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        std::istringstream fields(line);
+        double lon, lat, eps1, eps2, azimuth;
+        ASSERT_TRUE(fields >> lon >> lat >> eps1 >> eps2 >> azimuth) << line;
+        EXPECT_GE(eps1, eps2) << line;
+        EXPECT_TRUE(azimuth >= 0 && azimuth < 360) << line;
+        if (count == 0) {  // the best fit, as the table gives it
+            EXPECT_DOUBLE_EQ(eps1, std::stod(rows.front().at("emax")));
+            EXPECT_DOUBLE_EQ(eps2, std::stod(rows.front().at("emin")));
+            EXPECT_NEAR(azimuth, std::stod(rows.front().at("emin_trend_deg")), 1e-4);
+        }
+    }
+    std::size_t withResult = 0;
+    for (const auto& row : rows) withResult += !row.at("emin").empty();
+    EXPECT_EQ(count, withResult);
+    EXPECT_EQ(r.out.find("Best fit"), std::string::npos) << "the crosses alone are on standard output";
+}
+
+}  // namespace
+}  // namespace ostrel::clitest

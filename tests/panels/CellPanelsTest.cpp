@@ -1,0 +1,189 @@
+// The three cell panels ("Delaunay", "Nearest", "Weighted"): filling with units, the exclusive
+// outline boxes, the start actions (the right driver, or the outline tool when the mouse draws
+// it), and the cells they compute equal those of the command-line program with the same settings.
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "PanelsTestSupport.h"
+#include "document/MyDocument.h"
+#include "panels/DelaunayController.h"
+#include "panels/NearestController.h"
+#include "panels/NumberField.h"
+#include "panels/OutlineControls.h"
+#include "panels/WeightedController.h"
+
+namespace ostrel {
+
+namespace {
+const QString kExample = QStringLiteral(OSTREL_EXAMPLES "/norcal_gnss_velocities_m.txt");
+
+std::unique_ptr<MyDocument> document(const QByteArray& text) {
+    auto doc = std::make_unique<MyDocument>();
+    testing::installText(*doc, text);
+    return doc;
+}
+
+// The results file of `ostrel-cli compute FILE ARGS --results OUT`.
+QByteArray cliResults(const QStringList& args) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("results.txt"));
+    QProcess p;
+    p.start(QStringLiteral(OSTREL_CLI), QStringList{QStringLiteral("compute"), kExample} + args +
+                                            QStringList{QStringLiteral("--results"), out});
+    p.waitForFinished(120000);
+    if (p.exitCode() != 0) qWarning() << p.readAllStandardError();
+    return testing::readFile(out);
+}
+}  // namespace
+
+class CellPanelsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void unitsFollowTheCoordinates_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("plain") << testing::kFour2D << "";
+        QTest::newRow("UTM") << testing::kFiveUtm << "km";
+    }
+    void unitsFollowTheCoordinates() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, unit);
+        auto doc = document(text);
+        NearestController nearest(nullptr);
+        WeightedController weighted(nullptr);
+        nearest.setMainWindow(doc.get());
+        weighted.setMainWindow(doc.get());
+        for (QLabel* l : {nearest.units1TextField(), nearest.units2TextField(), weighted.units1TextField(),
+                          weighted.units2TextField()})
+            QCOMPARE(l->text(), unit);
+        QCOMPARE(nearest.spacingTextField()->value(), doc->paramNearestNeighbor().spacing);
+        QCOMPARE(nearest.distanceTextField()->value(), doc->paramNearestNeighbor().maxDistance);
+        QCOMPARE(weighted.alphaTextField()->value(), doc->paramDistWeighted().alpha);
+        QCOMPARE(weighted.neighborsTextField()->text(), QString::number(doc->adeqStationsForPlot().size()));
+    }
+
+    void outlineBoxesExcludeEachOther() {
+        MyDocument doc;
+        doc.setParamDelaunay({.excludeDistorted = false, .minAngle = 20, .outlineByMouse = false, .reuseOutline = true});
+        DelaunayController panel(nullptr);
+        panel.setMainWindow(&doc);
+        QCheckBox* mouse = panel.outline()->mouseButton();
+        QCheckBox* old = panel.outline()->oldPathButton();
+        QVERIFY(old->isChecked() && !mouse->isChecked() && !panel.excludeButton()->isChecked());
+        QCOMPARE(panel.minAngleTextField()->text(), QStringLiteral("20.00"));
+        QTest::mouseClick(mouse, Qt::LeftButton);
+        QVERIFY(mouse->isChecked() && !old->isChecked());
+        QTest::mouseClick(old, Qt::LeftButton);
+        QVERIFY(old->isChecked() && !mouse->isChecked());
+    }
+
+    // Each start action: the list written, then the driver run at once (the plot's present outline,
+    // none: every station), or, with the mouse box on and the plot shown, the outline tool armed.
+    void startActions_data() {
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<bool>("byMouse");
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("Delaunay") << "Delaunay" << false << 0 << 1;
+        QTest::newRow("Delaunay by mouse") << "Delaunay" << true << 7 << 0;
+        QTest::newRow("Nearest") << "Nearest" << false << 0 << 2;
+        QTest::newRow("Nearest by mouse") << "Nearest" << true << 8 << 0;
+        QTest::newRow("Weighted") << "Weighted" << false << 0 << 3;
+        QTest::newRow("Weighted by mouse") << "Weighted" << true << 9 << 0;
+    }
+    void startActions() {
+        QFETCH(QString, panel);
+        QFETCH(bool, byMouse);
+        QFETCH(int, tool);
+        QFETCH(int, kind);
+        auto doc = document(testing::kFiveUtm);
+        doc->setCellsPath(CellsPath{QPolygonF({{0, 0}, {1, 0}, {1, 1}}), {}});  // a stale outline
+        std::unique_ptr<DocumentPanel> p;
+        OutlineControls* outline = nullptr;
+        QPushButton* start = nullptr;
+        if (panel == "Delaunay") {
+            auto* d = new DelaunayController(nullptr);
+            outline = d->outline(), start = d->startButton(), p.reset(d);
+        } else if (panel == "Nearest") {
+            auto* n = new NearestController(nullptr);
+            outline = n->outline(), start = n->startButton(), p.reset(n);
+        } else {
+            auto* w = new WeightedController(nullptr);
+            outline = w->outline(), start = w->startButton(), p.reset(w);
+        }
+        p->setMainWindow(doc.get());
+        if (byMouse) QTest::mouseClick(outline->mouseButton(), Qt::LeftButton);
+        QTest::mouseClick(start, Qt::LeftButton);
+        QCOMPARE(doc->cursorInt(), tool);
+        QCOMPARE(doc->kindOfCells(), kind);
+        QCOMPARE(doc->cells().empty(), byMouse);
+        if (!byMouse) QVERIFY(doc->cellsPath().outline.isEmpty());
+        const bool mouseWritten = panel == "Delaunay"   ? doc->paramDelaunay().outlineByMouse
+                                  : panel == "Nearest" ? doc->paramNearestNeighbor().outlineByMouse
+                                                       : doc->paramDistWeighted().outlineByMouse;
+        QCOMPARE(mouseWritten, byMouse);
+    }
+
+    void outlineByMouseOnAnotherTabComputesAtOnce() {
+        auto doc = document(testing::kFiveUtm);
+        doc->selectTab(MyDocument::StationsTab);
+        NearestController panel(nullptr);
+        panel.setMainWindow(doc.get());
+        QTest::mouseClick(panel.outline()->mouseButton(), Qt::LeftButton);
+        QTest::mouseClick(panel.startButton(), Qt::LeftButton);
+        QCOMPARE(doc->cursorInt(), 0);
+        QCOMPARE(doc->kindOfCells(), 2);
+    }
+
+    void gridsEqualTheCommandLine_data() {
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QStringList>("cli");
+        QTest::newRow("Nearest") << "Nearest" << QStringList{"--grid-nn", "40:5:90"};
+        QTest::newRow("Weighted") << "Weighted" << QStringList{"--grid-dw", "40:60"};
+        QTest::newRow("Delaunay") << "Delaunay" << QStringList{"--delaunay", "--min-angle", "15"};
+    }
+    void gridsEqualTheCommandLine() {
+        QFETCH(QString, panel);
+        QFETCH(QStringList, cli);
+        MyDocument doc;
+        testing::installText(doc, testing::readFile(kExample));
+        if (panel == "Nearest") {
+            NearestController p(nullptr);
+            p.setMainWindow(&doc);
+            p.spacingTextField()->setValue(40);
+            p.neighborsTextField()->setValue(5);
+            p.distanceTextField()->setValue(90);
+            p.startNearest();
+        } else if (panel == "Weighted") {
+            WeightedController p(nullptr);
+            p.setMainWindow(&doc);
+            p.spacingTextField()->setValue(40);
+            p.alphaTextField()->setValue(60);
+            p.startWeighted();
+        } else {
+            DelaunayController p(nullptr);
+            p.setMainWindow(&doc);
+            p.excludeButton()->setChecked(true);
+            p.minAngleTextField()->setValue(15);
+            p.startDelaunay();
+        }
+        QVERIFY(!doc.cells().empty());
+        const QByteArray expected = cliResults(cli);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(QByteArray::fromStdString(doc.strainResultsUtf8()), expected);
+    }
+};
+
+}  // namespace ostrel
+
+QTEST_MAIN(ostrel::CellPanelsTest)
+#include "CellPanelsTest.moc"

@@ -1,0 +1,166 @@
+// The inspector: filling from 2D and 3D documents, the slice controls' enabling, the position
+// texts, slider drags coalesced into one recomputation, the display settings and the
+// displacement factor.
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+#include "PanelsTestSupport.h"
+#include "document/MyDocument.h"
+#include "panels/ColorWell.h"
+#include "panels/FractionSlider.h"
+#include "panels/InspectorController.h"
+#include "panels/NumberField.h"
+
+namespace ostrel {
+
+class InspectorControllerTest : public QObject {
+    Q_OBJECT
+
+    static std::unique_ptr<MyDocument> document(const QByteArray& text) { return testing::documentWithText(text); }
+
+private slots:
+    void twoDimensionalDocumentDisablesTheSlice() {
+        auto doc = document(testing::kFiveUtm);
+        InspectorController panel(nullptr);
+        panel.setMainWindow(doc.get());
+        QVERIFY(!panel.sliceAltButton()->isEnabled());
+        QVERIFY(!panel.datumSlider()->isEnabled());
+        QVERIFY(!panel.sliceMatrix()->button(3)->isEnabled());
+        QCOMPARE(panel.strikeTextField()->text(), QStringLiteral("90.00"));
+        QCOMPARE(panel.dipTextField()->text(), QStringLiteral("0.00"));
+        QVERIFY(panel.datumTextField()->text().isEmpty());
+        QCOMPARE(panel.scaleDisplTextField()->value(), doc->plotSettings().scaleDispl);
+        QCOMPARE(panel.colorWells()[5]->color(), doc->plotSettings().shorteningAxesColor);
+        QVERIFY(!panel.minTextField()->isEnabled());
+        // A frame change from the inspector reaches the document; the slice stays ignored.
+        const int changes = doc->changeCount();
+        panel.referenceFrameMatrix()->button(1)->click();
+        QCOMPARE(doc->referenceFrame(), std::string("f"));
+        QVERIFY(doc->changeCount() > changes);
+    }
+
+    void threeDimensionalDocumentShowsPositionsAndSlices() {
+        auto doc = document(testing::kFive3D);
+        ParMD c = doc->parMD();
+        c.datum3D = 0.25;
+        c.xSlice = 0.5;
+        c.strikeSlice = 45;
+        doc->setComputationParameters(c);
+        InspectorController panel(nullptr);
+        panel.setMainWindow(doc.get());
+        const auto& L = doc->arrayLim();
+        QCOMPARE(panel.datumTextField()->text(), QString::asprintf("%.4f", 0.25 * L[1] + L[0]));
+        QCOMPARE(panel.xTextField()->text(), QString::asprintf("%.4f", 0.5 * L[5] + L[2]));
+        QCOMPARE(panel.strikeTextField()->value(), 45.0);
+        QVERIFY(panel.datumSlider()->isEnabled() && !panel.xSlider()->isEnabled());
+        // Sending every setting back unchanged changes nothing.
+        const int changes = doc->changeCount();
+        panel.setComputationParameters();
+        QCOMPARE(doc->changeCount(), changes);
+        QCOMPARE(doc->parMD(), c);
+
+        panel.sliceMatrix()->button(3)->click();  // avgZ
+        QCOMPARE(doc->slice3D(), std::string("avgZ"));
+        QCOMPARE(doc->datum3D(), 0.0);
+        QCOMPARE(doc->parMD().width3D, 1.0);
+        QVERIFY(!panel.datumSlider()->isEnabled() && panel.datumTextField()->text().isEmpty());
+
+        QTest::mouseClick(panel.sliceAltButton(), Qt::LeftButton);
+        QVERIFY(doc->parMD().altSlice);
+        QVERIFY(panel.xSlider()->isEnabled() && panel.strikeTextField()->isEnabled());
+        QVERIFY(!panel.sliceMatrix()->button(0)->isEnabled());
+    }
+
+    void sliderDragRecomputesOncePerIdleMoment() {
+        auto doc = document(testing::kFive3D);
+        InspectorController panel(nullptr);
+        panel.setMainWindow(doc.get());
+        QSignalSpy rebuilt(doc.get(), &MyDocument::adeqRebuilt);
+        for (int v : {1000, 2000, 3000, 4000}) panel.datumSlider()->setValue(v);
+        const auto& L = doc->arrayLim();
+        QCOMPARE(panel.datumTextField()->text(), QString::asprintf("%.4f", 0.4 * L[1] + L[0]));
+        QCOMPARE(rebuilt.count(), 0);
+        QTRY_COMPARE(rebuilt.count(), 1);
+        QCOMPARE(doc->datum3D(), 0.4);
+    }
+
+    void threeDimensionalWithoutAvailableStationsShowsNoPositions() {
+        auto doc = document(testing::kFive3D);
+        doc->deactivateAll();
+        InspectorController panel(nullptr);
+        panel.setMainWindow(doc.get());
+        for (QLineEdit* t : {panel.datumTextField(), panel.widthTextField(), panel.xTextField(), panel.yTextField(),
+                             panel.zTextField(), panel.widthAltTextField()})
+            QVERIFY(t->text().isEmpty());
+    }
+
+    void displaySettingsAndUserLimits() {
+        auto doc = document(testing::kFiveUtm);
+        InspectorController panel(nullptr);
+        panel.setMainWindow(doc.get());
+        panel.colorWells()[1]->choose(Qt::darkGreen);
+        QCOMPARE(doc->plotSettings().stationsColor, QColor(Qt::darkGreen));
+        panel.stationsSymbolPopUp()->setCurrentIndex(4);
+        emit panel.stationsSymbolPopUp()->activated(4);
+        QCOMPARE(doc->plotSettings().stationsSymbol, 4);
+
+        panel.scaleLimitsMatrix()->button(2)->click();
+        QVERIFY(panel.minTextField()->isEnabled() && panel.maxTextField()->isEnabled());
+        for (auto [field, text] : {std::pair{panel.minTextField(), "-2E-7"}, {panel.maxTextField(), "3.5E-7"}}) {
+            field->clear();
+            QTest::keyClicks(field, QString::fromLatin1(text));
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        QCOMPARE(doc->plotSettings().scaleLimits, 2);
+        QCOMPARE(doc->plotSettings().minScaleBar, -2e-7);
+        QCOMPARE(doc->plotSettings().maxScaleBar, 3.5e-7);
+        QCOMPARE(panel.maxTextField()->text(), QStringLiteral("3.5000E-7"));
+        panel.scaleLimitsMatrix()->button(0)->click();
+        QVERIFY(!panel.minTextField()->isEnabled());
+
+        // Refused entries never reach the document.
+        const double tick = doc->plotSettings().basicTickLength;
+        panel.basicTickLengthTextField()->clear();
+        QTest::keyClicks(panel.basicTickLengthTextField(), QStringLiteral("501"));
+        QTest::keyClick(panel.basicTickLengthTextField(), Qt::Key_Return);
+        QCOMPARE(doc->plotSettings().basicTickLength, tick);
+        QCOMPARE(panel.basicTickLengthTextField()->text(), QString::asprintf("%.2f", tick));
+    }
+
+    void displacementFactorScalesAndResetsToOne() {
+        auto doc = document(testing::kFiveUtm);
+        InspectorController panel(nullptr);
+        panel.setMainWindow(doc.get());
+        const double before = *doc->stations()[0].magnitude();
+        NumberField* f = panel.adjustDisplTextField();
+        for (const char* typed : {"0", "2"}) {
+            f->clear();
+            QTest::keyClicks(f, QString::fromLatin1(typed));
+            QTest::keyClick(f, Qt::Key_Return);
+            QCOMPARE(f->text(), QStringLiteral("1.0000E0"));
+        }
+        QCOMPARE(*doc->stations()[0].magnitude(), 2 * before);
+    }
+
+    void limitsRecomputedReachTheFields() {
+        auto doc = document(testing::kFiveUtm);
+        InspectorController panel(nullptr);
+        panel.setMainWindow(doc.get());
+        doc->setParamNearestNeighbor({.spacing = 2, .neighbours = 4, .maxDistance = 20});
+        doc->computeGridNearestNeighbor();
+        QCOMPARE(panel.maxTextField()->value(), doc->plotSettings().maxScaleBar);
+        QVERIFY(doc->plotSettings().maxScaleBar != 0);
+    }
+};
+
+}  // namespace ostrel
+
+QTEST_MAIN(ostrel::InspectorControllerTest)
+#include "InspectorControllerTest.moc"
