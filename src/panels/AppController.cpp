@@ -19,6 +19,8 @@
 #include "panels/Questions.h"
 #include "panels/SAPController.h"
 #include "panels/SASController.h"
+#include "panels/ScaleBarController.h"
+#include "panels/ScaleLimitsController.h"
 #include "panels/WeightedController.h"
 
 namespace ostrel {
@@ -34,7 +36,7 @@ AppController::~AppController() {
     for (const auto& w : windows_)
         if (w) delete w.data();
     delete preferences_.data();
-    for (QWidget* panel : std::initializer_list<QWidget*>{inspector_, sap_, sas_, delaunay_, nearest_, weighted_}) delete panel;
+    for (QWidget* panel : std::initializer_list<QWidget*>{inspector_, sap_, sas_, delaunay_, nearest_, weighted_, scaleBar_, scaleLimits_}) delete panel;
 }
 
 void AppController::start(const QStringList& files) {
@@ -191,13 +193,27 @@ void AppController::runDriver(MyDocument* doc, const std::function<void()>& driv
     driver();
 }
 
-void AppController::armPlotTool(MyDocument* doc, int tool) {
+void AppController::runJob(MyDocument* doc, StrainJobKind kind) {
     for (DocumentWindow* w : windows())
         if (w->document() == doc) {
-            w->plotTab()->plotView()->setCursorInt(tool);
+            w->runJob(kind);
+            w->refreshAll();
             return;
         }
-    doc->setCursorInt(tool);
+    doc->installStrainJob(runStrainJob(doc->strainJob(kind)));
+}
+
+void AppController::armPlotTool(MyDocument* doc, int tool) {
+    if (PlotView* view = plotViewOf(doc))
+        view->setCursorInt(tool);
+    else
+        doc->setCursorInt(tool);
+}
+
+PlotView* AppController::plotViewOf(const MyDocument* doc) const {
+    for (DocumentWindow* w : windows())
+        if (w->document() == doc) return w->plotTab()->plotView();
+    return nullptr;
 }
 
 namespace {
@@ -220,6 +236,10 @@ void AppController::showSASPanel() { sasController()->showWindow(); }
 void AppController::showDelaunayPanel() { delaunayController()->showWindow(); }
 void AppController::showNearestPanel() { nearestController()->showWindow(); }
 void AppController::showWeightedPanel() { weightedController()->showWindow(); }
+ScaleBarController* AppController::scaleBarController() { return panel(scaleBar_, this); }
+ScaleLimitsController* AppController::scaleLimitsController() { return panel(scaleLimits_, this); }
+void AppController::showScaleBarPanel() { scaleBarController()->showWindow(); }
+void AppController::showScaleLimitsPanel() { scaleLimitsController()->showWindow(); }
 void AppController::sAPWithoutPanel() { sapController()->startStrainAtPointWithoutPanel(); }
 
 QList<DocumentWindow*> AppController::windows() const {

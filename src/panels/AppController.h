@@ -20,9 +20,13 @@ namespace ostrel {
 class DelaunayController;
 class InspectorController;
 class MyDocument;
+enum class StrainJobKind;
 class NearestController;
+class PlotView;
 class SAPController;
 class SASController;
+class ScaleBarController;
+class ScaleLimitsController;
 class WeightedController;
 
 class AppController : public QObject {
@@ -64,8 +68,13 @@ public:
     void setFrontWindow(DocumentWindow* w);
     // Runs a driver of `doc` through its window (progress panel, then every view refreshed).
     void runDriver(MyDocument* doc, const std::function<void()>& driver, bool cancellable);
+    // Runs a strain computation of `doc` through its window (worker thread, progress, Cancel,
+    // then every view refreshed), or directly when it has no window.
+    void runJob(MyDocument* doc, StrainJobKind kind);
     // Arms the mouse tool `tool` of `doc`'s plot (the pointer follows).
     void armPlotTool(MyDocument* doc, int tool);
+    // The plot of `doc`'s window, or none.
+    PlotView* plotViewOf(const MyDocument* doc) const;
 
     // The panel commands: each creates its panel on first use and shows it.
     void showInspectorPanel();
@@ -82,6 +91,10 @@ public:
     DelaunayController* delaunayController();
     NearestController* nearestController();
     WeightedController* weightedController();
+    void showScaleBarPanel();
+    void showScaleLimitsPanel();
+    ScaleBarController* scaleBarController();
+    ScaleLimitsController* scaleLimitsController();
 
 signals:
     // Another document window came to the front, or the last one closed (null).
@@ -103,6 +116,8 @@ private:
     QPointer<DelaunayController> delaunay_;
     QPointer<NearestController> nearest_;
     QPointer<WeightedController> weighted_;
+    QPointer<ScaleBarController> scaleBar_;
+    QPointer<ScaleLimitsController> scaleLimits_;
     int untitledCount_ = 0;
 };
 

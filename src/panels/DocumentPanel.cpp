@@ -53,12 +53,18 @@ void DocumentPanel::runDriver(const std::function<void()>& driver, bool cancella
         driver();
 }
 
-void DocumentPanel::startCells(int tool, bool byMouse, bool reuseOutline, const std::function<void()>& driver) {
+void DocumentPanel::runJob(StrainJobKind kind) {
+    if (!doc_) return;
+    if (app_) app_->runJob(doc_, kind);
+    else doc_->installStrainJob(runStrainJob(doc_->strainJob(kind)));
+}
+
+void DocumentPanel::startCells(int tool, bool byMouse, bool reuseOutline, StrainJobKind kind) {
     if (!doc_) return;
     if (byMouse && armPlotTool(tool)) return;
     // The plot's present outline: none outside a drag, so every station counts.
     if (!reuseOutline) doc_->setCellsPath(CellsPath{{}, doc_->presentScaleAndOrigin()});
-    runDriver(driver, true);
+    runJob(kind);
 }
 
 void DocumentPanel::addRow(QGridLayout* grid, int row, const QString& label, QWidget* field, QLabel* unit) {

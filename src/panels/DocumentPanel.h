@@ -16,6 +16,7 @@ namespace ostrel {
 
 class AppController;
 class MyDocument;
+enum class StrainJobKind;
 
 class DocumentPanel : public QWidget {
     Q_OBJECT
@@ -38,18 +39,22 @@ protected:
     // Runs a document driver through its window (progress panel, views refreshed), or directly
     // when the document has no window.
     void runDriver(const std::function<void()>& driver, bool cancellable = false);
+    // Runs a strain computation through the window (on a worker thread, with progress and Cancel),
+    // or directly when the document has no window.
+    void runJob(StrainJobKind kind);
     // Arms the plot's mouse tool `tool` when the plot is shown; false when another tab is.
     bool armPlotTool(int tool);
     // Binds to the front document again (the start actions do this before they act).
     void rebind();
     // Starts a cell computation: with `byMouse` and the plot shown, arms the plot's outline tool
     // `tool` so that the user draws the outline; otherwise takes the plot's present outline as the
-    // cells' outline (unless `reuseOutline`) and runs `driver` at once.
-    void startCells(int tool, bool byMouse, bool reuseOutline, const std::function<void()>& driver);
+    // cells' outline (unless `reuseOutline`) and runs the computation `kind` at once.
+    void startCells(int tool, bool byMouse, bool reuseOutline, StrainJobKind kind);
     // Adds a row "label: field unit" to `grid`; the field's accessible name is the label.
     static void addRow(QGridLayout* grid, int row, const QString& label, QWidget* field, QLabel* unit = nullptr);
     // "km" for geographic and UTM data, nothing for plain coordinates.
     QString unitText() const;
+    AppController* appController() const { return app_; }
     // The panel's controls, disabled while no document is bound.
     QWidget* content() const { return content_; }
 

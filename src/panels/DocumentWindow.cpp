@@ -28,9 +28,11 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "document/KmlExport.h"
+#include "document/StrainJob.h"
 #include "gis/StationInput.h"
 #include "document/MyDocument.h"
 #include "panels/AppController.h"
+#include "panels/DocumentPanel.h"
 #include "panels/PlotTab.h"
 #include "panels/PlotView.h"
 #include "panels/ProgressPanel.h"
@@ -91,6 +93,7 @@ void DocumentWindow::buildTabs() {
     // progress panel and its Cancel.
     connect(plotTab_->plotView(), &PlotView::documentChangedByPlot, this, &DocumentWindow::refreshAll);
     plotTab_->plotView()->setDriverRunner([this](const std::function<void()>& driver) { runDriver(driver, true); });
+    plotTab_->plotView()->setJobRunner([this](StrainJobKind kind) { runJob(kind); });
     tabs_->addTab(buildStationsTab(), QStringLiteral("Stations"));
     historyView_ = new QPlainTextEdit(tabs_);
     historyView_->setObjectName(QStringLiteral("historyView"));
@@ -308,17 +311,17 @@ void DocumentWindow::buildMenus() {
 
     QMenu* strain = bar->addMenu(QStringLiteral("&Strain"));
     addCommand(strain, QStringLiteral("Best Fit for All Stations"), QStringLiteral("bestFitForAll:"),
-               [this] { runDriver([this] { doc_->computeBestFitForAll(); }); }, QKeySequence(Qt::CTRL | Qt::Key_B));
+               [this] { runJob(StrainJobKind::BestFitForAll); }, QKeySequence(Qt::CTRL | Qt::Key_B));
     addCommand(strain, QStringLiteral("Best Fit for Selected Stations"), QStringLiteral("bestFitForSelected:"),
-               [this] { runDriver([this] { doc_->computeBestFitForSelected(); }); });
+               [this] { runJob(StrainJobKind::BestFitForSelected); });
     addCommand(strain, QStringLiteral("Strain at Every Station"), QStringLiteral("computeStrainAtStations"),
-               [this] { runDriver([this] { doc_->computeStrainAtStations(); }); });
+               [this] { runJob(StrainJobKind::StrainAtStations); });
     addCommand(strain, QStringLiteral("Delaunay Triangles"), QStringLiteral("computeDelaunay"),
-               [this] { runDriver([this] { doc_->computeDelaunay(); }, true); });
+               [this] { runJob(StrainJobKind::Delaunay); });
     addCommand(strain, QStringLiteral("Nearest-Neighbour Grid"), QStringLiteral("computeGridNearestNeighbor"),
-               [this] { runDriver([this] { doc_->computeGridNearestNeighbor(); }, true); });
+               [this] { runJob(StrainJobKind::GridNearestNeighbor); });
     addCommand(strain, QStringLiteral("Distance-Weighted Grid"), QStringLiteral("computeGridDistanceWeighted"),
-               [this] { runDriver([this] { doc_->computeGridDistanceWeighted(); }, true); });
+               [this] { runJob(StrainJobKind::GridDistanceWeighted); });
     strain->addSeparator();
     addCommand(strain, QStringLiteral("Strain at a Point…"), QStringLiteral("showSAPPanel:"), [app] { app->showSAPPanel(); });
     addCommand(strain, QStringLiteral("Pick Strain at a Point"), QStringLiteral("sAPWithoutPanel:"),
@@ -435,6 +438,9 @@ void DocumentWindow::buildMenus() {
     QMenu* panels = bar->addMenu(QStringLiteral("&Window"));
     addCommand(panels, QStringLiteral("Inspector"), QStringLiteral("showInspectorPanel:"),
                [app] { app->showInspectorPanel(); }, QKeySequence(Qt::CTRL | Qt::Key_I));
+    addCommand(panels, QStringLiteral("Scale Bar"), QStringLiteral("showScaleBarPanel:"), [app] { app->showScaleBarPanel(); });
+    addCommand(panels, QStringLiteral("Scale Limits…"), QStringLiteral("showScaleLimitsPanel:"),
+               [app] { app->showScaleLimitsPanel(); });
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     addCommand(help, QStringLiteral("About Ostrel"), QStringLiteral("about"), [app, this] { app->about(this); });
@@ -452,10 +458,12 @@ void DocumentWindow::connectDocument() {
             [this](const QString& text, bool indeterminate) { progress_->start(text, indeterminate, cancellableWork_); });
     connect(doc_, &MyDocument::progressAdvanced, this, [this](double by) { progress_->updateProgressIndicator(by); });
     connect(doc_, &MyDocument::progressFinished, progress_, &ProgressPanel::finish);
-    connect(doc_->undoStack(), &QUndoStack::indexChanged, model_, &StationTableModel::refresh);
+    // The table model follows the document's typed changes of the station list by itself.
+    connect(doc_, &MyDocument::historyChanged, this, &DocumentWindow::refreshHistory);
     // Commands reached by shortcut must be as enabled as the menu shows them.
     connect(doc_->undoStack(), &QUndoStack::indexChanged, this, &DocumentWindow::updateActions);
     connect(doc_, &MyDocument::modifiedChanged, this, &DocumentWindow::updateActions);
+    connect(doc_, &MyDocument::resultsChanged, this, &DocumentWindow::updateActions);
 }
 
 // ---- Keeping the views in step with the document
@@ -587,13 +595,33 @@ void DocumentWindow::runDriver(const std::function<void()>& driver, bool cancell
     if (cancellable && doc_->cellsCancelled()) statusBar()->showMessage(QStringLiteral("Cancelled."), 4000);
 }
 
+void DocumentWindow::runJob(StrainJobKind kind) {
+    // The snapshot is taken here (bringing plot positions and adequate copies up to date), the
+    // computation runs on a worker thread, the results are installed here. A cancelled computation
+    // installs nothing: the document keeps its former results.
+    StrainJob job = doc_->strainJob(kind);
+    plotTab_->update();
+    const bool bestFit = kind == StrainJobKind::BestFitForAll || kind == StrainJobKind::BestFitForSelected;
+    std::optional<StrainJobResult> result = runOffThread<StrainJobResult>(
+        QStringLiteral("Computing strain. PLEASE WAIT"), !bestFit, !bestFit,
+        [job = std::move(job)](const std::atomic<bool>& cancel, std::atomic<double>& done) {
+            return runStrainJob(job, &cancel, [&done](double by) { done.store(done.load() + by); });
+        });
+    if (!result || !result->completed) {
+        statusBar()->showMessage(QStringLiteral("Cancelled: the results are as they were."), 6000);
+        return;
+    }
+    doc_->installStrainJob(std::move(*result));
+}
+
 void DocumentWindow::bringUpToDateForExport() {
     if (doc_->bringUpToDate()) plotTab_->refresh();
 }
 
 namespace {
-// Swallows the user's input to one window while its document works on another thread, so that
-// nothing changes the document under the work; the progress panel (its own window) stays usable.
+// Swallows the user's input to one window and to the floating panels (which act on the front
+// document) while its document works on another thread, so that nothing changes the document under
+// the work; the progress panel (its own window) stays usable.
 class InputBlocker : public QObject {
 public:
     explicit InputBlocker(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
@@ -612,7 +640,7 @@ protected:
         case QEvent::Shortcut:
         case QEvent::ShortcutOverride: {
             auto* widget = qobject_cast<QWidget*>(watched);
-            return widget && widget->window() == window_;
+            return widget && (widget->window() == window_ || qobject_cast<DocumentPanel*>(widget->window()));
         }
         default:
             return false;

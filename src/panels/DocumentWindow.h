@@ -29,6 +29,7 @@ class PlotTab;
 class ProgressPanel;
 class StationTableModel;
 class StationTableView;
+enum class StrainJobKind;
 
 class DocumentWindow : public QMainWindow {
     Q_OBJECT
@@ -74,6 +75,9 @@ public:
     void updateActions();
     // Runs a document driver with the progress panel; `cancellable` offers its Cancel button.
     void runDriver(const std::function<void()>& driver, bool cancellable = false);
+    // Runs a strain computation on a worker thread over the document's snapshot, with the progress
+    // panel and Cancel for the long ones; a cancelled computation leaves the document as it was.
+    void runJob(StrainJobKind kind);
 
 signals:
     // The window saved or opened a file (for Open Recent).

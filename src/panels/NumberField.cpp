@@ -27,6 +27,8 @@ QString NumberField::format(double v) const {
         return QString::number(std::llround(v));
     case Style::Fixed2:
         return QString::fromStdString(cformat("%.2f", v));
+    case Style::Fixed6:
+        return QString::fromStdString(cformat("%.6f", v));
     case Style::Scientific4: {
         // "1.2500E3": four decimals, a capital E and the exponent without padding.
         QString s = QString::fromStdString(cformat("%.4E", v));

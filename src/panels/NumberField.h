@@ -16,6 +16,7 @@ public:
     enum class Style {
         Integer,     // whole numbers: "12"
         Fixed2,      // two decimals: "12.50"
+        Fixed6,      // six decimals: "12.500000"
         Scientific4  // four decimals in scientific notation: "1.2500E1"
     };
 

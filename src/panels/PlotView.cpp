@@ -1,22 +1,18 @@
 #include "panels/PlotView.h"
 
-#include <QDir>
-#include <QDrag>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QToolButton>
-#include <QUrl>
 
 #include <cmath>
 
 #include "document/MyDocument.h"
-#include "document/SaveFile.h"
+#include "panels/PdfDrag.h"
 #include "plot/DocumentPlot.h"
 #include "plot/PlotExport.h"
 #include "plot/PlotStatusText.h"
@@ -71,9 +67,11 @@ PlotView::PlotView(MyDocument* document, QWidget* parent) : QAbstractScrollArea(
         updateSceneFromDocument(self->scene_, *self->doc_);
         self->scene_.mapping().setScaleAndOrigin(self->drawingBounds(), self->doc_->adeqStationsForPlot().size());
         self->invalidateScene();
+        self->notePlotLimits();
         return self->scene_.mapping().scaleAndOrigin();
     });
     runDriver_ = [](const std::function<void()>& driver) { driver(); };
+    runJob_ = [this](StrainJobKind kind) { doc_->installStrainJob(runStrainJob(doc_->strainJob(kind))); };
 }
 
 // ---- Status fields
@@ -223,6 +221,16 @@ void PlotView::ensureSceneImage() {
     scene_.setDragMousePath({});
     scene_.drawRegion(painter, zoom_.bounds(), zoom_.visibleRect(), plotSourceForDocument(*doc_));
     sceneValid_ = true;
+    painter.end();
+    notePlotLimits();
+}
+
+void PlotView::notePlotLimits() {
+    const PlotMapping& m = scene_.mapping();
+    if (m.userDefinedRect() == toldPlotRect_ && m.scalePlot() == toldScalePlot_) return;
+    toldPlotRect_ = m.userDefinedRect();
+    toldScalePlot_ = m.scalePlot();
+    emit plotLimitsChanged();
 }
 
 void PlotView::renderFrame(QPainter& painter) {
@@ -402,11 +410,9 @@ void PlotView::applyOutline(int tool) {
     path.scaleAndOrigin = scene_.mapping().scaleAndOrigin();
     dropSnapshot();
     doc_->setCellsPath(path);
-    run([this, tool] {
-        if (tool == 7) doc_->computeDelaunay();
-        else if (tool == 8) doc_->computeGridNearestNeighbor();
-        else doc_->computeGridDistanceWeighted();
-    });
+    runJob_(tool == 7   ? StrainJobKind::Delaunay
+            : tool == 8 ? StrainJobKind::GridNearestNeighbor
+                        : StrainJobKind::GridDistanceWeighted);
 }
 
 void PlotView::run(const std::function<void()>& driver) { runDriver_(driver); }
@@ -435,26 +441,11 @@ void PlotView::keyPressEvent(QKeyEvent* event) {
 // ---- Dragging the plot out as a PDF
 
 void PlotView::startExportDrag() {
-    const QByteArray pdf = exportedPdf();
-    if (pdf.isEmpty()) return;
-    auto* mime = new QMimeData;
-    mime->setData(QStringLiteral("application/pdf"), pdf);
-    // The file a folder receives: the platform has no promised files, so the PDF is written to a
-    // folder of its own first and offered by its address.
-    const QString folder = QDir::temp().filePath(QStringLiteral("ostrel-plot-drag"));
-    QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(promisedFileName(folder));
-    QString error;
-    if (saveFileAtomically(path, pdf, &error)) mime->setUrls({QUrl::fromLocalFile(path)});
-    auto* drag = new QDrag(this);
-    drag->setMimeData(mime);
     ensureSceneImage();
     const QSize small = sceneImage_.size() / 10;
-    if (!small.isEmpty()) {
-        drag->setPixmap(QPixmap::fromImage(sceneImage_.scaled(small, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        drag->setHotSpot(QPoint(small.width() / 2, small.height() / 2));
-    }
-    drag->exec(Qt::CopyAction);
+    const QImage picture =
+        small.isEmpty() ? QImage() : sceneImage_.scaled(small, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    execPdfDrag(this, exportedPdf(), pdfDragFolder(QStringLiteral("ostrel-plot-drag")), picture);
     // The drag took the release: the press ends here.
     pressed_ = false;
     shiftDrag_ = false;

@@ -20,6 +20,7 @@ class QToolButton;
 namespace ostrel {
 
 class MyDocument;
+enum class StrainJobKind;
 
 class PlotView : public QAbstractScrollArea {
     Q_OBJECT
@@ -49,6 +50,9 @@ public:
     // Runs a document driver started from the plot (cells over a drawn outline, the computations
     // after a lasso); the window puts its progress panel around it.
     void setDriverRunner(std::function<void(const std::function<void()>&)> runner) { runDriver_ = std::move(runner); }
+    // What runs the cell computation of an outline tool (the window's worker thread); by default
+    // it runs here.
+    void setJobRunner(std::function<void(StrainJobKind)> runner) { runJob_ = std::move(runner); }
 
     // Zoom commands.
     void zoomIn();
@@ -82,6 +86,8 @@ public:
 signals:
     // A plot action changed the document (selection, activity, results): views re-read it.
     void documentChangedByPlot();
+    // "OstrelPlotLimitsChanged": a drawing changed the plot rectangle or the scale.
+    void plotLimitsChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -95,6 +101,8 @@ protected:
 
 private:
     void zoomChanged(bool changed);
+    // Emits plotLimitsChanged when the mapping's rectangle or scale differs from the last one told.
+    void notePlotLimits();
     void updateScrollBars();
     void updateCursor();
     void ensureSceneImage();
@@ -114,6 +122,8 @@ private:
     QPointer<QLineEdit> upperField_, lowerField_;
     QImage sceneImage_;
     bool sceneValid_ = false;
+    QRectF toldPlotRect_;
+    double toldScalePlot_ = 0;
     bool syncingScrollBars_ = false;
 
     bool pressed_ = false;
@@ -124,6 +134,7 @@ private:
     QPainterPath dragMousePath_;
     QPointF utmLl_;
     std::function<void(const std::function<void()>&)> runDriver_;
+    std::function<void(StrainJobKind)> runJob_;
 };
 
 }  // namespace ostrel

@@ -35,7 +35,7 @@ void SASController::strainAtStations() {
     if (!doc) return;
     // The point settings (keep, replace, report) stay the document's own.
     doc->setParamStrainAtPoint(method_->applied(doc->paramStrainAtPoint()));
-    runDriver([doc] { doc->computeStrainAtStations(); });
+    runJob(StrainJobKind::StrainAtStations);
 }
 
 }  // namespace ostrel

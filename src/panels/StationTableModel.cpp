@@ -30,6 +30,71 @@ QString cText(double v) {
 StationTableModel::StationTableModel(MyDocument* document, QObject* parent)
     : QAbstractTableModel(parent), doc_(document), rows_(int(document->stations().size())) {
     shownColumns_ = columnsOfFormat(doc_->stationsFormat());
+    connect(doc_, &MyDocument::stationAboutToBeInserted, this, &StationTableModel::stationAboutToBeInserted);
+    connect(doc_, &MyDocument::stationInserted, this, &StationTableModel::stationInserted);
+    connect(doc_, &MyDocument::stationAboutToBeRemoved, this, &StationTableModel::stationAboutToBeRemoved);
+    connect(doc_, &MyDocument::stationRemoved, this, &StationTableModel::stationRemoved);
+    connect(doc_, &MyDocument::stationsEdited, this,
+            [this](int first, int last, const QString&) { stationsEdited(first, last); });
+    connect(doc_, &MyDocument::stationsAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(doc_, &MyDocument::stationsReset, this, [this] {
+        rows_ = int(doc_->stations().size());
+        endResetModel();
+    });
+}
+
+bool StationTableModel::inStoredOrder() const {
+    const auto& order = doc_->displayOrder();
+    for (std::size_t r = 0; r < order.size(); ++r)
+        if (order[r] != int(r)) return false;
+    return true;
+}
+
+void StationTableModel::stationAboutToBeInserted(int index) {
+    resetting_ = !inStoredOrder();
+    if (resetting_) beginResetModel();
+    else beginInsertRows({}, index, index);
+}
+
+void StationTableModel::stationInserted(int) {
+    rows_ = int(doc_->stations().size());
+    if (resetting_) endResetModel();
+    else endInsertRows();
+    resetting_ = false;
+}
+
+void StationTableModel::stationAboutToBeRemoved(int index) {
+    resetting_ = !inStoredOrder();
+    if (resetting_) beginResetModel();
+    else beginRemoveRows({}, index, index);
+}
+
+void StationTableModel::stationRemoved(int) {
+    rows_ = int(doc_->stations().size());
+    if (resetting_) endResetModel();
+    else endRemoveRows();
+    resetting_ = false;
+}
+
+void StationTableModel::stationsEdited(int first, int last) {
+    if (rows_ == 0 || first > last) return;
+    // The rows showing stations first..last: the same numbers in the stored order, else the span
+    // of their display rows.
+    int top = first, bottom = last;
+    if (!inStoredOrder()) {
+        top = rows_;
+        bottom = -1;
+        const auto& order = doc_->displayOrder();
+        for (std::size_t r = 0; r < order.size(); ++r)
+            if (order[r] >= first && order[r] <= last) {
+                top = std::min(top, int(r));
+                bottom = std::max(bottom, int(r));
+            }
+    }
+    top = std::max(top, 0);
+    bottom = std::min(bottom, rows_ - 1);
+    // One field edited may change derived ones (final positions, azimuth, magnitude): whole rows.
+    if (top <= bottom) emit dataChanged(index(top, 0), index(bottom, kColumnCount - 1));
 }
 
 QString StationTableModel::columnTitle(int column, const std::string& cf) {

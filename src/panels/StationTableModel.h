@@ -59,7 +59,9 @@ public:
     const std::vector<int>& shownColumns() const { return shownColumns_; }
 
 public slots:
-    // Re-reads the document: a reset when the number of stations changed, else every cell.
+    // Re-reads every cell and title (after changes of derived values, formats or settings, which
+    // come without a per-station signal); a reset only when the number of stations is not the one
+    // the typed signals left, which they keep in step.
     void refresh();
 
 signals:
@@ -69,9 +71,20 @@ signals:
 
 private:
     int stationAt(int row) const;
+    // Whether the table shows the stations in their stored order (no sort in effect).
+    bool inStoredOrder() const;
+    // The document's typed changes of its station list, whoever makes them (a command, its undo,
+    // a panel). Rows come and go one by one while the table shows the stored order; under a sort
+    // the document drops its display order with the change, so the table is reset.
+    void stationAboutToBeInserted(int index);
+    void stationInserted(int index);
+    void stationAboutToBeRemoved(int index);
+    void stationRemoved(int index);
+    void stationsEdited(int first, int last);
 
     MyDocument* doc_;
     int rows_ = 0;
+    bool resetting_ = false;  // a row change under a sort, carried out as a reset
     std::vector<int> shownColumns_;
 };
 

@@ -1,8 +1,11 @@
 // The three cell panels ("Delaunay", "Nearest", "Weighted"): filling with units, the exclusive
 // outline boxes, the start actions (the right driver, or the outline tool when the mouse draws
-// it), and the cells they compute equal those of the command-line program with the same settings.
+// it), and the cells they compute (and the strain at stations of its panel) equal those of the
+// command-line program with the same settings.
 
 #include <QCheckBox>
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
@@ -17,7 +20,9 @@
 #include "panels/DelaunayController.h"
 #include "panels/NearestController.h"
 #include "panels/NumberField.h"
+#include "panels/MethodControls.h"
 #include "panels/OutlineControls.h"
+#include "panels/SASController.h"
 #include "panels/WeightedController.h"
 
 namespace ostrel {
@@ -144,14 +149,17 @@ private slots:
         QCOMPARE(doc->kindOfCells(), 2);
     }
 
-    void gridsEqualTheCommandLine_data() {
+    // Cells, and strain at stations by either method, computed from the panels.
+    void resultsEqualTheCommandLine_data() {
         QTest::addColumn<QString>("panel");
         QTest::addColumn<QStringList>("cli");
         QTest::newRow("Nearest") << "Nearest" << QStringList{"--grid-nn", "40:5:90"};
         QTest::newRow("Weighted") << "Weighted" << QStringList{"--grid-dw", "40:60"};
         QTest::newRow("Delaunay") << "Delaunay" << QStringList{"--delaunay", "--min-angle", "15"};
+        QTest::newRow("StrainAtStations nearest") << "StrainAtStations nn" << QStringList{"--at-stations", "nn:5:70"};
+        QTest::newRow("StrainAtStations weighted") << "StrainAtStations dw" << QStringList{"--at-stations", "dw:45"};
     }
-    void gridsEqualTheCommandLine() {
+    void resultsEqualTheCommandLine() {
         QFETCH(QString, panel);
         QFETCH(QStringList, cli);
         MyDocument doc;
@@ -169,14 +177,22 @@ private slots:
             p.spacingTextField()->setValue(40);
             p.alphaTextField()->setValue(60);
             p.startWeighted();
-        } else {
+        } else if (panel == "Delaunay") {
             DelaunayController p(nullptr);
             p.setMainWindow(&doc);
             p.excludeButton()->setChecked(true);
             p.minAngleTextField()->setValue(15);
             p.startDelaunay();
+        } else {
+            SASController p(nullptr);
+            p.setMainWindow(&doc);
+            const bool weighted = panel.endsWith(QLatin1String("dw"));
+            p.method()->computationMatrix()->button(weighted ? 1 : 0)->click();
+            if (!weighted) p.method()->neighborsTextField()->setValue(5);
+            p.method()->distAlphaTextField()->setValue(weighted ? 45 : 70);
+            p.strainAtStations();
         }
-        QVERIFY(!doc.cells().empty());
+        QVERIFY(!doc.cells().empty() || !doc.strainAtStations().empty());
         const QByteArray expected = cliResults(cli);
         QVERIFY(!expected.isEmpty());
         QCOMPARE(QByteArray::fromStdString(doc.strainResultsUtf8()), expected);

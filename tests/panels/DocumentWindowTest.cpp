@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
@@ -18,6 +20,7 @@
 #include "document/MyDocument.h"
 #include "panels/AppController.h"
 #include "panels/DocumentWindow.h"
+#include "panels/ProgressPanel.h"
 #include "panels/StationTableModel.h"
 #include "panels/StationTableView.h"
 
@@ -395,6 +398,35 @@ private slots:
         QVERIFY(w->action(QStringLiteral("colorCellsByDilatation:"))->isChecked());
         w->action(QStringLiteral("clearStrain:"))->trigger();
         QVERIFY(!enabled(w, "writeStrainToText:"));
+    }
+
+    void cancelledComputationLeavesTheDocumentAsItWas() {
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        load(w, q, writeFile(dir_, "four.txt", kFour2D));
+        w->action(QStringLiteral("computeDelaunay"))->trigger();
+        QCOMPARE(w->document()->kindOfCells(), 1);
+        const std::size_t triangles = w->document()->cells().size();
+        const bool modified = w->document()->isModified();
+        const std::size_t stations = w->document()->stations().size();
+        // A grid of 10^6 cells, each fitted to the four stations: seconds of work, cancelled as soon
+        // as the progress panel shows. Meanwhile the window takes no command (the work reads a
+        // snapshot, whose results must not land on a document changed under it).
+        w->document()->setParamNearestNeighbor(ParamNearestNeighbor{1.0, 4, 5000.0, false, false});
+        QTimer::singleShot(int(ProgressPanel::kShowDelayMs) + 150, w, [w] {
+            QTest::mouseClick(w->addStationButton(), Qt::LeftButton);
+            w->action(QStringLiteral("addStation:"))->trigger();
+            QTest::mouseClick(w->progressPanel()->findChild<QPushButton*>(), Qt::LeftButton);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        w->action(QStringLiteral("computeGridNearestNeighbor"))->trigger();
+        QVERIFY2(clock.elapsed() < 5000, "Cancel stops the computation");
+        QCOMPARE(w->document()->kindOfCells(), 1);
+        QCOMPARE(w->document()->cells().size(), triangles);
+        QCOMPARE(w->document()->stations().size(), stations);
+        QCOMPARE(w->document()->isModified(), modified);
+        QVERIFY(!w->progressPanel()->isVisible());
     }
 
     void copyAndDrop() {

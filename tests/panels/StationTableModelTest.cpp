@@ -1,7 +1,9 @@
-// The stations table model over a document: a sound item model, titles by coordinates format,
+// The stations table model over a document: a sound item model that follows the document's changes
+// row by row, titles by coordinates format,
 // sorting that keeps absent values last, and the text of copied rows.
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "document/MyDocument.h"
@@ -35,17 +37,61 @@ private slots:
         MyDocument doc;
         StationTableModel model(&doc);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        // No refresh: the model follows the document's own signals.
         install(doc, {station("B", 2, 0), station("A", 1, 0)}, 4, "");
-        model.refresh();
         QCOMPARE(model.rowCount(), 2);
         doc.insertStation(2, station("C", 3, 0));
-        model.refresh();
         QCOMPARE(model.rowCount(), 3);
         model.sort(1, Qt::AscendingOrder);
         QCOMPARE(model.data(model.index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("A"));
         doc.undo();
-        model.refresh();
         QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.data(model.index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("A"));
+    }
+
+    void followsTheDocumentRowByRow() {
+        MyDocument doc;
+        StationTableModel model(&doc);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        install(doc, {station("A", 1, 0), station("B", 2, 0), station("C", 3, 0)}, 4, "");
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        const QPersistentModelIndex c(model.index(2, 1));
+
+        // Insert, edit, remove and their undo and redo each touch one row; the rest stays put.
+        doc.insertStation(1, station("N", 9, 0));
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.last().at(1).toInt(), 1);
+        QCOMPARE(c.row(), 3);
+        QVERIFY(doc.setStationValue(3, "x1i", std::optional<double>(4.5)));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.last().at(0).toModelIndex().row(), 3);
+        QCOMPARE(changed.last().at(1).toModelIndex().row(), 3);
+        QCOMPARE(model.data(c, Qt::DisplayRole).toString(), QStringLiteral("C"));
+        QCOMPARE(model.data(model.index(3, 2), Qt::DisplayRole).toString(), QStringLiteral("4.5"));
+        doc.removeStation(0);
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(removed.last().at(1).toInt(), 0);
+        QCOMPARE(c.row(), 2);
+        doc.undo();
+        doc.undo();
+        QCOMPARE(model.data(model.index(3, 2), Qt::DisplayRole).toString(), QStringLiteral("3"));
+        doc.undo();
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(c.row(), 2);
+        QCOMPARE(resets.count(), 0);
+
+        // Under a sort the document drops its display order with the change: the table resets
+        // and then shows the stored order.
+        model.sort(1, Qt::DescendingOrder);
+        QCOMPARE(model.data(model.index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("C"));
+        doc.removeStation(1);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.data(model.index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("A"));
+        QCOMPARE(model.data(model.index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("C"));
     }
 
     void titlesFollowTheCoordinatesFormat() {

@@ -1,0 +1,324 @@
+// The display panels and commands: the "ScaleBar" panel following the front window and dragged out
+// as PDF, the "ScaleLimits" panel (automatic or user-defined plot rectangle, the scale formulas and
+// the rule for applying), and the plot menu's layer, colouring and insignificance commands.
+
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+#include "PanelsTestSupport.h"
+#include "document/CellColoring.h"
+#include "document/MyDocument.h"
+#include "panels/AppController.h"
+#include "panels/DocumentWindow.h"
+#include "panels/NumberField.h"
+#include "panels/PdfDrag.h"
+#include "panels/PlotTab.h"
+#include "panels/PlotView.h"
+#include "panels/ScaleBarController.h"
+#include "panels/ScaleLimitsController.h"
+
+namespace ostrel {
+
+namespace {
+
+// A document window holding the UTM stations and their triangles.
+DocumentWindow* windowWithCells(AppController& app) {
+    DocumentWindow* w = app.newDocument();
+    testing::installText(*w->document(), testing::kFiveUtm);
+    w->document()->computeDelaunay();
+    w->updateActions();
+    return w;
+}
+
+void closeWindow(DocumentWindow* w) {
+    w->document()->setClean();
+    delete w;
+}
+
+// Types `text` into a number field and confirms it with Return.
+void type(NumberField* field, const QString& text) {
+    field->setText(text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+bool isWhite(const QImage& image, double fx, double fy) {
+    return image.pixelColor(int(fx * image.width()), int(fy * image.height())) == QColor(Qt::white);
+}
+
+}  // namespace
+
+class DisplayPanelsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void scaleBarFollowsTheFrontDocument() {
+        AppController app;
+        DocumentWindow* cells = windowWithCells(app);
+        DocumentWindow* empty = app.newDocument();
+        QVERIFY(empty->action(QStringLiteral("showScaleBarPanel:"))->isEnabled());
+        empty->action(QStringLiteral("showScaleBarPanel:"))->trigger();
+        ScaleBarController* panel = app.scaleBarController();
+        QCOMPARE(panel->objectName(), QStringLiteral("ScaleBar"));
+        const ScaleBarScene& bar = panel->scaleBarView()->scene();
+        QCOMPARE(panel->currentDocument(), empty->document());
+        QCOMPARE(bar.limits.rangeScaleBar, 0.0);
+
+        app.setFrontWindow(cells);
+        const PlotSettings& p = cells->document()->plotSettings();
+        QVERIFY(p.rangeScaleBar > 0);
+        QCOMPARE(bar.limits, (ScaleBarLimits{p.maxScaleBar, p.minScaleBar, p.rangeScaleBar}));
+        QCOMPARE(bar.colorOfCells, 1);
+        QCOMPARE(bar.gridString[0], std::string("Delaunay"));
+        // The colour boxes fill the left column; the right side stays white.
+        QImage picture = panel->scaleBarView()->grab().toImage();
+        QVERIFY(!isWhite(picture, 0.3, 0.5));
+        QVERIFY(isWhite(picture, 0.95, 0.5));
+
+        // Another quantity from the menu: the panel follows the recomputed limits.
+        cells->action(QStringLiteral("colorCellsByRotation:"))->trigger();
+        QCOMPARE(bar.colorOfCells, 9);
+        QCOMPARE(bar.limits, (ScaleBarLimits{p.maxScaleBar, p.minScaleBar, p.rangeScaleBar}));
+        // Cells switched off: the limits become zero and the bar white.
+        cells->action(QStringLiteral("toggleCells:"))->trigger();
+        QVERIFY(!bar.showCells);
+        QVERIFY(isWhite(panel->scaleBarView()->grab().toImage(), 0.3, 0.5));
+        cells->action(QStringLiteral("toggleCells:"))->trigger();
+        QVERIFY(bar.limits.rangeScaleBar > 0);
+
+        // The front window closes: the other document's (empty) bar; after the last, a blank one.
+        closeWindow(cells);
+        QCOMPARE(panel->currentDocument(), empty->document());
+        QCOMPARE(bar.limits.rangeScaleBar, 0.0);
+        closeWindow(empty);
+        QVERIFY(!panel->currentDocument());
+        QCOMPARE(bar.colorOfCells, 0);
+        QVERIFY(isWhite(panel->scaleBarView()->grab().toImage(), 0.3, 0.5));
+    }
+
+    void scaleBarDraggedOutAsPdf() {
+        AppController app;
+        DocumentWindow* w = windowWithCells(app);
+        app.showScaleBarPanel();
+        ScaleBarView* view = app.scaleBarController()->scaleBarView();
+        view->resize(200, 400);
+        const QByteArray pdf = view->pdfData();
+        QVERIFY(pdf.startsWith("%PDF"));
+        QCOMPARE(view->dragImage().size(), QSize(50, 100));  // a quarter of the bar
+
+        // A folder gets the next free "Ostrel-%d.pdf"; another application gets the data.
+        QTemporaryDir dir;
+        testing::writeFile(dir, QStringLiteral("Ostrel-0.pdf"), "taken");
+        std::unique_ptr<QMimeData> mime(pdfDragData(pdf, dir.path()));
+        QCOMPARE(mime->data(QStringLiteral("application/pdf")), pdf);
+        const QString written = dir.filePath(QStringLiteral("Ostrel-1.pdf"));
+        QCOMPARE(mime->urls(), QList<QUrl>{QUrl::fromLocalFile(written)});
+        QCOMPARE(testing::readFile(written), pdf);
+        QCOMPARE(testing::readFile(dir.filePath(QStringLiteral("Ostrel-0.pdf"))), QByteArray("taken"));
+        closeWindow(w);
+    }
+
+    void scaleForLimits_data() {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<double>("scale");
+        // A 600 x 400 plot: the larger extent fills 90 % of its side.
+        QTest::newRow("wide") << 100.0 << 50.0 << 100.0 / 540;
+        QTest::newRow("square") << 100.0 << 100.0 << 100.0 / 540;
+        QTest::newRow("tall") << 50.0 << 100.0 << 100.0 / 360;
+        QTest::newRow("no width") << 0.0 << 50.0 << 1.0;
+        QTest::newRow("negative height") << 100.0 << -5.0 << 1.0;
+    }
+    void scaleForLimits() {
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(double, scale);
+        QCOMPARE(ScaleLimitsController::scaleForLimits(width, height, QSizeF(600, 400)), scale);
+    }
+
+    void scaleLimitsEditAndApply() {
+        AppController app;
+        DocumentWindow* w = app.newDocument();
+        testing::installText(*w->document(), testing::kFiveUtm);
+        w->resize(900, 700);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        MyDocument* doc = w->document();
+        PlotView* plot = w->plotTab()->plotView();
+        w->action(QStringLiteral("showScaleLimitsPanel:"))->trigger();
+        ScaleLimitsController* panel = app.scaleLimitsController();
+        QCOMPARE(panel->objectName(), QStringLiteral("ScaleLimits"));
+
+        // Automatic: the plot's own rectangle and scale, the fields disabled, metres.
+        QCOMPARE(panel->unitsTextField()->text(), QStringLiteral("m"));
+        QVERIFY(panel->automaticButton()->isChecked());
+        QVERIFY(!panel->maxXTextField()->isEnabled());
+        const QRectF automatic = plot->scene().mapping().userDefinedRect();
+        QVERIFY(automatic.width() > 0 && automatic.height() > 0);
+        QCOMPARE(panel->minXTextField()->value(), automatic.x());
+        QCOMPARE(panel->maxYTextField()->value(), automatic.y() + automatic.height());
+        const QSizeF bounds = plot->drawingBounds();
+        QCOMPARE(panel->scaleTextField()->value(), 1.0 / plot->scene().mapping().scalePlot());
+        QCOMPARE(panel->scaleTextField()->value(),
+                 ScaleLimitsController::scaleForLimits(automatic.width(), automatic.height(), bounds));
+
+        // User-defined: limits give the scale; a doubled scale doubles the extents from the minimum corner.
+        QTest::mouseClick(panel->userDefinedButton(), Qt::LeftButton);
+        QVERIFY(panel->maxXTextField()->isEnabled());
+        type(panel->minXTextField(), QStringLiteral("0"));
+        type(panel->maxXTextField(), QStringLiteral("100"));
+        type(panel->minYTextField(), QStringLiteral("0"));
+        type(panel->maxYTextField(), QStringLiteral("50"));
+        const double c = ScaleLimitsController::scaleForLimits(100, 50, bounds);
+        QCOMPARE(panel->scaleTextField()->value(), c);
+        type(panel->scaleTextField(), QString::number(2 * c, 'g', 17));
+        QCOMPARE(panel->maxXTextField()->value(), 200.0);
+        QCOMPARE(panel->maxYTextField()->value(), 100.0);
+        QCOMPARE(panel->minXTextField()->value(), 0.0);
+        type(panel->maxXTextField(), QStringLiteral("junk"));  // refused in place
+        QCOMPARE(panel->maxXTextField()->value(), 200.0);
+
+        // Applying closes the panel and redraws the plot in the rectangle.
+        const int changes = doc->changeCount();
+        QTest::mouseClick(panel->applyButton(), Qt::LeftButton);
+        QVERIFY(!panel->isVisible());
+        QVERIFY(doc->plotSettings().userDefinedScale);
+        QCOMPARE(doc->plotSettings().userDefinedRect, QRectF(0, 0, 200, 100));
+        QCOMPARE(doc->changeCount(), changes + 1);
+        doc->presentScaleAndOrigin();
+        QCOMPARE(plot->scene().mapping().userDefinedRect(), QRectF(0, 0, 200, 100));
+
+        // Confirming limits without width changes nothing.
+        app.showScaleLimitsPanel();
+        QVERIFY(panel->userDefinedButton()->isChecked());
+        QCOMPARE(panel->maxXTextField()->value(), 200.0);
+        type(panel->maxXTextField(), QStringLiteral("0"));
+        panel->changeUserDefinedScale();
+        QCOMPARE(doc->plotSettings().userDefinedRect, QRectF(0, 0, 200, 100));
+        QCOMPARE(doc->changeCount(), changes + 1);
+
+        // Back to automatic: the fields show the stations' rectangle again, and the plot uses it.
+        app.showScaleLimitsPanel();
+        QTest::mouseClick(panel->automaticButton(), Qt::LeftButton);
+        QVERIFY(!panel->minXTextField()->isEnabled());
+        QCOMPARE(panel->minXTextField()->value(), automatic.x());
+        QCOMPARE(panel->maxXTextField()->value(), automatic.x() + automatic.width());
+        panel->changeUserDefinedScale();
+        QVERIFY(!doc->plotSettings().userDefinedScale);
+        doc->presentScaleAndOrigin();
+        QCOMPARE(plot->scene().mapping().userDefinedRect(), automatic);
+
+        // Plain coordinates show "units"; without a document nothing is applied.
+        DocumentWindow* plain = app.newDocument();
+        testing::installText(*plain->document(), testing::kFour2D);
+        app.showScaleLimitsPanel();
+        QCOMPARE(panel->unitsTextField()->text(), QStringLiteral("units"));
+        closeWindow(plain);
+        closeWindow(w);
+        QVERIFY(!panel->currentDocument());
+        panel->changeUserDefinedScale();
+    }
+
+    // Each plot command redraws and marks the document changed; the colour limits are recomputed
+    // where they depend on the command.
+    void displayCommands_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("limits");
+        QTest::newRow("stations") << "toggleStations:" << false;
+        QTest::newRow("labels") << "toggleLabels:" << false;
+        QTest::newRow("displacement vectors") << "toggleDisplVectors:" << false;
+        QTest::newRow("extension axes") << "toggleExtensionAxes:" << false;
+        QTest::newRow("cells") << "toggleCells:" << true;
+        QTest::newRow("colour by dilatation") << "colorCellsByDilatation:" << true;
+        QTest::newRow("mark insignificant") << "markInsignificantResults:" << true;
+        QTest::newRow("don't draw insignificant") << "dontDrawInsignificantResults:" << true;
+    }
+    void displayCommands() {
+        QFETCH(QString, command);
+        QFETCH(bool, limits);
+        AppController app;
+        DocumentWindow* w = windowWithCells(app);
+        MyDocument* doc = w->document();
+        doc->computeBestFitForAll();
+        w->updateActions();
+        QAction* a = w->action(command);
+        QVERIFY(a->isEnabled());
+        const bool checked = a->isChecked();
+        QSignalSpy redraws(doc, &MyDocument::plotNeedsRedraw);
+        QSignalSpy limitsSpy(doc, &MyDocument::scaleLimitsChanged);
+        const int changes = doc->changeCount();
+        a->trigger();
+        w->updateActions();
+        QCOMPARE(a->isChecked(), !checked);
+        QCOMPARE(redraws.size(), 1);
+        QCOMPARE(doc->changeCount(), changes + 1);
+        QCOMPARE(limitsSpy.size(), limits ? 1 : 0);
+        a->trigger();  // the checked item switches back
+        w->updateActions();
+        QCOMPARE(a->isChecked(), checked);
+        QCOMPARE(redraws.size(), 2);
+        closeWindow(w);
+    }
+
+    void colourCheckMarksAndInsignificanceModes() {
+        AppController app;
+        DocumentWindow* w = windowWithCells(app);
+        MyDocument* doc = w->document();
+        auto checked = [w](const char* name) { return w->action(QString::fromLatin1(name))->isChecked(); };
+        QVERIFY(checked("colorCellsByExtension:"));
+        w->action(QStringLiteral("colorCellsByRotationErr:"))->trigger();
+        w->updateActions();
+        QVERIFY(checked("colorCellsByRotationErr:"));
+        QVERIFY(!checked("colorCellsByExtension:"));
+        QCOMPARE(doc->plotSettings().colorOfCells, 10);
+        w->action(QStringLiteral("colorCellsByRotationErr:"))->trigger();  // chosen again: no colouring
+        w->updateActions();
+        QVERIFY(!checked("colorCellsByRotationErr:"));
+        QCOMPARE(doc->plotSettings().colorOfCells, 0);
+        QCOMPARE(doc->plotSettings().rangeScaleBar, 0.0);
+
+        // Marking and not drawing exclude each other; leaving "don't draw" for "mark" brings the
+        // insignificant cells back into the limits.
+        w->action(QStringLiteral("colorCellsByExtension:"))->trigger();
+        w->action(QStringLiteral("dontDrawInsignificantResults:"))->trigger();
+        w->action(QStringLiteral("markInsignificantResults:"))->trigger();
+        w->updateActions();
+        QVERIFY(checked("markInsignificantResults:"));
+        QVERIFY(!checked("dontDrawInsignificantResults:"));
+        const PlotSettings& p = doc->plotSettings();
+        const ScaleBarLimits all =
+            setLimitsScaleBar(doc->cells(), p.colorOfCells, p.showCells, 0, p.scaleLimits, {});
+        QCOMPARE((ScaleBarLimits{p.maxScaleBar, p.minScaleBar, p.rangeScaleBar}), all);
+        closeWindow(w);
+    }
+
+    void cellIntervalTwiceDoesNothingTheSecondTime() {
+        AppController app;
+        DocumentWindow* w = windowWithCells(app);
+        MyDocument* doc = w->document();
+        QSignalSpy redraws(doc, &MyDocument::plotNeedsRedraw);
+        const int changes = doc->changeCount();
+        w->action(QStringLiteral("strainTwoCells:"))->trigger();
+        QCOMPARE(redraws.size(), 1);
+        QCOMPARE(doc->changeCount(), changes + 1);
+        w->action(QStringLiteral("strainTwoCells:"))->trigger();
+        QCOMPARE(redraws.size(), 1);
+        QCOMPARE(doc->changeCount(), changes + 1);
+        w->updateActions();
+        QVERIFY(w->action(QStringLiteral("strainTwoCells:"))->isChecked());
+        QVERIFY(!w->action(QStringLiteral("strainEveryCell:"))->isChecked());
+        closeWindow(w);
+    }
+};
+
+}  // namespace ostrel
+
+QTEST_MAIN(ostrel::DisplayPanelsTest)
+#include "DisplayPanelsTest.moc"
