@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+
 #include "DocumentFixtures.h"
 
 namespace ostrel {
@@ -77,15 +80,52 @@ TEST(DocumentDrivers, DistancesAreKilometresForProjectedData) {
 }
 
 TEST(DocumentDrivers, ResultsAreLocatedInTheComputationFrame) {
+    // Where each kind of result lies, as (x1, x2) with the north-like axis first; the stations have
+    // no symmetry between the axes, so a result put at a wrong point shows.
+    using Where = std::vector<std::pair<Pair, Pair>>;  // (result's point, expected point)
+    struct Case {
+        const char* name;
+        std::function<Where(MyDocument&)> locate;
+    };
+    const std::vector<Case> cases = {
+        {"best fit at the centre of the stations' box",
+         [](MyDocument& d) {
+             d.computeBestFitForAll();
+             Where w;
+             for (const Strain& s : d.bestFitForAll()) w.push_back({{s.x1, s.x2}, {10, 7.5}});
+             return w;
+         }},
+        {"triangle results at the centroid of their three stations",
+         [](MyDocument& d) {
+             d.computeDelaunay();
+             Where w;
+             const auto& a = d.adeqStationsForPlot();
+             for (const Cell& c : d.cells()) {
+                 int i = 0, j = 0, k = 0;
+                 EXPECT_EQ(std::sscanf(c.connectivity.c_str(), "%d,%d,%d", &i, &j, &k), 3);
+                 const double x1 = (*a[i].x1fp() + *a[j].x1fp() + *a[k].x1fp()) / 3;
+                 const double x2 = (*a[i].x2fp() + *a[j].x2fp() + *a[k].x2fp()) / 3;
+                 w.push_back({{c.strain->x1, c.strain->x2}, {x1, x2}});
+             }
+             return w;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MyDocument doc;
+        install(doc, {station2D("A", 0, 0, 0.01, 0), station2D("B", 10, 0, 0.02, 0.001),
+                      station2D("C", 0, 20, 0.01, 0.003), station2D("D", 15, 14, 0.03, 0.002)});
+        const Where where = c.locate(doc);
+        EXPECT_FALSE(where.empty());
+        for (const auto& [got, expected] : where) {
+            EXPECT_NEAR(got.first, expected.first, 1e-12);
+            EXPECT_NEAR(got.second, expected.second, 1e-12);
+        }
+    }
+    // Two adequate stations compute nothing but keep the flags consistent.
     MyDocument doc;
     install(doc, {station2D("A", 0, 0, 0.01, 0), station2D("B", 10, 0, 0.02, 0.001),
                   station2D("C", 0, 20, 0.01, 0.003)});
-    doc.computeBestFitForAll();
-    ASSERT_EQ(doc.bestFitForAll().size(), 1u);
-    // Centre of the box, north-like first: (10, 5).
-    EXPECT_DOUBLE_EQ(doc.bestFitForAll()[0].x1, 10);
-    EXPECT_DOUBLE_EQ(doc.bestFitForAll()[0].x2, 5);
-    // Two adequate stations compute nothing but keep the flags consistent.
     doc.setStationValue(2, "active", false);
     doc.computeBestFitForAll();
     EXPECT_TRUE(doc.bestFitForAll().empty());

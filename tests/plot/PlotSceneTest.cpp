@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PlotFixtures.h"
+#include "document/Parameters.h"
 #include "plot/PlotScene.h"
 
 namespace ostrel {
@@ -131,15 +132,64 @@ TEST(PlotScene, InsignificantCellsAndGlyphIntervals) {
     expectRgb(at(img, 10 + 5 * 18 + 3, 13), 255, 128, 128);
     EXPECT_LT(at(img, 10 + 5 * 18 + 9 - 5, 19 + 4).lightness(), 100);  // the slash
 
-    // Without fills, every third cell carries its extension tick.
+    // Without fills, every third result carries its extension tick: on cells and at stations.
     scene.settings().insignificantResults = 0;
     scene.settings().colorOfCells = 0;
     scene.settings().cellInterval = 3;
-    img = renderScene(scene, doc, kSize, kSize);
-    for (int i = 0; i < 10; ++i) {
-        QColor tick = at(img, 10 + i * 18 + 9, 19 + 12);
-        if (i % 3 == 0) EXPECT_TRUE(tick.red() == 255 && tick.green() < 200) << i;
-        else expectRgb(tick, 255, 255, 255);
+    std::vector<Strain> atStations;
+    for (const Cell& c : cells) atStations.push_back(*c.strain);
+    struct Case {
+        const char* name;
+        PlotSource source;
+    };
+    PlotSource stationsOnly;
+    stationsOnly.strainAtStations = atStations;
+    const std::vector<Case> intervals = {{"glyph interval on cells", doc},
+                                         {"glyph interval for strain at stations", stationsOnly}};
+    for (const Case& c : intervals) {
+        SCOPED_TRACE(c.name);
+        img = renderScene(scene, c.source, kSize, kSize);
+        for (int i = 0; i < 10; ++i) {
+            QColor tick = at(img, 10 + i * 18 + 9, 19 + 12);
+            if (i % 3 == 0) EXPECT_TRUE(tick.red() == 255 && tick.green() < 200) << i;
+            else expectRgb(tick, 255, 255, 255);
+        }
+    }
+}
+
+// The last strain at a point carries three search circles (alpha, 2 alpha, 3 alpha) while it is
+// picked, and only for a distance-weighted estimate.
+TEST(PlotScene, SearchCirclesOnlyForADistanceWeightedPick) {
+    struct Case {
+        const char* name;
+        int method;
+        bool picking;
+        bool circles;
+    };
+    const std::vector<Case> cases = {
+        {"search circles of a distance-weighted pick", 1, true, true},
+        {"no search circles for a nearest-neighbour pick", 0, true, false},
+        {"no search circles once the pick is over", 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotScene scene = fixedScene();
+        Strain s;  // no strain: only the circles are drawn
+        s.x1 = 90;
+        s.x2 = 90;
+        std::vector<Strain> points = {s};
+        PlotSource doc;
+        doc.strainAtPoints = points;
+        doc.paramStrainAtPoint = ParamStrainAtPoint{c.method, 6, 20.0, false, false, false}.toList();
+        doc.drawAlphaCircles = c.picking;
+        const QImage img = renderScene(scene, doc, kSize, kSize);
+        // Radii of 20, 40 and 60 drawing units around (100, 100).
+        for (int k = 1; k <= 3; ++k) {
+            const QColor ring = at(img, 100 + 20 * k, 100);
+            if (c.circles) EXPECT_LT(ring.lightness(), 160) << k;
+            else expectRgb(ring, 255, 255, 255);
+        }
+        expectRgb(at(img, 100 + 30, 100), 255, 255, 255);
     }
 }
 
