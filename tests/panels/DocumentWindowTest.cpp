@@ -413,15 +413,19 @@ private slots:
         // as the progress panel shows. Meanwhile the window takes no command (the work reads a
         // snapshot, whose results must not land on a document changed under it).
         w->document()->setParamNearestNeighbor(ParamNearestNeighbor{1.0, 4, 5000.0, false, false});
-        QTimer::singleShot(int(ProgressPanel::kShowDelayMs) + 150, w, [w] {
+        // Nor does it close while the work would return to it.
+        bool closedWhileWorking = true;
+        QTimer::singleShot(int(ProgressPanel::kShowDelayMs) + 150, w, [w, &closedWhileWorking] {
             QTest::mouseClick(w->addStationButton(), Qt::LeftButton);
             w->action(QStringLiteral("addStation:"))->trigger();
+            closedWhileWorking = w->close();
             QTest::mouseClick(w->progressPanel()->findChild<QPushButton*>(), Qt::LeftButton);
         });
         QElapsedTimer clock;
         clock.start();
         w->action(QStringLiteral("computeGridNearestNeighbor"))->trigger();
         QVERIFY2(clock.elapsed() < 5000, "Cancel stops the computation");
+        QVERIFY(!closedWhileWorking);
         QCOMPARE(w->document()->kindOfCells(), 1);
         QCOMPARE(w->document()->cells().size(), triangles);
         QCOMPARE(w->document()->stations().size(), stations);
