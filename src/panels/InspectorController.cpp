@@ -149,6 +149,9 @@ void InspectorController::build() {
     addRow(scalesGrid, 5, QStringLiteral("Multiply displacements by"), adjust_);
     adjust_->setValue(1);
     layout->addWidget(scalesBox);
+    // Rows close together, so that the whole table fits a screen 900 pixels high.
+    layout->setSpacing(4);
+    for (QGridLayout* g : c->findChildren<QGridLayout*>()) g->setVerticalSpacing(2);
 
     for (QButtonGroup* g : {frame_, errorKind_, slice_})
         connect(g, &QButtonGroup::idClicked, this, &InspectorController::setComputationParameters);

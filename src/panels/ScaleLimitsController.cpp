@@ -42,7 +42,7 @@ ScaleLimitsController::ScaleLimitsController(AppController* app, QWidget* parent
     layout->addLayout(modeRow);
     auto* grid = new QGridLayout;
     addRow(grid, 0, QStringLiteral("Units"), units_);
-    addRow(grid, 1, QStringLiteral("Scale (units per point)"), scale_);
+    addRow(grid, 1, QStringLiteral("Scale (per point)"), scale_);
     addRow(grid, 2, QStringLiteral("Minimum X"), minX_);
     addRow(grid, 3, QStringLiteral("Maximum X"), maxX_);
     addRow(grid, 4, QStringLiteral("Minimum Y"), minY_);

@@ -2,7 +2,7 @@
 accessible name, read the station count from the table, run the best fit from its menu item and read
 the report in the strain history, then drag the mouse due east across the plot and read the measured
 distance and azimuth in its status field; open the nearest-neighbour panel from its menu item, start
-the grid and read the plot's status text describing it.
+the grid and read the plot's status text describing it; open the scale bar panel from its menu item.
 
 Usage: ostrel_window_e2e.py OSTREL EXAMPLE
 """
@@ -68,6 +68,11 @@ def main():
         text = at.wait_for("the grid described in the plot's status text",
                            lambda: "Nearest Neighbor. Grid spacing (km) = " in at.text_of(field) and at.text_of(field))
         print("e2e: the plot's status text reads: " + " ".join(text.split()))
+
+        at.press(at.menu_item(frame, "Scale Bar"))
+        bar = at.find(at.find(app, name="ScaleBar"), name="Scale bar")
+        at.wait_for("the scale bar on screen", lambda: bar.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).height > 100)
+        print("e2e: the scale bar panel opened from its menu item")
     finally:
         at.stop(proc)
 

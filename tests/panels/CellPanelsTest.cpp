@@ -1,7 +1,7 @@
 // The three cell panels ("Delaunay", "Nearest", "Weighted"): filling with units, the exclusive
 // outline boxes, the start actions (the right driver, or the outline tool when the mouse draws
-// it), and the cells they compute (and the strain at stations of its panel) equal those of the
-// command-line program with the same settings.
+// it), and the cells they compute (and the strain at stations and at a point of their panels) equal
+// those of the command-line program with the same settings.
 
 #include <QCheckBox>
 #include <QAbstractButton>
@@ -17,11 +17,13 @@
 
 #include "PanelsTestSupport.h"
 #include "document/MyDocument.h"
+#include "engine/TheOperator.h"
 #include "panels/DelaunayController.h"
 #include "panels/NearestController.h"
 #include "panels/NumberField.h"
 #include "panels/MethodControls.h"
 #include "panels/OutlineControls.h"
+#include "panels/SAPController.h"
 #include "panels/SASController.h"
 #include "panels/WeightedController.h"
 
@@ -30,11 +32,7 @@ namespace ostrel {
 namespace {
 const QString kExample = QStringLiteral(OSTREL_EXAMPLES "/norcal_gnss_velocities_m.txt");
 
-std::unique_ptr<MyDocument> document(const QByteArray& text) {
-    auto doc = std::make_unique<MyDocument>();
-    testing::installText(*doc, text);
-    return doc;
-}
+std::unique_ptr<MyDocument> document(const QByteArray& text) { return testing::documentWithText(text); }
 
 // The results file of `ostrel-cli compute FILE ARGS --results OUT`.
 QByteArray cliResults(const QStringList& args) {
@@ -58,11 +56,14 @@ private slots:
         QTest::addColumn<QString>("unit");
         QTest::newRow("plain") << testing::kFour2D << "";
         QTest::newRow("UTM") << testing::kFiveUtm << "km";
+        QTest::newRow("LL") << testing::kFiveLl << "km";
+        QTest::newRow("3D plain") << testing::kFive3D << "";
+        QTest::newRow("no stations") << QByteArray() << "";
     }
     void unitsFollowTheCoordinates() {
         QFETCH(QByteArray, text);
         QFETCH(QString, unit);
-        auto doc = document(text);
+        auto doc = text.isEmpty() ? std::make_unique<MyDocument>() : document(text);
         NearestController nearest(nullptr);
         WeightedController weighted(nullptr);
         nearest.setMainWindow(doc.get());
@@ -158,6 +159,9 @@ private slots:
         QTest::newRow("Delaunay") << "Delaunay" << QStringList{"--delaunay", "--min-angle", "15"};
         QTest::newRow("StrainAtStations nearest") << "StrainAtStations nn" << QStringList{"--at-stations", "nn:5:70"};
         QTest::newRow("StrainAtStations weighted") << "StrainAtStations dw" << QStringList{"--at-stations", "dw:45"};
+        // The command line takes the point method from --at-stations: the same stations first.
+        QTest::newRow("StrainAtPoint after StrainAtStations")
+            << "StrainAtPoint nn" << QStringList{"--at-stations", "nn:5:70", "--at-point", "-122.3:38.2"};
     }
     void resultsEqualTheCommandLine() {
         QFETCH(QString, panel);
@@ -184,13 +188,32 @@ private slots:
             p.minAngleTextField()->setValue(15);
             p.startDelaunay();
         } else {
+            const bool weighted = panel.endsWith(QLatin1String("dw"));
+            auto setMethod = [weighted](MethodControls* m) {
+                m->computationMatrix()->button(weighted ? 1 : 0)->click();
+                if (!weighted) m->neighborsTextField()->setValue(5);
+                m->distAlphaTextField()->setValue(weighted ? 45 : 70);
+            };
             SASController p(nullptr);
             p.setMainWindow(&doc);
-            const bool weighted = panel.endsWith(QLatin1String("dw"));
-            p.method()->computationMatrix()->button(weighted ? 1 : 0)->click();
-            if (!weighted) p.method()->neighborsTextField()->setValue(5);
-            p.method()->distAlphaTextField()->setValue(weighted ? 45 : 70);
+            setMethod(p.method());
             p.strainAtStations();
+            if (panel.startsWith(QLatin1String("StrainAtPoint"))) {
+                SAPController point(nullptr);
+                point.setMainWindow(&doc);
+                setMethod(point.method());
+                point.pasteButton()->setChecked(true);
+                point.addReplaceMatrix()->button(0)->click();
+                point.writeReportButton()->setChecked(true);
+                point.startStrainAtPoint();
+                QCOMPARE(doc.cursorInt(), 11);
+                // The pick the plot hands over: the point's grid coordinates, pressed and released.
+                const ZoneTriple z = doc.avUtmZone();
+                const Pair en = TheOperator::utmForLongitude(-122.3, 38.2, z.zoneLong, z.zoneLat, z.lambda0);
+                doc.computeStrainAtPoint(en.first, en.second, 1);
+                doc.computeStrainAtPoint(en.first, en.second, 3);
+                QCOMPARE(doc.strainAtPoints().size(), std::size_t(1));
+            }
         }
         QVERIFY(!doc.cells().empty() || !doc.strainAtStations().empty());
         const QByteArray expected = cliResults(cli);

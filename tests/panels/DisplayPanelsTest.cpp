@@ -184,6 +184,9 @@ private slots:
         QCOMPARE(panel->minXTextField()->value(), 0.0);
         type(panel->maxXTextField(), QStringLiteral("junk"));  // refused in place
         QCOMPARE(panel->maxXTextField()->value(), 200.0);
+        type(panel->scaleTextField(), QStringLiteral("-1"));  // below the scale's minimum
+        QCOMPARE(panel->scaleTextField()->text(), panel->scaleTextField()->format(2 * c));
+        QCOMPARE(panel->maxXTextField()->value(), 200.0);
 
         // Applying closes the panel and redraws the plot in the rectangle.
         const int changes = doc->changeCount();
@@ -224,6 +227,23 @@ private slots:
         closeWindow(w);
         QVERIFY(!panel->currentDocument());
         panel->changeUserDefinedScale();
+    }
+
+    // Without stations the plot shows the central 90 % of the view at scale 1.
+    void scaleLimitsWithoutStations() {
+        AppController app;
+        DocumentWindow* w = app.newDocument();
+        w->resize(900, 700);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        app.showScaleLimitsPanel();
+        ScaleLimitsController* panel = app.scaleLimitsController();
+        const QSizeF b = w->plotTab()->plotView()->drawingBounds();
+        QCOMPARE(panel->unitsTextField()->text(), QStringLiteral("units"));
+        QCOMPARE(panel->scaleTextField()->value(), 1.0);
+        QCOMPARE(panel->minXTextField()->value(), 0.05 * b.width());
+        QCOMPARE(panel->maxYTextField()->value(), 0.95 * b.height());
+        closeWindow(w);
     }
 
     // Each plot command redraws and marks the document changed; the colour limits are recomputed

@@ -83,10 +83,16 @@ inline std::unique_ptr<MyDocument> documentWithText(const QByteArray& text) {
     return doc;
 }
 
-// Five 3D stations and four 3D stations in plain coordinates, and five 2D stations in UTM zone 10.
+// Five 3D stations and four 3D stations in plain coordinates, five 2D stations in longitude and
+// latitude, and five 2D stations in UTM zone 10.
 inline const QByteArray kFive3D = "Xe 3\nA 0 0 0 1 0 0 0.1 0.1 0.1\nB 1000 0 10 2 1 0 0.1 0.1 0.1\n"
                                   "C 0 1000 20 1 2 1 0.1 0.1 0.1\nD 1000 1000 5 3 3 1 0.1 0.1 0.1\n"
                                   "E 500 400 8 2 1 2 0.1 0.1 0.1\n";
+inline const QByteArray kFiveLl = "Xe\t2\tLL\nL1\t-122.0\t38.0\t0.01\t0.001\t0.02\t0.001\n"
+                                  "L2\t-121.9\t38.0\t0.02\t0.001\t0.02\t0.001\n"
+                                  "L3\t-122.0\t38.1\t0.01\t0.001\t0.03\t0.001\n"
+                                  "L4\t-121.9\t38.1\t0.03\t0.001\t0.01\t0.001\n"
+                                  "L5\t-121.95\t38.04\t0.02\t0.001\t0.02\t0.001\n";
 inline const QByteArray kFiveUtm = "Xe\t2\tUTM\t10\nU1\t500000\t4000000\t0.01\t0.001\t0.02\t0.001\n"
                                    "U2\t510000\t4000000\t0.02\t0.001\t0.02\t0.001\n"
                                    "U3\t500000\t4010000\t0.01\t0.001\t0.03\t0.001\n"

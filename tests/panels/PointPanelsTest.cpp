@@ -30,11 +30,13 @@ private slots:
         QTest::newRow("plain") << testing::kFour2D << "";
         QTest::newRow("UTM") << testing::kFiveUtm << "km";
         QTest::newRow("3D plain") << testing::kFive3D << "";
+        QTest::newRow("LL") << testing::kFiveLl << "km";
+        QTest::newRow("no stations") << QByteArray() << "";
     }
     void fillsFromTheDocumentWithItsUnit() {
         QFETCH(QByteArray, text);
         QFETCH(QString, unit);
-        auto doc = document(text);
+        auto doc = text.isEmpty() ? std::make_unique<MyDocument>() : document(text);
         doc->setParamStrainAtPoint({.method = 0, .neighbours = 4, .distance = 12.5, .keepPoint = true,
                                     .replacePoints = true, .writeReport = true});
         SAPController panel(nullptr);
