@@ -36,24 +36,25 @@ const char* const kPlotOptionsHelp =
 
 namespace {
 
-bool PlotSettings::*layerField(const std::string& name) {
-    static const std::array<std::pair<const char*, bool PlotSettings::*>, 16> layers = {{
-        {"stations", &PlotSettings::showStations},
-        {"labels", &PlotSettings::showLabels},
-        {"vectors", &PlotSettings::showDisplVectors},
-        {"polygons", &PlotSettings::showPolygons},
-        {"extension", &PlotSettings::showExtensionAxes},
-        {"shortening", &PlotSettings::showShorteningAxes},
-        {"shear", &PlotSettings::showMaxShearStrain},
-        {"rotation", &PlotSettings::showRotationArcs},
-        {"ellipses", &PlotSettings::showEllipses},
-        {"stereonets", &PlotSettings::showStereonets},
-        {"bestfit", &PlotSettings::showBestFit},
-        {"points", &PlotSettings::showStrainAtPoints},
-        {"atstations", &PlotSettings::showStrainAtStations},
-        {"cells", &PlotSettings::showCells},
-        {"grid", &PlotSettings::showGrid},
-        {"frame", &PlotSettings::showMapFrame},
+// The switch of layer `name` in `s`, or null for an unknown name.
+bool* layerSwitch(PlotSettings& s, const std::string& name) {
+    const std::array<std::pair<const char*, bool*>, 16> layers = {{
+        {"stations", &s.showStations},
+        {"labels", &s.showLabels},
+        {"vectors", &s.showDisplVectors},
+        {"polygons", &s.showPolygons},
+        {"extension", &s.showExtensionAxes},
+        {"shortening", &s.showShorteningAxes},
+        {"shear", &s.showMaxShearStrain},
+        {"rotation", &s.showRotationArcs},
+        {"ellipses", &s.showEllipses},
+        {"stereonets", &s.showStereonets},
+        {"bestfit", &s.showBestFit},
+        {"points", &s.showStrainAtPoints},
+        {"atstations", &s.showStrainAtStations},
+        {"cells", &s.showCells},
+        {"grid", &s.showGrid},
+        {"frame", &s.map.showFrame},
     }};
     for (const auto& [n, field] : layers)
         if (name == n) return field;
@@ -107,7 +108,8 @@ std::optional<PlotOptions> PlotOptions::parse(const ParsedArgs& args, std::strin
             } else if (name == "--show" || name == "--hide") {
                 for (std::string_view item : splitAll(value, ',')) {
                     std::string layer(item);
-                    if (!layerField(layer)) return fail(problem, "unknown layer '" + layer + "' in " + name);
+                    PlotSettings probe;
+                    if (!layerSwitch(probe, layer)) return fail(problem, "unknown layer '" + layer + "' in " + name);
                     o.layers_.emplace_back(layer, name == "--show");
                 }
             } else if (name == "--color-by") {
@@ -144,7 +146,7 @@ std::optional<PlotOptions> PlotOptions::parse(const ParsedArgs& args, std::strin
 
 PlotSettings PlotOptions::settingsFor(const MyDocument& doc) const {
     PlotSettings s = doc.plotSettings();
-    for (const auto& [layer, shown] : layers_) s.*layerField(layer) = shown;
+    for (const auto& [layer, shown] : layers_) *layerSwitch(s, layer) = shown;
     if (colorBy_) s.colorOfCells = *colorBy_;
     if (ramp_) s.colorRamp = *ramp_;
     if (scaleLimits_) {

@@ -1,5 +1,6 @@
 // The plot's display switches and cell colouring as the menus change them.
 
+#include "document/ChangeMapSettings.h"
 #include "document/MyDocument.h"
 
 namespace ostrel {
@@ -14,6 +15,18 @@ void MyDocument::changePlotSettings(const std::function<void(PlotSettings&)>& ch
         setLimitsScaleBar();
     emit plotNeedsRedraw();
     settingChanged();
+}
+
+void MyDocument::setMapSettings(const MapSettings& map, const QString& actionName) {
+    if (map == plot_.map) return;
+    undoStack_.push(new ChangeMapSettings(this, plot_.map, map, actionName));
+}
+
+void MyDocument::applyMapSettings(const MapSettings& map) {
+    // The undo stack marks the document changed; no change count of its own.
+    plot_.map = map;
+    emit plotNeedsRedraw();
+    emit settingsChanged();
 }
 
 }  // namespace ostrel

@@ -38,7 +38,7 @@ int indexOf(const std::array<Action, N>& list, Action a) {
 }
 
 const bool* showSwitch(const PlotSettings& p, Action a) {
-    const std::array<std::pair<Action, const bool*>, 15> switches = {{
+    const std::array<std::pair<Action, const bool*>, 16> switches = {{
         {"toggleStations:", &p.showStations},
         {"toggleLabels:", &p.showLabels},
         {"toggleDisplVectors:", &p.showDisplVectors},
@@ -54,6 +54,7 @@ const bool* showSwitch(const PlotSettings& p, Action a) {
         {"toggleStrainAtStations:", &p.showStrainAtStations},
         {"toggleCells:", &p.showCells},
         {"toggleGrid:", &p.showGrid},
+        {"toggleMapFrame:", &p.map.showFrame},
     }};
     for (const auto& [name, value] : switches)
         if (name == a) return value;

@@ -280,6 +280,11 @@ public:
     const PlotSettings& plotSettings() const { return plot_; }
     // Replaces the appearance settings: colour limits recomputed, redraw, document changed.
     void setPlotSettings(const PlotSettings& settings);
+    // Changes the map settings (frame, legend, title, glyph scales) as one undoable step named
+    // `actionName`; nothing happens when they are unchanged.
+    void setMapSettings(const MapSettings& map, const QString& actionName);
+    // What the undo command applies: the map settings, a redraw and the settings' signal.
+    void applyMapSettings(const MapSettings& map);
     const ParamStrainAtPoint& paramStrainAtPoint() const { return paramStrainAtPoint_; }
     const ParamDelaunay& paramDelaunay() const { return paramDelaunay_; }
     const ParamNearestNeighbor& paramNearestNeighbor() const { return paramNearestNeighbor_; }

@@ -91,7 +91,7 @@ QVariantList MyDocument::parMDPV() const {
       << rectText(p.userDefinedRect) << p.showStrainAtStations;
     l << altSlice_ << xSlice_ << ySlice_ << zSlice_ << strikeSlice_ << dipSlice_ << widthAltSlice_;
     // Added after the slice settings: documents saved before the map frame existed load with its default.
-    l << p.showMapFrame;
+    l << p.map.showFrame;
     return l;
 }
 
@@ -140,7 +140,7 @@ void MyDocument::applySavedParameters(const QVariantList& e) {
         double* slice[] = {&xSlice_, &ySlice_, &zSlice_, &strikeSlice_, &dipSlice_, &widthAltSlice_};
         for (int k = 0; k < 6 && 47 + k < n; ++k) *slice[k] = real(e[47 + k]);
     }
-    if (n >= 54) p.showMapFrame = flag(e[53]);
+    if (n >= 54) p.map.showFrame = flag(e[53]);
     setLimitsScaleBar();
 }
 

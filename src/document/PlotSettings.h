@@ -9,6 +9,14 @@
 
 namespace ostrel {
 
+// What turns the plot into a map for a paper or a talk. Changed from the window as one undoable step.
+struct MapSettings {
+    // Axes or graticule, distance scale bar and north arrow around the plot.
+    bool showFrame = true;
+
+    bool operator==(const MapSettings&) const = default;
+};
+
 struct PlotSettings {
     QColor backgroundColor = Qt::white;
     int stationsSymbol = 2;
@@ -46,14 +54,13 @@ struct PlotSettings {
     bool showCells = true;
     bool showGrid = true;
     bool showStrainAtStations = true;
-    // Axes or graticule, distance scale bar and north arrow around the plot.
-    bool showMapFrame = true;
 
     int insignificantResults = 0;  // 0 draw all, 1 mark, 2 leave out
     int colorOfCells = 1;          // cell quantity code, 0 none
     int cellInterval = 1;
     bool userDefinedScale = false;
     QRectF userDefinedRect{0, 0, 100, 100};
+    MapSettings map;
 
     // True when the result's magnitude of the quantity that colours the cells (the extension when
     // none does) is below its error; an absent result is insignificant, equality is significant.

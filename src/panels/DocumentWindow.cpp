@@ -435,6 +435,12 @@ void DocumentWindow::buildMenus() {
     addCommand(view, QStringLiteral("Zoom Rectangle"), QStringLiteral("zoomRectangle:"), [this] {
         if (tabs_->currentIndex() == MyDocument::PlotTab) plotTab_->plotView()->setCursorInt(10);
     });
+    view->addSeparator();
+    addCommand(view, QStringLiteral("Show Map Frame"), QStringLiteral("toggleMapFrame:"), [this] {
+        MapSettings map = doc_->plotSettings().map;
+        map.showFrame = !map.showFrame;
+        doc_->setMapSettings(map, map.showFrame ? QStringLiteral("Show Map Frame") : QStringLiteral("Hide Map Frame"));
+    }, {}, true);
 
     QMenu* panels = bar->addMenu(QStringLiteral("&Window"));
     addCommand(panels, QStringLiteral("Inspector"), QStringLiteral("showInspectorPanel:"),

@@ -14,6 +14,7 @@
 #include "document/MyDocument.h"
 #include "panels/ColorWell.h"
 #include "panels/FractionSlider.h"
+#include "panels/MapControls.h"
 #include "panels/NumberField.h"
 #include "records/NumberText.h"
 
@@ -153,6 +154,12 @@ void InspectorController::build() {
     layout->setSpacing(4);
     for (QGridLayout* g : c->findChildren<QGridLayout*>()) g->setVerticalSpacing(2);
 
+    auto* mapBox = new QGroupBox(QStringLiteral("Map"), c);
+    auto* mapLayout = new QVBoxLayout(mapBox);
+    map_ = new MapControls(mapBox);
+    mapLayout->addWidget(map_);
+    layout->addWidget(mapBox);
+
     for (QButtonGroup* g : {frame_, errorKind_, slice_})
         connect(g, &QButtonGroup::idClicked, this, &InspectorController::setComputationParameters);
     connect(sliceAlt_, &QCheckBox::clicked, this, &InspectorController::setComputationParameters);
@@ -166,6 +173,12 @@ void InspectorController::build() {
     for (NumberField* f : {min_, max_, scaleDispl_, scalePASP_, tick_, scaleSymbols_, penSize_})
         connect(f, &NumberField::valueEntered, this, &InspectorController::setPlotParameters);
     connect(adjust_, &NumberField::valueEntered, this, &InspectorController::adjustDisplVectors);
+    connect(map_, &MapControls::mapChanged, this, [this](const MapSettings& map, const QString& actionName) {
+        rebind();
+        MyDocument* doc = currentDocument();
+        if (!doc || filling_) return;
+        runDriver([doc, map, actionName] { doc->setMapSettings(map, actionName); });
+    });
 }
 
 void InspectorController::documentBound() {
@@ -173,6 +186,10 @@ void InspectorController::documentBound() {
     if (!doc) return;
     // "OstrelScaleDisplChanged" refills everything; "OstrelScaleLimitsChanged" the two limits.
     connect(doc, &MyDocument::scaleDisplChanged, this, &InspectorController::updateInspector, Qt::UniqueConnection);
+    // Map settings change by undo and from the menus too.
+    connect(doc, &MyDocument::settingsChanged, this, [this] {
+        if (MyDocument* d = currentDocument()) map_->fill(d->plotSettings().map);
+    });
     connect(doc, &MyDocument::scaleLimitsChanged, this, [this] {
         if (MyDocument* d = currentDocument()) {
             min_->setValue(d->plotSettings().minScaleBar);
@@ -200,6 +217,7 @@ void InspectorController::updateInspector() {
     limits_->button(std::clamp(p[19].toInt(), 0, 2))->setChecked(true);
     min_->setValue(p[20].toDouble());
     max_->setValue(p[21].toDouble());
+    map_->fill(doc->plotSettings().map);
 
     if (doc->dimension() != 3) {
         slice_->button(0)->setChecked(true);

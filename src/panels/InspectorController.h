@@ -1,7 +1,7 @@
 #pragma once
 // The "Inspector" panel: the front document's reference frame, error level, standard and inclined
 // 3D slices, colours, station symbol, colour ramp and colour-scale limits, drawing scales and the
-// displacement scaling factor. It shows the document's present values and sends changes back as
+// displacement scaling factor, and the map's frame. It shows the document's present values and sends changes back as
 // whole settings lists; slider drags recompute once per idle moment.
 
 #include <QTimer>
@@ -19,6 +19,7 @@ namespace ostrel {
 
 class ColorWell;
 class FractionSlider;
+class MapControls;
 class NumberField;
 
 class InspectorController : public DocumentPanel {
@@ -59,6 +60,7 @@ public:
     NumberField* scaleSymbolsTextField() const { return scaleSymbols_; }
     NumberField* penSizeFPTextField() const { return penSize_; }
     NumberField* adjustDisplTextField() const { return adjust_; }
+    MapControls* mapControls() const { return map_; }
 
     void updateInspector();
     void sliderMoved();
@@ -89,6 +91,7 @@ private:
     QButtonGroup* ramp_;
     QButtonGroup* limits_;
     NumberField *min_, *max_, *scaleDispl_, *scalePASP_, *tick_, *scaleSymbols_, *penSize_, *adjust_;
+    MapControls* map_;
     QTimer idleUpdate_;
     bool filling_ = false;
 };

@@ -194,9 +194,10 @@ MapFrameLayout mapFrameLayout(const PlotMapping& mapping, const QSizeF& bounds, 
     out.scaleBar = QLineF(foot, foot + QPointF(length, 0));
     out.scaleBarLabel = distanceLabel(out.scaleBarDistance, metres);
 
-    // North arrow at the upper right: towards the grid point a small step north along the meridian.
+    // North arrow at the upper left, clear of the left edge's labels (the right side of a window is
+    // where floating panels sit): towards the grid point a small step north along the meridian.
     if (gridded) {
-        const QPointF at(0.93 * W, 0.78 * H);
+        const QPointF at(0.05 * W + 50, H - 60);
         const QPointF r = real(at.x(), at.y());
         const Pair ll = toGeo(r.x(), r.y());
         if (std::isfinite(ll.first) && std::abs(ll.second) < 89.9) {
@@ -280,14 +281,18 @@ void drawMapFrame(QPainter& painter, const MapFrameLayout& layout, const QSizeF&
         const QPointF side(-d.y(), d.x());
         const double len = 30 * lw, head = 8 * lw;
         const QPointF tip = foot + d * len;
+        const QPointF label = tip + d * (gap + fm.height() / 2);
+        const double r = 0.5 * fm.height() + 2 * lw;
+        painter.fillRect(QRectF(QPointF(std::min({foot.x(), label.x()}) - r, std::min({foot.y(), label.y()}) - r),
+                                QPointF(std::max({foot.x(), label.x()}) + r, std::max({foot.y(), label.y()}) + r)),
+                         Qt::white);
         painter.setPen(ink);
         painter.drawLine(QLineF(foot, tip - d * head));
         painter.setBrush(Qt::black);
         painter.drawPolygon(QPolygonF({tip, tip - d * head + side * (0.4 * head), tip - d * head - side * (0.4 * head)}));
         const QString n = QStringLiteral("N");
         const double tw = fm.horizontalAdvance(n);
-        const QPointF c = tip + d * (gap + fm.height() / 2);
-        painter.drawText(QRectF(c.x() - tw / 2, c.y() - fm.height() / 2, tw, fm.height()), Qt::AlignCenter, n);
+        painter.drawText(QRectF(label.x() - tw / 2, label.y() - fm.height() / 2, tw, fm.height()), Qt::AlignCenter, n);
     }
     painter.restore();
 }

@@ -292,7 +292,7 @@ void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSour
         }
     }
     // The map frame: axes or graticule, distance scale and north arrow, over the data.
-    if (st.showMapFrame && n > 0 && !threeD) {
+    if (st.map.showFrame && n > 0 && !threeD) {
         painter.setWorldTransform(device);
         drawMapFrame(painter, mapFrameLayout(mapping_, bounds, doc.coordinatesFormat, doc.zone), bounds, lw, labelFont);
         painter.setWorldTransform(flipped);

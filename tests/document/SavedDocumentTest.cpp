@@ -64,7 +64,7 @@ QByteArray richDocument() {
     PlotSettings shown = doc.plotSettings();
     shown.userDefinedRect = QRectF(0.1, -2.5, 1e6 / 3, 7);
     shown.showLabels = true;
-    shown.showMapFrame = false;
+    shown.map.showFrame = false;
     doc.setPlotSettings(shown);
     return editRoot(doc.dataRepresentation(), [](QCborArray& root) {
         QCborMap cell;
@@ -98,7 +98,7 @@ TEST(SavedDocument, ReopeningKeepsEveryElement) {
     EXPECT_EQ(doc.plotSettings().cellInterval, 3);
     EXPECT_EQ(doc.plotSettings().minScaleBar, -1.0);
     EXPECT_EQ(doc.plotSettings().userDefinedRect, QRectF(0.1, -2.5, 1e6 / 3, 7));
-    EXPECT_FALSE(doc.plotSettings().showMapFrame);
+    EXPECT_FALSE(doc.plotSettings().map.showFrame);
     EXPECT_EQ(doc.bestFitForAll().size(), 1u);
     EXPECT_EQ(doc.bestFitForSelected().size(), 1u);
     EXPECT_EQ(doc.strainAtPoints().size(), 1u);
@@ -187,9 +187,9 @@ TEST(SavedDocument, ShorterListsLoadByTheirRules) {
              while (p.size() > 53) p.removeLast();
              r[4] = p;
          },
-         [](const MyDocument& d) { EXPECT_TRUE(d.plotSettings().showMapFrame); }},
+         [](const MyDocument& d) { EXPECT_TRUE(d.plotSettings().map.showFrame); }},
         {"map frame hidden", [](QCborArray& r) { QCborArray p = r[4].toArray(); p[53] = false; r[4] = p; },
-         [](const MyDocument& d) { EXPECT_FALSE(d.plotSettings().showMapFrame); }},
+         [](const MyDocument& d) { EXPECT_FALSE(d.plotSettings().map.showFrame); }},
         {"datum out of range", [](QCborArray& r) { QCborArray p = r[4].toArray(); p[2] = 1.5; r[4] = p; },
          [](const MyDocument& d) { EXPECT_EQ(d.datum3D(), 0); }},
         {"invalid user colour range",

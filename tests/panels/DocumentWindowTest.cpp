@@ -244,6 +244,27 @@ private slots:
         QVERIFY(!w->document()->stations()[1].u1());
     }
 
+    void mapFrameFromTheViewMenuIsOneUndoStep() {
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        load(w, q, writeFile(dir_, "four.txt", kFour2D));
+        QAction* frame = w->action(QStringLiteral("toggleMapFrame:"));
+        w->updateActions();
+        QVERIFY(frame->isChecked());
+        w->document()->setClean();
+        frame->trigger();
+        QVERIFY(!w->document()->plotSettings().map.showFrame);
+        QVERIFY(w->isWindowModified());
+        w->updateActions();
+        QVERIFY(!frame->isChecked());
+        QCOMPARE(w->action(QStringLiteral("undo:"))->text(), QStringLiteral("Undo Hide Map Frame"));
+        w->action(QStringLiteral("undo:"))->trigger();
+        QVERIFY(w->document()->plotSettings().map.showFrame);
+        QVERIFY(!w->document()->isModified());
+        w->action(QStringLiteral("redo:"))->trigger();
+        QVERIFY(!w->document()->plotSettings().map.showFrame);
+    }
+
     void badCellValuesAreRefusedByName_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("text") << "east";

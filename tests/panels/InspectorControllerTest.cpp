@@ -1,6 +1,6 @@
 // The inspector: filling from 2D and 3D documents, the slice controls' enabling, the position
 // texts, slider drags coalesced into one recomputation, the display settings and the
-// displacement factor.
+// displacement factor, and the map frame's undoable switch.
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUndoStack>
 
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "panels/ColorWell.h"
 #include "panels/FractionSlider.h"
 #include "panels/InspectorController.h"
+#include "panels/MapControls.h"
 #include "panels/NumberField.h"
 
 namespace ostrel {
@@ -132,6 +134,20 @@ private slots:
         QTest::keyClick(panel.basicTickLengthTextField(), Qt::Key_Return);
         QCOMPARE(doc->plotSettings().basicTickLength, tick);
         QCOMPARE(panel.basicTickLengthTextField()->text(), QString::asprintf("%.2f", tick));
+    }
+
+    void mapFrameBoxIsUndoableAndFollowsUndo() {
+        auto doc = document(testing::kFiveUtm);
+        InspectorController panel(nullptr);
+        panel.setMainWindow(doc.get());
+        QCheckBox* frame = panel.mapControls()->frameButton();
+        QVERIFY(frame->isChecked());
+        QTest::mouseClick(frame, Qt::LeftButton);
+        QVERIFY(!doc->plotSettings().map.showFrame);
+        QCOMPARE(doc->undoStack()->undoText(), QStringLiteral("Hide Map Frame"));
+        doc->undo();
+        QVERIFY(doc->plotSettings().map.showFrame);
+        QVERIFY(frame->isChecked());
     }
 
     void displacementFactorScalesAndResetsToOne() {
