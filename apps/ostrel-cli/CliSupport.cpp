@@ -1,6 +1,9 @@
 #include "CliSupport.h"
 
+#include "engine/TheOperator.h"
 #include "records/TextFile.h"
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -149,7 +152,35 @@ std::optional<StationsReadResult> readStationsOrReport(const std::string& path, 
         printErr("Cannot read file\n" + read.reason + "\n");
         return std::nullopt;
     }
+    for (const std::string& w : read.warnings) printErr("ostrel-cli: " + path + ": warning: " + w + "\n");
     return read;
+}
+
+}  // namespace ostrel::cli
+
+namespace ostrel::cli {
+
+bool refuseTooWideForOneZone(const std::string& path, const StationsReadResult& read) {
+    if (read.newCoordinatesFormat != "LL") return false;
+    const std::optional<std::string> why = TheOperator::tooWideForOneZone(read.readStations, "i");
+    if (!why) return false;
+    printErr("Cannot read file\n" + path + ": " + *why + "\n");
+    return true;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+int refuseOutputOverInput(std::string_view command, const std::vector<std::string>& outputs,
+                          const std::vector<std::string>& inputs) {
+    for (const std::string& out : outputs)
+        for (const std::string& in : inputs)
+            if (sameFile(out, in))
+                return usageError(command, "the output " + out + " is the input " + in + "; writing it would destroy it");
+    return kExitSuccess;
 }
 
 }  // namespace ostrel::cli

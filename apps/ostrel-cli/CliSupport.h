@@ -63,6 +63,18 @@ std::optional<StationsReadResult> readStationsOrReport(const std::string& path, 
 // "ostrel-cli <command>: cannot write PATH: reason" and returns false.
 bool writeOutput(std::string_view command, const std::string& path, std::string_view bytes);
 
+// Geographic stations that one UTM zone cannot hold: prints why (naming the file) and returns
+// true. Projecting them would put stations thousands of kilometres off.
+bool refuseTooWideForOneZone(const std::string& path, const StationsReadResult& read);
+
+// True when both paths name one existing file (the same device and inode, so links and other
+// spellings of the path count too).
+bool sameFile(const std::string& a, const std::string& b);
+// Refuses, as a usage error of `command`, an output among `outputs` that is one of the `inputs`:
+// writing it would destroy the data it is computed from. Returns kExitSuccess when none is.
+int refuseOutputOverInput(std::string_view command, const std::vector<std::string>& outputs,
+                          const std::vector<std::string>& inputs);
+
 // True when the file holds a saved document rather than station text.
 bool isSavedDocumentFile(const std::string& path);
 // `info` for a saved document: its stations, settings and results.

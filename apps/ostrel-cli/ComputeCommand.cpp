@@ -61,6 +61,10 @@ constexpr const char* kHelp =
     "  --grid-dw SPACING:ALPHA\n"
     "                         strain in square cells of side SPACING from all stations weighted\n"
     "                         with ALPHA\n"
+    "  --dw-everywhere        distance weighting (dw at points, --grid-dw) gives a result also\n"
+    "                         where the data do not surround the point; by default a point needs\n"
+    "                         stations within 2 ALPHA of it on every side (inside their convex\n"
+    "                         hull), at least 3 (2D) or 4 (3D) of them\n"
     "  --outline FILE         with a cell option: only cells whose centre (triangles: stations)\n"
     "                         lies inside the first polygon of FILE, a polygon file in the data's\n"
     "                         own horizontal coordinates\n"
@@ -81,11 +85,16 @@ constexpr const char* kHelp =
     "                         their fit's reduced chi-square (the factor is the field error_scale)\n"
     "  --export-raster FILE   the grid's quantities as raster bands (.tif or .nc), NaN where a\n"
     "                         cell has no result\n"
+    "Estimates without a result (a singular fit, a point the data do not surround) are left out of\n"
+    "every output and counted on standard error, naming the first few; so are ill-conditioned fits\n"
+    "(some combination of the gradient determined over 1000 times less well than the best one).\n"
     "Examples:\n"
     "  ostrel-cli compute velocities.vel --best-fit --table strain.csv\n"
     "  ostrel-cli compute solution.csv --units mm/yr --columns name=Site,ve=dE,vn=dN --best-fit\n"
     "  ostrel-cli compute norcal.txt --grid-dw 25:40 --export strain.gpkg --export-raster strain.tif\n";
-constexpr const char* kExitHelp = "Exit status: 0 success, 1 usage error, 2 input or output error.\n";
+constexpr const char* kExitHelp =
+    "Exit status: 0 success, 1 usage error, 2 input or output error, or a requested result that\n"
+    "came out empty.\n";
 
 // A progress bar on standard error, drawn only on a terminal and only once a run has taken more
 // than a second, so that quick runs print nothing.
@@ -200,10 +209,12 @@ int runCompute(const std::vector<std::string>& argsIn) {
         printOut(kExitHelp);
         return kExitSuccess;
     }
-    bool bestFit = false, bestFitSelected = false, as2D = false, delaunay = false, scaleErrors = false;
+    bool bestFit = false, bestFitSelected = false, as2D = false, delaunay = false, dwEverywhere = false,
+         scaleErrors = false;
     std::vector<std::string> args;
     for (const std::string& a : argsIn) {
         if (a == "--best-fit") bestFit = true;
+        else if (a == "--dw-everywhere") dwEverywhere = true;
         else if (a == "--best-fit-selected") bestFitSelected = true;
         else if (a == "--as-2d") as2D = true;
         else if (a == "--delaunay") delaunay = true;
@@ -317,7 +328,20 @@ int runCompute(const std::vector<std::string>& argsIn) {
     const std::optional<PlotOptions> plotOptions = PlotOptions::parse(parsed, &plotProblem);
     if (!plotOptions) return usageError("compute", plotProblem);
 
+    {
+        std::vector<std::string> outputs, inputs = {path};
+        for (const auto& [name, value] : parsed.options) {
+            if (name == "--outline") inputs.push_back(value);
+            if (name == "--results" || name == "--history" || name == "--save" || name == "--plot" ||
+                name == "--scale-bar" || name == "--kml" || name == "--table" || name == "--export" ||
+                name == "--crosses" || name == "--export-raster")
+                outputs.push_back(value);
+        }
+        if (const int refused = refuseOutputOverInput("compute", outputs, inputs)) return refused;
+    }
+
     MyDocument doc;
+    doc.setDwSupportRule(!dwEverywhere);
     ProgressBar progress(doc);
     StationLayout layoutUsed = StationLayout::Ostrel;
     if (isSavedDocumentFile(path)) {
@@ -328,7 +352,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
         }
     } else {
         std::optional<StationsReadResult> read = readStationsOrReport(path, *input, &layoutUsed);
-        if (!read) return kExitInputOutput;
+        if (!read || refuseTooWideForOneZone(path, *read)) return kExitInputOutput;
         doc.setReadStations(ReadStations{read->stationsFormat, read->newDimension, read->newCoordinatesFormat,
                                          read->newUtmZone, std::move(read->readStations)});
         doc.acceptReadStations();
@@ -363,23 +387,58 @@ int runCompute(const std::vector<std::string>& argsIn) {
         if (name != "--deactivate" && name != "--select") continue;
         std::vector<std::string> missing;
         const std::vector<std::string> names = splitList(value, ',');
+        for (const std::string& n : names) {
+            const auto matches = std::count_if(doc.stations().begin(), doc.stations().end(),
+                                               [&](const Station& s) { return s.stationName() == n; });
+            if (matches > 1)
+                printErr("ostrel-cli compute: warning: " + name + ": the name '" + n + "' matches " +
+                         std::to_string(matches) + " stations; all of them are " +
+                         (name == "--select" ? "selected" : "deactivated") + "\n");
+        }
         const bool found = name == "--deactivate" ? doc.setActiveNamed(names, false, &missing)
                                                   : doc.selectStationsNamed(names, &missing);
         if (!found) return usageError("compute", "no station named '" + missing.front() + "' in " + path);
     }
 
+    // A fit needs at least 3 (2D) or 4 (3D) stations: fewer neighbours can give no estimate.
+    const int fitMinimum = doc.computationDimension() == 3 ? 4 : 3;
+    if (method && method->method == 0 && method->neighbours < fitMinimum)
+        return usageError("compute", "--at-stations nn: COUNT must be at least " + std::to_string(fitMinimum) +
+                                         " for " + std::to_string(doc.computationDimension()) + "D strain");
+    if (gridNN && gridNN->neighbours < fitMinimum)
+        return usageError("compute", "--grid-nn: COUNT must be at least " + std::to_string(fitMinimum) + " for " +
+                                         std::to_string(doc.computationDimension()) + "D strain");
+
+    int status = kExitSuccess;
     auto tooFew = [&](const char* what, int count) {
         printErr(std::string("ostrel-cli compute: ") + what + ": too few adequate stations (" +
                  std::to_string(count) + ", at least " + (doc.computationDimension() == 3 ? "4" : "3") +
                  " needed)\n");
+        status = kExitInputOutput;
+    };
+    // The estimates of a computation without a result, and its ill-conditioned fits; an empty
+    // product is a failure of the run.
+    auto reportEstimates = [&](const char* what, MyDocument::Estimates which, std::size_t results) {
+        const MyDocument::EstimateFaults& f = doc.estimateFaults(which);
+        if (f.failed.count() > 0)
+            printErr(std::string("ostrel-cli compute: ") + what + ": " + f.failed.summary("have no result") + "\n");
+        if (f.illConditioned.count() > 0)
+            printErr(std::string("ostrel-cli compute: ") + what + ": warning: " +
+                     f.illConditioned.summary("are ill-conditioned") + "; their errors are large in some direction\n");
+        if (results == 0 && f.failed.count() > 0) status = kExitInputOutput;
     };
     if (bestFit) {
         doc.computeBestFitForAll();
-        if (doc.bestFitForAll().empty()) tooFew("best fit", int(doc.adeqStationsForPlot().size()));
+        reportEstimates("best fit", MyDocument::Estimates::bestFitForAll, doc.bestFitForAll().size());
+        if (doc.bestFitForAll().empty() && doc.estimateFaults(MyDocument::Estimates::bestFitForAll).failed.count() == 0)
+            tooFew("best fit", int(doc.adeqStationsForPlot().size()));
     }
     if (bestFitSelected) {
         doc.computeBestFitForSelected();
-        if (doc.bestFitForSelected().empty())
+        reportEstimates("best fit for the selected stations", MyDocument::Estimates::bestFitForSelected,
+                        doc.bestFitForSelected().size());
+        if (doc.bestFitForSelected().empty() &&
+            doc.estimateFaults(MyDocument::Estimates::bestFitForSelected).failed.count() == 0)
             tooFew("best fit for the selected stations", int(doc.adeqSelStationsForPlot().size()));
     }
     if (method) {
@@ -390,8 +449,13 @@ int runCompute(const std::vector<std::string>& argsIn) {
         doc.setParamStrainAtPoint(p);
     }
     if (std::any_of(parsed.options.begin(), parsed.options.end(),
-                    [](const auto& o) { return o.first == "--at-stations"; }))
+                    [](const auto& o) { return o.first == "--at-stations"; })) {
         doc.computeStrainAtStations();
+        reportEstimates("strain at stations", MyDocument::Estimates::strainAtStations, doc.strainAtStations().size());
+        if (doc.strainAtStations().empty() &&
+            doc.estimateFaults(MyDocument::Estimates::strainAtStations).failed.count() == 0)
+            tooFew("strain at stations", int(doc.adeqStationsForPlot().size()));
+    }
     if (outlinePath) {
         if (!doc.isHorizontal())
             return usageError("compute", "--outline needs a horizontal view (2D data, or an XY or avgZ slice)");
@@ -417,6 +481,19 @@ int runCompute(const std::vector<std::string>& argsIn) {
             return usageError("compute", "the grid spacing gives " + cformat("%.3g", count) + " cells, more than " +
                                              cformat("%.0f", kMaxCliGridCells) + "; choose a larger spacing");
     }
+    auto reportCells = [&](const char* what) {
+        std::size_t withStrain = 0;
+        for (const Cell& cell : doc.cells()) withStrain += cell.strain.has_value();
+        reportEstimates(what, MyDocument::Estimates::cells, withStrain);
+        if (doc.cells().empty()) {
+            printErr(std::string("ostrel-cli compute: ") + what +
+                     (outlinePath ? ": no cell lies inside the outline\n" : ": no cell\n"));
+            status = kExitInputOutput;
+        } else if (withStrain == 0) {
+            printErr(std::string("ostrel-cli compute: ") + what + ": no cell has a result\n");
+            status = kExitInputOutput;
+        }
+    };
     if (delaunay) {
         ParamDelaunay p = doc.paramDelaunay();
         p.excludeDistorted = minAngle.has_value();
@@ -424,6 +501,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
         doc.setParamDelaunay(p);
         doc.computeDelaunay();
         if (doc.kindOfCells() != 1) tooFew("triangles", int(doc.adeqStationsForPlot().size()));
+        else reportCells("triangles");
     }
     if (gridNN) {
         ParamNearestNeighbor p = doc.paramNearestNeighbor();
@@ -433,6 +511,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
         doc.setParamNearestNeighbor(p);
         doc.computeGridNearestNeighbor();
         if (doc.kindOfCells() != 2) tooFew("grid", int(doc.adeqStationsForPlot().size()));
+        else reportCells("grid");
     }
     if (gridDW) {
         ParamDistWeighted p = doc.paramDistWeighted();
@@ -441,6 +520,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
         doc.setParamDistWeighted(p);
         doc.computeGridDistanceWeighted();
         if (doc.kindOfCells() != 3) tooFew("grid", int(doc.adeqStationsForPlot().size()));
+        else reportCells("grid");
     }
     if (!points.empty()) {
         ParamStrainAtPoint p = doc.paramStrainAtPoint();
@@ -459,9 +539,15 @@ int runCompute(const std::vector<std::string>& argsIn) {
             const std::size_t before = doc.strainAtPoints().size();
             doc.computeStrainAtPoint(east, north, 1);
             doc.computeStrainAtPoint(east, north, 3);
-            if (doc.strainAtPoints().size() == before)
-                printErr("ostrel-cli compute: no result at point " + cformat("%g:%g", x, y) +
-                         " (too few stations within reach)\n");
+            if (doc.strainAtPoints().size() == before) {
+                const EstimateTally& failed = doc.estimateFaults(MyDocument::Estimates::strainAtPoints).failed;
+                printErr("ostrel-cli compute: no result at point " + cformat("%g:%g", x, y) + " (" +
+                         (failed.count() > 0 ? failed.reasons() : std::string("too few stations within reach")) +
+                         ")\n");
+                status = kExitInputOutput;
+            } else {
+                reportEstimates("strain at point", MyDocument::Estimates::strainAtPoints, 1);
+            }
         }
     }
 
@@ -517,7 +603,8 @@ int runCompute(const std::vector<std::string>& argsIn) {
             return kExitInputOutput;
         }
     }
-    return plotOptions->write(doc);
+    const int written = plotOptions->write(doc);
+    return written != kExitSuccess ? written : status;
 }
 
 }  // namespace ostrel::cli

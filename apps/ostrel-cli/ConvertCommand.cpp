@@ -51,9 +51,10 @@ int runConvert(const std::vector<std::string>& args) {
     const std::string& in = parsed.positional[0];
     const std::string& out = parsed.positional[1];
     const std::string coordFormat = *to == "none" ? "" : *to;
+    if (const int refused = refuseOutputOverInput("convert", {out}, {in})) return refused;
 
     std::optional<StationsReadResult> read = readStationsOrReport(in, *input);
-    if (!read) return kExitInputOutput;
+    if (!read || (coordFormat == "UTM" && refuseTooWideForOneZone(in, *read))) return kExitInputOutput;
     if (read->newCoordinatesFormat.empty() && !coordFormat.empty()) {
         printErr("Cannot convert\n" + in + ": the positions are plain coordinates, not LL or UTM; use --to none\n");
         return kExitInputOutput;

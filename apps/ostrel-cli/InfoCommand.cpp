@@ -1,10 +1,13 @@
 // ostrel-cli info FILE: what a station file holds.
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "CliSupport.h"
 #include "engine/TheOperator.h"
 #include "records/NumberText.h"
+#include "stationfiles/DisplacementDerivations.h"
 #include "stationfiles/StationFileWriter.h"
 #include "stationfiles/StationFormats.h"
 
@@ -15,7 +18,8 @@ constexpr const char* kHelp =
     "Usage: ostrel-cli info FILE\n"
     "Describes the station text file FILE: its station format (for example 2DXe), dimension,\n"
     "coordinates format (LL, UTM or none), UTM zone, number of stations and the extent of the\n"
-    "initial positions.\n"
+    "initial positions, and the range of the displacement magnitudes (with their median) in the\n"
+    "file's own units, so that data in mm or mm/yr stand out from data in m or m/yr.\n"
     "For LL files the zone is the one the stations are projected into: the zone of the centre of\n"
     "their bounding box, negative in the southern hemisphere.\n"
     "Examples:\n"
@@ -120,6 +124,20 @@ int runInfo(const std::vector<std::string>& args) {
         out += line(label, lo ? stationNumberText(*lo) + " to " + stationNumberText(*hi) : "none");
     }
     if (withoutPosition > 0) out += line("Without a position", std::to_string(withoutPosition));
+    std::vector<double> sizes;
+    for (Station s : stations) {
+        operateInStation(s, read->stationsFormat, coordinates);
+        if (s.magnitude()) sizes.push_back(*s.magnitude());
+    }
+    if (sizes.empty()) {
+        out += line("Displacement", "none");
+    } else {
+        std::sort(sizes.begin(), sizes.end());
+        const std::size_t h = sizes.size() / 2;
+        const double median = sizes.size() % 2 ? sizes[h] : (sizes[h - 1] + sizes[h]) / 2;
+        out += line("Displacement", cformat("%.4g to %.4g, median %.4g (magnitude, file units)", sizes.front(),
+                                            sizes.back(), median));
+    }
     printOut(out);
     return kExitSuccess;
 }

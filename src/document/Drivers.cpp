@@ -2,12 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numbers>
 
 #include "document/MyDocument.h"
 #include "engine/NearestStations.h"
 #include "document/StrainJob.h"
 
 namespace ostrel {
+
+void MyDocument::resetEstimateFaults(Estimates which, std::size_t total) {
+    EstimateFaults& f = estimateFaults_[std::size_t(which)];
+    f.failed.reset(total);
+    f.illConditioned.reset(total);
+}
+
+std::string MyDocument::placeLabel(const char* what, double p1, double p2) const {
+    return ostrel::placeLabel(what, p1, p2, coordinatesFormat_ == "LL" && isHorizontal(), avUtmZone_);
+}
+
+bool MyDocument::noteFit(Estimates which, std::size_t index, const FitStatus& status,
+                         const std::function<std::string()>& label) {
+    return ostrel::noteFit(estimateFaults_[std::size_t(which)], index, status, label);
+}
 
 double MyDocument::minError() const {
     double largest = 0;
@@ -57,6 +74,9 @@ StrainJob MyDocument::strainJob(StrainJobKind kind) {
     job.scaleAndOrigin = ScaleAndOrigin::fromArray(presentScaleAndOrigin());
     job.threads = cellThreads_;
     job.gridScale = gridScaleSource();
+    job.dwSupportRule = dwSupportRule_;
+    job.placesInLL = coordinatesFormat_ == "LL" && isHorizontal();
+    job.zone = avUtmZone_;
     return job;
 }
 
@@ -75,15 +95,24 @@ void MyDocument::installStrainJob(StrainJobResult r) {
     // A cancelled computation leaves the document as it was.
     cellsCancelled_ = !r.completed;
     if (!r.completed) return;
+    const Estimates which = r.kind == StrainJobKind::BestFitForAll        ? Estimates::bestFitForAll
+                            : r.kind == StrainJobKind::BestFitForSelected ? Estimates::bestFitForSelected
+                            : r.kind == StrainJobKind::StrainAtStations   ? Estimates::strainAtStations
+                                                                          : Estimates::cells;
+    estimateFaults_[std::size_t(which)] = std::move(r.faults);
     switch (r.kind) {
     case StrainJobKind::BestFitForAll:
     case StrainJobKind::BestFitForSelected: {
         const bool all = r.kind == StrainJobKind::BestFitForAll;
+        const bool fitted = !r.strains.empty();
         (all ? bestFitForAll_ : bestFitForSelected_) = std::move(r.strains);
         if (r.enoughStations) {
             toStrainReport_ = QString::fromStdString(r.report);
-            strainComputed_ = true;
-            (all ? bestFitForAllComputed_ : bestFitForSelectedComputed_) = true;
+            // A fit without a result is no best fit: nothing shown, nothing recomputed.
+            if (fitted) {
+                strainComputed_ = true;
+                (all ? bestFitForAllComputed_ : bestFitForSelectedComputed_) = true;
+            }
         }
         appendReport();
         break;
@@ -141,6 +170,9 @@ void MyDocument::computeStrainAtPoint(double east, double north, int phase) {
     if (adeqStationsSAP_.size() < std::size_t(dim == 3 ? 4 : 3)) return;
     if (phase == 1 || phase == 2) {
         const double p1 = north, p2 = east;
+        const std::size_t index = strainPointsAtMouseDown_;
+        auto label = [&] { return placeLabel("point", p1, p2); };
+        resetEstimateFaults(Estimates::strainAtPoints, 1);  // the tally follows the point being placed
         const double d = par.distance * distanceFactor();
         double z = arrayLim_[11];
         std::optional<Strain> result;
@@ -157,12 +189,20 @@ void MyDocument::computeStrainAtPoint(double east, double north, int phase) {
                     for (const AdequateStation& s : *neighbours) sum += s.x3fp().value_or(0);
                     z = sum / double(neighbours->size());
                 }
+                FitStatus status;
                 result = bridge::strainForStations(theOperator_, *neighbours, parMD(), false, 0, p1, p2, dim, z,
-                                                   minErrorSAP_, par.writeReport, &report, gridScaleAt(p1, p2, z));
+                                                   minErrorSAP_, par.writeReport, &report, gridScaleAt(p1, p2, z), &status);
+                if (!noteFit(Estimates::strainAtPoints, index, status, label)) result.reset();
             }
         } else {
-            result = bridge::strainForStations(theOperator_, adeqStationsSAP_, parMD(), true, d, p1, p2, dim, z,
-                                               minErrorSAP_, par.writeReport, &report, gridScaleAt(p1, p2, z));
+            FitStatus status;
+            if (dwSupportRule_ && !pointSupported(adeqStationsSAP_, p1, p2, d, dim)) {
+                estimateFaults_[std::size_t(Estimates::strainAtPoints)].failed.add(index, label(), kBeyondTheData);
+            } else {
+                result = bridge::strainForStations(theOperator_, adeqStationsSAP_, parMD(), true, d, p1, p2, dim, z,
+                                                   minErrorSAP_, par.writeReport, &report, gridScaleAt(p1, p2, z), &status);
+                if (!noteFit(Estimates::strainAtPoints, index, status, label)) result.reset();
+            }
         }
         if (result && par.writeReport) toStrainReport_ = QString::fromStdString(report);
         strainComputed_ = true;

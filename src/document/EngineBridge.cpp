@@ -7,10 +7,10 @@ namespace ostrel::bridge {
 Strain strainForStations(const TheOperator& engine, const std::vector<AdequateStation>& stations,
                          const ParMD& parameters, bool weighted, double alpha, double p1, double p2,
                          int dimension, double datum, double minError, bool writeReport,
-                         std::string* report, const std::optional<GridScale>& grid) {
+                         std::string* report, const std::optional<GridScale>& grid, FitStatus* status) {
     if (report) report->clear();
     return engine.strainForStations(stations, parameters, weighted, alpha, Pair{p1, p2}, dimension, datum,
-                                    minError, writeReport, report, grid ? &*grid : nullptr);
+                                    minError, writeReport, report, grid ? &*grid : nullptr, status);
 }
 
 Axis poleForStrike(double strike, double dip) { return TheOperator::poleForStrike(strike, dip); }

@@ -23,7 +23,7 @@ using Vec3 = ostrel::Vector3;
 Strain strainForStations(const TheOperator& engine, const std::vector<AdequateStation>& stations, const ParMD& parameters, bool weighted,
                          double alpha, double p1, double p2, int dimension, double datum,
                          double minError, bool writeReport, std::string* report,
-                         const std::optional<GridScale>& grid = std::nullopt);
+                         const std::optional<GridScale>& grid = std::nullopt, FitStatus* status = nullptr);
 
 Axis poleForStrike(double strike, double dip);
 Vec3 projectCoordinates(const Vec3& v, const Axis& axis);

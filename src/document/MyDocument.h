@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "document/EngineBridge.h"
+#include "document/EstimateTally.h"
 #include "document/Parameters.h"
 #include "document/PlotSettings.h"
 #include "document/StrainJob.h"
@@ -31,6 +32,8 @@
 #include "stationfiles/PolygonFileReader.h"
 
 namespace ostrel {
+
+class NearestStations;
 
 
 // The outline that limits the cells (plot view coordinates) and the plot's scale and origin when it
@@ -254,6 +257,17 @@ public:
     void setCancelFlag(const std::atomic<bool>* flag) { cancelFlag_ = flag; }
     bool cellsCancelled() const { return cellsCancelled_; }
 
+    // The estimates of the last run of each computation that have no result (a singular or
+    // unsolvable fit, or a point the data do not surround), and those whose fit is ill-conditioned
+    // (condition number above kIllConditioned).
+    enum class Estimates { bestFitForAll, bestFitForSelected, strainAtPoints, strainAtStations, cells };
+    using EstimateFaults = ostrel::EstimateFaults;
+    const EstimateFaults& estimateFaults(Estimates which) const { return estimateFaults_[std::size_t(which)]; }
+    // Distance weighting gives a result at a grid cell or a picked point only where the data
+    // surround it (see surroundedByStations); on by default. Not saved with the document.
+    void setDwSupportRule(bool on) { dwSupportRule_ = on; }
+    bool dwSupportRule() const { return dwSupportRule_; }
+
     const std::vector<Strain>& bestFitForAll() const { return bestFitForAll_; }
     const std::vector<Strain>& bestFitForSelected() const { return bestFitForSelected_; }
     const std::vector<Strain>& strainAtPoints() const { return strainAtPoints_; }
@@ -463,6 +477,17 @@ private:
     int currentTab_ = PlotTab;
     int cursorInt_ = 0;
 
+    // Notes a fit's failure or ill-conditioning as estimate `index` of `which`; true when the fit
+    // has a result. `label` names the estimate and is only called for a fault.
+    bool noteFit(Estimates which, std::size_t index, const FitStatus& status,
+                 const std::function<std::string()>& label);
+    void resetEstimateFaults(Estimates which, std::size_t total);
+    // "cell at -122.5000 38.1000": an estimate named by its place (computation-frame p1, p2), in
+    // longitude and latitude for geographic data in a horizontal view, else easting and northing.
+    std::string placeLabel(const char* what, double p1, double p2) const;
+
+    std::array<EstimateFaults, 5> estimateFaults_;
+    bool dwSupportRule_ = true;
     std::vector<Strain> bestFitForAll_, bestFitForSelected_, strainAtPoints_, strainAtStations_;
     std::vector<Cell> cells_;
     int kindOfCells_ = 0;

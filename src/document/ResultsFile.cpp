@@ -19,6 +19,7 @@ Strain MyDocument::toReference(const Strain& s, const bridge::Axis& axis) const 
         c.trendEmin = s.trendEmin;
         c.rotAxisT = s.rotAxisT;
         c.rotAxisP = s.rotAxisP;
+        c.rotation = s.rotation;
         return c;
     }
     const bridge::Vec3 x = bridge::toReference({s.x1, s.x2, s.x3}, axis);
@@ -34,7 +35,10 @@ Strain MyDocument::toReference(const Strain& s, const bridge::Axis& axis) const 
     carry(s.trendEmax, s.plungeEmax, c.trendEmax, c.plungeEmax);
     carry(s.trendEint, s.plungeEint, c.trendEint, c.plungeEint);
     carry(s.trendEmin, s.plungeEmin, c.trendEmin, c.plungeEmin);
-    carry(s.rotAxisT, s.rotAxisP, c.rotAxisT, c.rotAxisP);
+    const auto [rot, rotation] = TheOperator::rotationToReference(s.rotAxisT, s.rotAxisP, s.rotation, axis);
+    c.rotAxisT = rot[0];
+    c.rotAxisP = rot[1];
+    c.rotation = rotation;
     return c;
 }
 
@@ -95,11 +99,11 @@ bool MyDocument::produceStrainResults(const std::function<bool(std::string_view)
             text += cformat("%.4f\t%.4f\t%.4f\t%.4e\t%.2f\t%.2f\t%.4e\t%.2f\t%.2f\t%.4e\t%.2f\t%.2f\t%.4e\t%.2f\t%.4e\t%.4e\t%.2f\t%.2f%s",
                             x, y, c.x3, s.emax, c.trendEmax, c.plungeEmax, s.eint, c.trendEint,
                             c.plungeEint, s.emin, c.trendEmin, c.plungeEmin, s.maxSh, s.maxShOr,
-                            s.dilation, s.rotation, c.rotAxisT, c.rotAxisP, end);
+                            s.dilation, c.rotation, c.rotAxisT, c.rotAxisP, end);
         else
             text += cformat("%.4f\t%.4f\t%.4e\t%.2f\t%.4e\t%.2f\t%.4e\t%.2f\t%.4e\t%.4e\t%.2f\t%.2f%s", x, y,
                             s.emax, c.trendEmax, s.emin, c.trendEmin, s.maxSh, s.maxShOr, s.dilation,
-                            s.rotation, c.rotAxisT, c.rotAxisP, end);
+                            c.rotation, c.rotAxisT, c.rotAxisP, end);
         if (text.size() >= kPiece) flush();
     };
 

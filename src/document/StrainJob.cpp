@@ -9,11 +9,13 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <numbers>
 #include <thread>
 
 #include "document/EngineBridge.h"
 #include "engine/Delaunay.h"
 #include "engine/NearestStations.h"
+#include "records/NumberText.h"
 
 namespace ostrel {
 
@@ -122,13 +124,16 @@ std::size_t minimumStations(int dimension) { return dimension == 3 ? 4 : 3; }
 
 void bestFit(const StrainJob& job, StrainJobResult& r) {
     const std::vector<AdequateStation>& a = job.stations;
+    r.faults.failed.reset(1);
+    r.faults.illConditioned.reset(1);
     if (a.size() < minimumStations(job.dimension)) return;
     r.enoughStations = true;
     const Box b = boxOf(a);
     const double p1 = (b.min1 + b.max1) / 2, p2 = (b.min2 + b.max2) / 2, z = job.datum;
+    FitStatus status;
     const Strain s = bridge::strainForStations(job.engine, a, job.parameters, false, 0, p1, p2, job.dimension, z,
-                                               job.minError, true, &r.report, gridAt(job, p1, p2, z));
-    r.strains.push_back(locate(s, p1, p2, z));
+                                               job.minError, true, &r.report, gridAt(job, p1, p2, z), &status);
+    if (noteFit(r.faults, 0, status, [] { return std::string("best fit"); })) r.strains.push_back(locate(s, p1, p2, z));
 }
 
 void strainAtStations(const StrainJob& job, const std::atomic<bool>* cancel,
@@ -144,29 +149,30 @@ void strainAtStations(const StrainJob& job, const std::atomic<bool>* cancel,
     const bool withHeight = dim == 3 && job.slice3D != "avgZ";
     const NearestStations tree(a, par.method == 0 ? withHeight : false);
     std::vector<std::optional<Strain>> found(a.size());
+    r.faults.failed.reset(a.size());
+    r.faults.illConditioned.reset(a.size());
     r.completed = forEachIndex(a.size(), job.threads, cancel, progress, [&](std::size_t i) {
         const AdequateStation& s = a[i];
         const double p1 = *s.x1fp(), p2 = *s.x2fp();
         const double z = dim == 3 ? s.x3fp().value_or(0) : job.datum;
         std::optional<Strain> result;
+        FitStatus status{FitFailure::tooFewStations, 0};
         if (par.method == 0) {
             const SearchPoint point{p1, p2, withHeight ? std::optional<double>(z) : std::nullopt};
             const std::vector<AdequateStation> group =
                 stationsFound(a, tree.nearest(std::size_t(std::max(par.neighbours, 0)), d, point));
             if (par.neighbours > 0 && !group.empty())
                 result = bridge::strainForStations(job.engine, group, job.parameters, false, 0, p1, p2, dim, z,
-                                                   job.minError, false, nullptr, gridAt(job, p1, p2, z));
+                                                   job.minError, false, nullptr, gridAt(job, p1, p2, z), &status);
         } else if (dim == 2 && d > 0 && std::isfinite(d)) {
-            std::vector<AdequateStation> group;
-            for (std::size_t k : tree.withinRadius(kZeroWeightRadius * d, SearchPoint{p1, p2, std::nullopt}))
-                group.push_back(a[k]);
-            result = bridge::strainForStations(job.engine, group, job.parameters, true, d, p1, p2, dim, z,
-                                               job.minError, false, nullptr, gridAt(job, p1, p2, z));
+            result = bridge::strainForStations(job.engine, dwGroup(tree, a, p1, p2, d), job.parameters, true, d, p1,
+                                               p2, dim, z, job.minError, false, nullptr, gridAt(job, p1, p2, z),
+                                               &status);
         } else {
             result = bridge::strainForStations(job.engine, a, job.parameters, true, d, p1, p2, dim, z, job.minError,
-                                               false, nullptr, gridAt(job, p1, p2, z));
+                                               false, nullptr, gridAt(job, p1, p2, z), &status);
         }
-        if (result) found[i] = locate(*result, p1, p2, z);
+        if (noteFit(r.faults, i, status, [&] { return s.stationName(); })) found[i] = locate(*result, p1, p2, z);
     });
     if (!r.completed) return;
     r.strains.reserve(a.size());
@@ -184,6 +190,8 @@ void delaunay(const StrainJob& job, const std::atomic<bool>* cancel, const std::
     if (inside.size() >= 4)
         r.cells = triangulateStations(
             a, inside, job.delaunay.excludeDistorted ? std::optional<double>(job.delaunay.minAngle) : std::nullopt);
+    r.faults.failed.reset(r.cells.size());
+    r.faults.illConditioned.reset(r.cells.size());
     // Triangles are always fitted in two dimensions, also for 3D data.
     r.completed = forEachIndex(r.cells.size(), job.threads, cancel, progress, [&](std::size_t i) {
         Cell& cell = r.cells[i];
@@ -199,10 +207,14 @@ void delaunay(const StrainJob& job, const std::atomic<bool>* cancel, const std::
         }
         p1 /= 3;
         p2 /= 3;
-        const Strain s =
-            bridge::strainForStations(job.engine, three, job.parameters, false, 0, p1, p2, 2, z, job.minError, false,
-                                      nullptr, gridAt(job, p1, p2, z));
-        cell.strain = locate(s, p1, p2, z);
+        FitStatus status;
+        const Strain s = bridge::strainForStations(job.engine, three, job.parameters, false, 0, p1, p2, 2, z,
+                                                   job.minError, false, nullptr, gridAt(job, p1, p2, z), &status);
+        if (noteFit(r.faults, i, status, [&] {
+                return "triangle " + three[0].stationName() + "-" + three[1].stationName() + "-" +
+                       three[2].stationName();
+            }))
+            cell.strain = locate(s, p1, p2, z);
     });
 }
 
@@ -220,6 +232,8 @@ void gridNearestNeighbor(const StrainJob& job, const std::atomic<bool>* cancel,
     const bool avgZ = dim == 3 && job.slice3D == "avgZ";
     const bool withHeight = dim == 3 && !avgZ;
     const NearestStations tree(a, withHeight);
+    r.faults.failed.reset(r.cells.size());
+    r.faults.illConditioned.reset(r.cells.size());
     r.completed = forEachIndex(r.cells.size(), job.threads, cancel, progress, [&](std::size_t i) {
         Cell& cell = r.cells[i];
         if (n == 0) return;
@@ -227,14 +241,18 @@ void gridNearestNeighbor(const StrainJob& job, const std::atomic<bool>* cancel,
         const double c2 = cell.rectangle.y + cell.rectangle.height / 2;
         const SearchPoint point{c1, c2, withHeight ? std::optional<double>(z) : std::nullopt};
         const std::vector<Neighbour> found = tree.nearest(n, d, point);
+        // A cell with too few stations within reach is no estimate: the grid covers the stations'
+        // box, and its empty corners are expected.
         if (found.empty()) return;
         const std::vector<AdequateStation> group = stationsFound(a, found);
         double sumZ = 0;
         for (const AdequateStation& st : group) sumZ += st.x3fp().value_or(0);
         const double datum = avgZ ? sumZ / double(group.size()) : z;
+        FitStatus status;
         const Strain st = bridge::strainForStations(job.engine, group, job.parameters, false, 0, c1, c2, dim, datum,
-                                                    job.minError, false, nullptr, gridAt(job, c1, c2, datum));
-        cell.strain = locate(st, c1, c2, datum);
+                                                    job.minError, false, nullptr, gridAt(job, c1, c2, datum), &status);
+        if (noteFit(r.faults, i, status, [&] { return placeLabel("cell", c1, c2, job.placesInLL, job.zone); }))
+            cell.strain = locate(st, c1, c2, datum);
     });
 }
 
@@ -247,26 +265,29 @@ void gridDistanceWeighted(const StrainJob& job, const std::atomic<bool>* cancel,
     const double z = job.datum;
     const double alpha = job.distWeighted.alpha * job.distanceFactor;
     r.cells = gridCells(job.distWeighted.spacing * job.distanceFactor, a, job.outline, job.scaleAndOrigin);
-    // Stations beyond kZeroWeightRadius alpha have weight exactly 0 and add exactly nothing to
-    // the fit, so in 2D each cell takes only the stations within that radius.
+    // Stations of negligible weight change nothing in the fit, so in 2D each cell takes only the
+    // others (dwGroup).
     const bool subset = dim == 2 && alpha > 0 && std::isfinite(alpha);
     const NearestStations tree(a, false);
+    r.faults.failed.reset(r.cells.size());
+    r.faults.illConditioned.reset(r.cells.size());
+    const std::size_t minimum = minimumStations(dim);
     r.completed = forEachIndex(r.cells.size(), job.threads, cancel, progress, [&](std::size_t i) {
         Cell& cell = r.cells[i];
         const double c1 = cell.rectangle.x + cell.rectangle.width / 2;
         const double c2 = cell.rectangle.y + cell.rectangle.height / 2;
-        Strain st;
-        if (subset) {
-            std::vector<AdequateStation> group;
-            for (std::size_t k : tree.withinRadius(kZeroWeightRadius * alpha, SearchPoint{c1, c2, std::nullopt}))
-                group.push_back(a[k]);
-            st = bridge::strainForStations(job.engine, group, job.parameters, true, alpha, c1, c2, dim, z,
-                                           job.minError, false, nullptr, gridAt(job, c1, c2, z));
-        } else {
-            st = bridge::strainForStations(job.engine, a, job.parameters, true, alpha, c1, c2, dim, z, job.minError,
-                                           false, nullptr, gridAt(job, c1, c2, z));
+        auto label = [&] { return placeLabel("cell", c1, c2, job.placesInLL, job.zone); };
+        if (job.dwSupportRule &&
+            !surroundedByStations(a, tree.withinRadius(kSupportRadius * alpha, SearchPoint{c1, c2, std::nullopt}), c1,
+                                  c2, minimum)) {
+            r.faults.failed.add(i, label(), kBeyondTheData);
+            return;
         }
-        cell.strain = locate(st, c1, c2, z);
+        FitStatus status;
+        const Strain st = bridge::strainForStations(job.engine, subset ? dwGroup(tree, a, c1, c2, alpha) : a,
+                                                    job.parameters, true, alpha, c1, c2, dim, z, job.minError, false,
+                                                    nullptr, gridAt(job, c1, c2, z), &status);
+        if (noteFit(r.faults, i, status, label)) cell.strain = locate(st, c1, c2, z);
     });
 }
 
@@ -289,6 +310,73 @@ StrainJobResult runStrainJob(const StrainJob& job, const std::atomic<bool>* canc
         r.cells.clear();
     }
     return r;
+}
+
+bool noteFit(EstimateFaults& faults, std::size_t index, const FitStatus& status,
+             const std::function<std::string()>& label) {
+    if (!status.ok()) {
+        faults.failed.add(index, label(), fitFailureText(status.failure));
+        return false;
+    }
+    if (status.conditionNumber > kIllConditioned)
+        faults.illConditioned.add(index, label(), "condition number above " + std::to_string(int(kIllConditioned)));
+    return true;
+}
+
+std::string placeLabel(const char* what, double p1, double p2, bool inLL, const ZoneTriple& zone) {
+    if (inLL) {
+        const Pair ll = TheOperator::llForEasting(p2, p1, zone.zoneLong, zone.zoneLat, zone.lambda0);
+        return cformat("%s at %.4f %.4f", what, ll.first, ll.second);
+    }
+    return cformat("%s at %.6g %.6g", what, p2, p1);
+}
+
+std::vector<AdequateStation> dwGroup(const NearestStations& tree, const std::vector<AdequateStation>& a, double p1,
+                                     double p2, double alpha) {
+    const SearchPoint point{p1, p2, std::nullopt};
+    // A fit needs three stations whose weight is not negligible against the heaviest (the
+    // nearest): one that only stations of negligible weight could determine (a lone station with
+    // far ones about it) rests on digits double precision does not hold, and has no result. The
+    // stations left out are those negligible against the sixth nearest, so that they are also
+    // negligible against the lighter stations that determine the gradient.
+    const std::vector<Neighbour> closest =
+        tree.nearest(std::min<std::size_t>(6, tree.size()), std::numeric_limits<double>::infinity(), point);
+    std::vector<AdequateStation> group;
+    const double reach = kNegligibleWeightRadius * alpha;
+    std::size_t weighty = 0;
+    for (const Neighbour& n : closest) weighty += n.distance <= closest.front().distance + reach * reach;
+    if (weighty < 3) return group;
+    double reference = 0;  // squared distances
+    for (const Neighbour& n : closest) reference = std::max(reference, n.distance);
+    const double radius = std::min(std::sqrt(reference + reach * reach), kZeroWeightRadius * alpha);
+    for (std::size_t i : tree.withinRadius(radius, point)) group.push_back(a[i]);
+    return group;
+}
+
+bool surroundedByStations(const std::vector<AdequateStation>& stations, const std::vector<std::size_t>& near,
+                          double p1, double p2, std::size_t minimum) {
+    std::vector<double> angles;
+    angles.reserve(near.size());
+    for (std::size_t i : near) {
+        const double d1 = stations[i].x1fp().value_or(0) - p1, d2 = stations[i].x2fp().value_or(0) - p2;
+        if (d1 == 0 && d2 == 0) continue;  // a station at the point itself says nothing of around it
+        angles.push_back(std::atan2(d2, d1));
+    }
+    if (near.size() < minimum || angles.size() < 2) return false;
+    std::sort(angles.begin(), angles.end());
+    double largestGap = angles.front() + 2 * std::numbers::pi - angles.back();
+    for (std::size_t k = 1; k < angles.size(); ++k) largestGap = std::max(largestGap, angles[k] - angles[k - 1]);
+    return largestGap < std::numbers::pi;
+}
+
+bool pointSupported(const std::vector<AdequateStation>& stations, double p1, double p2, double alpha, int dimension) {
+    const double r = kSupportRadius * alpha;
+    std::vector<std::size_t> near;
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        const double d1 = stations[i].x1fp().value_or(0) - p1, d2 = stations[i].x2fp().value_or(0) - p2;
+        if (d1 * d1 + d2 * d2 <= r * r) near.push_back(i);
+    }
+    return surroundedByStations(stations, near, p1, p2, minimumStations(dimension));
 }
 
 double gridCellCount(double spacing, const std::vector<AdequateStation>& a) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "document/EstimateTally.h"
 #include "document/Parameters.h"
 #include "engine/TheOperator.h"
 #include "records/AdequateStation.h"
@@ -21,6 +22,8 @@
 #include "records/Strain.h"
 
 namespace ostrel {
+
+class NearestStations;
 
 // The map grid of geographic data at a point (p1, p2, z) of the computation frame, for the
 // engine's correction of the grid's scale variation; nothing for other data.
@@ -75,6 +78,20 @@ struct StrainJob {
     ScaleAndOrigin scaleAndOrigin;
     int threads = 0;             // cell loop threads, 0 one per core
     GridScaleSource gridScale;   // empty for data other than "LL"
+    // Distance weighting gives a result at a cell only where the data surround it
+    // (surroundedByStations).
+    bool dwSupportRule = true;
+    // Estimates are named by their place in longitude and latitude (geographic data in a
+    // horizontal view, through this zone), else in the computation frame's easting and northing.
+    bool placesInLL = false;
+    ZoneTriple zone;
+};
+
+// The estimates of one computation that have no result (a singular or unsolvable fit, or a point
+// the data do not surround), and those whose fit is ill-conditioned (condition number above
+// kIllConditioned).
+struct EstimateFaults {
+    EstimateTally failed, illConditioned;
 };
 
 struct StrainJobResult {
@@ -84,12 +101,39 @@ struct StrainJobResult {
     std::vector<Strain> strains;  // the best fit (one) or the strain at each station
     std::vector<Cell> cells;
     std::string report;           // the calculation report of a best fit
+    EstimateFaults faults;        // the estimates without a result or ill-conditioned
 };
 
 // Runs the computation; `cancel` (may be null) is polled between cells and stations; `progress`
 // (may be empty) receives shares of 95 as the work advances, from the calling thread only.
 StrainJobResult runStrainJob(const StrainJob& job, const std::atomic<bool>* cancel = nullptr,
                              const std::function<void(double)>& progress = {});
+
+// Notes a fit's failure or ill-conditioning as estimate `index` in `faults`; true when the fit has
+// a result. `label` names the estimate and is only called for a fault.
+bool noteFit(EstimateFaults& faults, std::size_t index, const FitStatus& status,
+             const std::function<std::string()>& label);
+// "cell at -122.5000 38.1000": an estimate named by its place (computation-frame p1, p2), in
+// longitude and latitude when `inLL` (through `zone`), else easting and northing.
+std::string placeLabel(const char* what, double p1, double p2, bool inLL, const ZoneTriple& zone);
+
+// The support rule of distance weighting: a point has a result only when it is surrounded
+// (surroundedByStations) by at least 3 (2D) or 4 (3D) stations within kSupportRadius alpha of it.
+inline constexpr double kSupportRadius = 2.0;
+inline constexpr const char* kBeyondTheData = "beyond the data";
+// Whether (p1, p2) lies inside the convex hull of the stations within `radius` of it in the
+// horizontal, with at least `minimum` of them: the directions from the point to those stations
+// leave no gap of 180 degrees or more. A point outside fails, and so does a point on the hull's
+// edge.
+bool surroundedByStations(const std::vector<AdequateStation>& stations, const std::vector<std::size_t>& near,
+                          double p1, double p2, std::size_t minimum);
+bool pointSupported(const std::vector<AdequateStation>& stations, double p1, double p2, double alpha, int dimension);
+// The stations of `a` (indexed by `tree`, without heights) whose distance weight about (p1, p2) is
+// not negligible (kNegligibleWeightRadius), in list order: a distance-weighted fit of them equals
+// the fit of all of `a` to rounding. Empty when fewer than three stations weigh more than exp(-72)
+// of the nearest one.
+std::vector<AdequateStation> dwGroup(const NearestStations& tree, const std::vector<AdequateStation>& a, double p1,
+                                     double p2, double alpha);
 
 // Grids with more candidate cells than this are not made: their cells alone would not fit in memory.
 inline constexpr double kMaxGridCells = 1e9;

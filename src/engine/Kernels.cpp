@@ -137,7 +137,8 @@ void lfit(const DMatrix& x, const DVector& y, const DVector& sig, int ndata, con
 }
 
 bool svdFit(const DVector& y, const DVector& sig, int ndata, DVector& a, int ma, DMatrix& u, DMatrix& v,
-            DVector& w, double& chisq) {
+            DVector& w, double& chisq, bool* converged) {
+    if (converged) *converged = true;
     DMatrix design = doubleMatrix(1, ndata, 1, ma);
     DVector b = dvector(1, ndata);
     if (!design.ok() || !b.ok()) return false;
@@ -150,7 +151,10 @@ bool svdFit(const DVector& y, const DVector& sig, int ndata, DVector& a, int ma,
         }
         b[i] = y[i] / sig[i];
     }
-    if (!svdcmp(u, ndata, ma, w, v)) return false;
+    if (!svdRobust(u, ndata, ma, w, v)) {
+        if (converged) *converged = false;
+        return false;
+    }
     double wmax = 0.0;
     for (int j = 1; j <= ma; ++j)
         if (w[j] > wmax) wmax = w[j];
@@ -169,7 +173,11 @@ bool svdFit(const DVector& y, const DVector& sig, int ndata, DVector& a, int ma,
     return true;
 }
 
-bool svdcmp(DMatrix& a, int m, int n, DVector& w, DMatrix& v) {
+namespace {
+
+// The QR-sweep decomposition; `report` writes the diagnostic of a value that does not converge.
+bool svdcmpSweeps(DMatrix& a, int m, int n, DVector& w, DMatrix& v, bool report, bool& converged) {
+    converged = true;
     DVector rv1 = dvector(1, n);
     if (!rv1.ok()) return false;
     int l = 0;
@@ -314,7 +322,10 @@ bool svdcmp(DMatrix& a, int m, int n, DVector& w, DMatrix& v) {
                 }
                 break;
             }
-            if (its == 30) reportNumericalError("no convergence in 30 svdcmp iterations");
+            if (its == 30) {
+                converged = false;
+                if (report) reportNumericalError("no convergence in 30 svdcmp iterations");
+            }
             // Shift from the bottom 2 × 2 minor.
             double x = w[l];
             nm = k - 1;
@@ -368,6 +379,79 @@ bool svdcmp(DMatrix& a, int m, int n, DVector& w, DMatrix& v) {
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool svdcmp(DMatrix& a, int m, int n, DVector& w, DMatrix& v, bool* converged) {
+    bool done = true;
+    const bool ok = svdcmpSweeps(a, m, n, w, v, true, done);
+    if (converged) *converged = done;
+    return ok;
+}
+
+bool svdJacobi(DMatrix& a, int m, int n, DVector& w, DMatrix& v) {
+    if (m < n) return false;
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= n; ++j)
+            if (!std::isfinite(a[i][j])) return false;
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) v[i][j] = i == j ? 1.0 : 0.0;
+    // Columns p and q are rotated until every pair is orthogonal to working precision; each sweep
+    // lowers the off-orthogonality quadratically once it is small, so a few sweeps suffice.
+    constexpr double eps = 2.220446049250313e-16;
+    for (int sweep = 1; sweep <= 100; ++sweep) {
+        bool rotated = false;
+        for (int p = 1; p < n; ++p) {
+            for (int q = p + 1; q <= n; ++q) {
+                double alpha = 0.0, beta = 0.0, gamma = 0.0;
+                for (int i = 1; i <= m; ++i) {
+                    alpha += a[i][p] * a[i][p];
+                    beta += a[i][q] * a[i][q];
+                    gamma += a[i][p] * a[i][q];
+                }
+                if (gamma == 0.0 || std::fabs(gamma) <= eps * std::sqrt(alpha) * std::sqrt(beta)) continue;
+                rotated = true;
+                const double zeta = (beta - alpha) / (2.0 * gamma);
+                const double t = (zeta >= 0.0 ? 1.0 : -1.0) / (std::fabs(zeta) + hypotSafe(1.0, zeta));
+                const double c = 1.0 / std::sqrt(1.0 + t * t);
+                const double s = c * t;
+                for (int i = 1; i <= m; ++i) {
+                    const double x = a[i][p], y = a[i][q];
+                    a[i][p] = c * x - s * y;
+                    a[i][q] = s * x + c * y;
+                }
+                for (int i = 1; i <= n; ++i) {
+                    const double x = v[i][p], y = v[i][q];
+                    v[i][p] = c * x - s * y;
+                    v[i][q] = s * x + c * y;
+                }
+            }
+        }
+        if (!rotated) {
+            for (int j = 1; j <= n; ++j) {
+                double norm = 0.0;
+                for (int i = 1; i <= m; ++i) norm = hypotSafe(norm, a[i][j]);
+                w[j] = norm;
+                for (int i = 1; i <= m; ++i) a[i][j] = norm != 0.0 ? a[i][j] / norm : 0.0;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool svdRobust(DMatrix& a, int m, int n, DVector& w, DMatrix& v) {
+    DMatrix copy = doubleMatrix(1, m, 1, n);
+    if (!copy.ok()) return false;
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= n; ++j) copy[i][j] = a[i][j];
+    bool converged = true;
+    if (!svdcmpSweeps(a, m, n, w, v, false, converged)) return false;
+    if (converged) return true;
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= n; ++j) a[i][j] = copy[i][j];
+    return svdJacobi(a, m, n, w, v);
 }
 
 bool svdBackSub(const DMatrix& u, const DVector& w, const DMatrix& v, int m, int n, const DVector& b,

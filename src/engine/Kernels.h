@@ -137,15 +137,28 @@ void lfit(const DMatrix& x, const DVector& y, const DVector& sig, int ndata, con
 
 // Unweighted general linear least squares by singular value decomposition. On entry u holds the
 // design matrix (ndata × ma); on return u, w and v hold the decomposition of the error-scaled
-// design matrix, with singular values below 2.2e-12 of the largest set to 0. Returns false only
-// when its work storage could not be allocated.
+// design matrix, with singular values below 2.2e-12 of the largest set to 0. The decomposition is
+// `svdRobust`'s. Returns false when its work storage could not be allocated or when the
+// decomposition did not converge (`*converged` then tells which, when given).
 bool svdFit(const DVector& y, const DVector& sig, int ndata, DVector& a, int ma, DMatrix& u, DMatrix& v,
-            DVector& w, double& chisq);
+            DVector& w, double& chisq, bool* converged = nullptr);
 
 // Singular value decomposition a = U·diag(w)·Vᵀ (m × n, Golub and Reinsch, Numer. Math. 14, 403-420,
-// 1970); U replaces a. The singular values are not sorted. Returns false only when its work storage
-// could not be allocated.
-bool svdcmp(DMatrix& a, int m, int n, DVector& w, DMatrix& v);
+// 1970); U replaces a. The singular values are not sorted. When a value does not converge in 30
+// QR sweeps the routine writes its diagnostic and goes on with what it has. Returns false only
+// when its work storage could not be allocated; `*converged`, when given, tells whether every
+// value converged.
+bool svdcmp(DMatrix& a, int m, int n, DVector& w, DMatrix& v, bool* converged = nullptr);
+
+// The same decomposition (m >= n) by one-sided Jacobi rotations (Hestenes 1958; Demmel and Veselić,
+// SIAM J. Matrix Anal. Appl. 13, 1204-1245, 1992): slower than the QR sweeps but it converges on
+// every finite matrix and gives small singular values to high relative accuracy. Returns false
+// when its work storage could not be allocated, when m < n, or when the matrix holds a non-number.
+bool svdJacobi(DMatrix& a, int m, int n, DVector& w, DMatrix& v);
+
+// The QR sweeps, quietly; where they do not converge, the one-sided Jacobi decomposition of the
+// original matrix instead. Returns false when neither gives a decomposition.
+bool svdRobust(DMatrix& a, int m, int n, DVector& w, DMatrix& v);
 
 // Solves a·x = b from its decomposition, zero singular values counting as absent.
 bool svdBackSub(const DMatrix& u, const DVector& w, const DMatrix& v, int m, int n, const DVector& b,

@@ -57,6 +57,13 @@ std::vector<Neighbour> nearestByScan(const std::vector<AdequateStation>& station
 // kZeroWeightRadius * alpha therefore carry weight 0 whatever the rounding of D^2.
 inline constexpr double kZeroWeightRadius = 38.7;
 
+// A station at distance D from the point carries weight exp(-D^2 / (2 alpha^2)); with D0 the
+// distance of a station, every station beyond sqrt(D0^2 + (12 alpha)^2) weighs less than
+// exp(-72), about 5e-32, of that station's weight. Even scaled by a distance 40 times larger and an
+// error a million times smaller, its share of the weighted sums stays below 1e-16: leaving it out
+// changes the fit by less than the rounding of the sums.
+inline constexpr double kNegligibleWeightRadius = 12.0;
+
 class NearestStations {
 public:
     // Indexes (x1fp, x2fp) of the stations, with x3fp too when `withHeight`. A station lacking one

@@ -18,6 +18,15 @@ Axis directionToReference(double trend, double plunge, const Axis& axis) {
 
 }  // namespace
 
+std::pair<Axis, double> TheOperator::rotationToReference(double trend, double plunge, double rotation,
+                                                         const Axis& axis) {
+    const Vector3 along = toNED(dirCosOfLineWithTrend(trend, plunge), axis);
+    const Axis line = lineFromDirCos(along);
+    const Vector3 reported = dirCosOfLineWithTrend(line[0], line[1]);
+    const double dot = along[0] * reported[0] + along[1] * reported[1] + along[2] * reported[2];
+    return {line, dot < 0 ? -rotation : rotation};
+}
+
 ReferenceReport TheOperator::reportToReference(const ReportData& data, const ComputationParameters& parameters) {
     double strike = 90.0, dip = 0.0;
     if (parameters.altSlice) {
@@ -54,9 +63,10 @@ ReferenceReport TheOperator::reportToReference(const ReportData& data, const Com
         *trendErrs[k] = std::fabs(perturbed[0] - line[0]);
         *plungeErrs[k] = std::fabs(perturbed[1] - line[1]);
     }
-    const Axis rot = directionToReference(data.rotationAxis[0], data.rotationAxis[1], axis);
+    const auto [rot, sign] = rotationToReference(data.rotationAxis[0], data.rotationAxis[1], 1.0, axis);
     o.rotAxisT = rot[0];
     o.rotAxisP = rot[1];
+    out.rotationSign = sign;
     return out;
 }
 
@@ -158,7 +168,7 @@ std::string calculationReportText(const std::string& date, int dimension, std::s
     r += cformat("\t%e ± %e\n\n", s.dilation, s.dilationErr);
     r += "Infinitesimal rotation axis (clockwise +ve): \n";
     r += cformat("\tTrend = %.2f%s;  Plunge = %.2f%s;  Magnitude = %e ± %e\n\n", o.rotAxisT, kDegree, o.rotAxisP,
-                 kDegree, s.rotation, s.rotationErr);
+                 kDegree, s.rotation * ref.rotationSign, s.rotationErr);
     r += std::string(88, '=') + "\n\n\n";
     return r;
 }

@@ -3,6 +3,7 @@
 
 #include <limits>
 #include <climits>
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <optional>
@@ -115,6 +116,17 @@ void restoreRigidRotation(DMatrix& L, DVector& a, int d, const GridScale& grid, 
 
 }  // namespace
 
+const char* fitFailureText(FitFailure failure) {
+    switch (failure) {
+    case FitFailure::none: return "no failure";
+    case FitFailure::tooFewStations: return "too few stations";
+    case FitFailure::singular: return "singular fit";
+    case FitFailure::notConverged: return "decomposition not converged";
+    case FitFailure::notFinite: return "numbers out of range";
+    }
+    return "unknown failure";
+}
+
 TheOperator::TheOperator() : dateSource_(localDateText) {}
 
 TheOperator::TheOperator(DateSource dateSource) : dateSource_(std::move(dateSource)) {
@@ -123,29 +135,35 @@ TheOperator::TheOperator(DateSource dateSource) : dateSource_(std::move(dateSour
 
 Strain TheOperator::strainForStations(const std::vector<Station>& stations, const ComputationParameters& parameters,
                                       bool weighted, double alpha, Pair point, int dimension, double datum,
-                                      double minError, bool writeReport, std::string* report) const {
+                                      double minError, bool writeReport, std::string* report,
+                                      FitStatus* status) const {
+    FitStatus local;
     return fitStations(stations, parameters, weighted, alpha, point, dimension, datum, minError, writeReport, report,
-                       nullptr);
+                       nullptr, status ? *status : local);
 }
 
 Strain TheOperator::strainForStations(const std::vector<AdequateStation>& stations,
                                       const ComputationParameters& parameters, bool weighted, double alpha,
                                       Pair point, int dimension, double datum, double minError, bool writeReport,
-                                      std::string* report, const GridScale* grid) const {
+                                      std::string* report, const GridScale* grid, FitStatus* status) const {
+    FitStatus local;
     return fitStations(stations, parameters, weighted, alpha, point, dimension, datum, minError, writeReport, report,
-                       grid);
+                       grid, status ? *status : local);
 }
 
 template <class S>
 Strain TheOperator::fitStations(const std::vector<S>& stations, const ComputationParameters& parameters,
                                 bool weighted, double alpha, Pair point, int dimension, double datum,
-                                double minError, bool writeReport, std::string* report, const GridScale* grid) const {
+                                double minError, bool writeReport, std::string* report, const GridScale* grid,
+                                FitStatus& status) const {
     Strain strain;
+    status = FitStatus{FitFailure::tooFewStations, 0};
     if (dimension != 2 && dimension != 3) return strain;
     const int d = dimension;
     if (stations.size() < static_cast<std::size_t>(d + 1)) return strain;
     // One row per displacement component must stay countable in an int.
     if (stations.size() > static_cast<std::size_t>(INT_MAX / 3)) return strain;
+    status.failure = FitFailure::notFinite;  // until the fit succeeds; also stands for no memory
 
     const int N = static_cast<int>(stations.size());
     const int n = N * d;
@@ -217,35 +235,77 @@ Strain TheOperator::fitStations(const std::vector<S>& stations, const Computatio
         if (grid && d == 2) rigid = removeRigidRotation(stations, d, y, sig, w);
     }
 
-    double chisq = 0.0;
-    bool solved = true;
-    if (weighted) {
-        int error = 0;
-        lfit(X, y, sig, n, w, a, m, covar, chisq, error);
-        if (error) {
-            solved = false;
-            chisq = 0.0;
+    // Weighting a row by w is dividing its error by √w; a row of weight 0 then drops out.
+    for (int r = 1; r <= n; ++r) {
+        if (!weighted) break;
+        sig[r] = w[r] > 0.0 ? sig[r] / std::sqrt(w[r]) : HUGE_VAL;
+    }
+    // Columns scaled: each translation to unit length, the gradient's all by the length of the
+    // longest of them. The decomposition then sees no units (metres of position against unitless
+    // translations), and its condition number compares how well the data determine the gradient
+    // along each direction: a network 130 km wide and 300 m deep determines the gradient along the
+    // height several hundred times less well, and says so. The answer is the same least-squares
+    // solution.
+    DVector colScale = dvector(1, m);
+    if (!colScale.ok()) return strain;
+    double gradientScale = 0.0;
+    for (int j = 1; j <= m; ++j) {
+        double sum = 0.0;
+        for (int r = 1; r <= n; ++r) {
+            const double x = X[r][j] / sig[r];
+            sum += x * x;
         }
-    } else {
+        colScale[j] = std::sqrt(sum);
+        if (!std::isfinite(colScale[j])) return strain;
+        if (colScale[j] == 0.0) {
+            status.failure = FitFailure::singular;
+            return strain;
+        }
+        if (j > d) gradientScale = std::max(gradientScale, colScale[j]);
+    }
+    for (int j = 1; j <= m; ++j) {
+        if (j > d) colScale[j] = gradientScale;
+        for (int r = 1; r <= n; ++r) X[r][j] /= colScale[j];
+    }
+
+    double chisq = 0.0;
+    {
         DMatrix v = doubleMatrix(1, m, 1, m);
         DVector singular = dvector(1, m);
         if (!v.ok() || !singular.ok()) return strain;
-        if (!svdFit(y, sig, n, a, m, X, v, singular, chisq) || !svdCovariance(v, m, singular, covar))
+        bool converged = true;
+        if (!svdFit(y, sig, n, a, m, X, v, singular, chisq, &converged)) {
+            if (!converged) status.failure = FitFailure::notConverged;
             return strain;
-        double largest = 0.0, smallest = std::numeric_limits<double>::infinity();
-        for (int k = 1; k <= m; ++k) {
-            largest = std::max(largest, singular[k]);
-            smallest = std::min(smallest, singular[k]);
         }
-        if (smallest > 0.0) strain.condition = largest / smallest;
+        double largest = 0.0, smallest = HUGE_VAL;
+        for (int j = 1; j <= m; ++j) {
+            largest = std::max(largest, singular[j]);
+            smallest = std::min(smallest, singular[j]);
+        }
+        // A singular value set to 0 is a direction of the unknowns the stations do not determine.
+        if (!(smallest > 0.0)) {
+            status.failure = FitFailure::singular;
+            return strain;
+        }
+        status.conditionNumber = largest / smallest;
+        if (!svdCovariance(v, m, singular, covar)) return strain;
+        for (int j = 1; j <= m; ++j) {
+            a[j] /= colScale[j];
+            for (int k = 1; k <= m; ++k) covar[j][k] /= colScale[j] * colScale[k];
+        }
     }
+    for (int j = 1; j <= m; ++j)
+        if (!std::isfinite(a[j]) || !std::isfinite(covar[j][j])) return strain;
+    if (!std::isfinite(chisq)) return strain;
+    strain.condition = status.conditionNumber;
     strain.stationsUsed = N;
-    if (solved) strain.chiSquare = chisq;
+    strain.chiSquare = chisq;
 
     ReportData data;
     double maxShOrErr = 0.0;
     const bool wantReport = writeReport && report != nullptr;
-    if (solved) {
+    {
         const double level = parameters.errorKind == "1s" ? 1.0 : 2.0;
         for (int k = 1; k <= m; ++k) sigmaA[k] = std::sqrt(covar[k][k]) * level;
         // Back to the origin: ti = tci - Σj Lij x̄j, whose variance is vᵀ·C·v with v = 1 at tci and
@@ -280,9 +340,11 @@ Strain TheOperator::fitStations(const std::vector<S>& stations, const Computatio
             }
         }
         maxShOrErr = engine_internal::deriveStrain(L, SL, d, deformedFrame, strain, wantReport ? &data : nullptr);
-    } else {
-        data.rotationAxis = {strain.rotAxisT, strain.rotAxisP};
     }
+
+    for (double Strain::*field : Strain::kArchivedFields)
+        if (!std::isfinite(strain.*field)) return Strain{};
+    status.failure = FitFailure::none;
 
     if (wantReport) {
         *report = engine_internal::calculationReportText(

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ComputationParameters.h"
@@ -84,6 +86,40 @@ struct ReferenceReport {
     Tensor9 strainTensor{};
     // Only the principal directions, the rotation axis and the direction errors are set.
     Strain orientation;
+    // +1 or -1: the rotation about the carried axis. The axis is reported as a line pointing down
+    // (or horizontal); when carrying it turned it round, the same physical rotation about it has
+    // the opposite sign.
+    double rotationSign = 1;
+};
+
+// Why a strain fit has no result. A failed fit returns a record left at its defaults, which must
+// not be read as a result (it reads as zero strain).
+enum class FitFailure {
+    none,
+    tooFewStations,  // fewer than 3 (2D) or 4 (3D) stations, or weights that leave too few
+    singular,        // the stations do not determine the gradient (collinear, coplanar, all weights 0)
+    notConverged,    // the singular value decomposition did not converge
+    notFinite,       // the numbers of the fit overflowed or were not numbers
+};
+
+// "singular fit" and the like: the short reason named in messages.
+const char* fitFailureText(FitFailure failure);
+
+// Beyond this condition number of the scaled design (see FitStatus) a fit is ill-conditioned: some
+// combination of the unknowns is determined more than a thousand times less well than the best
+// determined one, so its errors are large in that direction and any misfit of the data (a
+// projection approximation, a rounded position) is magnified as much there.
+inline constexpr double kIllConditioned = 1e3;
+
+// The outcome of one fit besides its strain.
+struct FitStatus {
+    FitFailure failure = FitFailure::none;
+    // Largest over smallest singular value of the design scaled by the errors and weights, each
+    // translation column scaled to unit length and the gradient columns by one common length (so
+    // that the units of the coordinates do not count, but the shape of the network does); 0 when
+    // the fit did not get that far.
+    double conditionNumber = 0;
+    bool ok() const { return failure == FitFailure::none; }
 };
 
 class TheOperator {
@@ -104,21 +140,25 @@ public:
     // `stations` (their x1fp, x2fp, x3fp, u1..u3, u1Err..u3Err; absent values read as 0) and derives
     // the strain quantities. `dimension` is 2 or 3; with fewer than 3 (2D) or 4 (3D) stations, or
     // another dimension, the record keeps its defaults. When `weighted`, each station is weighted
-    // by exp(-D²/(2 alpha²)) with D its distance from (point, datum) and the normal equations are
-    // solved; otherwise the fit is unweighted and solved by SVD. Errors that are zero or negative
-    // become `minError`. When `writeReport` is true and `report` is given, the calculation report
-    // is stored in `*report` (it is left untouched otherwise). The location x1, x2, x3 of the
-    // result is left at 0 for the caller to set. Safe to call from several threads at once.
+    // by exp(-D²/(2 alpha²)) with D its distance from (point, datum). Both fits are solved by one
+    // SVD of the design scaled by the errors (and the square roots of the weights), its columns
+    // scaled to unit length. Errors that are zero or negative become `minError`. A fit whose
+    // design is rank-deficient, whose decomposition does not converge or whose numbers are not
+    // finite has no result: the record keeps its defaults and `*status` (when given) says why.
+    // When `writeReport` is true and `report` is given, the calculation report is stored in
+    // `*report` (it is left untouched otherwise). The location x1, x2, x3 of the result is left at
+    // 0 for the caller to set. Safe to call from several threads at once.
     Strain strainForStations(const std::vector<Station>& stations, const ComputationParameters& parameters,
                              bool weighted, double alpha, Pair point, int dimension, double datum,
-                             double minError, bool writeReport, std::string* report = nullptr) const;
+                             double minError, bool writeReport, std::string* report = nullptr,
+                             FitStatus* status = nullptr) const;
     // The same fit of the adequate copies of stations. With `grid`, the displacements are grid
     // displacements of geographic stations and the gradient is corrected for the grid's scale
     // variation at `grid->location` (see GridScale).
     Strain strainForStations(const std::vector<AdequateStation>& stations, const ComputationParameters& parameters,
                              bool weighted, double alpha, Pair point, int dimension, double datum,
                              double minError, bool writeReport, std::string* report = nullptr,
-                             const GridScale* grid = nullptr) const;
+                             const GridScale* grid = nullptr, FitStatus* status = nullptr) const;
 
     // Principal extensions of the symmetric d × d strain tensor (destroyed): row k of `results`
     // (1-based) holds, for the k-th eigenvalue in descending order, the extension, its trend and,
@@ -141,6 +181,11 @@ public:
     static Vector3 toReference(const Vector3& v, const Axis& axis);         // Aᵀ·v
     static Vector3 toNED(const Vector3& v, const Axis& axis);  // Aᵀ·v reordered as (2nd, 1st, -3rd)
     static Tensor9 tensorToReference(const Tensor9& t, const Axis& axis);  // Aᵀ·T·A
+    // A rotation `rotation` about the axis (trend, plunge) of the frame of `axis`, carried to the
+    // stations' axes as the line of its axis there and the rotation about that line (right-hand
+    // rule along the line's direction): the same physical rotation whichever frame it came from.
+    static std::pair<Axis, double> rotationToReference(double trend, double plunge, double rotation,
+                                                       const Axis& axis);
 
     // Geographic and UTM conversion on the WGS 84 ellipsoid: transverse Mercator by the series of
     // Snyder, "Map Projections: A Working Manual", USGS Professional Paper 1395 (1987), eqs. 8-9 to
@@ -154,7 +199,18 @@ public:
     static Pair llForEasting(double easting, double northing, int zoneLong, int zoneLat, double lambda0);
     // The zone of the centre of the stations' geographic bounding box, in the initial ("i") or
     // final ("f") positions; stations lacking a coordinate do not count.
+    // Longitudes count the short way round: a network across the antimeridian is centred on it.
     static ZoneTriple avUtmZoneOfStations(const std::vector<Station>& stations, const char* frame);
+    // The centre of the smallest arc of longitude that holds every one of `longitudes` (degrees, in
+    // [-180, 180)), or nothing for none.
+    static std::optional<double> centralLongitude(std::vector<double> longitudes);
+    // Beyond this angular distance from the central meridian (degrees, about 1670 km) the
+    // transverse Mercator projection stretches distances by more than 3.5% and its series lose
+    // their accuracy: one zone cannot hold such a network.
+    static constexpr double kWidestFromCentralMeridian = 15.0;
+    // Why geographic stations cannot be projected into the one zone avUtmZoneOfStations gives, or
+    // nothing when they can.
+    static std::optional<std::string> tooWideForOneZone(const std::vector<Station>& stations, const char* frame);
     // The zone triple of a document's signed UTM zone (negative in the southern hemisphere), as the
     // station writer, the polygon reader and the KML writer build it.
     static ZoneTriple zoneForSignedUtmZone(int utmZone);
@@ -163,7 +219,7 @@ private:
     template <class S>
     Strain fitStations(const std::vector<S>& stations, const ComputationParameters& parameters, bool weighted,
                        double alpha, Pair point, int dimension, double datum, double minError, bool writeReport,
-                       std::string* report, const GridScale* grid) const;
+                       std::string* report, const GridScale* grid, FitStatus& status) const;
     DateSource dateSource_;
 };
 

@@ -3,7 +3,12 @@
 // double precision from e^2 once and written out, so that results do not depend on the compiler's
 // evaluation order.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 #include <string_view>
 
 #include "TheOperator.h"
@@ -109,7 +114,9 @@ Pair TheOperator::utmForLongitude(double longitude, double latitude, int /*zoneL
     const double sinPhi = std::sin(phi), cosPhi = std::cos(phi), tanPhi = std::tan(phi);
     const double T = tanPhi * tanPhi;
     const double C = kEp2 * cosPhi * cosPhi;
-    const double A = (lambda - lambda0) * cosPhi;
+    // The longitude difference is taken the short way round, so that a network across the
+    // antimeridian projects as one piece.
+    const double A = std::remainder(lambda - lambda0, 2 * pai) * cosPhi;
     const double N = kA / std::sqrt(1 - kE2 * sinPhi * sinPhi);
     const double M = kA * (0.9983242984531728 * phi - 0.0025146070599518957 * std::sin(2 * phi) +
                            2.639046593146935e-6 * std::sin(4 * phi) -
@@ -167,12 +174,69 @@ ZoneTriple TheOperator::avUtmZoneOfStations(const std::vector<Station>& stations
         if (!lo || *v < *lo) lo = *v;
         if (!hi || *v > *hi) hi = *v;
     };
+    std::vector<double> longitudes;
     for (const Station& s : stations) {
-        widen(min1, max1, initial ? s.x1i() : s.x1f());
+        const std::optional<double> longitude = initial ? s.x1i() : s.x1f();
+        widen(min1, max1, longitude);
         widen(min2, max2, initial ? s.x2i() : s.x2f());
+        if (longitude && std::isfinite(*longitude)) longitudes.push_back(*longitude);
     }
     if (!min1 || !max1 || !min2 || !max2) return zoneForLongitude(0, 0);
-    return zoneForLongitude((*min1 + *max1) / 2, (*min2 + *max2) / 2);
+    return zoneForLongitude(centralLongitude(longitudes).value_or((*min1 + *max1) / 2), (*min2 + *max2) / 2);
+}
+
+std::optional<double> TheOperator::centralLongitude(std::vector<double> longitudes) {
+    if (longitudes.empty()) return std::nullopt;
+    // Longitudes on the circle, in [-180, 180); the widest gap between neighbours is where the
+    // network is not, and the centre of the rest is the centre of the network.
+    for (double& l : longitudes) {
+        l = std::remainder(l, 360.0);
+        if (l >= 180.0) l -= 360.0;
+    }
+    std::sort(longitudes.begin(), longitudes.end());
+    double widestGap = longitudes.front() + 360.0 - longitudes.back();
+    double west = longitudes.front(), east = longitudes.back();
+    for (std::size_t k = 1; k < longitudes.size(); ++k) {
+        if (longitudes[k] - longitudes[k - 1] > widestGap) {
+            widestGap = longitudes[k] - longitudes[k - 1];
+            west = longitudes[k];
+            east = longitudes[k - 1] + 360.0;
+        }
+    }
+    // Without a crossing this is the centre of the plain bounding box, as it always was.
+    double centre = (west + east) / 2;
+    if (centre >= 180.0) centre -= 360.0;
+    return centre;
+}
+
+std::optional<std::string> TheOperator::tooWideForOneZone(const std::vector<Station>& stations,
+                                                          const char* frame) {
+    const bool initial = std::string_view(frame) != "f";
+    const ZoneTriple zone = avUtmZoneOfStations(stations, frame);
+    double farthest = 0;
+    const Station* where = nullptr;
+    for (const Station& s : stations) {
+        const std::optional<double> lon = initial ? s.x1i() : s.x1f(), lat = initial ? s.x2i() : s.x2f();
+        if (!lon || !lat || !std::isfinite(*lon) || !std::isfinite(*lat)) continue;
+        // Angular distance from the central meridian: sin b = cos(latitude) sin(longitude difference).
+        const double b = std::asin(std::min(1.0, std::fabs(std::cos(*lat * pai / 180.0) *
+                                                           std::sin(std::remainder(*lon * pai / 180.0 - zone.lambda0,
+                                                                                   2 * pai))))) *
+                         180.0 / pai;
+        if (b > farthest) {
+            farthest = b;
+            where = &s;
+        }
+    }
+    if (farthest <= kWidestFromCentralMeridian) return std::nullopt;
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "the stations are too wide apart for one UTM zone: station \"%s\" lies %.0f km from the central "
+                  "meridian of zone %d (at most %.0f km, where the projection stretches distances by 3.5%%, "
+                  "are taken); compute strain for smaller regions",
+                  where->stationName().c_str(), farthest * pai / 180.0 * 6371.0, zone.zoneLong,
+                  kWidestFromCentralMeridian * pai / 180.0 * 6371.0);
+    return std::string(text);
 }
 
 ZoneTriple TheOperator::zoneForSignedUtmZone(int utmZone) {

@@ -23,8 +23,8 @@ struct Strain {
     double rotAxisT = 0, rotAxisP = 0;
 
     // The fit behind the result (not archived): the stations it used, its chi-square and the
-    // condition number of its weighted design matrix (largest over smallest singular value;
-    // absent for distance-weighted fits, which are solved by elimination).
+    // condition number of its design matrix, weighted and with its columns scaled so that the
+    // coordinates' units do not count (largest over smallest singular value).
     int stationsUsed = 0;
     std::optional<double> chiSquare, condition;
 

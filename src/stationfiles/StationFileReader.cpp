@@ -1,6 +1,10 @@
 #include "StationFileReader.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <unordered_map>
 
 #include "StationFormats.h"
 #include "StationText.h"
@@ -16,6 +20,67 @@ StationsReadResult refuse(int line, std::string what) {
     r.errorLine = line;
     r.reason = line > 0 ? "line " + std::to_string(line) + ": " + what : std::move(what);
     return r;
+}
+
+bool isAbsentWord(std::string_view text) {
+    std::string lower;
+    for (char c : text) lower += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (!lower.empty() && (lower[0] == '+' || lower[0] == '-')) lower.erase(0, 1);
+    return lower == "nan" || lower == "inf" || lower == "infinity";
+}
+
+// Why a station line does not fit its format, or nothing. Every field must be a number, empty
+// (an absent value, written as two separators in a row), "nan" or "inf"; the line must hold at
+// least the format's number of fields and nothing but empty fields beyond them; and positions must
+// be plausible for the coordinates format. A line that does not fit would otherwise be read
+// shifted (a missing column moves the rest, an extra column or a decimal comma does too) or as
+// other quantities (velocities as heights, an error as a displacement).
+std::optional<std::string> stationLineFault(std::string_view line, const StationFormat& format,
+                                            const std::string& coordinatesFormat) {
+    const std::size_t expected = 1 + format.fileFields.size();
+    auto shape = [&](std::size_t count, const char* hint) {
+        std::string list = "name";
+        for (std::string_view c : format.fileColumns) list += ", " + std::string(c);
+        return std::to_string(count) + " field" + (count == 1 ? "" : "s") + " where a " + std::string(format.name) +
+               " station has " + std::to_string(expected) + " (" + list + "); " + hint;
+    };
+    FieldCursor cursor(line);
+    std::size_t count = 0, lastFilled = 0;
+    std::optional<std::string> fault;
+    while (const auto field = cursor.next()) {
+        ++count;
+        if (!field->empty()) lastFilled = count;
+        if (fault || count > expected || field->empty()) continue;
+        if (count == 1) continue;  // the name
+        const std::string_view text = *field;
+        const std::string_view column = format.fileColumns[count - 2];
+        const std::string where = " (field " + std::to_string(count) + ", " + std::string(column) + ")";
+        if (isAbsentWord(text)) continue;
+        const std::optional<double> v = leadingNumber(text);
+        if (leadingNumberLength(text) != text.size() || !v) {
+            fault = quoteForMessage(text) + where + " is not a number within the range of double";
+            continue;
+        }
+        const bool first = column == "x1i" || column == "x1f", second = column == "x2i" || column == "x2f";
+        if (coordinatesFormat == "LL" && second && std::fabs(*v) > 90)
+            fault = "latitude " + quoteForMessage(text) + where +
+                    " is outside -90..90; are longitude and latitude swapped, or the file not in degrees?";
+        if (coordinatesFormat == "LL" && first && std::fabs(*v) > 360)
+            fault = "longitude " + quoteForMessage(text) + where + " is outside -360..360; is the file in degrees?";
+        // Eastings of a zone run from about 160 km to 840 km at the equator; a network may reach
+        // into the next zones, but no UTM easting is negative or beyond 2000 km. Northings run
+        // from 0 at the equator (north) or 10000 km (south, false northing).
+        if (coordinatesFormat == "UTM" && first && (*v < 0 || *v > 2e6))
+            fault = "easting " + quoteForMessage(text) + where +
+                    " is outside 0..2000000 m, beyond any UTM zone; are these longitudes, or another zone's?";
+        if (coordinatesFormat == "UTM" && second && (*v < 0 || *v > 1e7))
+            fault = "northing " + quoteForMessage(text) + where + " is outside 0..10000000 m, beyond any UTM zone";
+    }
+    if (lastFilled > expected)
+        return shape(lastFilled,
+                     "does the header name the right format and dimension, or does a decimal comma split a number?");
+    if (count < expected) return shape(count, "write an absent value as an empty field (two separators in a row)");
+    return fault;
 }
 
 }  // namespace
@@ -48,12 +113,33 @@ StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStati
     StationsReadResult result;
     result.stationsFormat = *StationFormats::numberForKeyword(keyword, dimension);
     result.newDimension = dimension;
-    if (const auto coordinates = header.next()) {
-        if (*coordinates == "LL" || *coordinates == "UTM") result.newCoordinatesFormat = *coordinates;
+    // A coordinates word read as something else would scale the strain by 10^5 (degrees taken for
+    // metres) or put the stations in another zone: only the exact words are taken.
+    const auto coordinates = header.next();
+    if (coordinates && !coordinates->empty()) {
+        if (*coordinates != "LL" && *coordinates != "UTM")
+            return refuse(1, "unknown coordinates word " + quoteForMessage(*coordinates) +
+                                 " (expected LL for longitude and latitude, UTM followed by its zone, or nothing "
+                                 "for plain coordinates; case matters)");
+        result.newCoordinatesFormat = *coordinates;
     }
-    if (const auto zoneField = header.next()) {
-        const long long zone = leadingInt(*zoneField);
-        if (zone != 0 && zone >= -60 && zone <= 60) result.newUtmZone = static_cast<int>(zone);
+    const auto zoneField = header.next();
+    const std::string_view zoneText = zoneField ? *zoneField : std::string_view();
+    const std::size_t sign = !zoneText.empty() && (zoneText[0] == '-' || zoneText[0] == '+') ? 1 : 0;
+    const bool digits = zoneText.size() > sign && zoneText.size() <= sign + 2 &&
+                        zoneText.find_first_not_of("0123456789", sign) == std::string_view::npos;
+    const int zone = digits ? leadingInt(zoneText) : 0;
+    // Geographic data choose their zone from the stations; a zone written after LL is kept as the
+    // file's own when it is one.
+    if (result.newCoordinatesFormat == "LL" && zone != 0 && zone >= -60 && zone <= 60) result.newUtmZone = zone;
+    if (result.newCoordinatesFormat == "UTM") {
+        if (zoneText.empty())
+            return refuse(1, "UTM coordinates need their zone after the word UTM: 1 to 60, negative in the "
+                             "southern hemisphere (for example UTM 10 or UTM -19)");
+        if (zone == 0 || zone < -60 || zone > 60)
+            return refuse(1, "the UTM zone must be 1 to 60, negative in the southern hemisphere, not " +
+                                 quoteForMessage(zoneText));
+        result.newUtmZone = zone;
     }
 
     const StationFormat& format = *StationFormats::format(result.stationsFormat);
@@ -68,6 +154,10 @@ StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStati
     result.readStations.reserve(lines);
     int lineNumber = 1;
     std::size_t start = firstBreak + 1;
+    std::unordered_map<std::string, int> firstLineOfName;
+    std::map<int, std::string> duplicates;  // by the line of the repeat, for a stable message
+    std::size_t outsideZone = 0;
+    int firstOutsideZone = 0;
     for (;;) {
         ++lineNumber;
         const std::size_t end = all.find('\n', start);
@@ -77,19 +167,44 @@ StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStati
                 return refuse(lineNumber, "more than " + std::to_string(maxStations) +
                                               " stations; the reader takes no more");
             }
+            if (auto fault = stationLineFault(line, format, result.newCoordinatesFormat)) return refuse(lineNumber, *fault);
             FieldCursor fields(line);
             Station& station = result.readStations.emplace_back();
             station.setStationName(std::string(*fields.next()));
             for (Station::Number Station::*field : format.fileFields) {
                 const auto text = fields.next();
                 if (!text) break;
-                // Only a text that begins with a number sets the field; "nan", "inf", words and
-                // empty fields leave it absent.
+                // Empty fields, "nan" and "inf" leave the value absent.
                 if (const auto value = leadingNumber(*text)) station.*field = value;
             }
+            if (result.newCoordinatesFormat == "UTM" && station.x1i() && (*station.x1i() < 1e5 || *station.x1i() > 9e5)) {
+                if (outsideZone++ == 0) firstOutsideZone = lineNumber;
+            }
+            const auto [first, isNew] = firstLineOfName.emplace(station.stationName(), lineNumber);
+            if (!isNew)
+                duplicates.emplace(lineNumber, quoteForMessage(station.stationName()) + " (lines " +
+                                                   std::to_string(first->second) + " and " +
+                                                   std::to_string(lineNumber) + ")");
         }
         if (end == std::string_view::npos) break;
         start = end + 1;
+    }
+    if (outsideZone > 0)
+        result.warnings.push_back(std::to_string(outsideZone) + " station" + (outsideZone > 1 ? "s have" : " has") +
+                                  " an easting outside 100..900 km, beyond the zone's own range (first on line " +
+                                  std::to_string(firstOutsideZone) + "); is the zone right?");
+    if (!duplicates.empty()) {
+        std::string text = std::to_string(duplicates.size()) + " station name" + (duplicates.size() > 1 ? "s" : "") +
+                           " used more than once: ";
+        std::size_t shown = 0;
+        for (const auto& [lineNo, what] : duplicates) {
+            if (shown == 5) {
+                text += ", ...";
+                break;
+            }
+            text += (shown++ ? ", " : "") + what;
+        }
+        result.warnings.push_back(text + "; selecting or deactivating by name reaches all of them");
     }
     result.okayToRead = true;
     return result;

@@ -80,9 +80,10 @@ std::string normaliseSeparators(std::string_view text) {
             out += '\n';
             i += (i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
         } else if (c == ' ') {
-            std::size_t run = 0;
-            while (i < n && text[i] == ' ') ++i, ++run;
-            out.append((run + 4) / 5, '\t');
+            const bool lineStart = out.empty() || out.back() == '\n';
+            while (i < n && text[i] == ' ') ++i;
+            // Spaces align columns: any run of them is one separator, and none before the first field.
+            if (!lineStart) out += '\t';
         } else if (c == ',') {
             out += '\t';
             ++i;

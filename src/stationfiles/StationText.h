@@ -22,11 +22,10 @@ std::optional<TextFault> checkText(std::string_view bytes);
 // The bytes without a leading UTF-8 byte-order mark.
 std::string_view withoutByteOrderMark(std::string_view bytes);
 
-// Makes every line end a "\n" and every field separator a tab. The result is that of these
-// replacements made one after the other over the whole text, each replacing every occurrence:
-// "\r\n", "\r" by "\n"; five, four, three, two spaces by a tab; ", " and "," by a tab; a space by
-// a tab. It is computed in one linear pass: a run of n spaces becomes ceil(n / 5) tabs, a comma a
-// tab, and a comma followed by exactly one space a single tab.
+// Makes every line end a "\n" and every field separator a tab: "\r\n" and "\r" become "\n"; a run
+// of spaces becomes one tab (spaces that align columns never make an empty field) and spaces at the
+// start of a line vanish; "," and a comma followed by exactly one space become one tab. Empty
+// fields are written with tabs or commas.
 std::string normaliseSeparators(std::string_view text);
 
 // Walks the tab-separated fields of one line, empty fields included.

@@ -104,8 +104,9 @@ TEST(CliCompute, CellsLimitedByAnOutlineReachResultsAndDocument) {
 TEST(CliCompute, GeographicDataUseKilometresAndLongitudeLatitude) {
     ScratchFolder dir;
     const RunResult r = runCli({"compute", kNorcal, "--at-point", "-122:38.5", "--at-stations", "nn:6:1"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    // 1 km reaches no six stations anywhere; the point reports that it has no result.
+    ASSERT_EQ(r.status, 2) << r.err;
+    // 1 km reaches no six stations anywhere; the point and the stations report that they have no
+    // result, and the run fails.
     EXPECT_EQ(r.out.find("Strain at points and stations"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("no result at point -122:38.5"), std::string::npos) << r.err;
     const RunResult wide = runCli({"compute", kNorcal, "--at-point", "-122:38.5", "--at-stations", "nn:6:100"});

@@ -112,6 +112,8 @@ TEST(CliHostileOptions, AreRefusedWithTheOptionNamed) {
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+// Normally: with success, or with status 2 and a message when the values leave a requested
+// product empty (a radius that reaches nothing, a grid of one empty cell).
 TEST(CliHostileOptions, ExtremeButValidValuesEndNormally) {
     ScratchFolder dir;
     const std::string small = dir.write("small.txt", kSmall);
@@ -130,7 +132,7 @@ TEST(CliHostileOptions, ExtremeButValidValuesEndNormally) {
         args.insert(args.end(), extra.begin(), extra.end());
         SCOPED_TRACE(extra.front() + " " + extra.back());
         const RunResult r = runCli(args);
-        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.status == 0 || (r.status == 2 && !r.err.empty())) << r.status << " " << r.err;
     }
 }
 

@@ -61,7 +61,7 @@ TEST(CliInfo, DescribesAStationFileWhateverTheLocale) {
     }
 
     ScratchFolder dir;
-    const std::string plain = dir.write("plain.txt", "DEM 3\nA 1 2 -3 0.1 0.2 0.3 1\nB 4 5\n");
+    const std::string plain = dir.write("plain.txt", "DEM 3\nA 1 2 -3 0.1 0.2 0.3 1\nB,4,5,,,,,\n");
     const RunResult p = runCli({"info", plain});
     ASSERT_EQ(p.status, 0) << p.err;
     for (const char* expected : {"3DDEM", "Coordinates format:  none", "Stations:            2",

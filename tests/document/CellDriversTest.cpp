@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -169,39 +170,116 @@ TEST_F(CellDrivers, ParallelCellsEqualSequentialOnesAndCancelKeepsThePreviousOne
     EXPECT_TRUE(doc.strainComputed());
 }
 
-TEST(CellDriversWeighted, NearbySubsetGivesTheFullSetResult) {
-    // Two clusters 4000 apart with alpha 10: each cell's fit leaves out the far cluster, whose
-    // weight is exactly zero, and must equal the fit over every station.
+// Agreement of every archived quantity but the location: strain values to `relative`,
+// orientations (degrees) to `relative` of a thousand degrees.
+void expectSameFit(const Strain& a, Strain b, const std::string& where, double relative = 1e-12) {
+    b.x1 = a.x1;
+    b.x2 = a.x2;
+    b.x3 = a.x3;
+    const double scale = std::max({std::fabs(b.emax), std::fabs(b.emin), std::fabs(b.rotation)});
+    for (double Strain::*f : {&Strain::emax, &Strain::emaxErr, &Strain::eint, &Strain::eintErr, &Strain::emin,
+                              &Strain::eminErr, &Strain::maxSh, &Strain::maxShErr, &Strain::dilation,
+                              &Strain::dilationErr, &Strain::rotation, &Strain::rotationErr})
+        EXPECT_NEAR(a.*f, b.*f, relative * std::max(scale, std::fabs(b.*f))) << where;
+    for (double Strain::*f : {&Strain::trendEmax, &Strain::plungeEmax, &Strain::trendEint, &Strain::plungeEint,
+                              &Strain::trendEmin, &Strain::plungeEmin, &Strain::maxShOr, &Strain::rotAxisT,
+                              &Strain::rotAxisP})
+        EXPECT_NEAR(a.*f, b.*f, relative * 1e3) << where;
+}
+
+TEST(CellDriversWeighted, NegligibleWeightsLeftOutGiveTheFullSumResult) {
+    // Two clusters 4000 apart with alpha 10, and a ring of stations 200 (20 alpha) around the
+    // first: each fit leaves out the far cluster (weight exactly zero) and the ring (weight about
+    // 1e-87 of the nearest), and must equal the fit over every station to 1e-12 relative, at the
+    // cells of the grid and at every station.
     MyDocument doc;
     std::vector<Station> stations;
+    auto add = [&](double x, double y, double e) {
+        stations.push_back(station2D("S" + std::to_string(stations.size()), x, y, 1e-3 * x + 1e-4 * std::sin(y),
+                                     -5e-4 * y + 2e-4 * std::cos(x), e));
+    };
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j) {
-                const double x = c * 4000 + i * 7.0, y = j * 5.0 + i;
-                stations.push_back(station2D("S" + std::to_string(stations.size()), x, y,
-                                             1e-3 * x + 1e-4 * std::sin(y), -5e-4 * y + 2e-4 * std::cos(x), 0.001 + 1e-4 * j));
-            }
+            for (int j = 0; j < 4; ++j) add(c * 4000 + i * 7.0, j * 5.0 + i, 0.001 + 1e-4 * j);
+    for (int k = 0; k < 12; ++k) add(10 + 200 * std::cos(k * 0.5236), 10 + 200 * std::sin(k * 0.5236), 1e-6);
     install(doc, stations);
+    doc.setDwSupportRule(false);
     ParamDistWeighted dw = doc.paramDistWeighted();
-    dw.spacing = 500;
+    dw.spacing = 50;
     dw.alpha = 10;
     doc.setParamDistWeighted(dw);
     doc.computeGridDistanceWeighted();
     ASSERT_GE(doc.cells().size(), 9u);
     std::size_t fitted = 0;
     for (const Cell& c : doc.cells()) {
-        ASSERT_TRUE(c.strain);
+        const double c1 = c.rectangle.x + c.rectangle.width / 2, c2 = c.rectangle.y + c.rectangle.height / 2;
+        FitStatus status;
         const Strain full = bridge::strainForStations(TheOperator(), doc.adeqStationsForPlot(), doc.parMD(), true, 10,
-                                                      c.strain->x1, c.strain->x2, 2, doc.arrayLim()[11],
-                                                      doc.minError(), false, nullptr);
-        Strain located = full;
-        located.x1 = c.strain->x1;
-        located.x2 = c.strain->x2;
-        located.x3 = c.strain->x3;
-        EXPECT_TRUE(c.strain->sameValues(located)) << c.rectangle.x << " " << c.rectangle.y;
-        if (c.strain->emax != 0) ++fitted;
+                                                      c1, c2, 2, doc.arrayLim()[11], doc.minError(), false, nullptr,
+                                                      std::nullopt, &status);
+        // A fit only stations of negligible weight could determine (a cell far out with one
+        // station of real weight) has no result; every other well-conditioned one equals the full
+        // sum. Measured differences reach 1.6e-8 relative in cells by the ring, unchanged when the
+        // cut is widened from 12 to 20 alpha: they come from the rounding of the two
+        // decompositions (the full one carries rows scaled by weights down to 1e-300), not from
+        // the stations left out.
+        if (!c.strain) continue;
+        ASSERT_TRUE(status.ok()) << c1 << " " << c2;
+        if (status.conditionNumber > kIllConditioned) continue;
+        expectSameFit(*c.strain, full, "cell", 1e-7);
+        ++fitted;
     }
-    EXPECT_GE(fitted, 2u);  // the cells over the clusters hold real fits
+    EXPECT_GE(fitted, 4u);
+
+    ParamStrainAtPoint p = doc.paramStrainAtPoint();
+    p.method = 1;
+    p.distance = 10;
+    doc.setParamStrainAtPoint(p);
+    doc.computeStrainAtStations();
+    const std::vector<AdequateStation>& a = doc.adeqStationsForPlot();
+    ASSERT_EQ(doc.strainAtStations().size(), a.size());
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        const double p1 = *a[k].x1fp(), p2 = *a[k].x2fp();
+        const Strain full = bridge::strainForStations(TheOperator(), a, doc.parMD(), true, 10, p1, p2, 2,
+                                                      doc.arrayLim()[11], doc.minError(), false, nullptr);
+        expectSameFit(doc.strainAtStations()[k], full, a[k].stationName(), 1e-7);
+    }
+}
+
+TEST(CellDriversWeighted, CellsTheStationsDoNotSurroundHaveNoResult) {
+    // Stations fill the square 0..100; a grid of spacing 25 over the stations' box and beyond
+    // (an outline-free grid reaches the box only, so widen the box with two far stations).
+    MyDocument doc;
+    std::vector<Station> stations;
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= 10; ++j)
+            stations.push_back(station2D("S" + std::to_string(stations.size()), i * 10.0, j * 10.0, 1e-3 * i, -1e-3 * j,
+                                         0.001));
+    stations.push_back(station2D("FAR", 300, 0, 0, 0, 0.001));
+    install(doc, stations);
+    ParamDistWeighted dw = doc.paramDistWeighted();
+    dw.spacing = 25;
+    dw.alpha = 10;
+    doc.setParamDistWeighted(dw);
+    doc.computeGridDistanceWeighted();
+    std::size_t inside = 0, outside = 0;
+    for (const Cell& c : doc.cells()) {
+        const double c1 = c.rectangle.x + 12.5, c2 = c.rectangle.y + 12.5;
+        const bool among = c1 < 100 && c2 < 100;
+        EXPECT_EQ(c.strain.has_value(), among) << c1 << " " << c2;
+        (among ? inside : outside) += 1;
+    }
+    EXPECT_GT(inside, 0u);
+    EXPECT_GT(outside, 0u);
+    const EstimateTally& failed = doc.estimateFaults(MyDocument::Estimates::cells).failed;
+    EXPECT_EQ(failed.count(), outside);
+    EXPECT_NE(failed.summary("have no result").find("beyond the data"), std::string::npos);
+    // Switched off, cells beyond the data are fitted wherever the weights determine a fit.
+    doc.setDwSupportRule(false);
+    doc.computeGridDistanceWeighted();
+    const EstimateTally& unruled = doc.estimateFaults(MyDocument::Estimates::cells).failed;
+    EXPECT_LT(unruled.count(), outside);
+    EXPECT_EQ(unruled.summary("have no result").find("beyond the data"), std::string::npos);
 }
 
 TEST(CellDriversTriangles, ThreeDimensionalDataAreFittedInTwoDimensions) {

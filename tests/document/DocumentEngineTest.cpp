@@ -70,12 +70,19 @@ TEST(DocumentEngine, DriversAgreeWithDirectEngineCalls) {
     doc.setParamStrainAtPoint(ParamStrainAtPoint{0, 5, 25, false, false, false});
     doc.computeStrainAtStations();
     ASSERT_EQ(doc.strainAtStations().size(), 9u);
-    // Distance weighted at stations, alpha 0.6 km: far stations weigh exactly nothing.
-    doc.setParamStrainAtPoint(ParamStrainAtPoint{1, 6, 0.6, false, false, false});
+    // Distance weighted at stations, alpha 15 km.
+    doc.setParamStrainAtPoint(ParamStrainAtPoint{1, 6, 15, false, false, false});
     doc.computeStrainAtStations();
     ASSERT_EQ(doc.strainAtStations().size(), 25u);
     expectSameStrain(doc.strainAtStations()[12],
-                     engine.strainForStations(copies, params, true, 600, Pair{40000, 40000}, 2, 0, minError, false));
+                     engine.strainForStations(copies, params, true, 15000, Pair{40000, 40000}, 2, 0, minError, false));
+    // Alpha 0.6 km with stations 20 km apart: the neighbours weigh about 1e-241 of the station
+    // itself, below what a sum in double precision holds; a fit only they could determine has no
+    // result.
+    doc.setParamStrainAtPoint(ParamStrainAtPoint{1, 6, 0.6, false, false, false});
+    doc.computeStrainAtStations();
+    EXPECT_TRUE(doc.strainAtStations().empty());
+    EXPECT_EQ(doc.estimateFaults(MyDocument::Estimates::strainAtStations).failed.count(), 25u);
     doc.setParamStrainAtPoint(ParamStrainAtPoint{0, 5, 25, false, false, false});
     doc.computeStrainAtStations();
     const std::vector<Station> centre = {copies[7], copies[11], copies[12], copies[13], copies[17]};

@@ -23,8 +23,8 @@ enum class State {
 };
 
 void prepare(MyDocument& doc, State s) {
-    const std::vector<Station> three = {station2D("A", 0, 0, 1, 0), station2D("B", 1, 0, 0, 1),
-                                        station2D("C", 0, 1, 1, 1)};
+    const std::vector<Station> three = {station2D("A", 0, 0, 0.001, 0), station2D("B", 1, 0, 0, 0.001),
+                                        station2D("C", 0, 1, 0.001, 0.001)};
     std::vector<Station> four3D;
     for (int i = 0; i < 4; ++i) four3D.push_back(testing::station3D("S", i % 2, i / 2, i == 3 ? 1 : 0, 1, 0, 0));
     switch (s) {

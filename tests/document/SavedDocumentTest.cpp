@@ -40,7 +40,7 @@ QByteArray richDocument() {
     doc.computeBestFitForSelected();
     ParamStrainAtPoint p = doc.paramStrainAtPoint();
     p.keepPoint = true;
-    p.neighbours = 3;
+    p.neighbours = 4;  // three nearest stations of a grid can lie in a line: no result there
     doc.setParamStrainAtPoint(p);
     doc.computeStrainAtPoint(5, 5, 1);
     doc.computeStrainAtPoint(5, 5, 3);

@@ -33,6 +33,82 @@ Eigen::MatrixXd unload(const DMatrix& a, int rows, int cols) {
     return m;
 }
 
+// The error-scaled design of eight nearly collinear stations, its columns scaled to unit length as
+// the strain fit does: a shape on which the QR sweeps sometimes stall.
+Eigen::MatrixXd nearlyCollinearDesign(std::mt19937_64& rng) {
+    std::uniform_real_distribution<double> u(-1, 1);
+    const double scale = std::pow(10.0, 5 * u(rng)), sigma = std::pow(10.0, 3 * u(rng));
+    Eigen::MatrixXd a = Eigen::MatrixXd::Zero(16, 6);
+    for (int k = 0; k < 8; ++k) {
+        const double x1 = u(rng) * scale, x2 = 0.5 * x1 + u(rng) * 1e-9 * scale, s = sigma * (1 + 0.5 * u(rng));
+        a.row(2 * k) << 1 / s, 0, x1 / s, x2 / s, 0, 0;
+        a.row(2 * k + 1) << 0, 1 / s, 0, 0, x1 / s, x2 / s;
+    }
+    return a * a.colwise().norm().cwiseInverse().asDiagonal();
+}
+
+// Checks w, v and the U in `a` as a decomposition of A against Eigen.
+void expectDecomposition(const DMatrix& a, const DVector& w, const DMatrix& v, const Eigen::MatrixXd& A) {
+    const int m = int(A.rows()), n = int(A.cols());
+    Eigen::VectorXd ws(n);
+    for (int j = 0; j < n; ++j) ws(j) = w[j + 1];
+    const Eigen::MatrixXd U = unload(a, m, n), V = unload(v, n, n);
+    EXPECT_GE(ws.minCoeff(), 0.0);
+    Eigen::VectorXd sorted = ws;
+    std::sort(sorted.data(), sorted.data() + n, std::greater<>());
+    const Eigen::VectorXd ref = Eigen::JacobiSVD<Eigen::MatrixXd>(A).singularValues();
+    EXPECT_LT((sorted - ref).norm(), 1e-13 * ref(0)) << m << "x" << n;
+    EXPECT_LT((U.transpose() * U - Eigen::MatrixXd::Identity(n, n)).norm(), 1e-13);
+    EXPECT_LT((V.transpose() * V - Eigen::MatrixXd::Identity(n, n)).norm(), 1e-13);
+    EXPECT_LT((U * ws.asDiagonal() * V.transpose() - A).norm(), 1e-13 * A.norm());
+}
+
+TEST(Kernels, RobustDecompositionConvergesWhereTheSweepsStall) {
+    std::mt19937_64 rng(1);
+    int stalled = 0, converged = 0;
+    for (int trial = 0; trial < 400000 && stalled < 3; ++trial) {
+        const Eigen::MatrixXd A = nearlyCollinearDesign(rng);
+        DMatrix a = doubleMatrix(1, 16, 1, 6), v = doubleMatrix(1, 6, 1, 6);
+        DVector w = dvector(1, 6);
+        load(a, A);
+        bool done = true;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(svdcmp(a, 16, 6, w, v, &done));
+        testing::internal::GetCapturedStderr();
+        DMatrix b = doubleMatrix(1, 16, 1, 6), vb = doubleMatrix(1, 6, 1, 6);
+        DVector wb = dvector(1, 6);
+        load(b, A);
+        ASSERT_TRUE(svdRobust(b, 16, 6, wb, vb));
+        if (done) {
+            // Where the sweeps converge, the robust routine is the sweeps, to the last bit.
+            if (converged++ < 20)
+                for (int j = 1; j <= 6; ++j) EXPECT_EQ(wb[j], w[j]);
+            continue;
+        }
+        ++stalled;
+        expectDecomposition(b, wb, vb, A);
+    }
+    EXPECT_EQ(stalled, 3) << "no stalled decomposition found";
+    // The Jacobi decomposition itself on general matrices, and its refusals.
+    const std::pair<int, int> shapes[] = {{2, 2}, {6, 6}, {7, 3}, {60, 12}};
+    for (auto [m, n] : shapes) {
+        const Eigen::MatrixXd A = randomMatrix(m, n, rng);
+        DMatrix a = doubleMatrix(1, m, 1, n), v = doubleMatrix(1, n, 1, n);
+        DVector w = dvector(1, n);
+        load(a, A);
+        ASSERT_TRUE(svdJacobi(a, m, n, w, v));
+        expectDecomposition(a, w, v, A);
+    }
+    DMatrix wide = doubleMatrix(1, 2, 1, 3), v3 = doubleMatrix(1, 3, 1, 3);
+    DVector w3 = dvector(1, 3);
+    wide.fill(1);
+    EXPECT_FALSE(svdJacobi(wide, 2, 3, w3, v3));
+    DMatrix bad = doubleMatrix(1, 3, 1, 2), v2 = doubleMatrix(1, 2, 1, 2);
+    DVector w2 = dvector(1, 2);
+    bad.fill(NAN);
+    EXPECT_FALSE(svdJacobi(bad, 3, 2, w2, v2));
+}
+
 TEST(Kernels, SvdcmpAgreesWithEigen) {
     std::mt19937_64 rng(7);
     const std::pair<int, int> shapes[] = {{2, 2}, {3, 3}, {6, 6}, {7, 3}, {40, 6}, {60, 12}, {12, 12}};

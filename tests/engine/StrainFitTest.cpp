@@ -295,17 +295,49 @@ TEST(StrainFit, DistanceWeightsMatchAWeightedNormalEquationsSolve) {
         EXPECT_NEAR(wide.*f, plain.*f, 1e-9 * std::fabs(plain.*f));
 }
 
-TEST(StrainFit, WeightsThatAllVanishLeaveTheDefaultsAndStillReport) {
+TEST(StrainFit, FitsTheStationsDoNotDetermineHaveNoResult) {
     const TheOperator engine([] { return std::string("DATE"); });
-    std::string report;
-    testing::internal::CaptureStderr();
-    const Strain s = engine.strainForStations(scatteredStations(), ComputationParameters{}, true, 1e-3, {1e9, 1e9}, 2,
-                                              0, 0.001, true, &report);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(s.sameValues(Strain{}));
-    EXPECT_NE(err.find("Numerical Recipes run-time error...\ngaussj: Singular Matrix\n"), std::string::npos);
-    EXPECT_NE(report.find("DATE. 2D Strain calculation:"), std::string::npos);
-    EXPECT_NE(report.find("emax:\t0.000000e+00 ± 0.000000e+00"), std::string::npos);
+    const std::vector<Station> line = {station(0, 0, 1, 0), station(10, 0, 2, 0), station(20, 0, 3, 0),
+                                       station(30, 0, 4, 0)};
+    std::vector<Station> same = scatteredStations();
+    for (Station& st : same) {
+        st.setX1fp(5);
+        st.setX2fp(7);
+    }
+    struct Case {
+        const char* name;
+        std::vector<Station> stations;
+        bool weighted;
+        double alpha;
+        Pair point;
+        FitFailure failure;
+    };
+    const Case cases[] = {
+        {"collinear stations", line, false, 0, {}, FitFailure::singular},
+        {"collinear stations, weighted", line, true, 100, {5, 5}, FitFailure::singular},
+        {"one position for all", same, false, 0, {}, FitFailure::singular},
+        {"weights that all vanish", scatteredStations(), true, 1e-3, {1e9, 1e9}, FitFailure::singular},
+        {"too few stations", std::vector<Station>(line.begin(), line.begin() + 2), false, 0, {},
+         FitFailure::tooFewStations},
+    };
+    for (const Case& c : cases) {
+        std::string report = "untouched";
+        FitStatus status;
+        testing::internal::CaptureStderr();
+        const Strain s =
+            engine.strainForStations(c.stations, ComputationParameters{}, c.weighted, c.alpha, c.point, 2, 0, 0.001,
+                                     true, &report, &status);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+        EXPECT_TRUE(s.sameValues(Strain{})) << c.name;
+        EXPECT_EQ(status.failure, c.failure) << c.name;
+        EXPECT_EQ(report, "untouched") << c.name;
+    }
+    FitStatus status;
+    engine.strainForStations(scatteredStations(), ComputationParameters{}, false, 0, {}, 2, 0, 0.001, false, nullptr,
+                             &status);
+    EXPECT_TRUE(status.ok());
+    EXPECT_GT(status.conditionNumber, 1.0);
+    EXPECT_LT(status.conditionNumber, kIllConditioned);
 }
 
 TEST(StrainFit, ErrorLevelDoublesEveryError) {

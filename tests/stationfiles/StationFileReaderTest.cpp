@@ -56,19 +56,25 @@ TEST(StationFileReader, HeaderRules) {
         {"Xe, 2, UTM, 30\n", true, 6, "UTM", 30},
         {"X 3 LL\n", true, 5, "LL", 30},
         {"V 2 UTM -19\n", true, 0, "UTM", -19},
-        {"V 2 UTM 61\n", true, 0, "UTM", 30},
-        {"V 2 UTM 0\n", true, 0, "UTM", 30},
+        {"V 2 UTM +7\n", true, 0, "UTM", 7},
         {"V 2 UTM -60\n", true, 0, "UTM", -60},
-        {"V 2 UTM 99999999999999\n", true, 0, "UTM", 30},
-        {"DEM 3 none 12 extra words\n", true, 9, "", 12},  // zone read whatever the third field says
-        {"C 2 ll\n", true, 2, "", 30},
         {"\xEF\xBB\xBFX 2\n", true, 4, "", 30},  // byte-order mark
+        {" X 2\n", true, 4, "", 30},              // spaces before the first field vanish
+        {"X 2 LL 33\n", true, 4, "LL", 33},
+        // A coordinates word or zone read as something else would move or rescale every station.
+        {"V 2 UTM 61\n", false, 0, "", 0},
+        {"V 2 UTM 0\n", false, 0, "", 0},
+        {"V 2 UTM 99999999999999\n", false, 0, "", 0},
+        {"V 2 UTM 10N\n", false, 0, "", 0},
+        {"V 2 UTM\n", false, 0, "", 0},
+        {"DEM 3 none 12 extra words\n", false, 0, "", 0},
+        {"C 2 ll\n", false, 0, "", 0},
+        {"C 2 WGS84\n", false, 0, "", 0},
         {"v 2\n", false, 0, "", 0},
         {"V 4\n", false, 0, "", 0},
         {"V\n", false, 0, "", 0},
         {"X 2", false, 0, "", 0},  // a header with no line break after it is one line only
         {"", false, 0, "", 0},
-        {" X 2\n", false, 0, "", 0},  // a leading space makes an empty keyword
     };
     for (const Case& c : cases) {
         const StationsReadResult r = stationsFromText(c.text);
@@ -112,12 +118,11 @@ TEST(StationFileReader, StationLineSeparatorsAndNumbers) {
     };
     const Case cases[] = {
         {"A 10.5 20.25 1 2", "A", {10.5, 20.25, 1, 2}},
-        {"A      10.5 20.25 1 2", "A", {none, 10.5, 20.25, 1}},  // six spaces: an empty field
-        {"   A 10.5 20.25 1", "", {none, 10.5, 20.25, 1}},       // leading spaces: an empty name
-        {"A,10.5, 20.25\t1,,", "A", {10.5, 20.25, 1, none}},
-        {"A 12.5abc -3e2 +.5 7 8 9", "A", {12.5, -300, 0.5, 7}},  // leading numbers; extra columns ignored
-        {"A nan inf -inf 1e999", "A", {none, none, none, none}},  // no non-finite values
-        {"A 1", "A", {1, none, none, none}},                     // missing trailing columns
+        {"A      10.5 20.25 1 2", "A", {10.5, 20.25, 1, 2}},          // a run of spaces is one separator
+        {"   A    10.5   20.25      1 2   ", "A", {10.5, 20.25, 1, 2}},  // aligned columns
+        {"A,10.5, 20.25\t1,,", "A", {10.5, 20.25, 1, none}},           // an empty field is absent
+        {"A,,20.25,-3e2,+.5", "A", {none, 20.25, -300, 0.5}},
+        {"A nan inf -inf NaN", "A", {none, none, none, none}},  // no non-finite values
         {"\xC3\xA9t\xC3\xA9 1 2 3 4", "\xC3\xA9t\xC3\xA9", {1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
@@ -127,10 +132,53 @@ TEST(StationFileReader, StationLineSeparatorsAndNumbers) {
     }
 }
 
+TEST(StationFileReader, LinesThatDoNotFitTheirFormatAreRefusedWithTheLine) {
+    struct Case {
+        const char* text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"X 2\nA 1 2 3 4\nB 1 2 3\n", "line 3: 4 fields where a 2DX station has 5"},
+        {"X 2\nA 1 2 3 4 5\n", "line 2: 6 fields where a 2DX station has 5"},
+        {"X 2\nA 1,5 2,5 3 4\n", "line 2: 7 fields"},  // decimal commas
+        {"Xe 3\nA 1 2 3 4 5 6\n", "line 2: 7 fields where a 3DXe station has 10"},
+        {"X 2\nA 12.5abc 2 3 4\n", "line 2: \"12.5abc\" (field 2, x1i) is not a number"},
+        {"X 2\nA 1 2 1e999 4\n", "line 2: \"1e999\" (field 4, u1) is not a number within the range"},
+        {"X 2 LL\nA 10 95 1 2\n", "line 2: latitude \"95\""},
+        {"X 2 LL\nA 400 45 1 2\n", "line 2: longitude \"400\""},
+        {"X 2 UTM 33\nA 2200000 4000000 1 2\n", "line 2: easting \"2200000\""},
+        {"X 2 UTM 33\nA -15 42 1 2\n", "line 2: easting \"-15\""},
+        {"X 2 UTM 33\nA 500000 -5 1 2\n", "line 2: northing \"-5\""},
+        {"C 2 LL\nA 10 45 10 91\n", "line 2: latitude \"91\" (field 5, x2f)"},
+    };
+    for (const Case& c : cases) {
+        const StationsReadResult r = stationsFromText(c.text);
+        EXPECT_FALSE(r.okayToRead) << c.text;
+        EXPECT_TRUE(r.readStations.empty()) << c.text;
+        EXPECT_NE(r.reason.find(c.reason), std::string::npos) << r.reason;
+    }
+}
+
+TEST(StationFileReader, DuplicateNamesAreReportedNotRefused) {
+    const StationsReadResult r = stationsFromText("X 2\nA 1 2 3 4\nB 1 2 3 4\nA 5 6 7 8\nB 1 1 1 1\n");
+    ASSERT_TRUE(r.okayToRead);
+    EXPECT_EQ(r.readStations.size(), 4u);
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_NE(r.warnings[0].find("2 station names used more than once: \"A\" (lines 2 and 4), \"B\" (lines 3 and 5)"),
+              std::string::npos)
+        << r.warnings[0];
+    EXPECT_TRUE(stationsFromText("X 2\nA 1 2 3 4\n").warnings.empty());
+    // Eastings beyond a zone's own range are read, with a warning.
+    const StationsReadResult wide = stationsFromText("X 2 UTM 33\nA 500000 1 1 2\nB 1200000 1 1 2\n");
+    ASSERT_TRUE(wide.okayToRead);
+    ASSERT_EQ(wide.warnings.size(), 1u);
+    EXPECT_NE(wide.warnings[0].find("1 station has an easting outside 100..900 km"), std::string::npos);
+}
+
 TEST(StationFileReader, LineEndsAndEmptyLines) {
     // CR LF, CR-only and LF line ends; empty and separator-only lines are skipped.
-    const StationsReadResult r = stationsFromText("Xe 2\r\nA 1 2 3 4 5 6\r\rB 1 2\n ,\t\n\rC 7 8\n");
-    ASSERT_TRUE(r.okayToRead);
+    const StationsReadResult r = stationsFromText("Xe 2\r\nA 1 2 3 4 5 6\r\rB,1,2,,,,\n ,\t\n\rC 7 8 1 1 1 1\n");
+    ASSERT_TRUE(r.okayToRead) << r.reason;
     ASSERT_EQ(r.readStations.size(), 3u);
     EXPECT_EQ(r.readStations[1].stationName(), "B");
     EXPECT_FALSE(r.readStations[1].u1());  // a 2DXe line with a position only
@@ -171,7 +219,7 @@ TEST(StationFileReader, HostileInputIsRefusedOrReadWithoutHarm) {
     ASSERT_TRUE(many.okayToRead);
     EXPECT_EQ(many.readStations.size(), 1'000'000u);
     EXPECT_EQ(many.readStations.back().u2(), -0.002);
-    const StationsReadResult tooMany = stationsFromText("X 2\nA\nB\n\nC\n", 2);
+    const StationsReadResult tooMany = stationsFromText("X 2\nA 1 2 3 4\nB 1 2 3 4\n\nC 1 2 3 4\n", 2);
     EXPECT_FALSE(tooMany.okayToRead);
     EXPECT_EQ(tooMany.errorLine, 5);
     EXPECT_TRUE(tooMany.readStations.empty());
@@ -220,7 +268,7 @@ TEST(StationFileReader, FileErrorsNameThePath) {
     const std::string path =
         (std::filesystem::temp_directory_path() / ("ostrel-reader-" + std::to_string(::getpid()) + ".txt"))
             .string();
-    std::ofstream(path) << "DEM 2\nA 1 2\n";
+    std::ofstream(path) << "DEM 2\nA 1 2 0.1 0.2 0.01\n";
     const StationsReadResult accepted = stationsFromTextFile(path);
     std::filesystem::remove(path);
     EXPECT_TRUE(accepted.okayToRead);

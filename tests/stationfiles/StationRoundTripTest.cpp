@@ -26,7 +26,9 @@ std::vector<Station> sampleStations(int n, const std::string& coordinates) {
         if (f.fileColumns[k] == "x2i" || f.fileColumns[k] == "x2f") value = x2 - 0.00001 * k;
         if (f.fileColumns[k] == "azimuth") value = 359.5;
         stations[0].*f.fileFields[k] = value;
-        if (k % 2 == 0) stations[1].*f.fileFields[k] = value * 3;
+        const bool position = f.fileColumns[k] == "x1i" || f.fileColumns[k] == "x1f" || f.fileColumns[k] == "x2i" ||
+                              f.fileColumns[k] == "x2f";
+        if (k % 2 == 0) stations[1].*f.fileFields[k] = position ? value + 0.5 : value * 3;
     }
     stations[2].setX1i(x1);
     stations[2].setX2i(x2);
@@ -153,8 +155,11 @@ TEST(StationWriter, NamesThatWouldNotReadBackAreWarnedAbout) {
     const StationsText text = stationsToText(stations, 4, "", 30, "i", "");
     ASSERT_TRUE(text.ok);
     EXPECT_EQ(text.warnings.size(), 3u);  // the space, the line break, then its replacement space
+    // Still one line per station, but the space splits "North Pier" into two fields: refused
+    // with its line, not read shifted by one column.
     const StationsReadResult back = stationsFromText(text.text);
-    EXPECT_EQ(back.readStations.size(), 3u);  // still one line per station
+    EXPECT_FALSE(back.okayToRead);
+    EXPECT_EQ(back.errorLine, 2) << back.reason;
 }
 
 TEST(StationWriter, FileWritingReportsNoStationsAndFailedWrites) {

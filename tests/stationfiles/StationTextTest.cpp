@@ -1,42 +1,38 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <regex>
 
 #include "stationfiles/StationText.h"
 
 namespace ostrel {
 namespace {
 
-// The separator rules written the plain way: nine replacements, one after the other.
-std::string replaceAll(const std::string& text, const std::string& from, const std::string& to) {
-    std::string out;
-    std::size_t start = 0;
-    for (std::size_t pos; (pos = text.find(from, start)) != std::string::npos; start = pos + from.size()) {
-        out.append(text, start, pos - start);
-        out += to;
-    }
-    out.append(text, start, std::string::npos);
-    return out;
-}
-
-std::string nineReplacements(std::string text) {
-    const std::pair<const char*, const char*> steps[] = {
-        {"\r\n", "\n"}, {"\r", "\n"}, {"     ", "\t"}, {"    ", "\t"}, {"   ", "\t"},
-        {"  ", "\t"},   {", ", "\t"}, {",", "\t"},     {" ", "\t"}};
-    for (const auto& [from, to] : steps) text = replaceAll(text, from, to);
+// The separator rules written the plain way, as regular-expression replacements in order.
+std::string plainReplacements(std::string text) {
+    static const std::pair<std::regex, const char*> steps[] = {
+        {std::regex("\r\n|\r"), "\n"},  // line ends
+        {std::regex("(^|\n) +"), "$1"},   // spaces before the first field
+        {std::regex(", (?! )"), "\t"},    // a comma and one lone space
+        {std::regex(","), "\t"},
+        {std::regex(" +"), "\t"},         // a run of spaces aligning columns
+    };
+    for (const auto& [from, to] : steps) text = std::regex_replace(text, from, to);
     return text;
 }
 
-TEST(NormaliseSeparators, MatchesTheNineReplacementsInOrder) {
+TEST(NormaliseSeparators, MatchesThePlainReplacementsInOrder) {
     const char* cases[] = {
         "A 10.5 20.25 1 2",         // single spaces
-        "A      10.5",              // six spaces: a tab and an empty field
+        "A      10.5",              // six spaces: one separator, no empty field
+        "  A        1   2",         // right-aligned columns
         ",  x, y,z , \t w",         // commas with runs of spaces and a tab next to a space
         "a\r\nb\rc\r\r\nd\n\re",   // every line end
-        "          ",               // ten spaces: two tabs
+        "          ",               // ten spaces: nothing
         ",\r\n, ,",
     };
-    for (const char* c : cases) EXPECT_EQ(normaliseSeparators(c), nineReplacements(c)) << c;
+    for (const char* c : cases) EXPECT_EQ(normaliseSeparators(c), plainReplacements(c)) << c;
+    EXPECT_EQ(normaliseSeparators("  A        1   2"), "A\t1\t2");
 
     // Random texts over the characters that take part, with a fixed seed.
     std::mt19937 random(12345);
@@ -46,7 +42,7 @@ TEST(NormaliseSeparators, MatchesTheNineReplacementsInOrder) {
     for (int trial = 0; trial < 20000; ++trial) {
         std::string text;
         for (int k = length(random); k > 0; --k) text += alphabet[pick(random)];
-        ASSERT_EQ(normaliseSeparators(text), nineReplacements(text)) << '[' << text << ']';
+        ASSERT_EQ(normaliseSeparators(text), plainReplacements(text)) << '[' << text << ']';
     }
 }
 

@@ -1,0 +1,149 @@
+// Mistakes users make with their data and settings, each with a small fixture: every one ends in a
+// clear message (and a non-zero status where no honest result exists), never in plausible numbers.
+// One table: the input, the command, the status and a piece of the message each gets.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "CliTestSupport.h"
+
+namespace ostrel::clitest {
+namespace {
+
+// Five stations of a uniform gradient, in longitude and latitude (Northern California).
+const std::string kLL =
+    "Xe 2 LL\n"
+    "A -122.60 42.10 0.010 0.001 0.002 0.001\n"
+    "B -122.40 42.10 0.012 0.001 0.002 0.001\n"
+    "C -122.60 42.30 0.010 0.001 0.004 0.001\n"
+    "D -122.40 42.30 0.012 0.001 0.004 0.001\n"
+    "E -122.50 42.20 0.011 0.001 0.003 0.001\n";
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST(CliMistakenInput, EachCaseGetsItsMessageAndStatus) {
+    ScratchFolder dir;
+    struct Case {
+        const char* name;
+        std::string file;               // the station file, written as in.txt
+        std::vector<std::string> args;  // "IN" stands for the station file's path
+        int status;
+        const char* err;  // expected in standard error ("" when it must be empty)
+    };
+    const std::string small = kSmall;
+    const Case cases[] = {
+        // Input read as something else.
+        {"swapped longitude and latitude", "Xe 2 LL\nA 42.10 -122.60 0.01 0.001 0.002 0.001\n", {"info", "IN"}, 2,
+         "line 2: latitude \"-122.60\" (field 3, x2i)"},
+        {"decimal commas", "Xe 2 LL\nA -122,60 42,10 0,01 0,001 0,002 0,001\n", {"info", "IN"}, 2,
+         "line 2: 13 fields where a 2DXe station has 7"},
+        {"lower-case coordinates word", replaced(kLL, "LL", "ll"), {"info", "IN"}, 2,
+         "line 1: unknown coordinates word \"ll\""},
+        {"datum for a coordinates word", replaced(kLL, "LL", "WGS84"), {"info", "IN"}, 2,
+         "unknown coordinates word \"WGS84\""},
+        {"UTM without a zone", "X 2 UTM\nA 500000 4000000 0.01 0.02\n", {"info", "IN"}, 2, "need their zone"},
+        {"UTM zone 61", "X 2 UTM 61\nA 500000 4000000 0.01 0.02\n", {"info", "IN"}, 2, "1 to 60"},
+        {"degrees called UTM", "X 2 UTM 10\nA -122.6 42.1 0.01 0.02\n", {"info", "IN"}, 2, "line 2: easting \"-122.6\""},
+        {"X header on Xe data", replaced(small, "Xe 2", "X 2"), {"info", "IN"}, 2,
+         "line 2: 7 fields where a 2DX station has 5"},
+        {"3D header on 2D data", replaced(small, "Xe 2", "Xe 3"), {"info", "IN"}, 2,
+         "line 2: 7 fields where a 3DXe station has 10"},
+        {"a missing column", "X 2\nA 0 0 0.01 0.02\nB 10 0.01 0.02\nC 0 10 0.01 0.02\n", {"info", "IN"}, 2,
+         "line 3: 4 fields where a 2DX station has 5"},
+        {"a word for a number", "X 2\nA 0 0 0.01 0.02\nB 10 0 east 0.02\n", {"info", "IN"}, 2,
+         "line 3: \"east\" (field 4, u1) is not a number"},
+        {"columns aligned with many spaces", "X 2\n  A        0        0    0.01    0.02\n", {"info", "IN"}, 0, ""},
+        {"duplicate station names", small + "A 3 3 0.01 0.001 0.001 0.001\n", {"info", "IN"}, 0,
+         "\"A\" (lines 2 and 7)"},
+        {"a name selected twice", small + "A 3 3 0.01 0.001 0.001 0.001\n",
+         {"compute", "IN", "--select", "A,B", "--best-fit-selected"}, 0, "the name 'A' matches 2 stations"},
+        {"a network round the globe",
+         "X 2 LL\nA 0 10 0.01 0.01\nB 90 10 0.01 0.01\nC 180 10 0.01 0.01\nD -90 10 0.01 0.01\n",
+         {"compute", "IN", "--best-fit"}, 2, "too wide apart for one UTM zone"},
+        // Failed estimates are no results.
+        {"neighbours below the fit's minimum", small, {"compute", "IN", "--at-stations", "nn:2:50"}, 1,
+         "COUNT must be at least 3"},
+        {"grid neighbours below the fit's minimum", small, {"compute", "IN", "--grid-nn", "5:2:50"}, 1,
+         "COUNT must be at least 3"},
+        {"collinear stations", "X 2\nA 0 0 0.01 0.02\nB 10 0 0.02 0.02\nC 20 0 0.03 0.02\n",
+         {"compute", "IN", "--best-fit"}, 2, "best fit: 1 of 1 have no result (singular fit)"},
+        {"some collinear neighbourhoods", "X 2\nA 0 0 0.01 0.02\nB 10 0 0.02 0.02\nC 20 0 0.03 0.02\n"
+                                          "D 100 100 0.01 0.02\nE 110 100 0.02 0.01\nF 100 110 0.01 0.03\n",
+         {"compute", "IN", "--at-stations", "nn:3:30"}, 0,
+         "strain at stations: 3 of 6 have no result (3 singular fit); first: A, B, C"},
+        {"a point far outside the data", small, {"compute", "IN", "--at-stations", "dw:5", "--at-point", "1000:1000"},
+         2, "beyond the data"},
+        {"a weighting radius far below the spacing", small, {"compute", "IN", "--grid-dw", "2:0.01"}, 2,
+         "no cell has a result"},
+        {"an outline that encloses nothing", small,
+         {"compute", "IN", "--grid-nn", "2:3:50", "--outline", "OUTLINE"}, 2, "no cell lies inside the outline"},
+        // Outputs that would destroy the input.
+        {"results over the input", small, {"compute", "IN", "--best-fit", "--results", "IN"}, 1,
+         "would destroy it"},
+        {"document over the input", small, {"compute", "IN", "--best-fit", "--save", "IN"}, 1, "would destroy it"},
+        {"conversion over the input", small, {"convert", "IN", "IN", "--to", "none"}, 1, "would destroy it"},
+    };
+    const std::string outline =
+        dir.write("outline.txt", "Ostrelpolygon\n1000 1000\n1001 1000\n1001 1001\nend\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = dir.write("in.txt", c.file);
+        std::vector<std::string> args;
+        for (const std::string& a : c.args) args.push_back(a == "IN" ? in : a == "OUTLINE" ? outline : a);
+        const RunResult r = runCli(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (*c.err == '\0') EXPECT_EQ(r.err, "");
+        else EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        // Whatever happened, the input is still there as it was.
+        EXPECT_EQ(slurp(in), c.file);
+    }
+}
+
+TEST(CliMistakenInput, InfoShowsTheRangeOfTheDisplacements) {
+    ScratchFolder dir;
+    const RunResult r = runCli({"info", dir.write("small.txt", kSmall)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Displacement:        0.01005 to 0.02002, median 0.01503 (magnitude, file units)"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(CliMistakenInput, StationsAcrossTheAntimeridianMakeOneNetwork) {
+    // A uniform gradient of 1e-7 per metre eastwards over stations on both sides of 180 degrees.
+    ScratchFolder dir;
+    std::string file = "X 2 LL\n";
+    const double lons[] = {179.6, 179.9, -179.8, -179.5};
+    const double lats[] = {-17.2, -16.8};
+    int k = 0;
+    for (double lon : lons)
+        for (double lat : lats) {
+            const double east = std::remainder(lon - 180.0, 360.0) * 111320.0 * std::cos(lat * M_PI / 180.0);
+            file += "S" + std::to_string(k++) + " " + std::to_string(lon) + " " + std::to_string(lat) + " " +
+                    std::to_string(1e-7 * east) + " 0\n";
+        }
+    const RunResult r = runCli({"compute", dir.write("fiji.txt", file), "--best-fit", "--results",
+                                dir.path("r.txt")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string results = slurp(dir.path("r.txt"));
+    // The best fit sits among the stations, and its largest extension is the 1e-7 eastwards (to
+    // the 0.2% of the spherical positions above), trending east.
+    const std::size_t row = results.rfind("\n-179.") != std::string::npos ? results.rfind("\n-179.")
+                                                                           : results.rfind("\n179.");
+    ASSERT_NE(row, std::string::npos) << results;
+    std::vector<double> fields;
+    std::istringstream in(results.substr(row + 1));
+    for (double v; fields.size() < 4 && in >> v;) fields.push_back(v);
+    ASSERT_EQ(fields.size(), 4u) << results;
+    EXPECT_NEAR(fields[1], -17.0, 0.01);
+    EXPECT_NEAR(fields[2], 1e-7, 2e-10);
+    EXPECT_NEAR(fields[3], 90.0, 0.5);
+}
+
+}  // namespace
+}  // namespace ostrel::clitest
