@@ -618,7 +618,25 @@ void DocumentWindow::runJob(StrainJobKind kind) {
         statusBar()->showMessage(QStringLiteral("Cancelled: the results are as they were."), 6000);
         return;
     }
+    // Estimates without a result are left out of the plot and the outputs; say how many and why,
+    // with a sheet when nothing at all came out.
+    const char* what = bestFit                                    ? "Best fit"
+                       : kind == StrainJobKind::StrainAtStations ? "Strain at stations"
+                       : kind == StrainJobKind::Delaunay         ? "Delaunay triangles"
+                                                                 : "Grid cells";
+    const EstimateTally& failed = result->faults.failed;
+    const EstimateTally& illConditioned = result->faults.illConditioned;
+    QStringList faults;
+    if (failed.count() > 0) faults << QString::fromStdString(std::string(what) + ": " + failed.summary("have no result") + ".");
+    if (illConditioned.count() > 0)
+        faults << QString::fromStdString(std::string(what) + ": " + illConditioned.summary("are ill-conditioned") +
+                                         "; their errors are large in some direction.");
+    const bool nothing = failed.count() > 0 && failed.count() == failed.total();
     doc_->installStrainJob(std::move(*result));
+    if (nothing)
+        tell(QStringLiteral("No result"), faults.join(QLatin1Char('\n')));
+    else if (!faults.isEmpty())
+        statusBar()->showMessage(faults.join(QLatin1Char(' ')));
 }
 
 void DocumentWindow::bringUpToDateForExport() {
@@ -707,7 +725,17 @@ std::optional<StationsReadResult> DocumentWindow::readStationFile(const QString&
                                                 // gis layer recognises (psvelo in mm/yr; the other
                                                 // layouts must name their unit, which the message
                                                 // then asks for).
-                                                return readStationInput(file);
+                                                StationsReadResult read = readStationInput(file);
+                                                // One zone must hold geographic stations: the
+                                                // computations project them into it.
+                                                if (read.okayToRead && read.newCoordinatesFormat == "LL")
+                                                    if (const std::optional<std::string> why =
+                                                            TheOperator::tooWideForOneZone(read.readStations, "i")) {
+                                                        read.okayToRead = false;
+                                                        read.readStations.clear();
+                                                        read.reason = file + ": " + *why;
+                                                    }
+                                                return read;
                                             });
 }
 
@@ -726,6 +754,10 @@ void DocumentWindow::loadStationsFromFile(const QString& path) {
         tell(QStringLiteral("Cannot read file"), QString::fromStdString(read->reason));
     } else {
         installReadStations(*read);
+        // Things the reader accepted but the user should know (duplicate station names).
+        QStringList warnings;
+        for (const std::string& w : read->warnings) warnings << QString::fromStdString(w);
+        if (!warnings.isEmpty()) tell(QStringLiteral("Stations read with warnings"), warnings.join(QLatin1Char('\n')));
     }
     refreshAll();
 }
