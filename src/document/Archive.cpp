@@ -187,7 +187,12 @@ QByteArray MyDocument::dataRepresentation() {
     emit progressStarted(QStringLiteral("Saving data. PLEASE WAIT"), true);
     if (shouldPrepareStations_) prepareStationsForPlotAndFrame(referenceFrame_);
     if (shouldComputeStrain_) computeStrain();
+    const QByteArray data = savedBytes();
+    emit progressFinished();
+    return data;
+}
 
+QByteArray MyDocument::savedBytes() const {
     QCborArray root;
     root.append(qint64(stationsFormat_));
     root.append(QString::fromStdString(coordinatesFormat_));
@@ -236,9 +241,7 @@ QByteArray MyDocument::dataRepresentation() {
     top.insert(QStringLiteral("format"), QString::fromLatin1(kFormat));
     top.insert(QStringLiteral("version"), kVersion);
     top.insert(QStringLiteral("root"), root);
-    const QByteArray data = QCborValue(top).toCbor();
-    emit progressFinished();
-    return data;
+    return QCborValue(top).toCbor();
 }
 
 bool MyDocument::loadDataRepresentation(const QByteArray& data, QString* error) {

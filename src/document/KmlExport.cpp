@@ -85,26 +85,36 @@ KmlInput kmlInputForDocument(const MyDocument& doc, const QString& path, double 
 namespace {
 // `plot` null: the document's own settings, read once the document is brought up to date.
 bool writeKml(MyDocument& doc, const QString& path, double scalePlot, const PlotSettings* plot, QString* error) {
+    std::optional<KmlInput> input = kmlExportInput(doc, path, scalePlot, plot, error);
+    if (!input) return false;
+    emit doc.progressStarted(QStringLiteral("Saving kml. PLEASE WAIT"), true);
+    const bool ok = writeKmlFile(*input, path, error);
+    emit doc.progressFinished();
+    return ok;
+}
+}  // namespace
+
+std::optional<KmlInput> kmlExportInput(MyDocument& doc, const QString& path, double scalePlot,
+                                       const PlotSettings* plot, QString* error) {
     if (doc.bringUpToDate()) emit doc.plotNeedsRedraw();
     if (!doc.validateMenuItem("saveKML:").enabled) {
         if (error)
             *error = path + QStringLiteral(": only documents in LL or UTM coordinates shown in a horizontal "
                                            "view can be exported as KML");
-        return false;
+        return std::nullopt;
     }
     // The name shown in the viewer is the file's name without folder and extension, as the user
     // named the data; a full path would show where it was written, on somebody else's disk.
-    const QString name = QFileInfo(path).completeBaseName();
-    emit doc.progressStarted(QStringLiteral("Saving kml. PLEASE WAIT"), true);
-    const std::string text =
-        kmlDocument(kmlInputForDocument(doc, name, scalePlot, plot ? *plot : doc.plotSettings()));
+    return kmlInputForDocument(doc, QFileInfo(path).completeBaseName(), scalePlot, plot ? *plot : doc.plotSettings());
+}
+
+bool writeKmlFile(const KmlInput& input, const QString& path, QString* error) {
+    const std::string text = kmlDocument(input);
     QString reason;
     const bool ok = saveFileAtomically(path, QByteArrayView(text.data(), qsizetype(text.size())), &reason);
     if (!ok && error) *error = path + QStringLiteral(": ") + reason;
-    emit doc.progressFinished();
     return ok;
 }
-}  // namespace
 
 bool saveKML(MyDocument& doc, const QString& path, double scalePlot, QString* error) {
     return writeKml(doc, path, scalePlot, nullptr, error);

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include "kml/KmlDocument.h"
 
 namespace ostrel {
@@ -25,5 +27,13 @@ KmlInput kmlInputForDocument(const MyDocument& doc, const QString& path, double 
 bool saveKML(MyDocument& doc, const QString& path, double scalePlot, QString* error);
 // The same drawn with the given appearance settings instead of the document's.
 bool saveKML(MyDocument& doc, const QString& path, double scalePlot, const PlotSettings& plot, QString* error);
+
+// The two halves of saveKML, so that the text can be made and written on another thread: the
+// writer's input (a copy of what it shows) once the document is up to date, or nothing with
+// `error` when it cannot be exported; `plot` null means the document's own settings.
+std::optional<KmlInput> kmlExportInput(MyDocument& doc, const QString& path, double scalePlot,
+                                       const PlotSettings* plot, QString* error);
+// The KML text of `input` written to `path` atomically; false with `error` naming the file.
+bool writeKmlFile(const KmlInput& input, const QString& path, QString* error);
 
 }  // namespace ostrel

@@ -322,6 +322,9 @@ public:
     // ---- Saved document
     // The saved form; brings derived state up to date first.
     QByteArray dataRepresentation();
+    // The saved form of the document as it stands, without bringing anything up to date first:
+    // it only reads, so a window may make it on another thread while nothing changes the document.
+    QByteArray savedBytes() const;
     // Loads a saved form; on failure the document is unchanged and `error` says why.
     bool loadDataRepresentation(const QByteArray& data, QString* error);
     bool saveToFile(const QString& path, QString* error);

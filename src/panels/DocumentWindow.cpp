@@ -28,6 +28,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "document/KmlExport.h"
+#include "document/SaveFile.h"
 #include "document/StrainJob.h"
 #include "gis/StationInput.h"
 #include "document/MyDocument.h"
@@ -617,7 +618,25 @@ void DocumentWindow::runJob(StrainJobKind kind) {
         statusBar()->showMessage(QStringLiteral("Cancelled: the results are as they were."), 6000);
         return;
     }
+    // Estimates without a result are left out of the plot and the outputs; say how many and why,
+    // with a sheet when nothing at all came out.
+    const char* what = bestFit                                    ? "Best fit"
+                       : kind == StrainJobKind::StrainAtStations ? "Strain at stations"
+                       : kind == StrainJobKind::Delaunay         ? "Delaunay triangles"
+                                                                 : "Grid cells";
+    const EstimateTally& failed = result->faults.failed;
+    const EstimateTally& illConditioned = result->faults.illConditioned;
+    QStringList faults;
+    if (failed.count() > 0) faults << QString::fromStdString(std::string(what) + ": " + failed.summary("have no result") + ".");
+    if (illConditioned.count() > 0)
+        faults << QString::fromStdString(std::string(what) + ": " + illConditioned.summary("are ill-conditioned") +
+                                         "; their errors are large in some direction.");
+    const bool nothing = failed.count() > 0 && failed.count() == failed.total();
     doc_->installStrainJob(std::move(*result));
+    if (nothing)
+        tell(QStringLiteral("No result"), faults.join(QLatin1Char('\n')));
+    else if (!faults.isEmpty())
+        statusBar()->showMessage(faults.join(QLatin1Char(' ')));
 }
 
 void DocumentWindow::bringUpToDateForExport() {
@@ -706,7 +725,17 @@ std::optional<StationsReadResult> DocumentWindow::readStationFile(const QString&
                                                 // gis layer recognises (psvelo in mm/yr; the other
                                                 // layouts must name their unit, which the message
                                                 // then asks for).
-                                                return readStationInput(file);
+                                                StationsReadResult read = readStationInput(file);
+                                                // One zone must hold geographic stations: the
+                                                // computations project them into it.
+                                                if (read.okayToRead && read.newCoordinatesFormat == "LL")
+                                                    if (const std::optional<std::string> why =
+                                                            TheOperator::tooWideForOneZone(read.readStations, "i")) {
+                                                        read.okayToRead = false;
+                                                        read.readStations.clear();
+                                                        read.reason = file + ": " + *why;
+                                                    }
+                                                return read;
                                             });
 }
 
@@ -725,6 +754,10 @@ void DocumentWindow::loadStationsFromFile(const QString& path) {
         tell(QStringLiteral("Cannot read file"), QString::fromStdString(read->reason));
     } else {
         installReadStations(*read);
+        // Things the reader accepted but the user should know (duplicate station names).
+        QStringList warnings;
+        for (const std::string& w : read->warnings) warnings << QString::fromStdString(w);
+        if (!warnings.isEmpty()) tell(QStringLiteral("Stations read with warnings"), warnings.join(QLatin1Char('\n')));
     }
     refreshAll();
 }
@@ -835,9 +868,21 @@ void DocumentWindow::saveKML() {
     QPainter painter(&probe);
     plotTab_->drawPlot(painter, plotTab_->plotView()->drawingBounds());
     painter.end();
+    // The writer's input is a copy: the text is made and written on another thread.
     QString error;
-    if (!ostrel::saveKML(*doc_, path, plotTab_->scene().mapping().scalePlot(), &error))
-        tell(QStringLiteral("Cannot write file"), error);
+    std::optional<KmlInput> input =
+        kmlExportInput(*doc_, path, plotTab_->scene().mapping().scalePlot(), nullptr, &error);
+    if (input) {
+        const std::optional<QString> failure = runOffThread<QString>(
+            QStringLiteral("Saving kml. PLEASE WAIT"), false, false,
+            [input = std::move(*input), path](const std::atomic<bool>&, std::atomic<double>&) {
+                QString why;
+                return writeKmlFile(input, path, &why) ? QString() : why;
+            });
+        if (!failure) return;
+        error = *failure;
+    }
+    if (!error.isEmpty()) tell(QStringLiteral("Cannot write file"), error);
 }
 
 void DocumentWindow::savePlot(bool eps) {
@@ -847,12 +892,17 @@ void DocumentWindow::savePlot(bool eps) {
                                                                      : QStringLiteral("Save Plot as PDF"),
                                                            suffix, QFileInfo(baseName()).completeBaseName() + QLatin1Char('.') + suffix);
     if (path.isEmpty()) return;
-    // The visible part of the plot, as it is shown.
+    // The visible part of the plot, as it is shown, drawn from a copy on another thread.
     PlotView* view = plotTab_->plotView();
-    QString error;
-    if (!writePicture(path, eps ? PictureFormat::Eps : PictureFormat::Pdf, view->exportedRegion().size(),
-                      [view](QPainter& p) { view->drawExportedRegion(p); }, &error))
-        tell(QStringLiteral("Cannot write file"), error);
+    const QSizeF size = view->exportedRegion().size();
+    const PictureFormat format = eps ? PictureFormat::Eps : PictureFormat::Pdf;
+    const std::optional<QString> error = runOffThread<QString>(
+        QStringLiteral("Saving plot. PLEASE WAIT"), false, false,
+        [draw = view->exportedRegionDrawing(), path, size, format](const std::atomic<bool>&, std::atomic<double>&) {
+            QString why;
+            return writePicture(path, format, size, draw, &why) ? QString() : why;
+        });
+    if (error && !error->isEmpty()) tell(QStringLiteral("Cannot write file"), *error);
 }
 
 // ---- Saved documents
@@ -872,14 +922,22 @@ bool DocumentWindow::openDocumentFile(const QString& path, QString* error) {
 bool DocumentWindow::saveDocument() {
     if (filePath_.isEmpty()) return saveDocumentAs();
     table_->commitPendingEdit();
-    progress_->start(QStringLiteral("Saving data. PLEASE WAIT"), true);
-    QString error;
-    const bool ok = doc_->saveToFile(filePath_, &error);
-    progress_->finish();
-    if (!ok) {
-        tell(QStringLiteral("The document could not be saved"), error);
+    // Everything derived is brought up to date here; the saved form is then made and written on
+    // another thread while the window takes no input, so nothing changes the document meanwhile.
+    bringUpToDateForExport();
+    const QString path = filePath_;
+    const std::optional<QString> error = runOffThread<QString>(
+        QStringLiteral("Saving data. PLEASE WAIT"), false, false,
+        [this, path](const std::atomic<bool>&, std::atomic<double>&) {
+            QString reason;
+            return saveFileAtomically(path, doc_->savedBytes(), &reason) ? QString()
+                                                                        : QStringLiteral("%1: %2").arg(path, reason);
+        });
+    if (!error || !error->isEmpty()) {
+        tell(QStringLiteral("The document could not be saved"), error ? *error : path);
         return false;
     }
+    doc_->setClean();
     updateTitle();
     emit fileUsed(filePath_);
     return true;
@@ -910,6 +968,12 @@ void DocumentWindow::revertDocumentToSaved() {
 }
 
 void DocumentWindow::closeEvent(QCloseEvent* event) {
+    // Work running on another thread returns to this window: it stays until the work ends (or is
+    // cancelled in the progress panel).
+    if (busy_) {
+        event->ignore();
+        return;
+    }
     table_->commitPendingEdit();
     if (doc_->isModified()) {
         const int i = Questions::current().ask(

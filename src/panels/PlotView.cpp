@@ -212,13 +212,18 @@ void PlotView::drawPlot(QPainter& painter, const QSizeF& size) {
     scene_.drawRect(painter, size, plotSourceForDocument(*doc_));
 }
 
-void PlotView::drawExportedRegion(QPainter& painter) {
-    updateSceneFromDocument(scene_, *doc_);
-    scene_.setZoomFactor(zoom_.zoomFactor());
-    scene_.clearHolderViewImage();
-    scene_.setDragMousePath({});
-    scene_.drawRegion(painter, zoom_.bounds(), zoom_.visibleRect(), plotSourceForDocument(*doc_));
-    sceneValid_ = false;
+void PlotView::drawExportedRegion(QPainter& painter) { exportedRegionDrawing()(painter); }
+
+std::function<void(QPainter&)> PlotView::exportedRegionDrawing() const {
+    auto scene = std::make_shared<PlotScene>(scene_);
+    updateSceneFromDocument(*scene, *doc_);
+    scene->setZoomFactor(zoom_.zoomFactor());
+    scene->clearHolderViewImage();
+    scene->setDragMousePath({});
+    return [scene, source = plotSourceForDocument(*doc_), bounds = zoom_.bounds(),
+            visible = zoom_.visibleRect()](QPainter& painter) {
+        scene->drawRegion(painter, bounds, visible, source);
+    };
 }
 
 QByteArray PlotView::exportedPdf() {

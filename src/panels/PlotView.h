@@ -70,6 +70,9 @@ public:
     // Draws the visible part as it is shown, with its top-left corner at the painter's origin, at
     // one drawing unit per device unit: what Save Plot as PDF and EPS and the dragged PDF hold.
     void drawExportedRegion(QPainter& painter);
+    // The same drawing over a copy of everything it shows, taken now: it may run later and on
+    // another thread (an export written off the window's thread), whatever the document does.
+    std::function<void(QPainter&)> exportedRegionDrawing() const;
     // Draws the whole unzoomed scene at `size`: what the plot's scale is read from.
     void drawPlot(QPainter& painter, const QSizeF& size);
     QByteArray exportedPdf();

@@ -118,6 +118,8 @@ private slots:
         QTest::newRow("dimension 4") << QByteArray("X 4\nA 1 2 3 4\n");
         QTest::newRow("header only") << QByteArray("X 2");
         QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01garbage\x00\n\x7f\x80", 16);
+        // One zone cannot hold a network reaching 20 degrees either side of its central meridian.
+        QTest::newRow("too wide for one zone") << QByteArray("X 2 LL\nA 0 0 0 0\nB 40 0 0 0\nC 20 10 0 0\n");
     }
     void refusedFilesChangeNothing() {
         QFETCH(QByteArray, bytes);
@@ -130,6 +132,19 @@ private slots:
         QVERIFY2(q.texts.back().contains(bad), qPrintable(q.texts.back()));
         QCOMPARE(w->document()->stations().size(), 4u);
         QCOMPARE(w->document()->stationsFormat(), 6);
+    }
+
+    // A fit without a result is told, never installed as zero strain; duplicate names are warned of.
+    void failedEstimatesAndReaderWarningsAreTold() {
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        load(w, q, writeFile(dir_, "line.txt", "X 2\nA 0 0 1 0\nB 1 1 2 0\nC 2 2 3 0\nA 3 3 4 0\n"));
+        QCOMPARE(q.titles, QStringList{QStringLiteral("Stations read with warnings")});
+        QVERIFY2(q.texts.back().contains(QLatin1String("A")), qPrintable(q.texts.back()));
+        w->action(QStringLiteral("bestFitForAll:"))->trigger();
+        QCOMPARE(q.titles.back(), QStringLiteral("No result"));
+        QVERIFY2(q.texts.back().contains(QLatin1String("singular")), qPrintable(q.texts.back()));
+        QVERIFY(w->document()->bestFitForAll().empty());
     }
 
     void polygonsIntoEmptyAndFullDocument_data() {
@@ -434,15 +449,19 @@ private slots:
         // as the progress panel shows. Meanwhile the window takes no command (the work reads a
         // snapshot, whose results must not land on a document changed under it).
         w->document()->setParamNearestNeighbor(ParamNearestNeighbor{1.0, 4, 5000.0, false, false});
-        QTimer::singleShot(int(ProgressPanel::kShowDelayMs) + 150, w, [w] {
+        // Nor does it close while the work would return to it.
+        bool closedWhileWorking = true;
+        QTimer::singleShot(int(ProgressPanel::kShowDelayMs) + 150, w, [w, &closedWhileWorking] {
             QTest::mouseClick(w->addStationButton(), Qt::LeftButton);
             w->action(QStringLiteral("addStation:"))->trigger();
+            closedWhileWorking = w->close();
             QTest::mouseClick(w->progressPanel()->findChild<QPushButton*>(), Qt::LeftButton);
         });
         QElapsedTimer clock;
         clock.start();
         w->action(QStringLiteral("computeGridNearestNeighbor"))->trigger();
         QVERIFY2(clock.elapsed() < 5000, "Cancel stops the computation");
+        QVERIFY(!closedWhileWorking);
         QCOMPARE(w->document()->kindOfCells(), 1);
         QCOMPARE(w->document()->cells().size(), triangles);
         QCOMPARE(w->document()->stations().size(), stations);
