@@ -499,7 +499,8 @@ private slots:
             QString error;
             QVERIFY(plot.doc.writeStrainToText(mine, &error));
             const QStringList cliRows = dataRows(results), viewRows = dataRows(mine);
-            QCOMPARE(viewRows.size(), qsizetype(drawn.size()) + 1);  // the column titles, then one row a cell
+            // "2D Strain", "Strain in cells:", the column titles, then one row a cell.
+            QCOMPARE(viewRows.size(), qsizetype(drawn.size()) + 3);
             QCOMPARE(cliRows, viewRows);
         }
         // An outline outside every station gives no cells, the kind still set.
