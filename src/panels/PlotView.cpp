@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -130,6 +131,24 @@ void PlotView::zoomActual() { zoomChanged(zoom_.zoomActual()); }
 void PlotView::zoomFitInWindow() { zoomChanged(zoom_.zoomFitInWindow()); }
 void PlotView::zoomValue(double v) { zoomChanged(zoom_.zoomValue(v)); }
 void PlotView::zoomToRect(const QRectF& r) { zoomChanged(zoom_.zoomToRect(r)); }
+
+void PlotView::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    const int delta = event->angleDelta().y();
+    if (delta == 0) return;
+    // Four notches (120 each) double or halve the magnification.
+    const double factor = std::pow(2.0, delta / 480.0);
+    const QPointF at = event->position();
+    const QPointF under = drawingPointForViewport(at);
+    const bool changed = zoom_.zoomByFactor(factor, under);
+    // The drawing point that was under the pointer goes back under it.
+    if (changed) zoom_.scrollPointToCentre(zoom_.centredPointInDocView() + under - drawingPointForViewport(at));
+    zoomChanged(changed);
+}
 
 void PlotView::zoomValueForTag(int tag) {
     if (auto m = PlotZoom::magnificationForTag(tag)) zoomValue(*m);

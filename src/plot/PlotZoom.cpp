@@ -55,7 +55,11 @@ void PlotZoom::scrollPointToCentre(const QPointF& p) {
     visibleOrigin_ = QPointF(x, y);
 }
 
-std::string PlotZoom::title() const { return cformat("%i %%", static_cast<int>(zoomFactor_ * 100)); }
+std::string PlotZoom::title() const {
+    // The percentage is truncated, but a magnification reached through several factors (2 as four
+    // wheel steps of 2^(1/4)) carries rounding noise that must not read one percent less.
+    return cformat("%i %%", static_cast<int>(zoomFactor_ * 100 + 1e-9));
+}
 
 std::optional<double> PlotZoom::magnificationForTag(int tag) {
     static constexpr std::array<double, 11> values = {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0, 5.0, 10.0, 20.0};

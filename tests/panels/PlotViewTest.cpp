@@ -86,6 +86,45 @@ bool insidePolygon(const std::vector<QPointF>& poly, double x, double y) {
 
 QString cli() { return QString::fromLocal8Bit(qgetenv("OSTREL_CLI")); }
 
+// Runs the command-line program to the end; true when it succeeded.
+bool runCli(const QStringList& arguments) {
+    QProcess proc;
+    proc.start(cli(), arguments);
+    if (!proc.waitForFinished(60000) || proc.exitCode() != 0) {
+        qWarning("%s", proc.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+// A 2D station text file (format 2) of the stations, every digit kept.
+bool writeStationFile(const QString& path, const std::vector<Station>& stations) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write("Xe 2\n");
+    for (const Station& s : stations)
+        f.write(cformat("%s %.17g %.17g %.17g %.17g %.17g %.17g\n", s.stationName().c_str(), *s.x1i(), *s.x2i(), *s.u1(),
+                        *s.u1Err(), *s.u2(), *s.u2Err())
+                    .c_str());
+    return true;
+}
+
+// The data rows of a results file (its comment lines left out).
+QStringList dataRows(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    QStringList rows;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (!line.isEmpty() && !line.startsWith('#')) rows << QString::fromUtf8(line);
+    return rows;
+}
+
+// Azimuth of the segment a to b (east, north), clockwise from north in [0, 360).
+double azimuth(const QPointF& a, const QPointF& b) {
+    const double deg = std::atan2(b.x() - a.x(), b.y() - a.y()) * 180 / M_PI;
+    return deg < 0 ? deg + 360 : deg;
+}
+
 // A picture file rendered at 72 dpi by poppler (PDF) or Ghostscript (EPS).
 QImage rendered(const QString& path) {
     const QString png = path + QStringLiteral(".png");
@@ -174,10 +213,15 @@ private slots:
                                                                        p.x(), p.y(), zone)));
         const QPoint to = plot.view.viewportPointForDrawing(m.pointForStation(plot.doc.adeqStationsForPlot()[1])).toPoint();
         plot.move(to);
-        const QString lower = plot.view.lowerText();
-        QVERIFY2(lower.startsWith(QStringLiteral("P1 = 147.00°, -42.00°  P2 = 147.10°, -42.00°  Dist. (km) = ")), qPrintable(lower));
-        QVERIFY2(lower.endsWith(QStringLiteral("  Station: L2")), qPrintable(lower));
-        QVERIFY(plot.view.upperText().endsWith(QStringLiteral("UTM zone = %1.     Stations = 3").arg(zone)));
+        // The grid distance in km and the grid azimuth between the two points under the mouse.
+        const QPointF q = plot.real(to);
+        QCOMPARE(plot.view.lowerText(),
+                 QString::fromStdString(cformat("P1 = 147.00°, -42.00°  P2 = 147.10°, -42.00°  Dist. (km) = %.2f  "
+                                                "Angle = %.2f  Station: L2",
+                                                std::hypot(q.x() - p.x(), q.y() - p.y()) / 1000, azimuth(p, q))));
+        QCOMPARE(plot.view.upperText(),
+                 QString::fromStdString(cformat("P1 = %.2f, %.2f  P2 = %.2f, %.2f  UTM zone = %i.     Stations = 3",
+                                                p.x(), p.y(), q.x(), q.y(), zone)));
         plot.release(to);
     }
 
@@ -192,7 +236,8 @@ private slots:
         QCOMPARE(plot.view.upperText(), QStringLiteral("x1-x2 Slice. x3 = 0.00. "));
         QCOMPARE(plot.view.lowerText(), QStringLiteral("Hold MB1 and drag to see coordinates.\t\t"));
         plot.press(kCentre);
-        QVERIFY(plot.view.lowerText().startsWith(QStringLiteral("P1 = ")));
+        // The centre of the x1-x2 square of the data, away from every station.
+        QCOMPARE(plot.view.lowerText(), QStringLiteral("P1 = 20.00, 20.00"));
         QCOMPARE(plot.view.upperText(), QStringLiteral("Stations = 5"));
         plot.release(kCentre);
 
@@ -378,32 +423,13 @@ private slots:
 
         QTemporaryDir dir;
         const QString stations = dir.filePath("grid.txt"), results = dir.filePath("r.txt"), mine = dir.filePath("m.txt");
-        {
-            QFile f(stations);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("Xe 2\n");
-            for (const Station& s : gridStations(8, 100))
-                f.write(cformat("%s %.17g %.17g %.17g %.17g %.17g %.17g\n", s.stationName().c_str(), *s.x1i(), *s.x2i(),
-                                *s.u1(), *s.u1Err(), *s.u2(), *s.u2Err())
-                            .c_str());
-        }
-        QProcess proc;
-        proc.start(cli(), {"compute", stations, "--at-stations", "nn:5:300", "--at-point",
-                           QString::fromStdString(cformat("%.17g:%.17g", p.x(), p.y())), "--results", results});
-        QVERIFY(proc.waitForFinished(60000));
-        QCOMPARE(proc.exitCode(), 0);
+        QVERIFY(writeStationFile(stations, gridStations(8, 100)));
+        QVERIFY(runCli({"compute", stations, "--at-stations", "nn:5:300", "--at-point",
+                        QString::fromStdString(cformat("%.17g:%.17g", p.x(), p.y())), "--results", results}));
         plot.doc.clearStrainAtStations();
         QString error;
         QVERIFY(plot.doc.writeStrainToText(mine, &error));
-        auto pointRows = [](const QString& path) {
-            QFile f(path);
-            f.open(QIODevice::ReadOnly);
-            QStringList rows;
-            for (const QByteArray& line : f.readAll().split('\n'))
-                if (!line.isEmpty() && !line.startsWith('#')) rows << QString::fromUtf8(line);
-            return rows;
-        };
-        const QStringList cliRows = pointRows(results), viewRows = pointRows(mine);
+        const QStringList cliRows = dataRows(results), viewRows = dataRows(mine);
         QVERIFY(!viewRows.isEmpty());
         QVERIFY2(cliRows.contains(viewRows.back()), qPrintable(viewRows.back() + "\n" + cliRows.join("\n")));
     }
@@ -455,6 +481,28 @@ private slots:
             QCOMPARE(other.cells()[i].rectangle.x, drawn[i].rectangle.x);
             QCOMPARE(other.cells()[i].rectangle.y, drawn[i].rectangle.y);
         }
+        // The command-line program given the same polygon as a polygon file: the same cells with
+        // the same results.
+        if (!cli().isEmpty()) {
+            QTemporaryDir dir;
+            const QString stations = dir.filePath("grid.txt"), polygon = dir.filePath("outline.txt"),
+                          results = dir.filePath("r.txt"), mine = dir.filePath("m.txt");
+            QVERIFY(writeStationFile(stations, gridStations(12, 100)));
+            {
+                QFile f(polygon);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write("Ostrelpolygon\n");
+                for (const QPointF& p : path.outline) f.write(cformat("%.17g %.17g\n", p.x(), p.y()).c_str());
+                f.write("end\n");
+            }
+            QVERIFY(runCli({"compute", stations, "--grid-nn", "50:4:200", "--outline", polygon, "--results", results}));
+            QString error;
+            QVERIFY(plot.doc.writeStrainToText(mine, &error));
+            const QStringList cliRows = dataRows(results), viewRows = dataRows(mine);
+            // "2D Strain", "Strain in cells:", the column titles, then one row a cell.
+            QCOMPARE(viewRows.size(), qsizetype(drawn.size()) + 3);
+            QCOMPARE(cliRows, viewRows);
+        }
         // An outline outside every station gives no cells, the kind still set.
         plot.view.setCursorInt(9);
         plot.drag({QPoint(1, 1), QPoint(10, 1), QPoint(10, 10), QPoint(1, 10)});
@@ -498,6 +546,31 @@ private slots:
         plot.release(kUpperRight);
         QCOMPARE(plot.view.dragMousePath().isEmpty(), true);
         QVERIFY(plot.doc.selectedRows().empty());
+    }
+
+    void controlWheelZoomsAboutThePointer() {
+        Plot plot;
+        install(plot.doc, fourCorners(0, 0, 1000));
+        plot.draw();
+        auto wheel = [&](const QPoint& at, int delta, Qt::KeyboardModifiers m) {
+            QWheelEvent e(at, plot.vp()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, m, Qt::NoScrollPhase,
+                          false);
+            QCoreApplication::sendEvent(plot.vp(), &e);
+        };
+        const QPoint at(100, 300);
+        const QPointF under = plot.view.drawingPointForViewport(at);
+        // Four notches in double the magnification, with the same drawing point under the pointer.
+        for (int i = 0; i < 4; ++i) wheel(at, 120, Qt::ControlModifier);
+        QCOMPARE(plot.view.zoomFactor(), 2.0);
+        const QPointF after = plot.view.drawingPointForViewport(at);
+        QVERIFY2(std::abs(after.x() - under.x()) < 1e-6 && std::abs(after.y() - under.y()) < 1e-6,
+                 qPrintable(QStringLiteral("%1,%2 moved to %3,%4").arg(under.x()).arg(under.y()).arg(after.x()).arg(after.y())));
+        QCOMPARE(plot.view.zoomPopUpButton()->text(), QStringLiteral("200 %"));
+        // The wheel alone does not zoom.
+        wheel(at, -120, {});
+        QCOMPARE(plot.view.zoomFactor(), 2.0);
+        wheel(at, -480, Qt::ControlModifier);
+        QCOMPARE(plot.view.zoomFactor(), 1.0);
     }
 
     void exportsFromTheWindowEqualTheCommandLineExport() {
