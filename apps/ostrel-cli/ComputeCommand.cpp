@@ -68,6 +68,9 @@ constexpr const char* kHelp =
     "  --outline FILE         with a cell option: only cells whose centre (triangles: stations)\n"
     "                         lies inside the first polygon of FILE, a polygon file in the data's\n"
     "                         own horizontal coordinates\n"
+    "  --polygons FILE        display polygons from FILE (a polygon file in the data's own\n"
+    "                         coordinates), drawn on plots and kept in the saved document; they\n"
+    "                         replace those a saved document holds\n"
     "  Distances (MAXDIST, ALPHA, SPACING) are kilometres for LL and UTM data, data units otherwise.\n"
     "Output:\n"
     "  --results FILE         the strain results file (tab-separated); without it the results\n"
@@ -224,7 +227,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
     std::vector<std::string_view> valued = {"--frame",      "--errors",   "--slice",   "--datum",
                                             "--width",      "--inclined", "--deactivate", "--select",
                                             "--at-stations", "--at-point", "--results", "--history", "--save",
-                                            "--min-angle",  "--grid-nn",  "--grid-dw",  "--outline",
+                                            "--min-angle",  "--grid-nn",  "--grid-dw",  "--outline", "--polygons",
                                             "--table", "--export", "--export-raster", "--crosses"};
     valued.insert(valued.end(), std::begin(kPlotOptionNames), std::end(kPlotOptionNames));
     valued.insert(valued.end(), std::begin(kInputOptionNames), std::end(kInputOptionNames));
@@ -358,6 +361,14 @@ int runCompute(const std::vector<std::string>& argsIn) {
         doc.acceptReadStations();
     }
     const bool threeD = doc.dimension() == 3;
+    if (const auto polygonsPath = parsed.option("--polygons")) {
+        PolygonsReadResult read = doc.readPolygonsFile(*polygonsPath);
+        if (!read.okayToRead) {
+            printErr("Cannot read file\n" + read.reason + "\n");
+            return kExitInputOutput;
+        }
+        doc.installReadPolygons(std::move(read.readPolygons), MyDocument::ReplaceAnswer::Replace);
+    }
 
     ParMD c = doc.parMD();
     bool sliceOption = false;

@@ -37,6 +37,7 @@ TEST(CliCompute, UsageAndInputErrors) {
         {{"compute", small, "--delaunay", "--min-angle", "70"}, 1, "0 to 60"},
         {{"compute", small, "--outline", small}, 1, "--outline needs"},
         {{"compute", small, "--delaunay", "--outline", small}, 2, "line 1"},
+        {{"compute", small, "--polygons", small}, 2, "Cannot read file"},
         {{"compute", dir.path("missing.txt")}, 2, "No such file"},
         {{"compute", damaged}, 2, "Cannot read file"},
         {{"info", damaged}, 2, "Cannot read file"},
@@ -95,6 +96,11 @@ TEST(CliCompute, CellsLimitedByAnOutlineReachResultsAndDocument) {
     EXPECT_NE(results.find("\n2.0000\t2.0000\t"), std::string::npos) << results;
     const RunResult info = runCli({"info", dir.path("d.ostrel")});
     EXPECT_NE(info.out.find("Cells:               1 (nearest-neighbour grid)"), std::string::npos) << info.out;
+    // The outline limits the cells; display polygons are another matter, kept with the document.
+    EXPECT_NE(info.out.find("Polygons:            0"), std::string::npos) << info.out;
+    const RunResult drawn = runCli({"compute", small, "--polygons", outline, "--save", dir.path("p.ostrel")});
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    EXPECT_NE(runCli({"info", dir.path("p.ostrel")}).out.find("Polygons:            1"), std::string::npos);
     // Without an outline: five stations make four triangles.
     const RunResult t = runCli({"compute", small, "--delaunay", "--save", dir.path("t.ostrel")});
     ASSERT_EQ(t.status, 0) << t.err;
