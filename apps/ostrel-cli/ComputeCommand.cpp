@@ -13,6 +13,7 @@
 
 #include "CliSupport.h"
 #include "ProjectVersion.h"
+#include "OverlayOption.h"
 #include "PlotOptions.h"
 #include "document/GisExport.h"
 #include "document/MyDocument.h"
@@ -71,6 +72,12 @@ constexpr const char* kHelp =
     "  --polygons FILE        display polygons from FILE (a polygon file in the data's own\n"
     "                         coordinates), drawn on plots and kept in the saved document; they\n"
     "                         replace those a saved document holds\n"
+    "  --overlay FILE[:COLOR[:WIDTH]]\n"
+    "                         lines of a GIS file (coastlines, faults, borders; GeoPackage,\n"
+    "                         Shapefile, GeoJSON or any vector format GDAL reads) drawn over the\n"
+    "                         plot in the data's projection; COLOR a name or #RRGGBB (default\n"
+    "                         dark grey), WIDTH in points (default 1). Repeatable; kept in the\n"
+    "                         saved document by the file's path\n"
     "  Distances (MAXDIST, ALPHA, SPACING) are kilometres for LL and UTM data, data units otherwise.\n"
     "Output:\n"
     "  --results FILE         the strain results file (tab-separated); without it the results\n"
@@ -227,7 +234,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
     std::vector<std::string_view> valued = {"--frame",      "--errors",   "--slice",   "--datum",
                                             "--width",      "--inclined", "--deactivate", "--select",
                                             "--at-stations", "--at-point", "--results", "--history", "--save",
-                                            "--min-angle",  "--grid-nn",  "--grid-dw",  "--outline", "--polygons",
+                                            "--min-angle",  "--grid-nn",  "--grid-dw",  "--outline", "--polygons", "--overlay",
                                             "--table", "--export", "--export-raster", "--crosses"};
     valued.insert(valued.end(), std::begin(kPlotOptionNames), std::end(kPlotOptionNames));
     valued.insert(valued.end(), std::begin(kInputOptionNames), std::end(kInputOptionNames));
@@ -327,6 +334,15 @@ int runCompute(const std::vector<std::string>& argsIn) {
             return usageError("compute", "--export-raster needs --grid-nn or --grid-dw");
     }
 
+    std::vector<MapSettings::Overlay> overlays;
+    for (const auto& [name, value] : parsed.options) {
+        if (name != "--overlay") continue;
+        std::string problem;
+        const auto overlay = parseOverlayOption(value, &problem);
+        if (!overlay) return usageError("compute", problem);
+        overlays.push_back(*overlay);
+    }
+
     std::string plotProblem;
     const std::optional<PlotOptions> plotOptions = PlotOptions::parse(parsed, &plotProblem);
     if (!plotOptions) return usageError("compute", plotProblem);
@@ -368,6 +384,23 @@ int runCompute(const std::vector<std::string>& argsIn) {
             return kExitInputOutput;
         }
         doc.installReadPolygons(std::move(read.readPolygons), MyDocument::ReplaceAnswer::Replace);
+    }
+    // Overlays a saved document lists but whose files cannot be read now are told and left undrawn.
+    for (const QString& problem : doc.overlayProblems())
+        printErr("ostrel-cli compute: warning: overlay " + problem.toStdString() + "; it is not drawn\n");
+    if (!overlays.empty()) {
+        MapSettings map = doc.plotSettings().map;
+        for (const MapSettings::Overlay& overlay : overlays) {
+            const QString error = doc.checkOverlayFile(overlay.path);
+            if (!error.isEmpty()) {
+                printErr("Cannot read file\n" + error.toStdString() + "\n");
+                return kExitInputOutput;
+            }
+            // A file listed already takes the new style.
+            std::erase_if(map.overlays, [&](const MapSettings::Overlay& o) { return o.path == overlay.path; });
+            map.overlays.push_back(overlay);
+        }
+        doc.setMapSettings(map, QStringLiteral("Add Overlays"));
     }
 
     ParMD c = doc.parMD();

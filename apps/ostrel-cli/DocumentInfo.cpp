@@ -42,6 +42,9 @@ int runInfoDocument(const std::string& path) {
     out += line("UTM zone", doc.coordinatesFormat() == "UTM" ? std::to_string(doc.utmZone()) : "-");
     out += line("Stations", std::to_string(doc.stations().size()) + " (" + std::to_string(active) + " active)");
     out += line("Polygons", std::to_string(doc.polygons().size()));
+    for (const MapSettings::Overlay& o : doc.plotSettings().map.overlays)
+        out += line("Overlay", o.path.toStdString() + " (" + o.color.name().toStdString() + ", width " +
+                                   QString::number(o.width).toStdString() + ")");
     out += line("Reference frame", doc.referenceFrame());
     out += line("Errors", doc.errorKind());
     if (doc.dimension() == 3)

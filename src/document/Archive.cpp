@@ -1,17 +1,20 @@
 // The saved document: a CBOR container holding the document's root list.
 //
 // Layout (version 1): a map {"format": "ostrel-document", "version": 1, "root": [...]} whose root
-// array has 18 elements in this order: station format (integer), coordinates format (text), UTM
+// array has 19 elements in this order: station format (integer), coordinates format (text), UTM
 // zone (integer), stations, display and slice parameters (53 values), polygons, strain-computed
 // flag, best fit for all, best fit for selected, strain at points, kind of cells (integer), cells,
-// the four method lists (arrays of numbers), the cells outline, strain at stations.
+// the four method lists (arrays of numbers), the cells outline, strain at stations, overlays (maps
+// {"class": "Overlay", "path": text, "color": Color, "width": number}; a file that cannot be read
+// on opening is told, not fatal).
 // Records are maps with a "class" text and their archive keys: a Station or a Strain has its one
 // "depository" string (seven significant digits, kept for older readers) and its numbers exactly in
 // "values" (a Station's sixteen optional numbers, null when absent; a Strain's 24 archived fields
 // then its six orientation errors), which a reader prefers when present, a Cell its "rectangle" ([x, y, width, height]), "strain" (a Strain map or
 // null) and "connectivity". Colours are maps {"class": "Color", "rgba": [r, g, b, a]} (0..1).
 // Polygon points and the user rectangle are texts "{x, y}" and "{{x, y}, {w, h}}". The outline is
-// [[[x, y], ...], [five numbers]]. A root of 17 elements (without strain at stations) also loads.
+// [[[x, y], ...], [five numbers]]. Roots of 17 and 18 elements (without strain at stations, without
+// overlays) also load.
 
 #include <QCborArray>
 #include <QCborMap>
@@ -236,6 +239,16 @@ QByteArray MyDocument::savedBytes() const {
     for (double x : cellsPath_.scaleAndOrigin) scale.append(x);
     root.append(QCborArray{outline, scale});
     root.append(strainList(strainAtStations_));
+    QCborArray overlays;
+    for (const MapSettings::Overlay& o : plot_.map.overlays) {
+        QCborMap m;
+        m.insert(QStringLiteral("class"), QStringLiteral("Overlay"));
+        m.insert(QStringLiteral("path"), o.path);
+        m.insert(QStringLiteral("color"), colourValue(o.color));
+        m.insert(QStringLiteral("width"), o.width);
+        overlays.append(m);
+    }
+    root.append(overlays);
 
     QCborMap top;
     top.insert(QStringLiteral("format"), QString::fromLatin1(kFormat));
@@ -372,6 +385,19 @@ bool MyDocument::loadDataRepresentation(const QByteArray& data, QString* error) 
         if (!s) return failed(r.error);
         atStations = std::move(*s);
     }
+    std::vector<MapSettings::Overlay> overlays;
+    if (root.size() >= 19) {
+        if (!element(18).isArray()) return failed(el.arg(18) + QStringLiteral(": the overlays are not a list"));
+        for (const QCborValue& v : element(18).toArray()) {
+            const QCborMap m = v.toMap();
+            const std::optional<QVariant> colour = r.parameter(m.value(QStringLiteral("color")));
+            const double width = m.value(QStringLiteral("width")).toDouble(-1);
+            if (!r.isClass(v, "Overlay") || !m.value(QStringLiteral("path")).isString() || !colour ||
+                colour->typeId() != QMetaType::QColor || !(width > 0) || !std::isfinite(width))
+                return failed(QStringLiteral("an overlay cannot be decoded"));
+            overlays.push_back({m.value(QStringLiteral("path")).toString(), colour->value<QColor>(), width});
+        }
+    }
 
     // Everything decoded: distribute the elements, then install as a window would on opening.
     emit progressStarted(QStringLiteral("Loading data. PLEASE WAIT"), true);
@@ -395,7 +421,10 @@ bool MyDocument::loadDataRepresentation(const QByteArray& data, QString* error) 
     read_ = std::move(read);
     parametersFromOstrelFile_ = parameters;
     applySavedParameters(parameters);
+    plot_.map.overlays = std::move(overlays);
+    overlayProjection_.reset();
     replaceWithReadStations();
+    refreshOverlays();
     parametersFromOstrelFile_.reset();
     changedOutsideStack_ = false;
     setModifiedState();

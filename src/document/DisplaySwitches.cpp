@@ -25,6 +25,7 @@ void MyDocument::setMapSettings(const MapSettings& map, const QString& actionNam
 void MyDocument::applyMapSettings(const MapSettings& map) {
     // The undo stack marks the document changed; no change count of its own.
     plot_.map = map;
+    refreshOverlays();
     emit plotNeedsRedraw();
     emit settingsChanged();
 }

@@ -136,6 +136,7 @@ MyDocument::MenuItemState MyDocument::validateMenuItem(std::string_view a) const
         if (f < 0 || stations_.empty()) return set(true);
         return set((f % 2 == 0) == (dimension_ == 2));
     }
+    if (a == "removeOverlays:") return set(!p.map.overlays.empty());
     if (a == "saveKML:") return set((coordinatesFormat_ == "LL" || coordinatesFormat_ == "UTM") && isHorizontal());
     return set(true);
 }

@@ -16,6 +16,8 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,10 +26,12 @@
 
 #include "document/EngineBridge.h"
 #include "document/EstimateTally.h"
+#include "document/OverlayPlotLines.h"
 #include "document/Parameters.h"
 #include "document/PlotSettings.h"
 #include "document/StrainJob.h"
 #include "engine/TheOperator.h"
+#include "gis/OverlayLines.h"
 #include "records/Cell.h"
 #include "records/AdequateStation.h"
 #include "records/Station.h"
@@ -238,6 +242,16 @@ public:
     const Pair& utmLl() const { return utmLl_; }
     // Subtracts the displacement of the first selected row's station from every station.
     void makeStationReference();
+
+    // ---- Overlays (the GIS files listed in the map settings)
+    // Each listed overlay's lines in the plot frame, in list order; null where the file could not be
+    // read. Geographic lines are projected into the stations' zone (grid data: the data's zone).
+    const std::vector<std::shared_ptr<const OverlayPlotLines>>& overlaysForPlot() const { return overlaysForPlot_; }
+    // One "<path>: reason" for each listed overlay whose file could not be read.
+    QStringList overlayProblems() const;
+    // Reads a GIS file as an overlay would, keeping it for when it is listed; empty when its lines can
+    // be drawn, otherwise the reason naming the file.
+    QString checkOverlayFile(const QString& path);
 
     // ---- Subsets and slices
     const std::vector<int>& availableStations() const { return available_; }
@@ -542,6 +556,19 @@ private:
     std::vector<Polygon> polygonsForPlot_;
     ZoneTriple avUtmZone_;
     Pair utmLl_;
+
+    // Overlays: the files read (by path and whether geographic systems were taken to longitude and
+    // latitude), the lines in the plot frame and what they were projected for.
+    void refreshOverlays();
+    std::map<std::pair<QString, bool>, std::shared_ptr<const OverlayReadResult>> overlayFiles_;
+    std::vector<std::shared_ptr<const OverlayPlotLines>> overlaysForPlot_;
+    struct OverlayProjection {
+        std::vector<QString> paths;
+        std::string coordinatesFormat;
+        ZoneTriple zone;
+        bool operator==(const OverlayProjection&) const = default;
+    };
+    std::optional<OverlayProjection> overlayProjection_;
 
     std::vector<int> available_, availableSel_;
     std::array<double, 12> arrayLim_{};

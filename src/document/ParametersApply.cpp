@@ -249,6 +249,7 @@ void MyDocument::setParamDistWeighted(const ParamDistWeighted& p) {
 void MyDocument::setPlotSettings(const PlotSettings& settings) {
     if (settings == plot_) return;
     plot_ = settings;
+    refreshOverlays();
     setLimitsScaleBar();
     emit plotNeedsRedraw();
     settingChanged();

@@ -4,6 +4,9 @@
 
 #include <QColor>
 #include <QRectF>
+#include <QString>
+
+#include <vector>
 
 #include "records/Strain.h"
 
@@ -13,6 +16,16 @@ namespace ostrel {
 struct MapSettings {
     // Axes or graticule, distance scale bar and north arrow around the plot.
     bool showFrame = true;
+
+    // ---- Overlays: vector layers from the user's GIS files, drawn over the cells in list order.
+    struct Overlay {
+        QString path;  // the file, as saved with the document
+        QColor color = QColor(64, 64, 64);
+        double width = 1.0;  // line width in drawing units
+        bool operator==(const Overlay&) const = default;
+    };
+    std::vector<Overlay> overlays;
+    // ---- End of overlays.
 
     bool operator==(const MapSettings&) const = default;
 };

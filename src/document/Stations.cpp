@@ -164,6 +164,7 @@ void MyDocument::preparePolygonsForPlot() {
             for (Pair& p : polygon)
                 p = TheOperator::utmForLongitude(p.first, p.second, avUtmZone_.zoneLong,
                                                  avUtmZone_.zoneLat, avUtmZone_.lambda0);
+    refreshOverlays();
 }
 
 void MyDocument::makeStationReference() {

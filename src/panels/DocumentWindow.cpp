@@ -441,6 +441,28 @@ void DocumentWindow::buildMenus() {
         map.showFrame = !map.showFrame;
         doc_->setMapSettings(map, map.showFrame ? QStringLiteral("Show Map Frame") : QStringLiteral("Hide Map Frame"));
     }, {}, true);
+    // Overlays: lines of GIS files (coastlines, faults, borders) over the plot.
+    addCommand(view, QStringLiteral("Add Overlay…"), QStringLiteral("addOverlay:"), [this] {
+        const QString path = Questions::current().openFileName(
+            this, QStringLiteral("Add Overlay"),
+            QStringLiteral("GIS files (*.gpkg *.shp *.geojson *.json *.fgb *.kml *.gml *.gmt);;All files (*)"));
+        if (path.isEmpty()) return;
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        const QString problem = doc_->checkOverlayFile(absolute);
+        if (!problem.isEmpty()) {
+            tell(QStringLiteral("Cannot read file"), problem);
+            return;
+        }
+        MapSettings map = doc_->plotSettings().map;
+        std::erase_if(map.overlays, [&](const MapSettings::Overlay& o) { return o.path == absolute; });
+        map.overlays.push_back({absolute});
+        doc_->setMapSettings(map, QStringLiteral("Add Overlay"));
+    });
+    addCommand(view, QStringLiteral("Remove Overlays"), QStringLiteral("removeOverlays:"), [this] {
+        MapSettings map = doc_->plotSettings().map;
+        map.overlays.clear();
+        doc_->setMapSettings(map, QStringLiteral("Remove Overlays"));
+    });
 
     QMenu* panels = bar->addMenu(QStringLiteral("&Window"));
     addCommand(panels, QStringLiteral("Inspector"), QStringLiteral("showInspectorPanel:"),
@@ -905,6 +927,9 @@ bool DocumentWindow::openDocumentFile(const QString& path, QString* error) {
     filePath_ = QFileInfo(path).absoluteFilePath();
     refreshAll();
     emit fileUsed(filePath_);
+    // Overlay files that moved or vanished since the document was saved are told; the document opens.
+    if (const QStringList problems = doc_->overlayProblems(); !problems.isEmpty())
+        tell(QStringLiteral("Overlays not drawn"), problems.join(QLatin1Char('\n')));
     return true;
 }
 

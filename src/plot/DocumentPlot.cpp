@@ -20,6 +20,7 @@ void updateSceneFromDocument(PlotScene& scene, const MyDocument& doc) {
         for (const Pair& p : polygon) out.emplace_back(p.first, p.second);
     }
     scene.setPolygons(polygons);
+    scene.setOverlayLines(doc.overlaysForPlot());
     scene.setCursorInt(doc.cursorInt());
 }
 

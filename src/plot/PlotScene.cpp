@@ -119,6 +119,61 @@ void PlotScene::drawCells(QPainter& painter, const PlotSource& doc, const GlyphC
     }
 }
 
+void PlotScene::drawOverlays(QPainter& painter, const QSizeF& bounds, double lw) const {
+    const auto& listed = settings_.map.overlays;
+    // The view in plot-frame coordinates, widened a little so that lines leaving it are not cut short.
+    const QPointF a = mapping_.realForPoint(QPointF(0, 0)), b = mapping_.realForPoint(QPointF(bounds.width(), bounds.height()));
+    const QRectF view = QRectF(a, b).normalized();
+    const double margin = 0.02 * std::max(view.width(), view.height());
+    const QRectF wide = view.adjusted(-margin, -margin, margin, margin);
+    // Drawing coordinates: vertices closer than this to the last one drawn are passed over, so that
+    // a detailed coastline seen whole costs no more than the pixels it covers.
+    const double minStep = 0.25;
+    const QRectF wideDrawing(QPointF(-margin * mapping_.scalePlot(), -margin * mapping_.scalePlot()),
+                             QSizeF(bounds.width() + 2 * margin * mapping_.scalePlot(),
+                                    bounds.height() + 2 * margin * mapping_.scalePlot()));
+    QPolygonF run;
+    for (std::size_t k = 0; k < listed.size() && k < overlayLines_.size(); ++k) {
+        const OverlayPlotLines* lines = overlayLines_[k].get();
+        if (!lines) continue;
+        QPen pen(listed[k].color, listed[k].width * lw);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        auto flush = [&] {
+            if (run.size() >= 2) painter.drawPolyline(run);
+            run.clear();
+        };
+        for (std::size_t i = 0; i < lines->lines.size(); ++i) {
+            if (!lines->boxes[i].intersects(wide) && !(lines->boxes[i].width() == 0 || lines->boxes[i].height() == 0))
+                continue;
+            const auto& line = lines->lines[i];
+            QPointF previous;
+            bool previousInside = false;
+            for (std::size_t j = 0; j < line.size(); ++j) {
+                const QPointF p = mapping_.pointForPoint(line[j].second, line[j].first);
+                const bool inside = wideDrawing.contains(p);
+                if (!inside && !previousInside && j > 0) {
+                    // A segment wholly outside the view is drawn only if it crosses it.
+                    const QRectF span = QRectF(previous, p).normalized();
+                    if (!span.intersects(wideDrawing)) {
+                        flush();
+                        previous = p;
+                        continue;
+                    }
+                }
+                if (run.isEmpty() && j > 0) run << previous;
+                if (run.isEmpty() || j + 1 == line.size() || std::abs(p.x() - run.back().x()) + std::abs(p.y() - run.back().y()) >= minStep)
+                    run << p;
+                previous = p;
+                previousInside = inside;
+            }
+            flush();
+        }
+    }
+}
+
 void PlotScene::drawStationSymbols(QPainter& painter, const StationList& list, const QColor& color, bool allowFill,
                                    double S, double R, double lw) const {
     static const QColor specialFills[4] = {QColor::fromRgbF(1, 1, 0), QColor::fromRgbF(0, 1, 0),
@@ -205,6 +260,9 @@ void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSour
     } else {
         // 3. Cells.
         if (st.showCells && hasCells) drawCells(painter, doc, ctx, threeD);
+        // Overlays (coastlines, faults, borders) over the cells, under the results; a map of a
+        // horizontal view only.
+        if (doc.isHorizontal && !threeD) drawOverlays(painter, bounds, lw);
         // 4. Best fit.
         if (st.showBestFit) {
             if (!doc.bestFitForAll.empty()) drawGlyph(painter, doc.bestFitForAll.front(), ctx, threeD);

@@ -11,11 +11,13 @@
 #include <QSizeF>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "document/OverlayPlotLines.h"
 #include "document/PlotSettings.h"
 #include "engine/TheOperator.h"
 #include "plot/PlotMapping.h"
@@ -66,6 +68,9 @@ public:
     // Polygons with their vertices stored as (x2, x1).
     void setPolygons(const std::vector<std::vector<QPointF>>& polygons) { polygons_ = polygons; }
 
+    // The lines of the overlays listed in the settings' map overlays, in the same order (null: not drawn).
+    void setOverlayLines(std::vector<std::shared_ptr<const OverlayPlotLines>> lines) { overlayLines_ = std::move(lines); }
+
     // Tool mode (10: zoom rectangle, drawn dashed) and the outline being dragged, in drawing coordinates.
     void setCursorInt(int c) { cursorInt_ = c; }
     void setDragMousePath(const QPainterPath& p) { dragMousePath_ = p; }
@@ -95,6 +100,7 @@ private:
 
     void drawGlyph(QPainter& painter, const Strain& s, const GlyphContext& ctx, bool threeD) const;
     void drawCells(QPainter& painter, const PlotSource& doc, const GlyphContext& ctx, bool threeD) const;
+    void drawOverlays(QPainter& painter, const QSizeF& bounds, double lw) const;
     void drawStationSymbols(QPainter& painter, const StationList& list, const QColor& color, bool allowFill,
                             double symbolSize, double radiusFactor, double lw) const;
 
@@ -103,6 +109,7 @@ private:
     double zoomFactor_ = 1.0;
     StationList adeq_, sel_, nearest_;
     std::vector<std::vector<QPointF>> polygons_;
+    std::vector<std::shared_ptr<const OverlayPlotLines>> overlayLines_;
     int cursorInt_ = 0;
     QPainterPath dragMousePath_;
     QImage holderViewImage_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -65,6 +66,71 @@ TEST(CliPlot, LayersCanBeHidden) {
     EXPECT_GT(all, 1000);
     EXPECT_EQ(inkedPixels(dir.path("none.png")), 0);
     EXPECT_GT(labels, all);
+}
+
+// Pixels of about this colour.
+int pixelsOf(const std::string& path, QColor colour) {
+    QImage image(QString::fromStdString(path));
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 30) ++n;
+        }
+    return n;
+}
+
+TEST(CliPlot, OverlaysAreDrawnAndKeptWithTheDocument) {
+    ScratchFolder dir;
+    const std::string coast = std::string(OSTREL_EXAMPLES) + "/alps_coastline.geojson";
+    const std::vector<std::string> bare = {"compute", kAlps, "--best-fit", "--results", dir.path("r.txt"), "--hide",
+                                           "stations,bestfit,frame"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = bare;
+        args.insert(args.end(), more.begin(), more.end());
+        return runCli(args);
+    };
+    RunResult r = with({"--overlay", coast + ":#ff0000:2", "--plot", dir.path("coast.png"), "--save", dir.path("d.ostrel")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const int red = pixelsOf(dir.path("coast.png"), QColor(255, 0, 0));
+    EXPECT_NE(runCli({"info", dir.path("d.ostrel")}).out.find("Overlay             " + coast + " (#ff0000, width 2)"),
+              std::string::npos);
+    EXPECT_GT(red, 1000);
+    // Reopened, the document draws it again; the same file given again takes the new style.
+    r = runCli({"compute", dir.path("d.ostrel"), "--hide", "stations,bestfit,frame", "--plot", dir.path("again.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(pixelsOf(dir.path("again.png"), QColor(255, 0, 0)), red);
+    r = runCli({"compute", dir.path("d.ostrel"), "--hide", "stations,bestfit,frame", "--overlay", coast + ":blue",
+                "--plot", dir.path("blue.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(pixelsOf(dir.path("blue.png"), QColor(255, 0, 0)), 0);
+    EXPECT_GT(pixelsOf(dir.path("blue.png"), QColor(0, 0, 255)), 500);
+    // A file gone missing is told; the rest is drawn.
+    const std::string copy = dir.write("copy.geojson", head(coast, 1 << 20));
+    ASSERT_EQ(runCli({"compute", kAlps, "--overlay", copy, "--save", dir.path("c.ostrel")}).status, 0);
+    std::filesystem::remove(copy);
+    r = runCli({"compute", dir.path("c.ostrel"), "--plot", dir.path("missing.png")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: overlay " + copy + ": "), std::string::npos) << r.err;
+
+    struct Case {
+        std::string value;
+        int status;
+        const char* err;
+    };
+    const Case refused[] = {
+        {coast + ":nocolour", 1, "is not a colour"},
+        {coast + ":red:0", 1, "line width"},
+        {":red", 1, "FILE[:COLOR[:WIDTH]]"},
+        {dir.path("none.gpkg") + ":red", 2, "none.gpkg: "},
+        {kAlps, 2, "Cannot read file"},
+    };
+    for (const Case& c : refused) {
+        r = with({"--overlay", c.value, "--plot", dir.path("refused.png")});
+        EXPECT_EQ(r.status, c.status) << c.value << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.path("refused.png")));
+    }
 }
 
 TEST(CliPlot, RefusalsWriteNothing) {

@@ -280,6 +280,50 @@ private slots:
         QVERIFY(!w->document()->plotSettings().map.showFrame);
     }
 
+    void overlaysFromTheViewMenuAreOneUndoStepAndMissingFilesAreTold() {
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        load(w, q, writeFile(dir_, "four.txt", kFour2D));
+        const QString coast = writeFile(dir_, "coast.geojson", R"({"type": "FeatureCollection", "features": [
+            {"type": "Feature", "properties": {}, "geometry": {"type": "LineString", "coordinates": [[0, 0], [1, 1]]}}]})");
+        w->updateActions();
+        QVERIFY(!w->action(QStringLiteral("removeOverlays:"))->isEnabled());
+        // A file that is no GIS file is refused, naming it.
+        q.files.push_back(writeFile(dir_, "notes.txt", "no lines here\n"));
+        w->action(QStringLiteral("addOverlay:"))->trigger();
+        QCOMPARE(q.titles.last(), QStringLiteral("Cannot read file"));
+        QVERIFY(q.texts.last().contains(QStringLiteral("notes.txt: ")));
+        QVERIFY(w->document()->plotSettings().map.overlays.empty());
+        q.files.push_back(coast);
+        w->action(QStringLiteral("addOverlay:"))->trigger();
+        QCOMPARE(w->document()->plotSettings().map.overlays.size(), std::size_t(1));
+        QVERIFY(w->document()->overlaysForPlot().at(0));
+        QCOMPARE(w->action(QStringLiteral("undo:"))->text(), QStringLiteral("Undo Add Overlay"));
+        w->updateActions();
+        QVERIFY(w->action(QStringLiteral("removeOverlays:"))->isEnabled());
+
+        // Saved with the document; reopened without the file, the window says so and opens it.
+        const QString saved = dir_.filePath(QStringLiteral("with-overlay.ostrel"));
+        QFile out(saved);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(w->document()->savedBytes());
+        out.close();
+        QVERIFY(QFile::remove(coast));
+        DocumentWindow* reopened = window();
+        QString error;
+        const int told = int(q.titles.size());
+        QVERIFY(reopened->openDocumentFile(saved, &error));
+        QCOMPARE(int(q.titles.size()), told + 1);
+        QCOMPARE(q.titles.last(), QStringLiteral("Overlays not drawn"));
+        QVERIFY(q.texts.last().startsWith(coast + QStringLiteral(": ")));
+        QCOMPARE(reopened->document()->plotSettings().map.overlays.size(), std::size_t(1));
+
+        w->action(QStringLiteral("removeOverlays:"))->trigger();
+        QVERIFY(w->document()->plotSettings().map.overlays.empty());
+        w->action(QStringLiteral("undo:"))->trigger();
+        QCOMPARE(w->document()->plotSettings().map.overlays.size(), std::size_t(1));
+    }
+
     void badCellValuesAreRefusedByName_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("text") << "east";

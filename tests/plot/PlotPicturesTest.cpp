@@ -3,9 +3,12 @@
 // rasterised back by independent tools (poppler, Ghostscript, librsvg).
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +232,70 @@ TEST(PlotPictures, TranslucencyIsRightInEveryFormat) {
     // Under the veil: the cell, the other station, and the estimate's station drawn again on top.
     check("veiled", {{100, 100, 255, 128, 128}, {150, 49, 230, 128, 128}, {50, 149, 184, 102, 102}});
     EXPECT_EQ(imagesIn(outputDir() + "/veiled.pdf", "/Subtype /Image"), 0);
+}
+
+TEST(PlotPictures, OverlaysDrawTheSameInEveryFormat) {
+    // Real rectangle (0, 0, 180, 180) in a 200 x 200 view: plot-frame (first, second) lands on drawing
+    // point (first + 10, second + 10).
+    PlotScene scene;
+    scene.mapping().setUserDefinedScale(true);
+    scene.mapping().setUserDefinedRect(QRectF(0, 0, 180, 180));
+    AdequateStation a;
+    a.setX1fp(0.0);
+    a.setX2fp(0.0);
+    scene.setAdeqStations({a});
+    PlotSettings& st = scene.settings();
+    st.showStations = false;
+    st.map.showFrame = false;
+    st.map.overlays = {{"coast", QColor(0, 0, 255), 6.0}, {"faults", QColor(255, 0, 0), 6.0}};
+    auto coast = std::make_shared<OverlayPlotLines>();
+    auto add = [](OverlayPlotLines& o, std::vector<Pair> line) {
+        double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+        for (const Pair& p : line) {
+            x0 = std::min(x0, p.first), x1 = std::max(x1, p.first);
+            y0 = std::min(y0, p.second), y1 = std::max(y1, p.second);
+        }
+        o.boxes.emplace_back(x0, y0, x1 - x0, y1 - y0);
+        o.lines.push_back(std::move(line));
+    };
+    add(*coast, {{20, 100}, {160, 100}});
+    // A line whose ends lie far outside the view still crosses it.
+    add(*coast, {{-5000, 50}, {5000, 50}});
+    // Thousands of vertices closer together than a pixel: a circle of radius 30 about (90, 140).
+    std::vector<Pair> circle;
+    for (int i = 0; i <= 20000; ++i)
+        circle.push_back({90 + 30 * std::cos(i * 2 * M_PI / 20000), 140 + 30 * std::sin(i * 2 * M_PI / 20000)});
+    auto faults = std::make_shared<OverlayPlotLines>();
+    add(*faults, circle);
+    add(*faults, {{300, 300}, {400, 400}});  // wholly outside
+    scene.setOverlayLines({coast, faults});
+    PlotSource source;
+    const QSizeF size(200, 200);
+    DrawFunction draw = [&](QPainter& p) { scene.drawRect(p, size, source); };
+    std::vector<QImage> images = everyFormat("overlays", size, draw);
+    const char* formats[] = {"png", "pdf", "eps", "svg"};
+    struct Probe {
+        int x, y;  // pixel, y downwards
+        QColor colour;
+    };
+    const Probe probes[] = {
+        {100, 89, QColor(0, 0, 255)},    // first line at drawing y 110
+        {100, 139, QColor(0, 0, 255)},   // the long line at drawing y 60
+        {5, 139, QColor(0, 0, 255)},     // ... drawn to the edge of the view
+        {130, 49, QColor(255, 0, 0)},    // the circle's right side at drawing (130, 150)
+        {100, 49, QColor(255, 255, 255)},  // inside the circle
+        {100, 110, QColor(255, 255, 255)},
+    };
+    for (std::size_t i = 0; i < images.size(); ++i)
+        for (const Probe& p : probes) {
+            SCOPED_TRACE(::testing::Message() << formats[i] << " at " << p.x << "," << p.y);
+            const QColor c = images[i].pixelColor(p.x, p.y);
+            EXPECT_NEAR(c.red(), p.colour.red(), 8);
+            EXPECT_NEAR(c.green(), p.colour.green(), 8);
+            EXPECT_NEAR(c.blue(), p.colour.blue(), 8);
+        }
+    // Passing over vertices closer than a pixel keeps the vector files small.
+    EXPECT_LT(QFileInfo(outputDir() + "/overlays.svg").size(), 60000);
 }
 
 TEST(PlotPictures, EveryFormatDrawsTheSameScene) {

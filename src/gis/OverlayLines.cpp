@@ -1,0 +1,99 @@
+#include "gis/OverlayLines.h"
+
+#include <cmath>
+
+#include "gis/GdalSupport.h"
+
+namespace ostrel {
+
+namespace {
+
+OverlayReadResult refuse(std::string reason) {
+    OverlayReadResult r;
+    r.error = std::move(reason);
+    return r;
+}
+
+// Appends the lines of a linear geometry (points, lines, rings and collections of them); returns
+// false once the vertex limit is passed.
+bool collectLines(OGRGeometryH g, OGRCoordinateTransformationH transform, OverlayPart& part, std::size_t& count) {
+    const int children = OGR_G_GetGeometryCount(g);
+    if (children > 0) {
+        for (int i = 0; i < children; ++i)
+            if (!collectLines(OGR_G_GetGeometryRef(g, i), transform, part, count)) return false;
+        return true;
+    }
+    const int n = OGR_G_GetPointCount(g);
+    if (n < 2) return true;
+    count += std::size_t(n);
+    if (count > kMaxOverlayVertices) return false;
+    const auto count2 = static_cast<std::size_t>(n);
+    std::vector<double> x(count2), y(count2);
+    for (int i = 0; i < n; ++i) {
+        x[std::size_t(i)] = OGR_G_GetX(g, i);
+        y[std::size_t(i)] = OGR_G_GetY(g, i);
+    }
+    std::vector<int> good(count2, TRUE);
+    if (transform) OCTTransformEx(transform, n, x.data(), y.data(), nullptr, good.data());
+    // A vertex that does not transform (or is not finite) breaks the line there.
+    std::vector<std::pair<double, double>>* line = nullptr;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!good[i] || !std::isfinite(x[i]) || !std::isfinite(y[i])) {
+            if (line && line->size() < 2) part.lines.pop_back();
+            line = nullptr;
+            continue;
+        }
+        if (!line) line = &part.lines.emplace_back();
+        line->emplace_back(x[i], y[i]);
+    }
+    if (line && line->size() < 2) part.lines.pop_back();
+    return true;
+}
+
+}  // namespace
+
+OverlayReadResult readOverlayLines(const std::string& path, bool toLonLat) {
+    gdal::ensureRegistered();
+    gdal::QuietErrors quiet;
+    gdal::DataSet ds(GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+    if (!ds) return refuse(path + ": not a vector file GDAL can read (" + quiet.lastMessage("no driver recognises it") + ")");
+    OverlayReadResult result;
+    const int layers = GDALDatasetGetLayerCount(ds.get());
+    for (int l = 0; l < layers; ++l) {
+        OGRLayerH layer = GDALDatasetGetLayer(ds.get(), l);
+        if (OGR_FD_GetGeomType(OGR_L_GetLayerDefn(layer)) == wkbNone) continue;
+        OverlayPart part;
+        gdal::CoordinateTransformation transform;
+        if (OGRSpatialReferenceH srs = OGR_L_GetSpatialRef(layer); toLonLat && srs) {
+            gdal::SpatialReference wgs84 = gdal::SpatialReference::fromEpsg(4326);
+            gdal::SpatialReference source(OSRClone(srs));
+            OSRSetAxisMappingStrategy(source.get(), OAMS_TRADITIONAL_GIS_ORDER);
+            if (!OSRIsSame(source.get(), wgs84.get())) {
+                transform.reset(OCTNewCoordinateTransformation(source.get(), wgs84.get()));
+                if (!transform)
+                    return refuse(path + ": layer " + OGR_L_GetName(layer) +
+                                  ": its coordinates cannot be taken to longitude and latitude (" +
+                                  quiet.lastMessage("unknown coordinate system") + ")");
+            }
+            part.lonLat = true;
+        }
+        OGR_L_ResetReading(layer);
+        for (;;) {
+            gdal::Feature feature(OGR_L_GetNextFeature(layer));
+            if (!feature) break;
+            OGRGeometryH g = OGR_F_GetGeometryRef(feature.get());
+            if (!g) continue;
+            // Arcs and curves as line segments.
+            gdal::Geometry linear(OGR_G_HasCurveGeometry(g, TRUE) ? OGR_G_GetLinearGeometry(g, 0, nullptr) : nullptr);
+            if (!collectLines(linear ? linear.get() : g, transform.get(), part, result.vertexCount))
+                return refuse(path + ": more than " + std::to_string(kMaxOverlayVertices) +
+                              " vertices; simplify the lines first");
+        }
+        if (!part.lines.empty()) result.parts.push_back(std::move(part));
+    }
+    if (result.parts.empty()) return refuse(path + ": holds no lines or polygons to draw");
+    result.ok = true;
+    return result;
+}
+
+}  // namespace ostrel
