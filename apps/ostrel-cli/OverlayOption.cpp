@@ -12,8 +12,8 @@ namespace {
 
 std::optional<double> widthFrom(std::string_view text) {
     if (text.empty() || leadingNumberLength(text) != text.size()) return std::nullopt;
-    const double w = leadingNumber(text);
-    if (!(w > 0) || w > 100) return std::nullopt;
+    const std::optional<double> w = leadingNumber(text);
+    if (!w || !(*w > 0) || *w > 100) return std::nullopt;
     return w;
 }
 

@@ -41,6 +41,12 @@ std::optional<std::array<std::size_t, 3>> triangleIndexes(const std::string& con
     return idx;
 }
 
+// Whether two rectangles share a point, edges included (a horizontal or vertical line is a
+// rectangle without height or width, which QRectF::intersects never counts).
+bool overlaps(const QRectF& a, const QRectF& b) {
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
 }  // namespace
 
 PlotScene::PlotScene() = default;
@@ -146,8 +152,7 @@ void PlotScene::drawOverlays(QPainter& painter, const QSizeF& bounds, double lw)
             run.clear();
         };
         for (std::size_t i = 0; i < lines->lines.size(); ++i) {
-            if (!lines->boxes[i].intersects(wide) && !(lines->boxes[i].width() == 0 || lines->boxes[i].height() == 0))
-                continue;
+            if (!overlaps(lines->boxes[i], wide)) continue;
             const auto& line = lines->lines[i];
             QPointF previous;
             bool previousInside = false;
@@ -156,8 +161,7 @@ void PlotScene::drawOverlays(QPainter& painter, const QSizeF& bounds, double lw)
                 const bool inside = wideDrawing.contains(p);
                 if (!inside && !previousInside && j > 0) {
                     // A segment wholly outside the view is drawn only if it crosses it.
-                    const QRectF span = QRectF(previous, p).normalized();
-                    if (!span.intersects(wideDrawing)) {
+                    if (!overlaps(QRectF(previous, p).normalized(), wideDrawing)) {
                         flush();
                         previous = p;
                         continue;

@@ -93,7 +93,7 @@ TEST(CliPlot, OverlaysAreDrawnAndKeptWithTheDocument) {
     RunResult r = with({"--overlay", coast + ":#ff0000:2", "--plot", dir.path("coast.png"), "--save", dir.path("d.ostrel")});
     ASSERT_EQ(r.status, 0) << r.err;
     const int red = pixelsOf(dir.path("coast.png"), QColor(255, 0, 0));
-    EXPECT_NE(runCli({"info", dir.path("d.ostrel")}).out.find("Overlay             " + coast + " (#ff0000, width 2)"),
+    EXPECT_NE(runCli({"info", dir.path("d.ostrel")}).out.find("Overlay:             " + coast + " (#ff0000, width 2)"),
               std::string::npos);
     EXPECT_GT(red, 1000);
     // Reopened, the document draws it again; the same file given again takes the new style.

@@ -157,8 +157,13 @@ TEST(SavedDocument, ShorterListsLoadByTheirRules) {
         std::function<void(const MyDocument&)> check;
     };
     const std::vector<Case> cases = {
-        {"root of 17 elements", [](QCborArray& r) { r.removeLast(); },
+        {"root of 17 elements", [](QCborArray& r) { r.removeLast(); r.removeLast(); },
          [](const MyDocument& d) { EXPECT_TRUE(d.strainAtStations().empty()); }},
+        {"root of 18 elements, from before overlays", [](QCborArray& r) { r.removeLast(); },
+         [](const MyDocument& d) {
+             EXPECT_FALSE(d.strainAtStations().empty());
+             EXPECT_TRUE(d.plotSettings().map.overlays.empty());
+         }},
         {"38 parameters: defaults for cell interval and slices",
          [](QCborArray& r) {
              QCborArray p = r[4].toArray();
