@@ -29,10 +29,7 @@ bool collectLines(OGRGeometryH g, OGRCoordinateTransformationH transform, Overla
     if (count > kMaxOverlayVertices) return false;
     const auto count2 = static_cast<std::size_t>(n);
     std::vector<double> x(count2), y(count2);
-    for (int i = 0; i < n; ++i) {
-        x[std::size_t(i)] = OGR_G_GetX(g, i);
-        y[std::size_t(i)] = OGR_G_GetY(g, i);
-    }
+    OGR_G_GetPoints(g, x.data(), sizeof(double), y.data(), sizeof(double), nullptr, 0);
     std::vector<int> good(count2, TRUE);
     if (transform) OCTTransformEx(transform, n, x.data(), y.data(), nullptr, good.data());
     // A vertex that does not transform (or is not finite) breaks the line there.
@@ -43,7 +40,10 @@ bool collectLines(OGRGeometryH g, OGRCoordinateTransformationH transform, Overla
             line = nullptr;
             continue;
         }
-        if (!line) line = &part.lines.emplace_back();
+        if (!line) {
+            line = &part.lines.emplace_back();
+            line->reserve(x.size() - i);
+        }
         line->emplace_back(x[i], y[i]);
     }
     if (line && line->size() < 2) part.lines.pop_back();
