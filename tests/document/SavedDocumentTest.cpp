@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "DocumentFixtures.h"
+#include "document/CellColoring.h"
 #include "stationfiles/StationFileReader.h"
 
 namespace ostrel {
