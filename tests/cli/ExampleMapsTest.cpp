@@ -56,16 +56,17 @@ TEST(CliExampleMaps, EachExampleWithItsCoastlineMatchesItsReference) {
         std::vector<std::string> options;
     };
     const Map maps[] = {
-        // A nearest-neighbour grid coloured by the maximum extension, as scripts/run makes it.
+        // A nearest-neighbour grid coloured by the maximum extension within robust limits, principal
+        // axes scaled to the data, as scripts/run makes it.
         {"norcal_grid", examples + "/norcal_gnss_velocities_m.txt", examples + "/norcal_coastline.geojson",
-         {"--grid-nn", "25:6:60", "--hide", "extension,shortening"}},
-        // Delaunay triangles coloured by the dilatation, within 1e-7 per year either way.
+         {"--grid-nn", "25:6:60", "--glyph-scale", "auto", "--limits", "robust"}},
+        // Delaunay triangles coloured by the dilatation within robust limits (slivers do not wash it out).
         {"aegean_delaunay", examples + "/aegean_anatolia_gnss_velocities_m.txt",
          examples + "/aegean_anatolia_coastline.geojson",
-         {"--delaunay", "--color-by", "dilatation", "--limits", "-1e-7:1e-7", "--hide", "extension,shortening"}},
-        // Strain at each station from its nearest neighbours, with the velocities.
+         {"--delaunay", "--color-by", "dilatation", "--limits", "robust", "--hide", "extension,shortening"}},
+        // Strain at each station from its nearest neighbours, axes and velocity arrows scaled to the data.
         {"alps_at_stations", examples + "/alps_gnss_velocities_m.txt", examples + "/alps_coastline.geojson",
-         {"--at-stations", "nn:6:150", "--show", "vectors"}},
+         {"--at-stations", "nn:6:150", "--glyph-scale", "auto", "--show", "vectors"}},
     };
     const bool update = std::getenv("OSTREL_UPDATE_REFERENCES") && *std::getenv("OSTREL_UPDATE_REFERENCES") == '1';
     ScratchFolder dir;
