@@ -60,10 +60,12 @@ TEST(CliExampleMaps, EachExampleWithItsCoastlineMatchesItsReference) {
         // axes scaled to the data, as scripts/run makes it.
         {"norcal_grid", examples + "/norcal_gnss_velocities_m.txt", examples + "/norcal_coastline.geojson",
          {"--grid-nn", "25:6:60", "--glyph-scale", "auto", "--limits", "robust"}},
-        // Delaunay triangles coloured by the dilatation within robust limits (slivers do not wash it out).
+        // Delaunay triangles coloured by the dilatation within 1e-7 per year either way. (The robust
+        // limits of the 2nd and 98th percentiles still span +-4e-6 here: more than 2 % of the triangles
+        // are slivers.)
         {"aegean_delaunay", examples + "/aegean_anatolia_gnss_velocities_m.txt",
          examples + "/aegean_anatolia_coastline.geojson",
-         {"--delaunay", "--color-by", "dilatation", "--limits", "robust", "--hide", "extension,shortening"}},
+         {"--delaunay", "--color-by", "dilatation", "--limits", "-1e-7:1e-7", "--hide", "extension,shortening"}},
         // Strain at each station from its nearest neighbours, axes and velocity arrows scaled to the data.
         {"alps_at_stations", examples + "/alps_gnss_velocities_m.txt", examples + "/alps_coastline.geojson",
          {"--at-stations", "nn:6:150", "--glyph-scale", "auto", "--show", "vectors"}},
