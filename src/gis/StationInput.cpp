@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <iterator>
 
 #include "gis/GdalSupport.h"
@@ -230,6 +231,19 @@ StationLayout recogniseStationLayout(const std::string& path, std::string_view b
     return StationLayout::Ostrel;
 }
 
+bool stationInputNeedsUnits(const std::string& path) {
+    if (isVectorDataSetExtension(gdal::lowerExtension(path))) return true;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;  // the reader then says why it cannot read the file
+    std::string head(std::size_t(1) << 16, '\0');
+    in.read(head.data(), std::streamsize(head.size()));
+    head.resize(std::size_t(in.gcount()));
+    // Whole lines only, so that a character cut at the end does not make the text look damaged.
+    if (!in.eof()) head.resize(head.rfind('\n') == std::string::npos ? 0 : head.rfind('\n') + 1);
+    const StationLayout layout = recogniseStationLayout(path, head);
+    return layout == StationLayout::Csv || layout == StationLayout::Table;
+}
+
 StationsReadResult velocityStationsFromText(const std::string& path, std::string_view bytes, StationLayout layout,
                                             const StationInputOptions& options) {
     bytes = withoutByteOrderMark(bytes);
@@ -350,7 +364,7 @@ StationsReadResult readStationInput(const std::string& path, const StationInputO
             return refuse(path + ": Ostrel station files name their own columns and units; --columns and --units "
                                  "are for velocity tables");
         StationsReadResult result = stationsFromText(file.bytes);
-        if (!result.okayToRead) result.reason = path + ": " + result.reason;
+        if (!result.okayToRead) result.reason = fileLineMessage(path, result.errorLine, result.reason);
         return result;
     }
     return velocityStationsFromText(path, file.bytes, layout, options);
