@@ -244,11 +244,11 @@ QByteArray MyDocument::savedBytes() const {
     return QCborValue(top).toCbor();
 }
 
-bool MyDocument::loadDataRepresentation(const QByteArray& data, QString* error) {
+std::optional<DecodedDocument> MyDocument::decodeDataRepresentation(const QByteArray& data, QString* error) {
     Reader r;
-    auto failed = [&](const QString& why) {
+    auto failed = [&](const QString& why) -> std::optional<DecodedDocument> {
         if (error) *error = why;
-        return false;
+        return std::nullopt;
     };
     QCborParserError parseError;
     const QCborValue top = QCborValue::fromCbor(data, &parseError);
@@ -373,35 +373,73 @@ bool MyDocument::loadDataRepresentation(const QByteArray& data, QString* error) 
         atStations = std::move(*s);
     }
 
-    // Everything decoded: distribute the elements, then install as a window would on opening.
+    DecodedDocument d;
+    d.read = std::move(read);
+    d.parameters = std::move(parameters);
+    d.polygons = std::move(polygons);
+    d.strainComputed = element(6).toBool();
+    d.bestFitForAll = std::move(*bestAll);
+    d.bestFitForSelected = std::move(*bestSel);
+    d.strainAtPoints = std::move(*points);
+    d.kindOfCells = int(element(10).toInteger());
+    d.cells = std::move(cells);
+    d.paramStrainAtPoint = std::move(*sap);
+    d.paramDelaunay = std::move(*del);
+    d.paramNearestNeighbor = std::move(*nn);
+    d.paramDistWeighted = std::move(*dw);
+    d.cellsPath = cellsPath;
+    d.strainAtStations = std::move(atStations);
+    return d;
+}
+
+std::optional<DecodedDocument> MyDocument::decodeFile(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    QString why;
+    std::optional<DecodedDocument> decoded = decodeDataRepresentation(file.readAll(), &why);
+    if (!decoded && error) *error = QStringLiteral("%1: %2").arg(path, why);
+    return decoded;
+}
+
+bool MyDocument::loadDataRepresentation(const QByteArray& data, QString* error) {
+    std::optional<DecodedDocument> decoded = decodeDataRepresentation(data, error);
+    if (!decoded) return false;
+    installDecoded(std::move(*decoded));
+    return true;
+}
+
+// Distributes a decoded document's elements, then installs them as a window would on opening.
+void MyDocument::installDecoded(DecodedDocument d) {
     emit progressStarted(QStringLiteral("Loading data. PLEASE WAIT"), true);
     undoStack_.clear();
-    polygons_ = std::move(polygons);
-    strainComputed_ = strainFromFile_ = element(6).toBool();
-    bestFitForAll_ = std::move(*bestAll);
-    bestFitForSelected_ = std::move(*bestSel);
+    polygons_ = std::move(d.polygons);
+    strainComputed_ = strainFromFile_ = d.strainComputed;
+    bestFitForAll_ = std::move(d.bestFitForAll);
+    bestFitForSelected_ = std::move(d.bestFitForSelected);
     bestFitForAllComputed_ = bestFitForSelectedComputed_ = false;
-    strainAtPoints_ = std::move(*points);
-    kindOfCells_ = int(element(10).toInteger());
-    cells_ = std::move(cells);
-    paramStrainAtPoint_ = ParamStrainAtPoint::fromList(*sap);
-    paramDelaunay_ = ParamDelaunay::fromList(*del);
-    paramNearestNeighbor_ = ParamNearestNeighbor::fromList(*nn);
-    paramDistWeighted_ = ParamDistWeighted::fromList(*dw);
-    cellsPath_ = cellsPath;
-    strainAtStations_ = std::move(atStations);
+    strainAtPoints_ = std::move(d.strainAtPoints);
+    kindOfCells_ = d.kindOfCells;
+    cells_ = std::move(d.cells);
+    paramStrainAtPoint_ = ParamStrainAtPoint::fromList(d.paramStrainAtPoint);
+    paramDelaunay_ = ParamDelaunay::fromList(d.paramDelaunay);
+    paramNearestNeighbor_ = ParamNearestNeighbor::fromList(d.paramNearestNeighbor);
+    paramDistWeighted_ = ParamDistWeighted::fromList(d.paramDistWeighted);
+    cellsPath_ = d.cellsPath;
+    strainAtStations_ = std::move(d.strainAtStations);
     strainHistory_.clear();
     toStrainReport_.clear();
-    read_ = std::move(read);
-    parametersFromOstrelFile_ = parameters;
-    applySavedParameters(parameters);
+    read_ = std::move(d.read);
+    parametersFromOstrelFile_ = d.parameters;
+    applySavedParameters(d.parameters);
     replaceWithReadStations();
     parametersFromOstrelFile_.reset();
     changedOutsideStack_ = false;
     setModifiedState();
     emit historyChanged();
     emit progressFinished();
-    return true;
 }
 
 bool MyDocument::saveToFile(const QString& path, QString* error) {
@@ -416,16 +454,9 @@ bool MyDocument::saveToFile(const QString& path, QString* error) {
 }
 
 bool MyDocument::loadFromFile(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return false;
-    }
-    QString why;
-    if (!loadDataRepresentation(file.readAll(), &why)) {
-        if (error) *error = QStringLiteral("%1: %2").arg(path, why);
-        return false;
-    }
+    std::optional<DecodedDocument> decoded = decodeFile(path, error);
+    if (!decoded) return false;
+    installDecoded(std::move(*decoded));
     return true;
 }
 

@@ -74,6 +74,20 @@ struct ReadStations {
     std::vector<Station> stations;
 };
 
+// A saved document decoded but not yet installed in a document. Decoding reads no document, so a
+// window may decode a large file on another thread and install it on the document's own.
+struct DecodedDocument {
+    ReadStations read;
+    QVariantList parameters;
+    std::vector<Polygon> polygons;
+    bool strainComputed = false;
+    std::vector<Strain> bestFitForAll, bestFitForSelected, strainAtPoints, strainAtStations;
+    int kindOfCells = 0;
+    std::vector<Cell> cells;
+    std::vector<double> paramStrainAtPoint, paramDelaunay, paramNearestNeighbor, paramDistWeighted;
+    CellsPath cellsPath;
+};
+
 // What writing the stations needs, copied on the document's thread: the stations in the table's
 // displayed order and the formats. `write` may run on any thread.
 struct StationsWriteJob {
@@ -400,6 +414,11 @@ public:
     QByteArray savedBytes() const;
     // Loads a saved form; on failure the document is unchanged and `error` says why.
     bool loadDataRepresentation(const QByteArray& data, QString* error);
+    // The two halves of loading: decoding (any thread; on failure `error` says why, the file
+    // named by decodeFile) and installing what was decoded (the document's thread).
+    static std::optional<DecodedDocument> decodeDataRepresentation(const QByteArray& data, QString* error);
+    static std::optional<DecodedDocument> decodeFile(const QString& path, QString* error);
+    void installDecoded(DecodedDocument decoded);
     bool saveToFile(const QString& path, QString* error);
     bool loadFromFile(const QString& path, QString* error);
 

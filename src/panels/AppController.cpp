@@ -90,7 +90,8 @@ DocumentWindow* AppController::openPath(const QString& path, QWidget* parent) {
         QString error;
         if (!w->openDocumentFile(path, &error)) {
             delete w;
-            Questions::current().ask(parent, QStringLiteral("Cannot read file"), error, {QStringLiteral("Okay")});
+            if (!error.isEmpty())  // empty when the user cancelled the opening
+                Questions::current().ask(parent, QStringLiteral("Cannot read file"), error, {QStringLiteral("Okay")});
             return nullptr;
         }
     } else {

@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <memory>
+
 #include "document/KmlExport.h"
 #include "document/SaveFile.h"
 #include "document/StrainJob.h"
@@ -907,10 +909,29 @@ void DocumentWindow::savePlot(bool eps) {
 // ---- Saved documents
 
 bool DocumentWindow::openDocumentFile(const QString& path, QString* error) {
-    progress_->start(QStringLiteral("Loading data. PLEASE WAIT"), true);
-    const bool ok = doc_->loadFromFile(path, error);
-    progress_->finish();
-    if (!ok) return false;
+    // The file is read and decoded on another thread (a document of a million stations takes
+    // seconds), then installed here; a cancel leaves the document as it was.
+    struct Decoded {
+        std::shared_ptr<DecodedDocument> document;
+        QString error;
+    };
+    const QString text = QStringLiteral("Loading data. PLEASE WAIT");
+    std::optional<Decoded> decoded = runOffThread<Decoded>(
+        text, true, false, [path](const std::atomic<bool>&, std::atomic<double>&) {
+            Decoded out;
+            if (std::optional<DecodedDocument> d = MyDocument::decodeFile(path, &out.error))
+                out.document = std::make_shared<DecodedDocument>(std::move(*d));
+            return out;
+        });
+    if (!decoded) {  // cancelled: nothing to tell
+        if (error) error->clear();
+        return false;
+    }
+    if (!decoded->document) {
+        if (error) *error = decoded->error;
+        return false;
+    }
+    doc_->installDecoded(std::move(*decoded->document));  // under the document's own progress text
     doc_->setClean();
     filePath_ = QFileInfo(path).absoluteFilePath();
     refreshAll();
@@ -963,7 +984,7 @@ void DocumentWindow::revertDocumentToSaved() {
         QStringLiteral("Your current changes will be lost."), {QStringLiteral("Revert"), QStringLiteral("Cancel")});
     if (i != 0) return;
     QString error;
-    if (!openDocumentFile(filePath_, &error)) tell(QStringLiteral("Cannot read file"), error);
+    if (!openDocumentFile(filePath_, &error) && !error.isEmpty()) tell(QStringLiteral("Cannot read file"), error);
 }
 
 void DocumentWindow::closeEvent(QCloseEvent* event) {

@@ -54,7 +54,9 @@ public:
     QPushButton* addStationButton() const { return addButton_; }
     QPushButton* removeStationButton() const { return removeButton_; }
 
-    // Loads a saved document into this (new) window; false with `error` when it cannot be read.
+    // Loads a saved document into this (new) window, read and decoded off the window's thread with
+    // the progress panel and Cancel; false with `error` when it cannot be read, false with an empty
+    // `error` when cancelled.
     bool openDocumentFile(const QString& path, QString* error);
     // Reads a station file off the window's thread, with the progress panel and Cancel; nothing
     // when cancelled.

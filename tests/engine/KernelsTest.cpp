@@ -81,8 +81,9 @@ TEST(Kernels, RobustDecompositionConvergesWhereTheSweepsStall) {
         ASSERT_TRUE(svdRobust(b, 16, 6, wb, vb));
         if (done) {
             // Where the sweeps converge, the robust routine is the sweeps, to the last bit.
-            if (converged++ < 20)
+            if (converged++ < 20) {
                 for (int j = 1; j <= 6; ++j) EXPECT_EQ(wb[j], w[j]);
+            }
             continue;
         }
         ++stalled;
