@@ -241,7 +241,12 @@ bool stationInputNeedsUnits(const std::string& path) {
     // Whole lines only, so that a character cut at the end does not make the text look damaged.
     if (!in.eof()) head.resize(head.rfind('\n') == std::string::npos ? 0 : head.rfind('\n') + 1);
     const StationLayout layout = recogniseStationLayout(path, head);
-    return layout == StationLayout::Csv || layout == StationLayout::Table;
+    if (layout != StationLayout::Csv && layout != StationLayout::Table) return false;
+    // Only a table whose header names the columns lacks nothing but its unit; any other file is
+    // refused for what is wrong with it, without a question first.
+    StationInputOptions withUnit;
+    withUnit.unitsPerMetre = 1.0;
+    return velocityStationsFromText(path, head, layout, withUnit).okayToRead;
 }
 
 StationsReadResult velocityStationsFromText(const std::string& path, std::string_view bytes, StationLayout layout,
@@ -250,8 +255,6 @@ StationsReadResult velocityStationsFromText(const std::string& path, std::string
     if (auto fault = checkText(bytes)) return refuse(where(path, fault->line) + "the file holds " + fault->what, fault->line);
     std::optional<double> unitsPerMetre = options.unitsPerMetre;
     if (layout == StationLayout::Psvelo && !unitsPerMetre) unitsPerMetre = 1000.0;
-    if (!unitsPerMetre)
-        return refuse(path + ": say the unit of the velocities and their errors with --units mm/yr, m/yr, mm or m");
 
     const std::vector<TextLine> lines = linesOf(bytes);
     std::size_t first = 0;  // the first line of data
@@ -298,6 +301,9 @@ StationsReadResult velocityStationsFromText(const std::string& path, std::string
         if (!found) return refuse(where(path, headerLine) + problem, headerLine);
         columns = *found;
     }
+    // Asked once the columns are known, so that a file that is no velocity table is told so.
+    if (!unitsPerMetre)
+        return refuse(path + ": say the unit of the velocities and their errors with --units mm/yr, m/yr, mm or m");
 
     StationsReadResult result;
     result.newDimension = 2;
