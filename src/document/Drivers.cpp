@@ -254,6 +254,29 @@ void MyDocument::computeStrain() {
     emit strainRecomputed();
 }
 
+std::vector<StrainJobKind> MyDocument::recomputeKinds() const {
+    std::vector<StrainJobKind> kinds;
+    if (bestFitForAllComputed_) kinds.push_back(StrainJobKind::BestFitForAll);
+    if (bestFitForSelectedComputed_) kinds.push_back(StrainJobKind::BestFitForSelected);
+    if (!strainAtStations_.empty()) kinds.push_back(StrainJobKind::StrainAtStations);
+    switch (kindOfCells_) {
+    case 1: kinds.push_back(StrainJobKind::Delaunay); break;
+    case 2: kinds.push_back(StrainJobKind::GridNearestNeighbor); break;
+    case 3: kinds.push_back(StrainJobKind::GridDistanceWeighted); break;
+    default: break;
+    }
+    return kinds;
+}
+
+void MyDocument::installRecomputed(std::vector<StrainJobResult> results) {
+    ++quietChanges_;
+    for (StrainJobResult& r : results) installStrainJob(std::move(r));
+    if (results.empty()) bringUpToDate(false);
+    shouldComputeStrain_ = false;
+    --quietChanges_;
+    emit strainRecomputed();
+}
+
 void MyDocument::clearBestFit() {
     bestFitForAll_.clear();
     bestFitForSelected_.clear();

@@ -202,9 +202,9 @@ bool MyDocument::bringUpToDate(bool withStrain) {
     return ran;
 }
 
-void MyDocument::selectTab(int tab) {
+void MyDocument::selectTab(int tab, bool withStrain) {
     currentTab_ = tab;
-    if (bringUpToDate()) emit plotNeedsRedraw();
+    if (bringUpToDate(withStrain)) emit plotNeedsRedraw();
     cursorInt_ = 0;
 }
 

@@ -239,9 +239,17 @@ public:
     bool shouldComputeStrain() const { return shouldComputeStrain_; }
     // Runs the three steps in order (`withStrain` false: only the first two); true when any ran.
     bool bringUpToDate(bool withStrain = true);
+    // The computations that bring the results made before a change of data or settings up to
+    // date, in the order computeStrain runs them. A window takes their snapshots (strainJob), runs
+    // them on a worker thread and installs them together with installRecomputed; that is no change
+    // of its own, as with computeStrain.
+    std::vector<StrainJobKind> recomputeKinds() const;
+    void installRecomputed(std::vector<StrainJobResult> results);
     int currentTab() const { return currentTab_; }
     // A tab change: brings everything up to date and resets the plot's mouse tool.
-    void selectTab(int tab);
+    // `withStrain` false leaves the recomputation of results to the caller (a window that runs it
+    // on a worker thread).
+    void selectTab(int tab, bool withStrain = true);
     int cursorInt() const { return cursorInt_; }
     void setCursorInt(int tool) { cursorInt_ = tool; }
 

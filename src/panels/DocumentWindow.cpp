@@ -110,7 +110,9 @@ void DocumentWindow::buildTabs() {
     setCentralWidget(tabs_);
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int tab) {
         table_->commitPendingEdit();
-        doc_->selectTab(tab);
+        // Results made before an edit are recomputed on a worker thread on the way to the plot.
+        if (tab == MyDocument::PlotTab) recomputeStrain();
+        doc_->selectTab(tab, false);
         refreshAll();
     });
 }
@@ -642,8 +644,44 @@ void DocumentWindow::runJob(StrainJobKind kind) {
         statusBar()->showMessage(faults.join(QLatin1Char(' ')));
 }
 
-void DocumentWindow::bringUpToDateForExport() {
-    if (doc_->bringUpToDate()) plotTab_->refresh();
+bool DocumentWindow::recomputeStrain() {
+    if (!doc_->shouldComputeStrain()) return true;
+    // All snapshots are taken first, from one state of the document; the computations then run one
+    // after another on a worker thread and are installed together, or not at all after a cancel.
+    std::vector<StrainJob> jobs;
+    for (StrainJobKind kind : doc_->recomputeKinds()) jobs.push_back(doc_->strainJob(kind));
+    if (jobs.empty()) {
+        doc_->installRecomputed({});
+        plotTab_->refresh();
+        return true;
+    }
+    const double share = 1.0 / double(jobs.size());
+    std::optional<std::vector<StrainJobResult>> results = runOffThread<std::vector<StrainJobResult>>(
+        QStringLiteral("Computing strain. PLEASE WAIT"), true, true,
+        [jobs = std::move(jobs), share](const std::atomic<bool>& cancel, std::atomic<double>& done) {
+            std::vector<StrainJobResult> out;
+            for (const StrainJob& job : jobs) {
+                StrainJobResult r = runStrainJob(job, &cancel, [&done, share](double by) {
+                    done.store(done.load() + by * share);
+                });
+                if (!r.completed) return std::vector<StrainJobResult>{};
+                out.push_back(std::move(r));
+            }
+            return out;
+        });
+    if (!results || results->empty()) {
+        statusBar()->showMessage(QStringLiteral("Cancelled: the results are as they were."), 6000);
+        return false;
+    }
+    doc_->installRecomputed(std::move(*results));
+    plotTab_->refresh();
+    return true;
+}
+
+bool DocumentWindow::bringUpToDateForExport() {
+    if (!recomputeStrain()) return false;
+    if (doc_->bringUpToDate(false)) plotTab_->refresh();
+    return true;
 }
 
 namespace {
@@ -842,7 +880,7 @@ void DocumentWindow::writeStationsToText() {
 }
 
 void DocumentWindow::writeStrainToText() {
-    bringUpToDateForExport();
+    if (!bringUpToDateForExport()) return;  // cancelled: nothing written
     const QString path = Questions::current().saveFileName(this, QStringLiteral("Write Strain Results"),
                                                            QStringLiteral("txt"),
                                                            QFileInfo(baseName()).completeBaseName() +
@@ -860,7 +898,7 @@ void DocumentWindow::writeStrainToText() {
 }
 
 void DocumentWindow::saveKML() {
-    bringUpToDateForExport();
+    if (!bringUpToDateForExport()) return;  // cancelled: nothing written
     const QString path = Questions::current().saveFileName(this, QStringLiteral("Save KML"), QStringLiteral("kml"),
                                                            QFileInfo(baseName()).completeBaseName() + QStringLiteral(".kml"));
     if (path.isEmpty()) return;
@@ -887,7 +925,7 @@ void DocumentWindow::saveKML() {
 }
 
 void DocumentWindow::savePlot(bool eps) {
-    bringUpToDateForExport();
+    if (!bringUpToDateForExport()) return;  // cancelled: nothing written
     const QString suffix = eps ? QStringLiteral("eps") : QStringLiteral("pdf");
     const QString path = Questions::current().saveFileName(this, eps ? QStringLiteral("Save Plot as EPS")
                                                                      : QStringLiteral("Save Plot as PDF"),
@@ -944,7 +982,7 @@ bool DocumentWindow::saveDocument() {
     table_->commitPendingEdit();
     // Everything derived is brought up to date here; the saved form is then made and written on
     // another thread while the window takes no input, so nothing changes the document meanwhile.
-    bringUpToDateForExport();
+    if (!bringUpToDateForExport()) return false;  // a cancelled recomputation: not saved
     const QString path = filePath_;
     const std::optional<QString> error = runOffThread<QString>(
         QStringLiteral("Saving data. PLEASE WAIT"), false, false,

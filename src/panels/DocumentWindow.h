@@ -107,8 +107,12 @@ private:
     template <class T>
     std::optional<T> runOffThread(const QString& text, bool cancellable, bool determinate,
                                   std::function<T(const std::atomic<bool>&, std::atomic<double>&)> work);
-    // Brings the derived state up to date before an export, redrawing when anything ran.
-    void bringUpToDateForExport();
+    // Recomputes the results that a change of data or settings left behind, on a worker thread
+    // with the progress panel and Cancel; false when cancelled (the former results stay).
+    bool recomputeStrain();
+    // Brings the derived state up to date before an export, redrawing when anything ran; false
+    // when the user cancelled the recomputation.
+    bool bringUpToDateForExport();
     QString baseName() const;
     void tell(const QString& title, const QString& text);
 

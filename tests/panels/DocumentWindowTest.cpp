@@ -277,6 +277,33 @@ private slots:
         QVERIFY(!w->document()->stations()[1].u1());
     }
 
+    void resultsFollowAnEditOnTheWayToThePlot() {
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        load(w, q, writeFile(dir_, "four.txt", kFour2D));
+        w->action(QStringLiteral("bestFitForAll:"))->trigger();
+        const double before = w->document()->bestFitForAll().front().emax;
+        w->tabs()->setCurrentIndex(1);
+        QVERIFY(w->tableModel()->setData(w->tableModel()->index(1, 5), QStringLiteral("7.5"), Qt::EditRole));
+        QVERIFY(w->document()->shouldComputeStrain());
+        w->tabs()->setCurrentIndex(0);  // recomputed on a worker thread on the way to the plot
+        QVERIFY(!w->document()->shouldComputeStrain());
+
+        MyDocument fresh;
+        QByteArray edited = kFour2D;
+        edited.replace("B 1000 0 2 ", "B 1000 0 7.5 ");
+        testing::installText(fresh, edited);
+        fresh.computeBestFitForAll();
+        const Strain& got = w->document()->bestFitForAll().front();
+        const Strain& want = fresh.bestFitForAll().front();
+        QVERIFY(got.emax != before);
+        QCOMPARE(got.emax, want.emax);
+        QCOMPARE(got.emin, want.emin);
+        QCOMPARE(got.rotation, want.rotation);
+        QVERIFY(w->document()->isModified());  // the edit; the recomputation is no change of its own
+        QCOMPARE(w->document()->undoStack()->count(), 1);
+    }
+
     void mapFrameFromTheViewMenuIsOneUndoStep() {
         ScriptedQuestions q;
         DocumentWindow* w = window();
