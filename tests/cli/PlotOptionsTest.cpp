@@ -111,19 +111,20 @@ TEST(CliPlot, OverlaysAreDrawnAndKeptWithTheDocument) {
     std::filesystem::remove(copy);
     r = runCli({"compute", dir.path("c.ostrel"), "--plot", dir.path("missing.png")});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("warning: overlay " + copy + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("ostrel-cli: " + copy + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(warning: the overlay is not drawn)"), std::string::npos) << r.err;
 
     struct Case {
         std::string value;
         int status;
-        const char* err;
+        std::string err;
     };
     const Case refused[] = {
         {coast + ":nocolour", 1, "is not a colour"},
         {coast + ":red:0", 1, "line width"},
         {":red", 1, "FILE[:COLOR[:WIDTH]]"},
-        {dir.path("none.gpkg") + ":red", 2, "none.gpkg: "},
-        {kAlps, 2, "Cannot read file"},
+        {dir.path("none.gpkg") + ":red", 2, "ostrel-cli: " + dir.path("none.gpkg") + ": "},
+        {kAlps, 2, "ostrel-cli: " + kAlps + ": "},
     };
     for (const Case& c : refused) {
         r = with({"--overlay", c.value, "--plot", dir.path("refused.png")});
