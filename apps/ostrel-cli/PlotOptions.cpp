@@ -22,14 +22,23 @@ const char* const kPlotOptionsHelp =
     "                         layers, separated by commas: stations, labels, vectors, polygons,\n"
     "                         extension, shortening, shear, rotation, ellipses, stereonets,\n"
     "                         bestfit, points, atstations, cells, grid, frame (axes or\n"
-    "                         graticule, distance scale and north arrow; shown by default)\n"
+    "                         graticule, distance scale and north arrow; shown by default),\n"
+    "                         legend, colorscale (the colour scale of the cells on the map)\n"
+    "  --glyph-scale auto|fixed\n"
+    "                         auto: principal axes, ellipses and vectors (with arrowheads) sized\n"
+    "                         by magnitude, the largest about one cell or station spacing, with\n"
+    "                         reference lengths in the legend; fixed: the scales of the document\n"
+    "  --title TEXT           title drawn above the map\n"
+    "  --labels thinned|all   thinned: names that would overlap are left out and names and\n"
+    "                         stations stay clear over cells (default); all: every name\n"
     "  --color-by Q           cell colour: extension, extension-error, shortening,\n"
     "                         shortening-error, shear, shear-error, dilatation, dilatation-error,\n"
     "                         rotation, rotation-error, second-invariant or none\n"
     "  --ramp 0..3            colour ramp: blue-white-red, blue-cyan/yellow-red, rainbow,\n"
     "                         blue-yellow-red\n"
-    "  --limits auto|symmetric|MIN:MAX\n"
-    "                         colour limits of the cells\n"
+    "  --limits auto|symmetric|robust|MIN:MAX\n"
+    "                         colour limits of the cells; robust spans the 2nd to the 98th\n"
+    "                         percentile of the shown cells\n"
     "  --scale-bar FILE       picture of the colour scale (.pdf, .eps, .svg or .png)\n"
     "  --kml FILE             KML document of the plot for a virtual globe (LL or UTM data in a\n"
     "                         horizontal view); its ticks are as long as on a plot of --size\n";
@@ -38,7 +47,7 @@ namespace {
 
 // The switch of layer `name` in `s`, or null for an unknown name.
 bool* layerSwitch(PlotSettings& s, const std::string& name) {
-    const std::array<std::pair<const char*, bool*>, 16> layers = {{
+    const std::array<std::pair<const char*, bool*>, 18> layers = {{
         {"stations", &s.showStations},
         {"labels", &s.showLabels},
         {"vectors", &s.showDisplVectors},
@@ -55,6 +64,8 @@ bool* layerSwitch(PlotSettings& s, const std::string& name) {
         {"cells", &s.showCells},
         {"grid", &s.showGrid},
         {"frame", &s.map.showFrame},
+        {"legend", &s.map.showLegend},
+        {"colorscale", &s.map.showColorScale},
     }};
     for (const auto& [n, field] : layers)
         if (name == n) return field;
@@ -123,6 +134,8 @@ std::optional<PlotOptions> PlotOptions::parse(const ParsedArgs& args, std::strin
                     o.scaleLimits_ = kLimitsAutomatic;
                 } else if (value == "symmetric") {
                     o.scaleLimits_ = kLimitsSymmetric;
+                } else if (value == "robust") {
+                    o.scaleLimits_ = kLimitsRobust;
                 } else {
                     const std::size_t colon = value.find(':');
                     std::optional<double> mn, mx;
@@ -131,11 +144,19 @@ std::optional<PlotOptions> PlotOptions::parse(const ParsedArgs& args, std::strin
                         mx = wholeNumber(std::string_view(value).substr(colon + 1));
                     }
                     if (!mn || !mx || !(*mx > *mn))
-                        return fail(problem, "--limits takes auto, symmetric or MIN:MAX with MIN below MAX");
+                        return fail(problem, "--limits takes auto, symmetric, robust or MIN:MAX with MIN below MAX");
                     o.scaleLimits_ = kLimitsUserDefined;
                     o.minLimit_ = *mn;
                     o.maxLimit_ = *mx;
                 }
+            } else if (name == "--glyph-scale") {
+                if (value != "auto" && value != "fixed") return fail(problem, "--glyph-scale takes auto or fixed");
+                o.autoScale_ = value == "auto";
+            } else if (name == "--labels") {
+                if (value != "thinned" && value != "all") return fail(problem, "--labels takes thinned or all");
+                o.legibleLabels_ = value == "thinned";
+            } else if (name == "--title") {
+                o.title_ = value;
             }
         }
         return true;
@@ -148,6 +169,9 @@ PlotSettings PlotOptions::settingsFor(const MyDocument& doc) const {
     PlotSettings s = doc.plotSettings();
     for (const auto& [layer, shown] : layers_) *layerSwitch(s, layer) = shown;
     if (colorBy_) s.colorOfCells = *colorBy_;
+    if (autoScale_) s.map.autoScale = *autoScale_;
+    if (legibleLabels_) s.map.legibleLabels = *legibleLabels_;
+    if (title_) s.map.title = QString::fromStdString(*title_);
     if (ramp_) s.colorRamp = *ramp_;
     if (scaleLimits_) {
         s.scaleLimits = *scaleLimits_;

@@ -17,7 +17,9 @@ namespace ostrel::cli {
 
 // The option names that take a value, for parseArgs.
 inline constexpr std::string_view kPlotOptionNames[] = {"--plot",     "--size", "--show",   "--hide",     "--color-by",
-                                                        "--ramp",     "--limits", "--scale-bar", "--kml"};
+                                                        "--ramp",     "--limits", "--scale-bar", "--kml",
+                                                        // Glyph scales, title and labels of the map.
+                                                        "--glyph-scale", "--title", "--labels"};
 
 // Help text of the options.
 extern const char* const kPlotOptionsHelp;
@@ -39,6 +41,9 @@ private:
     std::vector<std::pair<std::string, bool>> layers_;  // in command-line order: name, shown
     std::optional<int> colorBy_, ramp_, scaleLimits_;
     double minLimit_ = 0, maxLimit_ = 0;
+    // Glyph scales, title and labels of the map: unset keeps the document's.
+    std::optional<bool> autoScale_, legibleLabels_;
+    std::optional<std::string> title_;
 };
 
 }  // namespace ostrel::cli

@@ -2,7 +2,7 @@
 //
 // Layout (version 1): a map {"format": "ostrel-document", "version": 1, "root": [...]} whose root
 // array has 18 elements in this order: station format (integer), coordinates format (text), UTM
-// zone (integer), stations, display and slice parameters (53 values), polygons, strain-computed
+// zone (integer), stations, display and slice parameters (59 values; older documents hold fewer), polygons, strain-computed
 // flag, best fit for all, best fit for selected, strain at points, kind of cells (integer), cells,
 // the four method lists (arrays of numbers), the cells outline, strain at stations.
 // Records are maps with a "class" text and their archive keys: a Station or a Strain has its one

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "records/NumberText.h"
 
@@ -112,27 +113,40 @@ Rgba colorOfCellWithStrain(const Strain* s, int colorOfCells, int colorRamp, con
     return colorForValue(v, colorRamp, limits);
 }
 
+double percentile(std::vector<double>& values, double p) {
+    if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
+    const double rank = std::clamp(p, 0.0, 100.0) / 100.0 * static_cast<double>(values.size() - 1);
+    const std::size_t lo = static_cast<std::size_t>(std::floor(rank));
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(lo), values.end());
+    const double a = values[lo];
+    if (lo + 1 >= values.size()) return a;
+    const double b = *std::min_element(values.begin() + static_cast<std::ptrdiff_t>(lo) + 1, values.end());
+    return a + (rank - static_cast<double>(lo)) * (b - a);
+}
+
 ScaleBarLimits setLimitsScaleBar(const std::vector<Cell>& cells, int colorOfCells, bool showCells,
                                  int insignificantResults, int scaleLimits, const ScaleBarLimits& current) {
     if (scaleLimits == kLimitsUserDefined) return current;
-    bool any = false;
-    double mx = 0, mn = 0;
+    std::vector<double> values;
     if (colorOfCells > 0 && showCells) {
         for (const Cell& cell : cells) {
             if (!cell.strain) continue;
             if (insignificantResults == 2 && isInsignificant(cell.strain, colorOfCells)) continue;
             std::optional<double> q = quantityOfStrain(*cell.strain, colorOfCells);
             if (!q || !std::isfinite(*q)) continue;
-            if (!any) {
-                mx = mn = *q;
-                any = true;
-            } else {
-                mx = std::max(mx, *q);
-                mn = std::min(mn, *q);
-            }
+            values.push_back(*q);
         }
     }
-    if (!any) return {};
+    if (values.empty()) return {};
+    const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+    double mn = *lo, mx = *hi;
+    if (scaleLimits == kLimitsRobust) {
+        const double p2 = percentile(values, 2), p98 = percentile(values, 98);
+        if (p98 > p2) {
+            mn = p2;
+            mx = p98;
+        }
+    }
     if (scaleLimits == kLimitsSymmetric) {
         if (std::fabs(mn) < std::fabs(mx)) mn = -mx;
         if (std::fabs(mx) < std::fabs(mn)) mx = -mn;

@@ -76,11 +76,18 @@ inline Rgba colorOfCellWithStrain(const std::optional<Strain>& strain, int color
 }
 
 // Limit modes of `scaleLimits`.
-enum ScaleLimitsMode : int { kLimitsAutomatic = 0, kLimitsSymmetric = 1, kLimitsUserDefined = 2 };
+// Mode 3, robust limits, spans the 2nd to the 98th percentile of the values, so that a few extreme
+// cells (a sliver triangle) do not wash out the rest; the cells beyond are drawn in the end colours.
+enum ScaleLimitsMode : int { kLimitsAutomatic = 0, kLimitsSymmetric = 1, kLimitsUserDefined = 2, kLimitsRobust = 3 };
+
+// The p-th percentile (0 to 100) of `values` by linear interpolation between order statistics;
+// `values` is reordered. Not a number for an empty list.
+double percentile(std::vector<double>& values, double p);
 
 // The colour limits over `cells`: the current limits in mode 2; otherwise the minimum and maximum of
 // the chosen quantity over the cells' results (without the insignificant ones when
-// `insignificantResults` is 2), made symmetric about zero in mode 1; all zero when there is no
+// `insignificantResults` is 2), made symmetric about zero in mode 1, the 2nd to 98th percentile in
+// mode 3 (the minimum and maximum when that span is empty); all zero when there is no
 // colouring, the cells are hidden or no result counts. Values that are not numbers do not count.
 ScaleBarLimits setLimitsScaleBar(const std::vector<Cell>& cells, int colorOfCells, bool showCells,
                                  int insignificantResults, int scaleLimits, const ScaleBarLimits& current);

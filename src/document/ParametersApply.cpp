@@ -93,6 +93,8 @@ QVariantList MyDocument::parMDPV() const {
     l << altSlice_ << xSlice_ << ySlice_ << zSlice_ << strikeSlice_ << dipSlice_ << widthAltSlice_;
     // Added after the slice settings: documents saved before the map frame existed load with its default.
     l << p.map.showFrame;
+    // Glyph scales, legend, title, colour scale on the map and legible labels (indexes 54 to 58).
+    l << p.map.autoScale << p.map.showLegend << p.map.title << p.map.showColorScale << p.map.legibleLabels;
     return l;
 }
 
@@ -142,6 +144,16 @@ void MyDocument::applySavedParameters(const QVariantList& e) {
         for (int k = 0; k < 6 && 47 + k < n; ++k) *slice[k] = real(e[47 + k]);
     }
     if (n >= 54) p.map.showFrame = flag(e[53]);
+    // Glyph scales, legend, title, colour scale on the map and legible labels: documents saved before
+    // them keep the fixed glyph scales and get the other parts' defaults.
+    {
+        const MapSettings defaults;
+        p.map.autoScale = n > 54 && flag(e[54]);
+        p.map.showLegend = n > 55 ? flag(e[55]) : defaults.showLegend;
+        p.map.title = n > 56 ? e[56].toString() : defaults.title;
+        p.map.showColorScale = n > 57 ? flag(e[57]) : defaults.showColorScale;
+        p.map.legibleLabels = n > 58 ? flag(e[58]) : defaults.legibleLabels;
+    }
     setLimitsScaleBar();
 }
 

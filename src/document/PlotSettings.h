@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QRectF>
+#include <QString>
 
 #include "records/Strain.h"
 
@@ -13,6 +14,22 @@ namespace ostrel {
 struct MapSettings {
     // Axes or graticule, distance scale bar and north arrow around the plot.
     bool showFrame = true;
+
+    // Glyphs scaled to the data, the legend, the title, the colour scale on the map and legible labels.
+    // Principal axes, shear planes, ellipses and displacement vectors sized so that the largest shown
+    // result fills about one cell or the typical station spacing, lengths following magnitude, vectors
+    // with arrowheads; off, the fixed scales of the plot settings apply. On for documents made in the
+    // window, off for older saved documents.
+    bool autoScale = false;
+    // What each colour and glyph means, with reference lengths when the glyphs are scaled to the data.
+    bool showLegend = true;
+    // Drawn above the map when not empty.
+    QString title;
+    // The colour scale of the cells on the map: round ticks, the quantity's name and unit.
+    bool showColorScale = true;
+    // Station names that would overlap are left out; names and stations keep full opacity over cells,
+    // names with a white halo.
+    bool legibleLabels = true;
 
     bool operator==(const MapSettings&) const = default;
 };

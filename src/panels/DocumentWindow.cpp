@@ -64,8 +64,12 @@ DocumentWindow::DocumentWindow(AppController* controller, int untitledNumber)
     progress_ = new ProgressPanel(this);
     buildTabs();
     buildMenus();
-    // A new document: the empty station list installed, so that every view starts from it.
+    // A new document: the empty station list installed, so that every view starts from it, and its
+    // glyphs scaled to the data (saved documents bring their own choice).
     doc_->replaceWithReadStations();
+    MapSettings map = doc_->plotSettings().map;
+    map.autoScale = true;
+    doc_->applyMapSettings(map);
     doc_->setClean();
     connectDocument();
     statusBar()->setObjectName(QStringLiteral("statusBar"));

@@ -125,7 +125,8 @@ void InspectorController::build() {
                                        QStringLiteral("Rainbow"), QStringLiteral("Blue-yellow-red")});
     auto* limitsRow = new QHBoxLayout;
     limits_ = radios(scaleBox, limitsRow, {QStringLiteral("Automatic"), QStringLiteral("Symmetric"),
-                                           QStringLiteral("User limits")});
+                                           QStringLiteral("User limits"), QStringLiteral("Robust")});
+    limits_->button(3)->setToolTip(QStringLiteral("From the 2nd to the 98th percentile of the shown cells"));
     scaleGrid->addLayout(rampRow, 0, 0, 1, 3);
     scaleGrid->addLayout(limitsRow, 1, 0, 1, 3);
     min_ = new NumberField(Style::Scientific4, std::nullopt, std::nullopt, scaleBox);
@@ -214,7 +215,7 @@ void InspectorController::updateInspector() {
     tick_->setValue(p[16].toDouble());
     scaleSymbols_->setValue(p[17].toDouble());
     penSize_->setValue(p[18].toDouble());
-    limits_->button(std::clamp(p[19].toInt(), 0, 2))->setChecked(true);
+    limits_->button(std::clamp(p[19].toInt(), 0, 3))->setChecked(true);
     min_->setValue(p[20].toDouble());
     max_->setValue(p[21].toDouble());
     map_->fill(doc->plotSettings().map);

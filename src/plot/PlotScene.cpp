@@ -3,11 +3,15 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "document/CellColoring.h"
 #include "plot/MapFrame.h"
+#include "plot/MapLegend.h"
 #include "records/NumberText.h"
 
 namespace ostrel {
@@ -120,7 +124,7 @@ void PlotScene::drawCells(QPainter& painter, const PlotSource& doc, const GlyphC
 }
 
 void PlotScene::drawStationSymbols(QPainter& painter, const StationList& list, const QColor& color, bool allowFill,
-                                   double S, double R, double lw) const {
+                                   double S, double R, double lw, double halo) const {
     static const QColor specialFills[4] = {QColor::fromRgbF(1, 1, 0), QColor::fromRgbF(0, 1, 0),
                                            QColor::fromRgbF(1, 0, 0), QColor::fromRgbF(0.6, 0.4, 0.2)};
     const int symbol = settings_.stationsSymbol;
@@ -145,19 +149,96 @@ void PlotScene::drawStationSymbols(QPainter& painter, const StationList& list, c
                 brush = QBrush(color);
             }
         }
+        const double h = size / 2;
+        auto draw = [&] {
+            switch (shape) {
+                case 0: painter.drawRect(QRectF(p.x() - h, p.y() - h, size, size)); break;
+                case 1: painter.drawEllipse(p, h, h); break;
+                default:
+                    tri[0] = QPointF(p.x() - h, p.y() - h);
+                    tri[1] = QPointF(p.x(), p.y() + h);
+                    tri[2] = QPointF(p.x() + h, p.y() - h);
+                    painter.drawPolygon(tri);
+            }
+        };
+        if (halo > 0) {
+            // A white rim under the symbol keeps it visible over coloured cells.
+            painter.setPen(flatPen(Qt::white, lw + 2 * halo));
+            painter.setBrush(Qt::NoBrush);
+            draw();
+        }
         painter.setPen(pen);
         painter.setBrush(brush);
-        const double h = size / 2;
-        switch (shape) {
-            case 0: painter.drawRect(QRectF(p.x() - h, p.y() - h, size, size)); break;
-            case 1: painter.drawEllipse(p, h, h); break;
-            default:
-                tri[0] = QPointF(p.x() - h, p.y() - h);
-                tri[1] = QPointF(p.x(), p.y() + h);
-                tri[2] = QPointF(p.x() + h, p.y() - h);
-                painter.drawPolygon(tri);
-        }
+        draw();
     }
+}
+
+double PlotScene::stationSpacing() {
+    // A cheap fingerprint of the station points: the spacing is measured again only when they change.
+    std::size_t key = 1469598103934665603ULL ^ adeq_.points.size();
+    for (const QPointF& p : adeq_.points)
+        for (double v : {p.x(), p.y()}) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            key = (key ^ bits) * 1099511628211ULL;
+        }
+    if (spacing_ < 0 || key != spacingKey_) {
+        spacing_ = medianNearestSpacing(adeq_.points);
+        spacingKey_ = key;
+    }
+    return spacing_;
+}
+
+GlyphScale PlotScene::glyphScaleFor(const PlotSource& doc, const QSizeF& bounds, bool threeD) {
+    const PlotSettings& st = settings_;
+    GlyphScaleInput in;
+    in.bounds = bounds;
+    const double scale = mapping_.scalePlot();
+    std::vector<double> magnitudes;
+    auto consider = [&](const Strain& s) {
+        double m = 0;
+        for (double e : {s.emax, s.emin, threeD ? s.eint : 0.0})
+            if (std::isfinite(e)) m = std::max(m, std::fabs(e));
+        magnitudes.push_back(m);
+    };
+    const std::size_t step = static_cast<std::size_t>(std::max(1, st.cellInterval));
+    bool field = false;
+    if (st.showCells && !doc.cells.empty()) {
+        for (std::size_t i = 0; i < doc.cells.size(); i += step) {
+            const std::optional<Strain>& s = doc.cells[i].strain;
+            if (!s || (st.insignificantResults == 2 && isInsignificant(s, st.colorOfCells))) continue;
+            consider(*s);
+            field = true;
+        }
+        if (doc.kindOfCells == 2 || doc.kindOfCells == 3)
+            for (const Cell& c : doc.cells)
+                if (c.rectangle.width > 0 && c.rectangle.height > 0) {
+                    in.cellSize = std::min(c.rectangle.width, c.rectangle.height) * scale;
+                    break;
+                }
+    }
+    if (st.showStrainAtStations)
+        for (std::size_t i = 0; i < doc.strainAtStations.size(); i += step) {
+            consider(doc.strainAtStations[i]);
+            field = true;
+        }
+    if (st.showBestFit) {
+        if (!doc.bestFitForAll.empty()) consider(doc.bestFitForAll.front());
+        if (!doc.bestFitForSelected.empty()) consider(doc.bestFitForSelected.front());
+    }
+    if (st.showStrainAtPoints)
+        for (const Strain& s : doc.strainAtPoints) consider(s);
+    in.singleResults = !field;
+    // The 95th percentile of the results' largest principal values fills the cell; with few results
+    // (a best fit, a handful of points) simply the largest.
+    if (magnitudes.size() >= 20) in.largestStrain = percentile(magnitudes, 95);
+    else if (!magnitudes.empty()) in.largestStrain = *std::max_element(magnitudes.begin(), magnitudes.end());
+    in.stationSpacing = stationSpacing() * scale;
+    if (st.showDisplVectors)
+        for (const StationList* list : {&adeq_, &sel_})
+            for (const QPointF& u : list->displ)
+                if (isValid(u)) in.largestDispl = std::max(in.largestDispl, std::hypot(u.x(), u.y()));
+    return automaticGlyphScale(in);
 }
 
 void PlotScene::drawRegion(QPainter& painter, const QSizeF& bounds, const QRectF& region, const PlotSource& doc) {
@@ -169,19 +250,25 @@ void PlotScene::drawRegion(QPainter& painter, const QSizeF& bounds, const QRectF
 }
 
 void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSource& doc) {
-    const PlotSettings& st = settings_;
     const std::size_t n = adeq_.points.size();
     const double sign = doc.referenceFrame == "i" ? 1.0 : -1.0;
     const bool threeD = doc.dimension == 3 && !doc.f3DAs2D;
     mapping_.setScaleAndOrigin(bounds, n);
     const double lw = 1 / std::sqrt(zoomFactor_);
+    const GlyphScale glyphScale = settings_.map.autoScale ? glyphScaleFor(doc, bounds, threeD) : GlyphScale{};
+    // Glyphs scaled to the data size the rotation arrows, stereonets and marks from the same length.
+    PlotSettings glyphSettings = settings_;
+    if (glyphScale.automatic) glyphSettings.basicTickLength = 0.5 * glyphScale.length;
+    const PlotSettings& st = glyphSettings;
     const double S = st.scaleSymbols * 0.005 * lw * std::max(bounds.width(), bounds.height());
     QFont labelFont(QStringLiteral("Helvetica"));
     labelFont.setPixelSize(std::max(1, static_cast<int>(10 * lw)));
     const double B = st.basicTickLength;
     const QTransform arrowScale = QTransform::fromScale(0.5 * B, 0.5 * B);
-    GlyphContext ctx{st, mapping_, lw, S, labelFont, arrowScale.map(cwArcShape()), arrowScale.map(ccwArcShape())};
+    GlyphContext ctx{st, mapping_, lw, S, labelFont, arrowScale.map(cwArcShape()), arrowScale.map(ccwArcShape()),
+                     glyphScale};
     const double R = 2 * mapping_.scalePlot() / S;
+    const bool legible = st.map.legibleLabels;
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -220,14 +307,38 @@ void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSour
             for (std::size_t i = 0; i < doc.strainAtStations.size(); i += step)
                 drawGlyph(painter, doc.strainAtStations[i], ctx, threeD);
         }
-        // 7. Stations, labels and displacement vectors, faded over cells.
-        const double a = st.showCells && hasCells ? 0.2 : 1.0;
+        // 7. Stations, labels and displacement vectors, faded over cells unless kept legible.
+        const bool overCells = st.showCells && hasCells;
+        const double a = overCells && !legible ? 0.2 : 1.0;
         if (n > 0 && (st.showStations || st.showLabels || st.showDisplVectors)) {
-            const double D = mapping_.scalePlot() * st.scaleDispl;
+            const double D = glyphScale.automatic ? glyphScale.displScale : mapping_.scalePlot() * st.scaleDispl;
             auto drawList = [&](const StationList& list, const QColor& symbolColor, const QColor& labelColor,
                                 const QColor& vectorColor, bool allowFill) {
-                if (st.showStations) drawStationSymbols(painter, list, symbolColor, allowFill, S, R, lw);
-                if (st.showLabels) {
+                if (st.showStations)
+                    drawStationSymbols(painter, list, symbolColor, allowFill, S, R, lw, legible && overCells ? 1.5 * lw : 0);
+                if (st.showLabels && legible) {
+                    // Names that would overlap an earlier one are left out; each has a white halo.
+                    const QFontMetricsF fm(labelFont);
+                    std::vector<QRectF> boxes(list.points.size(), QRectF(kNaN, kNaN, 0, 0));
+                    for (std::size_t i = 0; i < list.points.size(); ++i)
+                        if (isValid(list.points[i])) {
+                            const QPointF p = mapping_.pointForPoint(list.points[i]);
+                            boxes[i] = QRectF(p.x(), p.y(), fm.horizontalAdvance(list.labels[i]), fm.height());
+                        }
+                    const std::vector<bool> kept = thinnedBoxes(boxes);
+                    const double descent = fm.descent();
+                    const QPen halo(Qt::white, 2.5 * lw, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+                    for (std::size_t i = 0; i < list.points.size(); ++i) {
+                        if (!kept[i]) continue;
+                        const QRectF& b = boxes[i];
+                        QPainterPath text;
+                        text.addText(QPointF(0, -descent), labelFont, list.labels[i]);
+                        painter.setWorldTransform(QTransform(1, 0, 0, -1, b.x(), b.y()) * flipped);
+                        painter.strokePath(text, halo);
+                        painter.fillPath(text, labelColor);
+                    }
+                    painter.setWorldTransform(flipped);
+                } else if (st.showLabels) {
                     painter.setFont(labelFont);
                     painter.setPen(labelColor);
                     const double descent = QFontMetricsF(labelFont).descent();
@@ -241,12 +352,16 @@ void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSour
                 }
                 if (st.showDisplVectors) {
                     painter.setPen(flatPen(vectorColor, lw));
+                    painter.setBrush(glyphScale.automatic ? QBrush(vectorColor) : QBrush(Qt::NoBrush));
                     for (std::size_t i = 0; i < list.points.size(); ++i) {
                         if (!isValid(list.points[i]) || !isValid(list.displ[i])) continue;
                         QPointF p = mapping_.pointForPoint(list.points[i]);
                         const QPointF& u = list.displ[i];
-                        painter.drawLine(QLineF(p, QPointF(p.x() + u.y() * D * sign, p.y() + u.x() * D * sign)));
+                        const QPointF end(p.x() + u.y() * D * sign, p.y() + u.x() * D * sign);
+                        if (glyphScale.automatic) painter.drawPath(arrowPath(p, end, 6 * lw));
+                        else painter.drawLine(QLineF(p, end));
                     }
+                    painter.setBrush(Qt::NoBrush);
                 }
             };
             drawList(adeq_, withOpacity(st.stationsColor, a), withOpacity(st.labelsColor, a),
@@ -291,10 +406,44 @@ void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSour
             for (int k = 1; k <= 3; ++k) painter.drawEllipse(c, k * r, k * r);
         }
     }
+    QFont titleFont = labelFont;
+    titleFont.setPixelSize(std::max(1, static_cast<int>(15 * lw)));
+    titleFont.setBold(true);
     // The map frame: axes or graticule, distance scale and north arrow, over the data.
     if (st.map.showFrame && n > 0 && !threeD) {
         painter.setWorldTransform(device);
         drawMapFrame(painter, mapFrameLayout(mapping_, bounds, doc.coordinatesFormat, doc.zone), bounds, lw, labelFont);
+        painter.setWorldTransform(flipped);
+    }
+    // The colour scale of the cells, the legend and the title, over the map in device coordinates.
+    if (!threeD && n > 0) {
+        painter.setWorldTransform(device);
+        const QFontMetricsF fm(labelFont);
+        if (st.map.showColorScale && st.showCells && hasCells && st.colorOfCells > 0) {
+            const ScaleBarLimits limits = scaleBarLimits(st);
+            const ColorScaleLayout layout =
+                colorScaleLayout(limits, st.colorOfCells, st.scaleLimits == kLimitsRobust, bounds, lw, fm,
+                                 titleBottom(st.map.title, titleFont, lw));
+            drawColorScale(painter, layout, st.colorOfCells, st.colorRamp, limits, labelFont, lw);
+        }
+        if (st.map.showLegend) {
+            LegendInput in;
+            in.settings = &st;
+            in.scale = glyphScale;
+            const bool cellGlyphs = st.showCells && std::any_of(doc.cells.begin(), doc.cells.end(),
+                                                                [](const Cell& c) { return c.strain.has_value(); });
+            in.hasStrainGlyphs = cellGlyphs || (st.showStrainAtStations && !doc.strainAtStations.empty()) ||
+                                 (st.showBestFit && (!doc.bestFitForAll.empty() || !doc.bestFitForSelected.empty())) ||
+                                 (st.showStrainAtPoints && !doc.strainAtPoints.empty());
+            in.hasStations = true;
+            in.hasSelection = !sel_.points.empty();
+            in.hasVectors = st.showDisplVectors &&
+                            std::any_of(adeq_.displ.begin(), adeq_.displ.end(), [](const QPointF& u) { return isValid(u); });
+            in.coordinatesFormat = doc.coordinatesFormat;
+            const std::vector<LegendEntry> entries = legendEntries(in);
+            drawLegend(painter, entries, legendBox(entries, bounds, fm, lw), labelFont, lw, st.stationsSymbol);
+        }
+        drawTitle(painter, st.map.title, bounds, titleFont, lw);
         painter.setWorldTransform(flipped);
     }
     // 12. The outline being dragged; dashed for a zoom rectangle.

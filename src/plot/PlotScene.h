@@ -96,12 +96,18 @@ private:
     void drawGlyph(QPainter& painter, const Strain& s, const GlyphContext& ctx, bool threeD) const;
     void drawCells(QPainter& painter, const PlotSource& doc, const GlyphContext& ctx, bool threeD) const;
     void drawStationSymbols(QPainter& painter, const StationList& list, const QColor& color, bool allowFill,
-                            double symbolSize, double radiusFactor, double lw) const;
+                            double symbolSize, double radiusFactor, double lw, double halo = 0) const;
+    // The glyph sizes that fit the shown results in a view of `bounds`.
+    GlyphScale glyphScaleFor(const PlotSource& doc, const QSizeF& bounds, bool threeD);
+    // The typical distance between the plotted stations (real units), kept while they stay the same.
+    double stationSpacing();
 
     PlotSettings settings_;
     PlotMapping mapping_;
     double zoomFactor_ = 1.0;
     StationList adeq_, sel_, nearest_;
+    std::size_t spacingKey_ = 0;
+    double spacing_ = -1;  // below zero: not yet measured
     std::vector<std::vector<QPointF>> polygons_;
     int cursorInt_ = 0;
     QPainterPath dragMousePath_;

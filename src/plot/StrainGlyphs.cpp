@@ -132,6 +132,41 @@ QPainterPath strainEllipse(const Strain& s, const QPointF& c, double scalePASP, 
     return t.map(circle);
 }
 
+double GlyphScale::strainLength(double e) const {
+    if (!(largestStrain > 0) || !std::isfinite(e)) return 0;
+    return std::min(length * std::fabs(e) / largestStrain, 2 * length);
+}
+
+QPainterPath scaledStrainEllipse(const Strain& s, const QPointF& c, const GlyphScale& scale) {
+    const double r = scale.length / 3;
+    auto stretch = [&](double e) {
+        if (!(scale.largestStrain > 0) || !std::isfinite(e)) return 1.0;
+        return std::clamp(1 + 0.5 * e / scale.largestStrain, 0.0, 2.0);
+    };
+    QPainterPath circle;
+    circle.addEllipse(QPointF(0, 0), r, r);
+    QTransform t = QTransform().rotate(s.trendEmax) * QTransform::fromScale(stretch(s.emin), stretch(s.emax)) *
+                   QTransform().rotate(-s.trendEmax) * QTransform::fromTranslate(c.x(), c.y());
+    return t.map(circle);
+}
+
+QPainterPath arrowPath(const QPointF& from, const QPointF& to, double head) {
+    QPainterPath path;
+    const QPointF d = to - from;
+    const double len = std::hypot(d.x(), d.y());
+    if (!(len > 0) || !std::isfinite(len)) return path;
+    const double h = std::min(head, 0.4 * len);
+    const QPointF u = d / len, side(-u.y(), u.x());
+    const QPointF base = to - u * h;
+    path.moveTo(from);
+    path.lineTo(base);
+    path.moveTo(to);
+    path.lineTo(base + side * (0.4 * h));
+    path.lineTo(base - side * (0.4 * h));
+    path.closeSubpath();
+    return path;
+}
+
 QPointF pointForAzimuth(double trend, double plunge) {
     double r = std::tan((90 - plunge) * pai / 360);
     double a = (90 - trend) * pai / 180;
@@ -246,29 +281,51 @@ void strainTick(QPainter& painter, const Strain& s, const GlyphContext& ctx) {
     const PlotSettings& st = ctx.settings;
     const QPointF c = ctx.mapping.pointForPoint(s.x1, s.x2);
     const double lw = ctx.lineWidth, B = st.basicTickLength;
+    const GlyphScale& scale = ctx.scale;
     painter.setBrush(Qt::NoBrush);
-    if (st.showExtensionAxes) {
-        double f = extensionTickFactor(s.emax, st.scalePASP);
-        if (f > 0) {
-            painter.setPen(glyphPen(st.extensionAxesColor, lw));
-            painter.drawLine(tickLine(c, s.trendEmax, 0.5 * f * B));
+    if (scale.automatic) {
+        // Lengths follow magnitude; the colour tells the sign of each principal value.
+        auto axis = [&](double e, double trend) {
+            const double L = scale.strainLength(e);
+            if (!(L > 0)) return;
+            painter.setPen(glyphPen(e >= 0 ? st.extensionAxesColor : st.shorteningAxesColor, 1.5 * lw));
+            painter.drawLine(tickLine(c, trend, 0.5 * L));
+        };
+        if (st.showExtensionAxes) axis(s.emax, s.trendEmax);
+        if (st.showShorteningAxes) axis(s.emin, s.trendEmin);
+        if (st.showMaxShearStrain) {
+            const double L = 0.5 * scale.strainLength(0.5 * (s.emax - s.emin));
+            if (L > 0) {
+                painter.setPen(glyphPen(st.rLColor, lw));
+                painter.drawLine(tickLine(c, s.trendEmax + s.maxShOr, L));
+                painter.setPen(glyphPen(st.lLColor, lw));
+                painter.drawLine(tickLine(c, s.trendEmax - s.maxShOr, L));
+            }
         }
-    }
-    if (st.showShorteningAxes) {
-        double f = extensionTickFactor(s.emin, st.scalePASP);
-        if (f > 0) {
-            painter.setPen(glyphPen(st.shorteningAxesColor, lw));
-            painter.drawLine(tickLine(c, s.trendEmin, 0.5 * f * B));
+    } else {
+        if (st.showExtensionAxes) {
+            double f = extensionTickFactor(s.emax, st.scalePASP);
+            if (f > 0) {
+                painter.setPen(glyphPen(st.extensionAxesColor, lw));
+                painter.drawLine(tickLine(c, s.trendEmax, 0.5 * f * B));
+            }
         }
-    }
-    if (st.showMaxShearStrain) {
-        double f = maxShearTickFactor(s.emax, s.emin, st.scalePASP);
-        if (f > 0) {
-            double L = 0.5 * f * B;
-            painter.setPen(glyphPen(st.rLColor, lw));
-            painter.drawLine(tickLine(c, s.trendEmax + s.maxShOr, L));
-            painter.setPen(glyphPen(st.lLColor, lw));
-            painter.drawLine(tickLine(c, s.trendEmax - s.maxShOr, L));
+        if (st.showShorteningAxes) {
+            double f = extensionTickFactor(s.emin, st.scalePASP);
+            if (f > 0) {
+                painter.setPen(glyphPen(st.shorteningAxesColor, lw));
+                painter.drawLine(tickLine(c, s.trendEmin, 0.5 * f * B));
+            }
+        }
+        if (st.showMaxShearStrain) {
+            double f = maxShearTickFactor(s.emax, s.emin, st.scalePASP);
+            if (f > 0) {
+                double L = 0.5 * f * B;
+                painter.setPen(glyphPen(st.rLColor, lw));
+                painter.drawLine(tickLine(c, s.trendEmax + s.maxShOr, L));
+                painter.setPen(glyphPen(st.lLColor, lw));
+                painter.drawLine(tickLine(c, s.trendEmax - s.maxShOr, L));
+            }
         }
     }
     if (st.showRotationArcs) {
@@ -279,7 +336,7 @@ void strainTick(QPainter& painter, const Strain& s, const GlyphContext& ctx) {
     }
     if (st.showEllipses) {
         painter.setPen(glyphPen(st.polygonsColor, lw));
-        painter.drawPath(strainEllipse(s, c, st.scalePASP, B));
+        painter.drawPath(scale.automatic ? scaledStrainEllipse(s, c, scale) : strainEllipse(s, c, st.scalePASP, B));
     }
 }
 

@@ -60,6 +60,29 @@ QPainterPath greatCircleForStrike(double strike, double dip);
 // extension axes) as one closed path on a net of radius 0.5; empty when the axes are degenerate.
 QPainterPath stereonetShadedRegion(const Strain& s);
 
+// Glyph sizes that follow the data: principal value `largestStrain` gets a full axis `length`
+// (drawing units) and every other value a length in proportion, up to twice `length` for the few
+// results above it (they would otherwise cover their neighbours); displacements are drawn at
+// `displScale` drawing units per unit of displacement. Reference values are round numbers (1, 2 or
+// 5 times a power of ten) no larger than the largest, for the legend.
+struct GlyphScale {
+    bool automatic = false;
+    double length = 0;
+    double largestStrain = 0, referenceStrain = 0;
+    double displScale = 0;
+    double largestDispl = 0, referenceDispl = 0;
+
+    // The full length of an axis for principal value `e`, at most 2 × length.
+    double strainLength(double e) const;
+};
+
+// The ellipse of a result scaled to the data: a circle of diameter length / 1.5 whose axes are
+// stretched by 1 + e / (2 × largest), so the largest principal value gives a full `length`.
+QPainterPath scaledStrainEllipse(const Strain& s, const QPointF& c, const GlyphScale& scale);
+
+// A line from `from` to `to` with a filled head of length `head` at `to` (shorter for short lines).
+QPainterPath arrowPath(const QPointF& from, const QPointF& to, double head);
+
 // Everything a glyph needs from the plot.
 struct GlyphContext {
     const PlotSettings& settings;
@@ -68,6 +91,7 @@ struct GlyphContext {
     double symbolSize = 4.0;  // station symbol size, used for the stereonet's axis symbols
     QFont labelFont;
     QPainterPath cwArc, ccwArc;  // already scaled by half the basic tick length
+    GlyphScale scale;            // when automatic, axis, shear plane and ellipse sizes follow the data
 };
 
 // Draws text with its lower-left corner at p (drawing coordinates, y upwards).

@@ -67,6 +67,26 @@ TEST(CliPlot, LayersCanBeHidden) {
     EXPECT_GT(labels, all);
 }
 
+TEST(CliPlot, MapOptionsReachThePicture) {
+    // Uncoloured grid cells with and without the title and legend, glyphs scaled to the data; then with
+    // fixed glyph scales, under which the tiny rates give crosses of equal length.
+    ScratchFolder dir;
+    auto plot = [&](const std::string& name, std::vector<std::string> extra) {
+        std::vector<std::string> args = {"compute", kAlps, "--grid-nn", "100:8:120", "--results", dir.path("r.txt"),
+                                         "--plot", dir.path(name), "--limits", "robust", "--color-by", "none"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        RunResult r = runCli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return inkedPixels(dir.path(name));
+    };
+    const int bare = plot("bare.png", {"--glyph-scale", "auto", "--hide", "legend,frame,grid"});
+    const int dressed = plot("dressed.png", {"--glyph-scale", "auto", "--title", "Alps", "--hide", "frame,grid"});
+    const int fixed = plot("fixed.png", {"--glyph-scale", "fixed", "--hide", "legend,frame,grid"});
+    EXPECT_GT(bare, 500);
+    EXPECT_GT(dressed, bare + 2000);
+    EXPECT_NE(fixed, bare);
+}
+
 TEST(CliPlot, RefusalsWriteNothing) {
     ScratchFolder dir;
     struct Case {
@@ -82,6 +102,8 @@ TEST(CliPlot, RefusalsWriteNothing) {
         {{"--plot", "p.png", "--ramp", "4"}, 1, "--ramp"},
         {{"--plot", "p.png", "--limits", "3:1"}, 1, "--limits"},
         {{"--plot", "p.png", "--limits", "a:b"}, 1, "--limits"},
+        {{"--plot", "p.png", "--glyph-scale", "big"}, 1, "--glyph-scale takes auto or fixed"},
+        {{"--plot", "p.png", "--labels", "some"}, 1, "--labels takes thinned or all"},
         {{"--plot", "no-such-folder/p.png"}, 2, "no-such-folder/p.png"},
     };
     for (const Case& c : cases) {

@@ -161,6 +161,26 @@ TEST(CellColoring, LimitsOverCells) {
               (ScaleBarLimits{0.5, 0.5, 0}));
 }
 
+TEST(CellColoring, RobustLimitsIgnoreAFewExtremeCells) {
+    // 0 .. 100 in steps of 1 and one sliver at 1e6: the 2nd and 98th percentiles by linear
+    // interpolation of the 102 values are at ranks 2.02 and 98.98.
+    std::vector<Cell> cells;
+    for (int i = 0; i <= 100; ++i) cells.push_back(cellWith(extension(i)));
+    cells.push_back(cellWith(extension(1e6)));
+    const ScaleBarLimits robust = setLimitsScaleBar(cells, 1, true, 0, kLimitsRobust, {});
+    EXPECT_NEAR(robust.minScaleBar, 2.02, 1e-9);
+    EXPECT_NEAR(robust.maxScaleBar, 98.98, 1e-9);
+    EXPECT_NEAR(robust.rangeScaleBar, 96.96, 1e-9);
+    // Equal values leave no span between the percentiles: the plain extremes.
+    std::vector<Cell> flat = {cellWith(extension(3)), cellWith(extension(3)), cellWith(extension(3))};
+    EXPECT_EQ(setLimitsScaleBar(flat, 1, true, 0, kLimitsRobust, {}), (ScaleBarLimits{3, 3, 0}));
+    std::vector<double> none;
+    EXPECT_TRUE(std::isnan(percentile(none, 50)));
+    std::vector<double> two = {4, 2};
+    EXPECT_EQ(percentile(two, 50), 3);
+    EXPECT_EQ(percentile(two, 100), 4);
+}
+
 TEST(CellColoring, GridDescriptions) {
     std::vector<double> del = {0, 22.5}, nn = {12.5, 6, 40.25}, dw = {10, 33.333};
     using Lines = std::array<std::string, 3>;

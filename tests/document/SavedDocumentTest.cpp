@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "DocumentFixtures.h"
+#include "document/CellColoring.h"
 #include "stationfiles/StationFileReader.h"
 
 namespace ostrel {
@@ -67,6 +68,10 @@ QByteArray richDocument() {
     shown.userDefinedRect = QRectF(0.1, -2.5, 1e6 / 3, 7);
     shown.showLabels = true;
     shown.map.showFrame = false;
+    shown.map.autoScale = true;
+    shown.map.showLegend = false;
+    shown.map.title = QStringLiteral("Rates 2000\u20132020, \"east\"");
+    shown.map.legibleLabels = false;
     doc.setPlotSettings(shown);
     return editRoot(doc.dataRepresentation(), [](QCborArray& root) {
         QCborMap cell;
@@ -102,6 +107,13 @@ TEST(SavedDocument, ReopeningKeepsEveryElement) {
     EXPECT_TRUE(doc.plotSettings().userDefinedScale);
     EXPECT_EQ(doc.plotSettings().userDefinedRect, QRectF(0.1, -2.5, 1e6 / 3, 7));
     EXPECT_FALSE(doc.plotSettings().map.showFrame);
+    MapSettings map;
+    map.showFrame = false;
+    map.autoScale = true;
+    map.showLegend = false;
+    map.title = QStringLiteral("Rates 2000\u20132020, \"east\"");
+    map.legibleLabels = false;
+    EXPECT_EQ(doc.plotSettings().map, map);
     EXPECT_EQ(doc.bestFitForAll().size(), 1u);
     EXPECT_EQ(doc.bestFitForSelected().size(), 1u);
     EXPECT_EQ(doc.strainAtPoints().size(), 1u);
@@ -191,8 +203,22 @@ TEST(SavedDocument, ShorterListsLoadByTheirRules) {
              r[4] = p;
          },
          [](const MyDocument& d) { EXPECT_TRUE(d.plotSettings().map.showFrame); }},
+        {"54 parameters, from before glyph scales, legend and title: fixed scales, the rest by default",
+         [](QCborArray& r) {
+             QCborArray p = r[4].toArray();
+             while (p.size() > 54) p.removeLast();
+             r[4] = p;
+         },
+         [](const MyDocument& d) {
+             EXPECT_FALSE(d.plotSettings().map.autoScale);
+             EXPECT_TRUE(d.plotSettings().map.showLegend);
+             EXPECT_TRUE(d.plotSettings().map.title.isEmpty());
+             EXPECT_TRUE(d.plotSettings().map.legibleLabels);
+         }},
         {"map frame hidden", [](QCborArray& r) { QCborArray p = r[4].toArray(); p[53] = false; r[4] = p; },
          [](const MyDocument& d) { EXPECT_FALSE(d.plotSettings().map.showFrame); }},
+        {"robust colour limits", [](QCborArray& r) { QCborArray p = r[4].toArray(); p[19] = 3; r[4] = p; },
+         [](const MyDocument& d) { EXPECT_EQ(d.plotSettings().scaleLimits, kLimitsRobust); }},
         {"datum out of range", [](QCborArray& r) { QCborArray p = r[4].toArray(); p[2] = 1.5; r[4] = p; },
          [](const MyDocument& d) { EXPECT_EQ(d.datum3D(), 0); }},
         {"invalid user colour range",

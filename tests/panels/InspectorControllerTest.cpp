@@ -150,6 +150,27 @@ private slots:
         QVERIFY(frame->isChecked());
     }
 
+    void mapControlsAndRobustLimitsReachTheDocument() {
+        auto doc = document(testing::kFiveUtm);
+        InspectorController panel(nullptr);
+        panel.setMainWindow(doc.get());
+        MapControls* m = panel.mapControls();
+        QTest::mouseClick(m->autoScaleButton(), Qt::LeftButton);
+        QVERIFY(doc->plotSettings().map.autoScale);
+        QCOMPARE(doc->undoStack()->undoText(), QStringLiteral("Scale Glyphs to Data"));
+        QTest::mouseClick(m->legendButton(), Qt::LeftButton);
+        QVERIFY(!doc->plotSettings().map.showLegend);
+        QTest::keyClicks(m->titleField(), QStringLiteral("Bay Area"));
+        QTest::keyClick(m->titleField(), Qt::Key_Return);
+        QCOMPARE(doc->plotSettings().map.title, QStringLiteral("Bay Area"));
+        doc->undo();
+        QVERIFY(doc->plotSettings().map.title.isEmpty());
+        QVERIFY(m->titleField()->text().isEmpty());
+        QVERIFY(!m->legendButton()->isChecked());
+        panel.scaleLimitsMatrix()->button(3)->click();
+        QCOMPARE(doc->plotSettings().scaleLimits, 3);
+    }
+
     void displacementFactorScalesAndResetsToOne() {
         auto doc = document(testing::kFiveUtm);
         InspectorController panel(nullptr);

@@ -66,6 +66,30 @@ void norcal(Picture& p) {
     p.source.zone = zone;
 }
 
+// Northern California as a map: grid cells with robust colour limits, glyphs and velocity vectors
+// scaled to the data, thinned station names with halos, the legend, the colour scale and a title.
+void norcalMap(Picture& p) {
+    ZoneTriple zone;
+    auto stations = loadExampleStations((sourceDir() + "/examples/norcal_gnss_velocities_m.txt").toStdString(), &zone);
+    p.scene.setAdeqStations(stations);
+    p.cells = gridStrainCells(stations, 50e3, 8, 60e3);
+    PlotSettings& s = p.scene.settings();
+    s.showLabels = s.showDisplVectors = true;
+    s.colorOfCells = kColorSecondInvariant;
+    s.colorRamp = 3;
+    s.scaleLimits = kLimitsRobust;
+    s.map.autoScale = true;
+    s.map.title = QStringLiteral("Northern California: strain rate and velocities");
+    ScaleBarLimits limits = setLimitsScaleBar(p.cells, s.colorOfCells, true, 0, kLimitsRobust, {});
+    s.maxScaleBar = limits.maxScaleBar;
+    s.minScaleBar = limits.minScaleBar;
+    s.rangeScaleBar = limits.rangeScaleBar;
+    p.source.kindOfCells = 2;
+    p.source.cells = p.cells;
+    p.source.coordinatesFormat = "LL";
+    p.source.zone = zone;
+}
+
 // Three dimensions: stereonets of several mechanisms at points.
 void threeD(Picture& p) {
     std::vector<AdequateStation> stations;
@@ -119,6 +143,7 @@ TEST(PlotPictures, ExamplesMatchTheirReferences) {
     checkAgainstReference(render(alps), "alps_cells");
     checkAgainstReference(render(norcal), "norcal_stations");
     checkAgainstReference(render(threeD), "stereonets");
+    checkAgainstReference(render(norcalMap, 800, 600), "norcal_map");
     ScaleBarScene bar;
     bar.colorOfCells = kColorRotation;
     bar.colorRamp = 2;
@@ -189,6 +214,8 @@ TEST(PlotPictures, TranslucencyIsRightInEveryFormat) {
     st.showGrid = st.showExtensionAxes = st.showShorteningAxes = false;
     st.stationsSymbol = 1;
     st.scaleSymbols = 5;
+    // The faded stations of the plain plot, without the legend over them.
+    st.map.legibleLabels = st.map.showLegend = st.map.showColorScale = false;
     st.maxScaleBar = 1;
     st.minScaleBar = -1;
     st.rangeScaleBar = 2;
@@ -252,6 +279,24 @@ TEST(PlotPictures, EveryFormatDrawsTheSameScene) {
     ASSERT_TRUE(writePicture(outputDir() + "/opaque.eps", PictureFormat::Eps, size, draw));
     EXPECT_EQ(imagesIn(outputDir() + "/opaque.eps", "/ImageType"), 0);
     EXPECT_GT(imagesIn(outputDir() + "/opaque.eps", " re"), 0);
+}
+
+TEST(PlotPictures, MapLayersDrawTheSameInEveryFormat) {
+    // Scaled glyphs with arrowheads, haloed labels, the legend, the colour scale with open ends and
+    // the title.
+    const QSizeF size(400, 300);
+    Picture p;
+    norcalMap(p);
+    DrawFunction draw = [&](QPainter& painter) { p.scene.drawRect(painter, size, p.source); };
+    std::vector<QImage> images = everyFormat("norcal_map", size, draw, 4);
+    const char* names[] = {"png", "pdf", "eps", "svg"};
+    for (std::size_t i = 1; i < images.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        ImageDiff d = compareImages(images[0], images[i], 4);
+        EXPECT_LT(d.meanDiff, 6.0);
+        EXPECT_LT(d.fractionOver32, 0.02);  // many haloed names: more edges where renderers differ
+    }
+    EXPECT_EQ(imagesIn(outputDir() + "/norcal_map.pdf", "/Subtype /Image"), 0);
 }
 
 TEST(PlotPictures, WritesAreAtomicAndFailuresReported) {

@@ -34,6 +34,8 @@ PlotScene fixedScene() {
     scene.mapping().setUserDefinedScale(true);
     scene.mapping().setUserDefinedRect(QRectF(0, 0, 180, 180));
     scene.settings().showGrid = false;
+    // The probes read the data layers: no legend or colour scale over them.
+    scene.settings().map.showLegend = scene.settings().map.showColorScale = false;
     return scene;
 }
 
@@ -62,8 +64,9 @@ Cell square(double x1, double x2, double side, double emax, double emaxErr = 0) 
 TEST(PlotScene, StationsAreFadedOverCells) {
     PlotScene scene = fixedScene();
     scene.settings().stationsSymbol = 1;  // filled square
-    scene.settings().scaleSymbols = 5;    // 20 units across
+    scene.settings().scaleSymbols = 5;    // 5 units across
     scene.settings().showExtensionAxes = scene.settings().showShorteningAxes = false;
+    scene.settings().map.legibleLabels = false;
     setLimits(scene.settings(), 1, -1);
     scene.setAdeqStations({station("A", 90, 90)});
     std::vector<Cell> cells = {square(0, 0, 180, 1)};  // pure red
@@ -72,6 +75,12 @@ TEST(PlotScene, StationsAreFadedOverCells) {
     doc.cells = cells;
     QImage img = renderScene(scene, doc, kSize, kSize);
     expectRgb(at(img, 100, 100), 204, 0, 0);  // 20 % black over red
+    expectRgb(at(img, 40, 40), 255, 0, 0);
+    // Kept legible: at full opacity, with a white rim just outside the symbol.
+    scene.settings().map.legibleLabels = true;
+    img = renderScene(scene, doc, kSize, kSize);
+    expectRgb(at(img, 100, 100), 0, 0, 0);
+    EXPECT_GT(at(img, 100 + 3, 100).green(), 200);
     expectRgb(at(img, 40, 40), 255, 0, 0);
     scene.settings().showCells = false;
     img = renderScene(scene, doc, kSize, kSize);

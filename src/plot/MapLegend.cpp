@@ -1,0 +1,400 @@
+#include "plot/MapLegend.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "plot/MapFrame.h"
+
+namespace ostrel {
+
+namespace {
+
+bool finitePoint(const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+
+// Decimals that show every multiple of `step` exactly.
+int decimalsFor(double step) { return std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9))); }
+
+QString numberText(double value) { return QString::number(value, 'g', 6); }
+
+QPen inkPen(double width, const QColor& color = Qt::black) {
+    return QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+}
+
+}  // namespace
+
+double medianNearestSpacing(std::span<const QPointF> input) {
+    std::vector<QPointF> points;
+    points.reserve(input.size());
+    for (const QPointF& p : input)
+        if (finitePoint(p)) points.push_back(p);
+    if (points.size() < 2) return 0;
+    std::sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    std::vector<double> nearest;
+    nearest.reserve(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        double best = std::numeric_limits<double>::infinity();
+        // Neighbours in order of x on either side, until the x distance alone exceeds the best.
+        for (std::size_t j = i + 1; j < points.size() && points[j].x() - points[i].x() < best; ++j) {
+            const double d = std::hypot(points[j].x() - points[i].x(), points[j].y() - points[i].y());
+            if (d > 0) best = std::min(best, d);
+        }
+        for (std::size_t j = i; j-- > 0 && points[i].x() - points[j].x() < best;) {
+            const double d = std::hypot(points[j].x() - points[i].x(), points[j].y() - points[i].y());
+            if (d > 0) best = std::min(best, d);
+        }
+        if (std::isfinite(best)) nearest.push_back(best);
+    }
+    if (nearest.empty()) return 0;
+    const auto mid = nearest.begin() + static_cast<std::ptrdiff_t>(nearest.size() / 2);
+    std::nth_element(nearest.begin(), mid, nearest.end());
+    return *mid;
+}
+
+double roundReference(double value) {
+    if (!(value > 0) || !std::isfinite(value)) return 0;
+    return roundStep(value, 1);
+}
+
+GlyphScale automaticGlyphScale(const GlyphScaleInput& in) {
+    GlyphScale g;
+    g.automatic = true;
+    const double minWH = std::min(in.bounds.width(), in.bounds.height());
+    double L = in.cellSize > 0 ? 0.9 * in.cellSize : in.stationSpacing > 0 ? in.stationSpacing : 0.1 * minWH;
+    if (in.singleResults) L = 0.25 * minWH;
+    g.length = std::max(std::min(L, 0.3 * minWH), std::min(12.0, 0.3 * minWH));
+    if (in.largestStrain > 0 && std::isfinite(in.largestStrain)) {
+        g.largestStrain = in.largestStrain;
+        g.referenceStrain = roundReference(in.largestStrain);
+    }
+    if (in.largestDispl > 0 && std::isfinite(in.largestDispl)) {
+        const double spacing = in.stationSpacing > 0 ? 3 * in.stationSpacing : 0.1 * minWH;
+        const double Lv = std::clamp(spacing, 0.05 * minWH, 0.15 * minWH);
+        g.largestDispl = in.largestDispl;
+        g.referenceDispl = roundReference(in.largestDispl);
+        g.displScale = Lv / in.largestDispl;
+    }
+    return g;
+}
+
+QString strainText(double value) {
+    const double a = std::fabs(value);
+    if (a < 1e-6) return numberText(value * 1e9) + QStringLiteral(" nanostrain");
+    if (a < 1e-3) return numberText(value * 1e6) + QStringLiteral(" microstrain");
+    return numberText(value);
+}
+
+QString displacementText(double value, const std::string& coordinatesFormat) {
+    if (coordinatesFormat != "LL" && coordinatesFormat != "UTM") return numberText(value);
+    if (std::fabs(value) < 1) return numberText(value * 1000) + QStringLiteral(" mm");
+    return numberText(value) + QStringLiteral(" m");
+}
+
+QuantityUnit quantityUnit(int code, double largest) {
+    const double a = std::fabs(largest);
+    if (code == kColorRotation || code == kColorRotationErr) {
+        if (a < 1e-3) return {1e6, QStringLiteral("microdegrees")};
+        if (a < 1) return {1e3, QStringLiteral("millidegrees")};
+        return {1, QStringLiteral("degrees")};
+    }
+    if (a < 1e-6) return {1e9, QStringLiteral("nanostrain")};
+    if (a < 1e-3) return {1e6, QStringLiteral("microstrain")};
+    return {1, QString()};
+}
+
+std::vector<LegendEntry> legendEntries(const LegendInput& in) {
+    std::vector<LegendEntry> out;
+    if (!in.settings) return out;
+    const PlotSettings& st = *in.settings;
+    const GlyphScale& g = in.scale;
+    using S = LegendEntry::Sample;
+    const double fixedLength = 20;
+    if (in.hasStrainGlyphs) {
+        const bool scaled = g.automatic && g.referenceStrain > 0;
+        const double len = scaled ? g.strainLength(g.referenceStrain) : fixedLength;
+        const QString ref = scaled ? QStringLiteral(", ") + strainText(g.referenceStrain) : QString();
+        if (g.automatic) {
+            // Scaled glyphs colour each principal value by its sign, whichever axis it belongs to.
+            if (st.showExtensionAxes || st.showShorteningAxes) {
+                out.push_back({S::Line, st.extensionAxesColor, len, QStringLiteral("Extension") + ref});
+                out.push_back({S::Line, st.shorteningAxesColor, len, QStringLiteral("Shortening") + ref});
+            }
+        } else {
+            if (st.showExtensionAxes) out.push_back({S::Line, st.extensionAxesColor, len, QStringLiteral("Maximum extension axis")});
+            if (st.showShorteningAxes) out.push_back({S::Line, st.shorteningAxesColor, len, QStringLiteral("Minimum extension axis")});
+        }
+        if (st.showMaxShearStrain) {
+            out.push_back({S::Line, st.rLColor, len, QStringLiteral("Right-lateral shear plane") + ref});
+            out.push_back({S::Line, st.lLColor, len, QStringLiteral("Left-lateral shear plane") + ref});
+        }
+        if (st.showEllipses) out.push_back({S::Ellipse, st.polygonsColor, fixedLength, QStringLiteral("Strain ellipse")});
+        if (st.showRotationArcs)
+            out.push_back({S::Rotation, Qt::black, fixedLength, QStringLiteral("Sense of rotation (clockwise)")});
+        if (st.insignificantResults == 1)
+            out.push_back({S::Mark, Qt::black, fixedLength, QStringLiteral("Insignificant result")});
+    }
+    if (in.hasStations && st.showStations) {
+        out.push_back({S::Station, st.stationsColor, fixedLength, QStringLiteral("Station")});
+        if (in.hasSelection) out.push_back({S::Station, QColor(Qt::red), fixedLength, QStringLiteral("Selected station")});
+    }
+    if (in.hasVectors) {
+        if (g.automatic && g.referenceDispl > 0)
+            out.push_back({S::Arrow, st.displColor, g.referenceDispl * g.displScale,
+                           QStringLiteral("Displacement, ") + displacementText(g.referenceDispl, in.coordinatesFormat)});
+        else
+            out.push_back({S::Line, st.displColor, fixedLength, QStringLiteral("Displacement")});
+    }
+    return out;
+}
+
+namespace {
+
+struct LegendMetrics {
+    double pad, gap, row, sampleWidth, textWidth;
+};
+
+LegendMetrics legendMetrics(const std::vector<LegendEntry>& entries, const QFontMetricsF& fm, double lw) {
+    LegendMetrics m{};
+    m.pad = 5 * lw;
+    m.gap = 6 * lw;
+    m.row = std::max(fm.height(), 12 * lw) + 3 * lw;
+    m.sampleWidth = 24 * lw;
+    for (const LegendEntry& e : entries) {
+        m.sampleWidth = std::max(m.sampleWidth, e.length);
+        m.textWidth = std::max(m.textWidth, fm.horizontalAdvance(e.text));
+    }
+    return m;
+}
+
+}  // namespace
+
+QRectF legendBox(const std::vector<LegendEntry>& entries, const QSizeF& bounds, const QFontMetricsF& fm, double lw) {
+    if (entries.empty()) return {};
+    const LegendMetrics m = legendMetrics(entries, fm, lw);
+    const double w = 2 * m.pad + m.sampleWidth + m.gap + m.textWidth;
+    const double h = 2 * m.pad + m.row * static_cast<double>(entries.size());
+    // Above the labels of the bottom edge's ticks.
+    const double margin = 8 * lw, above = fm.height() + 10 * lw;
+    return QRectF(bounds.width() - margin - w, bounds.height() - above - h, w, h);
+}
+
+void drawLegend(QPainter& painter, const std::vector<LegendEntry>& entries, const QRectF& box, const QFont& font,
+                double lw, int stationsSymbol) {
+    if (entries.empty() || box.isEmpty()) return;
+    const QFontMetricsF fm(font);
+    const LegendMetrics m = legendMetrics(entries, fm, lw);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setFont(font);
+    painter.setPen(inkPen(0.5 * lw));
+    painter.setBrush(Qt::white);
+    painter.drawRect(box);
+    double y = box.top() + m.pad;
+    for (const LegendEntry& e : entries) {
+        const double cy = y + 0.5 * m.row;
+        const double x0 = box.left() + m.pad, cx = x0 + 0.5 * m.sampleWidth;
+        painter.setBrush(Qt::NoBrush);
+        switch (e.sample) {
+            case LegendEntry::Sample::Line:
+                painter.setPen(inkPen(1.5 * lw, e.color));
+                painter.drawLine(QLineF(cx - 0.5 * e.length, cy, cx + 0.5 * e.length, cy));
+                break;
+            case LegendEntry::Sample::Arrow:
+                painter.setPen(inkPen(lw, e.color));
+                painter.setBrush(e.color);
+                painter.drawPath(arrowPath(QPointF(cx - 0.5 * e.length, cy), QPointF(cx + 0.5 * e.length, cy), 6 * lw));
+                break;
+            case LegendEntry::Sample::Ellipse:
+                painter.setPen(inkPen(lw, e.color));
+                painter.drawEllipse(QPointF(cx, cy), 9 * lw, 4.5 * lw);
+                break;
+            case LegendEntry::Sample::Rotation: {
+                // The clockwise arrow in device coordinates (y downwards): the y-up shape mirrored.
+                painter.setPen(inkPen(lw, e.color));
+                const double r = 0.45 * (m.row - 3 * lw);
+                painter.drawPath(QTransform(2 * r, 0, 0, -2 * r, cx, cy).map(cwArcShape()));
+                break;
+            }
+            case LegendEntry::Sample::Station: {
+                const double s = 7 * lw, h = s / 2;
+                painter.setPen(inkPen(lw, e.color));
+                const bool filled = stationsSymbol == 1 || stationsSymbol == 3 || stationsSymbol == 5;
+                if (filled && e.color != QColor(Qt::red)) painter.setBrush(e.color);
+                if (stationsSymbol == 0 || stationsSymbol == 1) painter.drawRect(QRectF(cx - h, cy - h, s, s));
+                else if (stationsSymbol == 2 || stationsSymbol == 3) painter.drawEllipse(QPointF(cx, cy), h, h);
+                else painter.drawPolygon(QPolygonF({QPointF(cx - h, cy + h), QPointF(cx, cy - h), QPointF(cx + h, cy + h)}));
+                break;
+            }
+            case LegendEntry::Sample::Mark: {
+                const double d = 5 * lw;
+                painter.setPen(inkPen(lw, e.color));
+                painter.drawLine(QLineF(cx - d, cy + d, cx + d, cy - d));
+                break;
+            }
+        }
+        painter.setPen(inkPen(lw));
+        painter.drawText(QRectF(x0 + m.sampleWidth + m.gap, y, m.textWidth + 1, m.row), Qt::AlignLeft | Qt::AlignVCenter,
+                         e.text);
+        y += m.row;
+    }
+    painter.restore();
+}
+
+double titleBottom(const QString& title, const QFont& font, double lw) {
+    if (title.trimmed().isEmpty()) return 0;
+    return 6 * lw + QFontMetricsF(font).height() + 4 * lw;
+}
+
+void drawTitle(QPainter& painter, const QString& title, const QSizeF& bounds, const QFont& font, double lw) {
+    if (title.trimmed().isEmpty()) return;
+    const QFontMetricsF fm(font);
+    const double w = std::min(fm.horizontalAdvance(title), bounds.width() - 20 * lw), h = fm.height();
+    const QRectF box(0.5 * (bounds.width() - w) - 4 * lw, 6 * lw, w + 8 * lw, h + 4 * lw);
+    painter.save();
+    painter.setFont(font);
+    painter.fillRect(box, Qt::white);
+    painter.setPen(inkPen(lw));
+    painter.drawText(box, Qt::AlignCenter, fm.elidedText(title, Qt::ElideRight, w));
+    painter.restore();
+}
+
+ColorScaleLayout colorScaleLayout(const ScaleBarLimits& limits, int colorOfCells, bool openEnds, const QSizeF& bounds,
+                                  double lw, const QFontMetricsF& fm, double topEdge) {
+    ColorScaleLayout out;
+    const double mn = limits.minScaleBar, mx = limits.maxScaleBar;
+    if (colorOfCells <= 0 || !(mx > mn) || !std::isfinite(mn) || !std::isfinite(mx)) return out;
+    const QuantityUnit unit = quantityUnit(colorOfCells, std::max(std::fabs(mn), std::fabs(mx)));
+    const double a = mn * unit.factor, b = mx * unit.factor;
+    const double step = roundStep(b - a, 5);
+    const int decimals = decimalsFor(step);
+    out.title = QString::fromStdString(quantityTitle(colorOfCells));
+    if (!unit.unit.isEmpty()) out.title += QStringLiteral(" (") + unit.unit + QStringLiteral(")");
+    out.openEnds = openEnds;
+
+    const double barW = 12 * lw, tick = 4 * lw, gap = 3 * lw, margin = 8 * lw, pad = 5 * lw;
+    const double barH = std::max(60 * lw, 0.35 * bounds.height());
+    const double cap = openEnds ? barW : 0;  // room for the triangles
+    double labelW = 0;
+    std::vector<double> values;
+    for (double k = std::ceil(a / step - 1e-9); k * step <= b + step * 1e-9 && values.size() < 50; ++k) {
+        double v = k * step;
+        if (std::fabs(v) < step * 1e-9) v = 0;
+        values.push_back(v);
+        labelW = std::max(labelW, fm.horizontalAdvance(QString::number(v, 'f', decimals)));
+    }
+    const double bodyW = barW + tick + gap + labelW;
+    const double titleW = fm.horizontalAdvance(out.title);
+    const double boxW = 2 * pad + std::max(bodyW, titleW);
+    const double boxLeft = bounds.width() - margin - boxW;
+    const double top = std::max(0.0, topEdge) + margin + pad + fm.height() + gap + cap;
+    out.bar = QRectF(boxLeft + pad, top, barW, barH);
+    for (double v : values) {
+        const double y = out.bar.bottom() - (v - a) / (b - a) * barH;
+        out.ticks.push_back({v, y, QString::number(v, 'f', decimals)});
+    }
+    out.valid = true;
+    return out;
+}
+
+void drawColorScale(QPainter& painter, const ColorScaleLayout& layout, int colorOfCells, int colorRamp,
+                    const ScaleBarLimits& limits, const QFont& font, double lw) {
+    if (!layout.valid) return;
+    const QFontMetricsF fm(font);
+    const QRectF& bar = layout.bar;
+    const double pad = 5 * lw, gap = 3 * lw, tick = 4 * lw, cap = layout.openEnds ? bar.width() : 0;
+    double labelW = 0;
+    for (const auto& t : layout.ticks) labelW = std::max(labelW, fm.horizontalAdvance(t.label));
+    const double w = std::max(bar.width() + tick + gap + labelW, fm.horizontalAdvance(layout.title));
+    const QRectF box(bar.left() - pad, bar.top() - cap - gap - fm.height() - pad, w + 2 * pad,
+                     bar.height() + 2 * cap + gap + fm.height() + 2 * pad + 0.5 * fm.height());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setFont(font);
+    painter.setPen(inkPen(0.5 * lw));
+    painter.setBrush(Qt::white);
+    painter.drawRect(box);
+    painter.setPen(inkPen(lw));
+    painter.drawText(QRectF(box.left() + pad, box.top() + pad, w, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     layout.title);
+    // The ramp as strips, each drawn a little over the next so that no seam shows in vector formats.
+    const int strips = 128;
+    const double mn = limits.minScaleBar, range = limits.rangeScaleBar, h = bar.height() / strips;
+    auto colour = [&](double value) {
+        return colorOfCells > 0 ? toQColor(colorForValue(value, colorRamp, limits)) : QColor(Qt::white);
+    };
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < strips; ++i) {
+        painter.setBrush(colour(mn + range * (i + 0.5) / strips));
+        const double y = bar.bottom() - (i + 1) * h;
+        painter.drawRect(QRectF(bar.left(), y - (i + 1 < strips ? 0.5 * h : 0), bar.width(), h + (i + 1 < strips ? 0.5 * h : 0)));
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(inkPen(0.75 * lw));
+    painter.drawRect(bar);
+    if (layout.openEnds) {
+        // Values beyond the limits take the end colours: triangles that open the scale at both ends.
+        const QPolygonF up({QPointF(bar.left(), bar.top()), QPointF(bar.center().x(), bar.top() - cap),
+                            QPointF(bar.right(), bar.top())});
+        const QPolygonF down({QPointF(bar.left(), bar.bottom()), QPointF(bar.center().x(), bar.bottom() + cap),
+                              QPointF(bar.right(), bar.bottom())});
+        painter.setBrush(colour(mn + range));
+        painter.drawPolygon(up);
+        painter.setBrush(colour(mn));
+        painter.drawPolygon(down);
+        painter.setBrush(Qt::NoBrush);
+    }
+    for (const auto& t : layout.ticks) {
+        painter.drawLine(QLineF(bar.right(), t.y, bar.right() + tick, t.y));
+        painter.drawText(QRectF(bar.right() + tick + gap, t.y - 0.5 * fm.height(), labelW + 1, fm.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, t.label);
+    }
+    painter.restore();
+}
+
+std::vector<bool> thinnedBoxes(std::span<const QRectF> boxes) {
+    std::vector<bool> kept(boxes.size(), false);
+    double bw = 1, bh = 1;
+    for (const QRectF& b : boxes)
+        if (std::isfinite(b.width()) && std::isfinite(b.height())) {
+            bw = std::max(bw, b.width());
+            bh = std::max(bh, b.height());
+        }
+    // Kept boxes by the buckets of a grid as coarse as the largest box, so that each test looks only
+    // at the boxes near the candidate.
+    std::unordered_map<long long, std::vector<std::size_t>> buckets;
+    auto key = [](long long i, long long j) { return i * 2147483647LL + j; };
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+        const QRectF& b = boxes[k];
+        if (!std::isfinite(b.left()) || !std::isfinite(b.top()) || !std::isfinite(b.right()) ||
+            !std::isfinite(b.bottom()) || std::fabs(b.left()) > 1e12 || std::fabs(b.top()) > 1e12)
+            continue;
+        const long long i0 = static_cast<long long>(std::floor(b.left() / bw)),
+                        i1 = static_cast<long long>(std::floor(b.right() / bw)),
+                        j0 = static_cast<long long>(std::floor(b.top() / bh)),
+                        j1 = static_cast<long long>(std::floor(b.bottom() / bh));
+        bool free = true;
+        for (long long i = i0; i <= i1 && free; ++i)
+            for (long long j = j0; j <= j1 && free; ++j) {
+                auto it = buckets.find(key(i, j));
+                if (it == buckets.end()) continue;
+                for (std::size_t other : it->second)
+                    if (boxes[other].intersects(b)) {
+                        free = false;
+                        break;
+                    }
+            }
+        if (!free) continue;
+        kept[k] = true;
+        for (long long i = i0; i <= i1; ++i)
+            for (long long j = j0; j <= j1; ++j) buckets[key(i, j)].push_back(k);
+    }
+    return kept;
+}
+
+}  // namespace ostrel

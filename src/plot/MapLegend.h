@@ -1,0 +1,118 @@
+#pragma once
+// What makes the plot readable as a map beyond its frame: glyph sizes chosen from the data, the
+// legend with reference lengths, the title, the colour scale of the cells drawn on the map, and the
+// thinning of station names that would overlap. Layouts are computed apart from the drawing so that
+// they can be checked against known values.
+
+#include <QColor>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "document/CellColoring.h"
+#include "plot/StrainGlyphs.h"
+
+class QFont;
+class QFontMetricsF;
+class QPainter;
+
+namespace ostrel {
+
+// The median distance from each point to its nearest neighbour (points with a coordinate that is not
+// a number are left out, as are coincident neighbours); 0 with fewer than two distinct points.
+double medianNearestSpacing(std::span<const QPointF> points);
+
+// What sizes the glyphs: drawing units of one cell (0 when the cells are not a grid) and of the
+// typical station spacing, the view, the principal value that is to fill them (the caller takes the
+// 95th percentile of the shown magnitudes, so that a few extreme results do not shrink every other
+// glyph to a dot) and the largest displacement.
+struct GlyphScaleInput {
+    double cellSize = 0;
+    double stationSpacing = 0;
+    QSizeF bounds;
+    double largestStrain = 0;
+    double largestDispl = 0;
+    bool singleResults = false;  // only best fits or strain at points: no field of glyphs to fit
+};
+GlyphScale automaticGlyphScale(const GlyphScaleInput& in);
+
+// The largest of 1, 2 or 5 times a power of ten that does not exceed `value` (> 0); 0 otherwise.
+double roundReference(double value);
+
+// A strain written for a reader: "200 nanostrain", "5 microstrain" or a plain number.
+QString strainText(double value);
+// A displacement: millimetres or metres when the coordinates are in metres ("LL" or "UTM"), the
+// data's own unit otherwise.
+QString displacementText(double value, const std::string& coordinatesFormat);
+
+// The factor that brings quantity `code` to a readable unit for values up to `largest` in
+// magnitude, and that unit: strains in nanostrain or microstrain, rotations (degrees) in
+// microdegrees or millidegrees; an empty unit and factor 1 for values near 1.
+struct QuantityUnit {
+    double factor = 1;
+    QString unit;
+};
+QuantityUnit quantityUnit(int code, double largest);
+
+// One line of the legend: a sample drawn in `color` (a line or arrow `length` drawing units long, an
+// ellipse, a rotation arrow, a station symbol, the insignificance mark) and its text.
+struct LegendEntry {
+    enum class Sample { Line, Arrow, Ellipse, Rotation, Station, Mark };
+    Sample sample = Sample::Line;
+    QColor color;
+    double length = 0;
+    QString text;
+};
+
+// What the legend describes: the shown layers and the scale of the glyphs.
+struct LegendInput {
+    const PlotSettings* settings = nullptr;
+    GlyphScale scale;
+    bool hasStrainGlyphs = false;  // two-dimensional results are drawn
+    bool hasStations = false;
+    bool hasSelection = false;
+    bool hasVectors = false;  // stations with displacements, vectors shown
+    std::string coordinatesFormat;
+};
+std::vector<LegendEntry> legendEntries(const LegendInput& in);
+
+// The legend's box (device coordinates, y downwards) at the lower right of `bounds`, above the
+// labels of the frame's bottom edge.
+QRectF legendBox(const std::vector<LegendEntry>& entries, const QSizeF& bounds, const QFontMetricsF& fm, double lw);
+void drawLegend(QPainter& painter, const std::vector<LegendEntry>& entries, const QRectF& box, const QFont& font,
+                double lw, int stationsSymbol);
+
+// The title centred at the top of the view, on a white band; returns the band's lower edge (0
+// without a title).
+double titleBottom(const QString& title, const QFont& font, double lw);
+void drawTitle(QPainter& painter, const QString& title, const QSizeF& bounds, const QFont& font, double lw);
+
+// The colour scale of the cells on the map, in device coordinates: a vertical bar at the upper right
+// with round ticks, the quantity's name and unit; open triangles at the ends when values lie beyond
+// the limits (robust limits). The box starts below `top` (the title's band).
+struct ColorScaleLayout {
+    bool valid = false;
+    QRectF bar;
+    QString title;
+    struct Tick {
+        double value = 0;  // in the quantity's own unit
+        double y = 0;      // device coordinate
+        QString label;
+    };
+    std::vector<Tick> ticks;
+    bool openEnds = false;
+};
+ColorScaleLayout colorScaleLayout(const ScaleBarLimits& limits, int colorOfCells, bool openEnds, const QSizeF& bounds,
+                                  double lw, const QFontMetricsF& fm, double top = 0);
+void drawColorScale(QPainter& painter, const ColorScaleLayout& layout, int colorOfCells, int colorRamp,
+                    const ScaleBarLimits& limits, const QFont& font, double lw);
+
+// Which of the boxes (in order, earlier ones first) can be drawn without overlapping a box already
+// kept. Boxes with a coordinate that is not a number are not kept.
+std::vector<bool> thinnedBoxes(std::span<const QRectF> boxes);
+
+}  // namespace ostrel

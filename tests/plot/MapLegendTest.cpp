@@ -1,0 +1,180 @@
+// Glyph sizes chosen from the data, the legend's reference lengths, the colour scale's ticks and the
+// thinning of labels, against values worked out by hand.
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "PlotFixtures.h"
+#include "plot/MapLegend.h"
+
+namespace ostrel {
+namespace {
+
+using namespace ostrel::testing;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(MapLegend, TypicalStationSpacingIsTheMedianNearestNeighbour) {
+    // A 4 x 3 grid 10 apart, one station 2 from a corner (it and the corner are each other's
+    // nearest), a duplicate and one without coordinates: nearest distances 2, 2 and ten of 10.
+    std::vector<QPointF> points;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j) points.emplace_back(10.0 * i, 10.0 * j);
+    points.emplace_back(-2, 0);
+    points.emplace_back(30, 20);
+    points.emplace_back(kNaN, 5);
+    EXPECT_DOUBLE_EQ(medianNearestSpacing(points), 10);
+    EXPECT_EQ(medianNearestSpacing(std::vector<QPointF>{{1, 1}, {1, 1}}), 0);
+    EXPECT_EQ(medianNearestSpacing(std::vector<QPointF>{{1, 1}}), 0);
+}
+
+TEST(MapLegend, GlyphsFillACellOrTheStationSpacing) {
+    GlyphScaleInput in;
+    in.bounds = QSizeF(800, 600);
+    in.largestStrain = 3.7e-7;
+    in.cellSize = 40;
+    in.stationSpacing = 20;
+    GlyphScale g = automaticGlyphScale(in);
+    EXPECT_TRUE(g.automatic);
+    EXPECT_DOUBLE_EQ(g.length, 36);  // nine tenths of a cell
+    EXPECT_DOUBLE_EQ(g.strainLength(-3.7e-7), 36);
+    EXPECT_DOUBLE_EQ(g.referenceStrain, 2e-7);
+    EXPECT_NEAR(g.strainLength(g.referenceStrain), 36 * 2 / 3.7, 1e-9);
+    EXPECT_EQ(g.strainLength(kNaN), 0);
+    EXPECT_DOUBLE_EQ(g.strainLength(1e-5), 72);  // an extreme result: at most twice the length
+    // Without grid cells, the station spacing; a lone best fit gets a quarter of the view.
+    in.cellSize = 0;
+    EXPECT_DOUBLE_EQ(automaticGlyphScale(in).length, 20);
+    in.singleResults = true;
+    EXPECT_DOUBLE_EQ(automaticGlyphScale(in).length, 150);
+    // Never longer than 0.3 of the view, never shorter than 12 units.
+    in.singleResults = false;
+    in.stationSpacing = 1000;
+    EXPECT_DOUBLE_EQ(automaticGlyphScale(in).length, 180);
+    in.stationSpacing = 1;
+    EXPECT_DOUBLE_EQ(automaticGlyphScale(in).length, 12);
+    // Vectors: the largest three station spacings long, within 5 % and 15 % of the view.
+    in.stationSpacing = 15;
+    in.largestDispl = 0.037;
+    g = automaticGlyphScale(in);
+    EXPECT_NEAR(g.largestDispl * g.displScale, 45, 1e-9);
+    EXPECT_DOUBLE_EQ(g.referenceDispl, 0.02);
+    in.stationSpacing = 2;
+    g = automaticGlyphScale(in);
+    EXPECT_NEAR(g.largestDispl * g.displScale, 30, 1e-9);
+}
+
+TEST(MapLegend, ReferenceValuesAndUnitsReadNaturally) {
+    EXPECT_DOUBLE_EQ(roundReference(3.7e-7), 2e-7);
+    EXPECT_DOUBLE_EQ(roundReference(0.0099), 5e-3);
+    EXPECT_EQ(roundReference(1), 1);
+    EXPECT_EQ(roundReference(0), 0);
+    EXPECT_EQ(strainText(2e-7), "200 nanostrain");
+    EXPECT_EQ(strainText(5e-6), "5 microstrain");
+    EXPECT_EQ(strainText(0.05), "0.05");
+    EXPECT_EQ(displacementText(0.01, "LL"), "10 mm");
+    EXPECT_EQ(displacementText(2, "UTM"), "2 m");
+    EXPECT_EQ(displacementText(0.5, ""), "0.5");
+    struct Case {
+        int code;
+        double largest, factor;
+        const char* unit;
+    };
+    for (const Case& c : {Case{kColorExtension, 4e-7, 1e9, "nanostrain"}, Case{kColorDilatation, -3e-4, 1e6, "microstrain"},
+                          Case{kColorMaxShear, 0.2, 1, ""}, Case{kColorRotation, 2e-5, 1e6, "microdegrees"},
+                          Case{kColorRotationErr, 0.01, 1e3, "millidegrees"}}) {
+        SCOPED_TRACE(c.code);
+        const QuantityUnit u = quantityUnit(c.code, c.largest);
+        EXPECT_EQ(u.factor, c.factor);
+        EXPECT_EQ(u.unit, c.unit);
+    }
+}
+
+TEST(MapLegend, EntriesNameTheShownGlyphsWithReferenceLengths) {
+    PlotSettings st;
+    st.showDisplVectors = true;
+    st.showMaxShearStrain = true;
+    LegendInput in;
+    in.settings = &st;
+    in.hasStrainGlyphs = in.hasStations = in.hasVectors = true;
+    in.coordinatesFormat = "LL";
+    GlyphScaleInput g;
+    g.bounds = QSizeF(800, 600);
+    g.cellSize = 50;
+    g.largestStrain = 3.7e-7;
+    g.largestDispl = 0.037;
+    g.stationSpacing = 15;
+    in.scale = automaticGlyphScale(g);
+    std::vector<LegendEntry> e = legendEntries(in);
+    ASSERT_EQ(e.size(), 6u);
+    EXPECT_EQ(e[0].text, "Extension, 200 nanostrain");
+    EXPECT_EQ(e[0].color, st.extensionAxesColor);
+    EXPECT_NEAR(e[0].length, 45 * 2 / 3.7, 1e-9);
+    EXPECT_EQ(e[1].text, "Shortening, 200 nanostrain");
+    EXPECT_EQ(e[2].text, "Right-lateral shear plane, 200 nanostrain");
+    EXPECT_EQ(e[4].text, "Station");
+    EXPECT_EQ(e[5].sample, LegendEntry::Sample::Arrow);
+    EXPECT_EQ(e[5].text, "Displacement, 20 mm");
+    EXPECT_NEAR(e[5].length, 45 * 0.02 / 0.037, 1e-9);
+    // Fixed scales: names only, no reference lengths; hidden layers have no entry.
+    in.scale = {};
+    st.showMaxShearStrain = st.showDisplVectors = st.showStations = false;
+    in.hasVectors = false;
+    e = legendEntries(in);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].text, "Maximum extension axis");
+    EXPECT_EQ(e[1].text, "Minimum extension axis");
+}
+
+TEST(MapLegend, ColourScaleTicksAreRoundAndWhereTheirValuesAre) {
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPixelSize(10);
+    const QFontMetricsF fm(font);
+    const ScaleBarLimits limits{4.5e-7, -3.2e-7, 7.7e-7};
+    const ColorScaleLayout c = colorScaleLayout(limits, kColorExtension, true, QSizeF(800, 600), 1, fm);
+    ASSERT_TRUE(c.valid);
+    EXPECT_EQ(c.title, "Extension (nanostrain)");
+    EXPECT_TRUE(c.openEnds);
+    ASSERT_EQ(c.ticks.size(), 8u);  // -300 to 400 in steps of 100
+    EXPECT_EQ(c.ticks.front().label, "-300");
+    EXPECT_EQ(c.ticks[3].label, "0");
+    EXPECT_EQ(c.ticks.back().label, "400");
+    for (const auto& t : c.ticks)
+        EXPECT_NEAR(t.y, c.bar.bottom() - (t.value + 320) / 770 * c.bar.height(), 1e-9) << t.value;
+    EXPECT_LE(c.bar.right(), 800);
+    EXPECT_NEAR(c.bar.height(), 0.35 * 600, 1e-9);
+    // Steps below one keep their decimals; no span or no quantity gives no scale.
+    const ColorScaleLayout small = colorScaleLayout({0.3, 0.1, 0.2}, kColorMaxShear, false, QSizeF(800, 600), 1, fm);
+    ASSERT_FALSE(small.ticks.empty());
+    EXPECT_EQ(small.ticks.front().label, "0.10");
+    EXPECT_FALSE(colorScaleLayout({1, 1, 0}, kColorExtension, false, QSizeF(800, 600), 1, fm).valid);
+    EXPECT_FALSE(colorScaleLayout(limits, kColorNone, false, QSizeF(800, 600), 1, fm).valid);
+}
+
+TEST(MapLegend, LabelsThatWouldOverlapAreLeftOut) {
+    const std::vector<QRectF> boxes = {
+        {0, 0, 40, 10},                // kept
+        {30, 5, 40, 10},               // overlaps the first
+        {40, 0, 40, 10},               // touches the first only along an edge: kept
+        {kNaN, 0, 40, 10},             // no position
+        {200, 200, 40, 10},            // far away: kept
+        {210, 195, 10, 10},            // overlaps the previous
+        {-1e300, 0, 10, 10},           // far outside any view
+    };
+    const std::vector<bool> kept = thinnedBoxes(boxes);
+    EXPECT_EQ(kept, (std::vector<bool>{true, false, true, false, true, false, false}));
+    // A dense row of 1000 equal labels, each one unit right of the previous: every 40th is kept.
+    std::vector<QRectF> row;
+    for (int i = 0; i < 1000; ++i) row.emplace_back(i, 0, 40, 10);
+    const std::vector<bool> rowKept = thinnedBoxes(row);
+    EXPECT_EQ(std::count(rowKept.begin(), rowKept.end(), true), 25);
+}
+
+}  // namespace
+}  // namespace ostrel
