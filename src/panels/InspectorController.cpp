@@ -189,7 +189,10 @@ void InspectorController::documentBound() {
     connect(doc, &MyDocument::scaleDisplChanged, this, &InspectorController::updateInspector, Qt::UniqueConnection);
     // Map settings change by undo and from the menus too.
     connect(doc, &MyDocument::settingsChanged, this, [this] {
-        if (MyDocument* d = currentDocument()) map_->fill(d->plotSettings().map);
+        if (MyDocument* d = currentDocument()) {
+            map_->fill(d->plotSettings().map);
+            enableFixedScales(!d->plotSettings().map.autoScale);
+        }
     });
     connect(doc, &MyDocument::scaleLimitsChanged, this, [this] {
         if (MyDocument* d = currentDocument()) {
@@ -219,6 +222,7 @@ void InspectorController::updateInspector() {
     min_->setValue(p[20].toDouble());
     max_->setValue(p[21].toDouble());
     map_->fill(doc->plotSettings().map);
+    enableFixedScales(!doc->plotSettings().map.autoScale);
 
     if (doc->dimension() != 3) {
         slice_->button(0)->setChecked(true);
@@ -259,6 +263,11 @@ void InspectorController::updateInspector() {
     min_->setEnabled(limits_->checkedId() == 2);
     max_->setEnabled(limits_->checkedId() == 2);
     filling_ = false;
+}
+
+void InspectorController::enableFixedScales(bool fixed) {
+    // Glyphs scaled to the data ignore the fixed scales of axes, ellipses and vectors.
+    for (NumberField* f : {scaleDispl_, scalePASP_, tick_}) f->setEnabled(fixed);
 }
 
 void InspectorController::updatePositionTexts() {

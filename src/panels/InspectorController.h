@@ -75,6 +75,7 @@ protected:
 private:
     void build();
     // The six position texts from the sliders and the document's extent (empty without stations).
+    void enableFixedScales(bool fixed);
     void updatePositionTexts();
     // Enabling of the slice controls for 3D data from the slice kind and the inclined-slice box.
     void enableSliceControls();

@@ -158,6 +158,8 @@ private slots:
         QTest::mouseClick(m->autoScaleButton(), Qt::LeftButton);
         QVERIFY(doc->plotSettings().map.autoScale);
         QCOMPARE(doc->undoStack()->undoText(), QStringLiteral("Scale Glyphs to Data"));
+        QVERIFY(!panel.basicTickLengthTextField()->isEnabled());
+        QVERIFY(panel.scaleSymbolsTextField()->isEnabled());
         QTest::mouseClick(m->legendButton(), Qt::LeftButton);
         QVERIFY(!doc->plotSettings().map.showLegend);
         QTest::keyClicks(m->titleField(), QStringLiteral("Bay Area"));
@@ -169,6 +171,10 @@ private slots:
         QVERIFY(!m->legendButton()->isChecked());
         panel.scaleLimitsMatrix()->button(3)->click();
         QCOMPARE(doc->plotSettings().scaleLimits, 3);
+        doc->undo();
+        doc->undo();
+        QVERIFY(!doc->plotSettings().map.autoScale);
+        QVERIFY(panel.basicTickLengthTextField()->isEnabled());
     }
 
     void displacementFactorScalesAndResetsToOne() {

@@ -1,5 +1,7 @@
 #include "PlotFixtures.h"
 
+#include "engine/Delaunay.h"
+
 #include <array>
 #include <QDir>
 #include <QPainter>
@@ -144,6 +146,25 @@ std::vector<Cell> gridStrainCells(const std::vector<AdequateStation>& st, double
             cell.strain = strainFromGradient(c1, c2, L, rel);
             cells.push_back(cell);
         }
+    }
+    return cells;
+}
+
+std::vector<Cell> delaunayStrainCells(const std::vector<AdequateStation>& st, std::optional<double> minAngle) {
+    std::vector<int> all(st.size());
+    std::iota(all.begin(), all.end(), 0);
+    std::vector<Cell> cells = triangulateStations(st, all, minAngle);
+    for (Cell& cell : cells) {
+        std::vector<std::size_t> idx;
+        std::stringstream in(cell.connectivity);
+        for (std::string item; std::getline(in, item, ',');) idx.push_back(static_cast<std::size_t>(std::stoul(item)));
+        if (idx.size() != 3) continue;
+        double c1 = 0, c2 = 0;
+        for (std::size_t i : idx) {
+            c1 += *st[i].x1fp() / 3;
+            c2 += *st[i].x2fp() / 3;
+        }
+        cell.strain = strainFromGradient(c1, c2, fitGradient(st, idx, c1, c2), 0.2);
     }
     return cells;
 }

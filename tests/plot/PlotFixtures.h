@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ std::vector<AdequateStation> loadExampleStations(const std::string& path, ZoneTr
 // (squares of side `spacing` covering the stations; squares whose nearest station is farther than
 // `maxDistance` are left empty).
 std::vector<Cell> gridStrainCells(const std::vector<AdequateStation>& stations, double spacing, int k, double maxDistance);
+
+// Delaunay triangles of the stations (without those with an angle below `minAngle` degrees), each
+// with the strain of the velocity gradient of its three stations at its centroid.
+std::vector<Cell> delaunayStrainCells(const std::vector<AdequateStation>& stations, std::optional<double> minAngle);
 
 // The strain of the velocity gradient fitted to all stations, located at the centre of their box.
 Strain bestFitOfStations(const std::vector<AdequateStation>& stations);

@@ -90,6 +90,31 @@ void norcalMap(Picture& p) {
     p.source.zone = zone;
 }
 
+// Aegean and Anatolia on Delaunay triangles (none with an angle below 15 degrees): the few extreme
+// triangles of close stations would wash out every other one; robust limits keep the colours, and
+// the glyphs are scaled to the data.
+void aegeanDelaunay(Picture& p) {
+    ZoneTriple zone;
+    auto stations =
+        loadExampleStations((sourceDir() + "/examples/aegean_anatolia_gnss_velocities_m.txt").toStdString(), &zone);
+    p.scene.setAdeqStations(stations);
+    p.cells = delaunayStrainCells(stations, 15.0);
+    PlotSettings& s = p.scene.settings();
+    s.colorOfCells = kColorSecondInvariant;
+    s.colorRamp = 3;
+    s.scaleLimits = kLimitsRobust;
+    s.map.autoScale = true;
+    s.map.title = QStringLiteral("Aegean and Anatolia: Delaunay triangles, robust colour limits");
+    ScaleBarLimits limits = setLimitsScaleBar(p.cells, s.colorOfCells, true, 0, kLimitsRobust, {});
+    s.maxScaleBar = limits.maxScaleBar;
+    s.minScaleBar = limits.minScaleBar;
+    s.rangeScaleBar = limits.rangeScaleBar;
+    p.source.kindOfCells = 1;
+    p.source.cells = p.cells;
+    p.source.coordinatesFormat = "LL";
+    p.source.zone = zone;
+}
+
 // Three dimensions: stereonets of several mechanisms at points.
 void threeD(Picture& p) {
     std::vector<AdequateStation> stations;
@@ -144,6 +169,7 @@ TEST(PlotPictures, ExamplesMatchTheirReferences) {
     checkAgainstReference(render(norcal), "norcal_stations");
     checkAgainstReference(render(threeD), "stereonets");
     checkAgainstReference(render(norcalMap, 800, 600), "norcal_map");
+    checkAgainstReference(render(aegeanDelaunay, 800, 600), "aegean_delaunay");
     ScaleBarScene bar;
     bar.colorOfCells = kColorRotation;
     bar.colorRamp = 2;
