@@ -2,11 +2,13 @@
 
 #include "engine/TheOperator.h"
 #include "records/TextFile.h"
+#include "stationfiles/StationFormats.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 namespace ostrel::cli {
@@ -91,24 +93,58 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<std
     return parsed;
 }
 
-const char* const kInputOptionsHelp =
-    "Station inputs:\n"
-    "  Ostrel station files (a header line such as 'Xe 2 LL', then one station a line), and GNSS\n"
-    "  velocity files, read as LL stations with velocities in metres per year:\n"
-    "    psvelo   lon lat ve vn se sn corr [name], whitespace-separated, mm/yr unless --units says\n"
-    "    csv      comma-separated columns under a header line naming them\n"
-    "    table    whitespace-separated columns under a header line (it may begin with '#')\n"
-    "    ogr      the first point layer of a vector data set (.gpkg, .geojson, .shp, .fgb, ...)\n"
-    "  --input-format ostrel|psvelo|csv|table|ogr\n"
-    "                         the layout of the input; recognised from its name and first lines\n"
-    "                         when not given\n"
-    "  --columns KEY=COLUMN,...\n"
-    "                         which column holds each quantity, KEY one of name, lon, lat, ve, vn,\n"
-    "                         se, sn, corr; columns with common names (Lon, Latitude, dE, sig_ve,\n"
-    "                         Site, ...) are found without it\n"
-    "  --units mm/yr|m/yr|mm|m\n"
-    "                         the unit of the velocities and errors; needed for csv, table and ogr\n"
-    "  '-' as the input reads standard input.\n";
+namespace {
+
+// A station format's file columns as the help names them.
+std::string columnsInWords(const StationFormat& format) {
+    std::string out = "name";
+    for (std::string_view key : format.fileColumns) {
+        std::string word(key);
+        if (key.size() == 3 && key[0] == 'x' && key[2] == 'i') word = key.substr(0, 2);  // initial position
+        else if (key.size() == 3 && key[0] == 'x' && key[2] == 'f') word = std::string(key.substr(0, 2)) + "_final";
+        else if (key.size() == 5 && key.substr(2) == "Err") word = "err" + std::string(1, key[1]);
+        out += " " + word;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string inputOptionsHelp() {
+    std::string text =
+        "Station inputs:\n"
+        "  Ostrel station files: a header line 'KEYWORD DIMENSION [LL|UTM [ZONE]]' (such as 'Xe 2 LL'\n"
+        "  or 'X 2 UTM -19', a negative zone lying south of the equator), then one station a line\n"
+        "  with its fields separated by spaces or tabs:\n";
+    for (int n = 0; n < StationFormats::count; ++n) {
+        const StationFormat& f = *StationFormats::format(n);
+        std::string head = "    " + std::string(f.keyword) + " " + std::to_string(f.dimension);
+        head.resize(12, ' ');
+        text += head + columnsInWords(f) + "\n";
+    }
+    text +=
+        "  x1 x2 x3 are longitude, latitude (degrees) and height for LL data, easting, northing and\n"
+        "  height for UTM data, plain coordinates otherwise; u1 u2 u3 the displacements (or velocities)\n"
+        "  east, north and up with their errors err1 err2 err3, in metres (per year) for LL and UTM\n"
+        "  data; azimuth and plunge of the displacement in degrees; _final the final position;\n"
+        "  radius the DEM error. GNSS velocity files are read as LL stations with velocities in\n"
+        "  metres per year:\n"
+        "    psvelo   lon lat ve vn se sn corr [name], whitespace-separated, mm/yr unless --units says\n"
+        "    csv      comma-separated columns under a header line naming them\n"
+        "    table    whitespace-separated columns under a header line (it may begin with '#')\n"
+        "    ogr      the first point layer of a vector data set (.gpkg, .geojson, .shp, .fgb, ...)\n"
+        "  --input-format ostrel|psvelo|csv|table|ogr\n"
+        "                         the layout of the input; recognised from its name and first lines\n"
+        "                         when not given\n"
+        "  --columns KEY=COLUMN,...\n"
+        "                         which column holds each quantity, KEY one of name, lon, lat, ve, vn,\n"
+        "                         se, sn, corr; columns with common names (Lon, Latitude, dE, sig_ve,\n"
+        "                         Site, ...) are found without it\n"
+        "  --units mm/yr|m/yr|mm|m\n"
+        "                         the unit of the velocities and errors; needed for csv, table and ogr\n"
+        "  '-' as the input reads standard input.\n";
+    return text;
+}
 
 std::optional<StationInputOptions> inputOptions(const ParsedArgs& parsed, std::string* problem) {
     StationInputOptions options;
@@ -149,7 +185,7 @@ std::optional<StationsReadResult> readStationsOrReport(const std::string& path, 
                                                        StationLayout* layoutUsed) {
     StationsReadResult read = readStationInput(path, options, layoutUsed);
     if (!read.okayToRead) {
-        printErr("Cannot read file\n" + read.reason + "\n");
+        printErr("ostrel-cli: " + read.reason + "\n");
         return std::nullopt;
     }
     for (const std::string& w : read.warnings) printErr("ostrel-cli: " + path + ": warning: " + w + "\n");
@@ -164,7 +200,7 @@ bool refuseTooWideForOneZone(const std::string& path, const StationsReadResult& 
     if (read.newCoordinatesFormat != "LL") return false;
     const std::optional<std::string> why = TheOperator::tooWideForOneZone(read.readStations, "i");
     if (!why) return false;
-    printErr("Cannot read file\n" + path + ": " + *why + "\n");
+    printErr("ostrel-cli: " + path + ": " + *why + "\n");
     return true;
 }
 
@@ -181,6 +217,27 @@ int refuseOutputOverInput(std::string_view command, const std::vector<std::strin
             if (sameFile(out, in))
                 return usageError(command, "the output " + out + " is the input " + in + "; writing it would destroy it");
     return kExitSuccess;
+}
+
+// What a station format's columns hold, in words.
+std::string formatInWords(const StationFormat& format) {
+    const std::string_view k = format.keyword;
+    const std::string what = k == "V"    ? "displacements as azimuth, plunge and magnitude"
+                             : k == "C"  ? "initial and final positions"
+                             : k == "X"  ? "displacements"
+                             : k == "Xe" ? "displacements with their errors"
+                                         : "displacements with a DEM error";
+    return what + ", " + std::to_string(format.dimension) + "D";
+}
+
+std::string coordinatesInWords(const std::string& coordinates) {
+    if (coordinates == "LL") return "LL (longitude and latitude in degrees)";
+    if (coordinates == "UTM") return "UTM (easting and northing in metres)";
+    return "none (plain coordinates)";
+}
+
+std::string zoneInWords(int signedZone) {
+    return std::to_string(std::abs(signedZone)) + (signedZone < 0 ? " south" : " north");
 }
 
 }  // namespace ostrel::cli

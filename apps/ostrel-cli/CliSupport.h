@@ -8,6 +8,7 @@
 
 #include "gis/StationInput.h"
 #include "stationfiles/StationFileReader.h"
+#include "stationfiles/StationFormats.h"
 
 namespace ostrel::cli {
 
@@ -50,12 +51,12 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<std
 
 // The options that say how to read a station input, and their help text.
 inline constexpr std::string_view kInputOptionNames[] = {"--input-format", "--columns", "--units"};
-extern const char* const kInputOptionsHelp;
+std::string inputOptionsHelp();
 // The input options given; on a bad value returns nothing and says why in `problem`.
 std::optional<StationInputOptions> inputOptions(const ParsedArgs& parsed, std::string* problem);
 
-// Reads a station file or velocity table ("-" for standard input); on refusal prints "Cannot read
-// file" and the reason (path, line, rule) on standard error and returns nothing.
+// Reads a station file or velocity table ("-" for standard input); on refusal prints
+// "ostrel-cli: FILE:LINE: what is wrong" on standard error and returns nothing.
 std::optional<StationsReadResult> readStationsOrReport(const std::string& path, const StationInputOptions& options = {},
                                                        StationLayout* layoutUsed = nullptr);
 
@@ -74,6 +75,12 @@ bool sameFile(const std::string& a, const std::string& b);
 // writing it would destroy the data it is computed from. Returns kExitSuccess when none is.
 int refuseOutputOverInput(std::string_view command, const std::vector<std::string>& outputs,
                           const std::vector<std::string>& inputs);
+
+// Words for what info shows: a station format's columns ("displacements with their errors, 2D"),
+// a coordinates format, and a signed UTM zone ("19 south").
+std::string formatInWords(const StationFormat& format);
+std::string coordinatesInWords(const std::string& coordinates);
+std::string zoneInWords(int signedZone);
 
 // True when the file holds a saved document rather than station text.
 bool isSavedDocumentFile(const std::string& path);

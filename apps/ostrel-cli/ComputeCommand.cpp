@@ -4,9 +4,11 @@
 #include <QCborMap>
 #include <QCborValue>
 #include <QFile>
+#include <QFileInfo>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -73,9 +75,10 @@ constexpr const char* kHelp =
     "                         replace those a saved document holds\n"
     "  Distances (MAXDIST, ALPHA, SPACING) are kilometres for LL and UTM data, data units otherwise.\n"
     "Output:\n"
-    "  --results FILE         the strain results file (tab-separated); without it the results\n"
-    "                         are printed on standard output\n"
-    "  --history FILE         the strain history: every calculation report\n"
+    "  --results FILE         the strain results file (tab-separated); without it (or with '-')\n"
+    "                         the results are printed on standard output, unless another output\n"
+    "                         goes there\n"
+    "  --history FILE         the strain history: every calculation report; '-' for standard output\n"
     "  --save FILE            the document, saved for ostrel-cli and the application\n"
     "  --table FILE           a tidy CSV table: one row per estimate (kind, name, position, every\n"
     "                         quantity with its error, stations used, chi-square); '-' for\n"
@@ -192,12 +195,21 @@ CellsPath outlineInComputationFrame(MyDocument& doc, const Polygon& polygon) {
     return path;
 }
 
-// Where the outputs came from: the program, the input and every option given.
-std::vector<std::pair<std::string, std::string>> provenance(const std::string& input, const ParsedArgs& parsed) {
+// Where the outputs came from: the program, the input and every option given, flags included,
+// in the order given.
+std::vector<std::pair<std::string, std::string>> provenance(const std::string& input,
+                                                            const std::vector<std::string>& args) {
     std::vector<std::pair<std::string, std::string>> out = {{"program", std::string("ostrel-cli ") + kProjectVersion},
                                                            {"input_file", input}};
     std::string settings;
-    for (const auto& [name, value] : parsed.options) settings += (settings.empty() ? "" : " ") + name + "=" + value;
+    bool inputSkipped = false;
+    for (const std::string& a : args) {
+        if (!inputSkipped && a == input) {
+            inputSkipped = true;
+            continue;
+        }
+        settings += (settings.empty() ? "" : " ") + a;
+    }
     out.emplace_back("settings", settings);
     return out;
 }
@@ -208,7 +220,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
     if (wantsHelp(argsIn)) {
         printOut(kHelp);
         printOut(kPlotOptionsHelp);
-        printOut(kInputOptionsHelp);
+        printOut(inputOptionsHelp());
         printOut(kExitHelp);
         return kExitSuccess;
     }
@@ -341,6 +353,23 @@ int runCompute(const std::vector<std::string>& argsIn) {
                 outputs.push_back(value);
         }
         if (const int refused = refuseOutputOverInput("compute", outputs, inputs)) return refused;
+        // Standard output takes one text output; files of other kinds need a name.
+        std::vector<std::string> toStandardOutput;
+        for (const auto& [name, value] : parsed.options) {
+            if (value != "-") continue;
+            if (name == "--save" || name == "--plot" || name == "--scale-bar" || name == "--export" ||
+                name == "--export-raster")
+                return usageError("compute", name + " needs a file name; '-' (standard output) takes the results, "
+                                                    "history, table, crosses or KML");
+            if (name == "--outline" || name == "--polygons")
+                return usageError("compute", name + " needs a file name; '-' is the station input only");
+            if (std::find(toStandardOutput.begin(), toStandardOutput.end(), name) == toStandardOutput.end() &&
+                std::find(outputs.begin(), outputs.end(), value) != outputs.end())
+                toStandardOutput.push_back(name);
+        }
+        if (toStandardOutput.size() > 1)
+            return usageError("compute", toStandardOutput[0] + " and " + toStandardOutput[1] +
+                                             " cannot both go to standard output ('-')");
     }
 
     MyDocument doc;
@@ -350,7 +379,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
     if (isSavedDocumentFile(path)) {
         QString error;
         if (!doc.loadFromFile(QString::fromStdString(path), &error)) {
-            printErr("Cannot read file\n" + error.toStdString() + "\n");
+            printErr("ostrel-cli: " + error.toStdString() + "\n");
             return kExitInputOutput;
         }
     } else {
@@ -364,7 +393,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
     if (const auto polygonsPath = parsed.option("--polygons")) {
         PolygonsReadResult read = doc.readPolygonsFile(*polygonsPath);
         if (!read.okayToRead) {
-            printErr("Cannot read file\n" + read.reason + "\n");
+            printErr("ostrel-cli: " + read.reason + "\n");
             return kExitInputOutput;
         }
         doc.installReadPolygons(std::move(read.readPolygons), MyDocument::ReplaceAnswer::Replace);
@@ -472,15 +501,15 @@ int runCompute(const std::vector<std::string>& argsIn) {
             return usageError("compute", "--outline needs a horizontal view (2D data, or an XY or avgZ slice)");
         const PolygonsReadResult read = polygonsFromTextFile(*outlinePath, doc.coordinatesFormat(), doc.utmZone());
         if (!read.okayToRead) {
-            printErr("ostrel-cli compute: " + read.reason + "\n");
+            printErr("ostrel-cli: " + read.reason + "\n");
             return kExitInputOutput;
         }
         if (read.readPolygons.empty() || read.readPolygons.front().size() < 3) {
-            printErr("ostrel-cli compute: " + *outlinePath + ": the outline needs a polygon of at least three points\n");
+            printErr("ostrel-cli: " + *outlinePath + ": the outline needs a polygon of at least three points\n");
             return kExitInputOutput;
         }
         if (read.readPolygons.size() > 1)
-            printErr("ostrel-cli compute: " + *outlinePath + ": only the first polygon limits the cells\n");
+            printErr("ostrel-cli: " + *outlinePath + ": warning: only the first polygon limits the cells\n");
         doc.setCellsPath(outlineInComputationFrame(doc, read.readPolygons.front()));
     }
     // A grid too fine for memory is refused before anything is computed.
@@ -566,9 +595,10 @@ int runCompute(const std::vector<std::string>& argsIn) {
     const std::optional<std::string> results = parsed.option("--results");
     const std::optional<std::string> table = parsed.option("--table"), vectors = parsed.option("--export"),
                                      raster = parsed.option("--export-raster"), crosses = parsed.option("--crosses");
-    // A table or crosses on standard output take the place of the results there.
-    const bool standardOutputTaken = table == "-" || crosses == "-";
-    if (results) {
+    // Another output on standard output takes the place of the results there.
+    const bool standardOutputTaken =
+        table == "-" || crosses == "-" || parsed.option("--kml") == "-" || parsed.option("--history") == "-";
+    if (results && *results != "-") {
         QString failure;
         if (!doc.writeStrainToText(QString::fromStdString(*results), &failure)) {
             printErr("ostrel-cli compute: cannot write " + failure.toStdString() + "\n");
@@ -581,14 +611,16 @@ int runCompute(const std::vector<std::string>& argsIn) {
         });
     }
     if (const auto history = parsed.option("--history")) {
-        if (!writeText(*history, doc.strainHistory().toUtf8(), &error)) {
+        if (*history == "-") {
+            printOut(doc.strainHistory().toStdString());
+        } else if (!writeText(*history, doc.strainHistory().toUtf8(), &error)) {
             printErr("ostrel-cli compute: cannot write " + error + "\n");
             return kExitInputOutput;
         }
     }
     if (table || vectors || raster || crosses) {
         StrainEstimates set = strainEstimatesForDocument(doc, layoutUsed != StationLayout::Ostrel,
-                                                         provenance(path, parsed));
+                                                         provenance(path, argsIn));
         set.scaleErrors = scaleErrors;
         if (scaleErrors) set.metadata.emplace_back("errors", "scaled by the square root of the reduced chi-square");
         if (table && !writeOutput("compute", *table, tidyTableText(set))) return kExitInputOutput;
@@ -614,7 +646,8 @@ int runCompute(const std::vector<std::string>& argsIn) {
             return kExitInputOutput;
         }
     }
-    const int written = plotOptions->write(doc);
+    const std::string dataName = path == "-" ? "standard input" : QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString();
+    const int written = plotOptions->write(doc, dataName);
     return written != kExitSuccess ? written : status;
 }
 

@@ -30,7 +30,7 @@ constexpr const char* kHelp =
 int runConvert(const std::vector<std::string>& args) {
     if (wantsHelp(args)) {
         printOut(kHelp);
-        printOut(kInputOptionsHelp);
+        printOut(inputOptionsHelp());
         return kExitSuccess;
     }
     std::vector<std::string_view> valued = {"--to", "--frame"};
@@ -56,7 +56,7 @@ int runConvert(const std::vector<std::string>& args) {
     std::optional<StationsReadResult> read = readStationsOrReport(in, *input);
     if (!read || (coordFormat == "UTM" && refuseTooWideForOneZone(in, *read))) return kExitInputOutput;
     if (read->newCoordinatesFormat.empty() && !coordFormat.empty()) {
-        printErr("Cannot convert\n" + in + ": the positions are plain coordinates, not LL or UTM; use --to none\n");
+        printErr("ostrel-cli: " + in + ": the positions are plain coordinates, not LL or UTM; use --to none\n");
         return kExitInputOutput;
     }
     // Complete the stations as the application does when it takes them, so that final positions
@@ -67,9 +67,9 @@ int runConvert(const std::vector<std::string>& args) {
     const StationsWriteResult written =
         stationsToTextFile(out, read->readStations, read->stationsFormat, read->newCoordinatesFormat,
                            read->newUtmZone, frame, coordFormat);
-    for (const std::string& w : written.warnings) printErr("warning: " + w + "\n");
+    for (const std::string& w : written.warnings) printErr("ostrel-cli convert: warning: " + w + "\n");
     if (!written.ok) {
-        printErr("Cannot write file\n" + written.error + "\n");
+        printErr("ostrel-cli convert: cannot write " + written.error + "\n");
         return kExitInputOutput;
     }
     printOut("Wrote " + std::to_string(written.stationCount) + " stations (" +

@@ -21,7 +21,7 @@ int runInfoDocument(const std::string& path) {
     MyDocument doc;
     QString error;
     if (!doc.loadFromFile(QString::fromStdString(path), &error)) {
-        printErr("Cannot read file\n" + error.toStdString() + "\n");
+        printErr("ostrel-cli: " + error.toStdString() + "\n");
         return kExitInputOutput;
     }
     auto line = [](std::string_view label, const std::string& value) {
@@ -36,14 +36,15 @@ int runInfoDocument(const std::string& path) {
     const char* kinds[] = {"none", "Delaunay triangles", "nearest-neighbour grid", "distance-weighted grid"};
     std::string out;
     out += line("Document", path);
-    out += line("Station format", std::string(format.name) + " (" + std::to_string(format.number) + ")");
+    out += line("Station format", std::string(format.name) + " (" + formatInWords(format) + ")");
     out += line("Dimension", std::to_string(doc.dimension()));
-    out += line("Coordinates format", doc.coordinatesFormat().empty() ? "none" : doc.coordinatesFormat());
-    out += line("UTM zone", doc.coordinatesFormat() == "UTM" ? std::to_string(doc.utmZone()) : "-");
+    out += line("Coordinates format", coordinatesInWords(doc.coordinatesFormat()));
+    out += line("UTM zone", doc.coordinatesFormat() == "UTM" ? zoneInWords(doc.utmZone()) : "none");
     out += line("Stations", std::to_string(doc.stations().size()) + " (" + std::to_string(active) + " active)");
     out += line("Polygons", std::to_string(doc.polygons().size()));
-    out += line("Reference frame", doc.referenceFrame());
-    out += line("Errors", doc.errorKind());
+    out += line("Reference frame", doc.referenceFrame() == "f" ? "final positions (Eulerian)"
+                                                                : "initial positions (Lagrangian)");
+    out += line("Errors", doc.errorKind() == "2s" ? "two sigma" : "one sigma");
     if (doc.dimension() == 3)
         out += line("Slice", doc.slice3D() + (doc.f3DAs2D() ? " (3D data as 2D)" : ""));
     out += line("Best fit for all", std::to_string(doc.bestFitForAll().size()));

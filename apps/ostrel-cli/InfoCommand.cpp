@@ -37,21 +37,12 @@ std::string line(std::string_view label, std::string_view value) {
     return out;
 }
 
-// What a station format's columns hold, in words.
-std::string formatInWords(const StationFormat& format) {
-    const std::string_view k = format.keyword;
-    const std::string what = k == "V"    ? "displacements as azimuth, plunge and magnitude"
-                             : k == "C"  ? "initial and final positions"
-                             : k == "X"  ? "displacements"
-                             : k == "Xe" ? "displacements with their errors"
-                                         : "displacements with a DEM error";
-    return what + ", " + std::to_string(format.dimension) + "D";
-}
-
-std::string coordinatesInWords(const std::string& coordinates) {
-    if (coordinates == "LL") return "LL (longitude and latitude in degrees)";
-    if (coordinates == "UTM") return "UTM (easting and northing in metres)";
-    return "none (plain coordinates)";
+// The range label of a position axis: what the coordinates are.
+std::string axisInWords(int axis, const std::string& coordinates) {
+    if (axis == 2) return "Heights";
+    if (coordinates == "LL") return axis == 0 ? "Longitudes" : "Latitudes";
+    if (coordinates == "UTM") return axis == 0 ? "Eastings" : "Northings";
+    return axis == 0 ? "X1 positions" : "X2 positions";
 }
 
 std::string layoutInWords(StationLayout layout) {
@@ -69,7 +60,7 @@ std::string layoutInWords(StationLayout layout) {
 int runInfo(const std::vector<std::string>& args) {
     if (wantsHelp(args)) {
         printOut(kHelp);
-        printOut(kInputOptionsHelp);
+        printOut(inputOptionsHelp());
         return kExitSuccess;
     }
     const ParsedArgs parsed = parseArgs(args, {std::begin(kInputOptionNames), std::end(kInputOptionNames)});
@@ -90,10 +81,10 @@ int runInfo(const std::vector<std::string>& args) {
 
     std::string zone;
     if (coordinates == "UTM") {
-        zone = cformat("%i", read->newUtmZone);
+        zone = zoneInWords(read->newUtmZone);
     } else if (coordinates == "LL") {
         const ZoneTriple z = TheOperator::avUtmZoneOfStations(stations, "i");
-        zone = cformat("%i", z.zoneLat < 10 ? -z.zoneLong : z.zoneLong) + " (centre of the stations)";
+        zone = zoneInWords(z.zoneLat < 10 ? -z.zoneLong : z.zoneLong) + ", the zone of the centre of the stations";
     } else {
         zone = "none (plain coordinates)";
     }
@@ -120,8 +111,7 @@ int runInfo(const std::vector<std::string>& args) {
             if (!lo || *v < *lo) lo = *v;
             if (!hi || *v > *hi) hi = *v;
         }
-        const std::string label = "Extent " + std::string(StationFormats::columnTitle(2 + axis, coordinates));
-        out += line(label, lo ? stationNumberText(*lo) + " to " + stationNumberText(*hi) : "none");
+        out += line(axisInWords(axis, coordinates), lo ? stationNumberText(*lo) + " to " + stationNumberText(*hi) : "none");
     }
     if (withoutPosition > 0) out += line("Without a position", std::to_string(withoutPosition));
     std::vector<double> sizes;
@@ -135,8 +125,10 @@ int runInfo(const std::vector<std::string>& args) {
         std::sort(sizes.begin(), sizes.end());
         const std::size_t h = sizes.size() / 2;
         const double median = sizes.size() % 2 ? sizes[h] : (sizes[h - 1] + sizes[h]) / 2;
-        out += line("Displacement", cformat("%.4g to %.4g, median %.4g (magnitude, file units)", sizes.front(),
-                                            sizes.back(), median));
+        // Velocity layouts are converted to metres per year; station files keep their own units.
+        const char* unit = layout == StationLayout::Ostrel ? "file units" : "m/yr";
+        out += line("Displacement", cformat("%.4g to %.4g, median %.4g (magnitude, %s)", sizes.front(), sizes.back(),
+                                            median, unit));
     }
     printOut(out);
     return kExitSuccess;

@@ -7,6 +7,7 @@
 
 #include "document/CellColoring.h"
 #include "document/KmlExport.h"
+#include "kml/KmlDocument.h"
 #include "document/MyDocument.h"
 #include "plot/DocumentPlot.h"
 #include "plot/PlotExport.h"
@@ -41,7 +42,8 @@ const char* const kPlotOptionsHelp =
     "                         percentile of the shown cells\n"
     "  --scale-bar FILE       picture of the colour scale (.pdf, .eps, .svg or .png)\n"
     "  --kml FILE             KML document of the plot for a virtual globe (LL or UTM data in a\n"
-    "                         horizontal view); its ticks are as long as on a plot of --size\n";
+    "                         horizontal view); its ticks are as long as on a plot of --size;\n"
+    "                         '-' for standard output\n";
 
 namespace {
 
@@ -189,7 +191,7 @@ PlotSettings PlotOptions::settingsFor(const MyDocument& doc) const {
     return s;
 }
 
-int PlotOptions::writeKml(MyDocument& doc) const {
+int PlotOptions::writeKml(MyDocument& doc, const std::string& dataName) const {
     doc.bringUpToDate();
     if (!doc.validateMenuItem("saveKML:").enabled)
         return usageError("compute", "--kml needs LL or UTM data shown in a horizontal view");
@@ -198,6 +200,17 @@ int PlotOptions::writeKml(MyDocument& doc) const {
     updateSceneFromDocument(scene, doc);
     scene.mapping().setScaleAndOrigin(QSizeF(width_, height_), doc.adeqStationsForPlot().size());
     QString error;
+    if (*kmlPath_ == "-") {
+        const PlotSettings settings = settingsFor(doc);
+        std::optional<KmlInput> input = kmlExportInput(doc, QStringLiteral("-"), scene.mapping().scalePlot(), &settings, &error);
+        if (!input) {
+            printErr("ostrel-cli compute: " + error.toStdString() + "\n");
+            return kExitInputOutput;
+        }
+        input->documentName = dataName;
+        printOut(kmlDocument(*input));
+        return kExitSuccess;
+    }
     const bool ok =
         saveKML(doc, QString::fromStdString(*kmlPath_), scene.mapping().scalePlot(), settingsFor(doc), &error);
     if (!ok) {
@@ -207,9 +220,9 @@ int PlotOptions::writeKml(MyDocument& doc) const {
     return kExitSuccess;
 }
 
-int PlotOptions::write(MyDocument& doc) const {
+int PlotOptions::write(MyDocument& doc, const std::string& dataName) const {
     if (kmlPath_) {
-        if (const int status = writeKml(doc); status != kExitSuccess) return status;
+        if (const int status = writeKml(doc, dataName); status != kExitSuccess) return status;
     }
     if (!plotPath_ && !scaleBarPath_) return kExitSuccess;
     PlotScene scene;

@@ -29,12 +29,14 @@ class PlotOptions {
 public:
     static std::optional<PlotOptions> parse(const ParsedArgs& args, std::string* problem);
     // Writes the requested pictures and KML document; returns an exit status, reporting failures.
-    int write(MyDocument& doc) const;
+    // `dataName` names a KML document written on standard output ("--kml -"); a KML file is named
+    // after itself.
+    int write(MyDocument& doc, const std::string& dataName = {}) const;
 
 private:
     // The document's plot settings with the command line's layers, colouring and limits.
     PlotSettings settingsFor(const MyDocument& doc) const;
-    int writeKml(MyDocument& doc) const;
+    int writeKml(MyDocument& doc, const std::string& dataName) const;
 
     std::optional<std::string> plotPath_, scaleBarPath_, kmlPath_;
     double width_ = 800, height_ = 600;

@@ -21,12 +21,20 @@ constexpr const char* kUsage =
     "polygons.txt, Exten Axes.txt, Short Axes.txt, Shear planes.txt, Vectors.txt, Stations.txt)\n"
     "and written into DIR, which is created when missing. A name already written in this run gets\n"
     "a number (\"Stations 2.txt\") instead of replacing the earlier file. The conversion log goes\n"
-    "to standard output, problems to standard error.\n"
+    "to standard output, problems to standard error. INPUT '-' reads standard input.\n"
     "\n"
     "Options:\n"
     "  --output-dir DIR   directory of the GIS text files (required)\n"
     "  -h, --help         show this help\n"
     "  --version          show the version\n"
+    "\n"
+    "Examples:\n"
+    "  placken-cli strain.kml --output-dir gis\n"
+    "      writes gis/Magnitudes.txt, gis/Exten Axes.txt, ... for the folders strain.kml holds\n"
+    "  ostrel-cli compute stations.txt --grid-dw 25:40 --kml - | placken-cli - --output-dir gis\n"
+    "      converts a KML document straight from ostrel-cli\n"
+    "  placken-cli --output-dir=\"GIS files\" -- -odd-name.kml\n"
+    "      an output directory with a space, an input whose name begins with '-'\n"
     "\n"
     "Exit status: 0 success, 1 usage error, 2 the input could not be read or is damaged, holds no\n"
     "folder to convert, or an output could not be written.\n";
@@ -88,7 +96,7 @@ int main(int argc, char** argv) {
             outputDir = arg.substr(13);
         } else if (!optionsEnded && arg == "--") {
             optionsEnded = true;
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {  // "-" alone is standard input
             return usageError("unknown option " + arg);
         } else if (input) {
             return usageError("one input file at a time");
@@ -108,7 +116,8 @@ int main(int argc, char** argv) {
     }
 
     DirectoryClient client(*outputDir);
-    placken::ConversionOutcome outcome = placken::convertKmlFile(*input, client);
+    placken::ConversionOutcome outcome = *input == "-" ? placken::convertKml(std::cin, "-", client)
+                                                       : placken::convertKmlFile(*input, client);
     if (client.outputErrno != 0) {
         // The files were written, but a log that did not arrive must not pass for a success.
         std::cerr << "placken-cli: cannot write standard output: "

@@ -40,7 +40,7 @@ class Conversion {
     }
     void inputProblem(std::size_t line, const std::string& what) {
         ++outcome_.inputProblems;
-        client_.problem(input_ + ", line " + std::to_string(line) + ": " + what);
+        client_.problem(input_ + ":" + std::to_string(line) + ": " + what);
     }
 
   private:
@@ -237,7 +237,7 @@ ConversionOutcome convertKml(std::istream& in, const std::filesystem::path& inpu
 
 ConversionOutcome convertKmlFile(const std::filesystem::path& inputPath, ConversionClient& client) {
     auto refuse = [&](const std::string& reason) {
-        client.problem("cannot read " + inputPath.string() + ": " + reason);
+        client.problem(inputPath.string() + ": cannot read: " + reason);
         ConversionOutcome outcome;
         outcome.inputUnreadable = true;
         return outcome;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <iterator>
 
 #include "gis/GdalSupport.h"
@@ -230,14 +231,30 @@ StationLayout recogniseStationLayout(const std::string& path, std::string_view b
     return StationLayout::Ostrel;
 }
 
+bool stationInputNeedsUnits(const std::string& path) {
+    if (isVectorDataSetExtension(gdal::lowerExtension(path))) return true;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;  // the reader then says why it cannot read the file
+    std::string head(std::size_t(1) << 16, '\0');
+    in.read(head.data(), std::streamsize(head.size()));
+    head.resize(std::size_t(in.gcount()));
+    // Whole lines only, so that a character cut at the end does not make the text look damaged.
+    if (!in.eof()) head.resize(head.rfind('\n') == std::string::npos ? 0 : head.rfind('\n') + 1);
+    const StationLayout layout = recogniseStationLayout(path, head);
+    if (layout != StationLayout::Csv && layout != StationLayout::Table) return false;
+    // Only a table whose header names the columns lacks nothing but its unit; any other file is
+    // refused for what is wrong with it, without a question first.
+    StationInputOptions withUnit;
+    withUnit.unitsPerMetre = 1.0;
+    return velocityStationsFromText(path, head, layout, withUnit).okayToRead;
+}
+
 StationsReadResult velocityStationsFromText(const std::string& path, std::string_view bytes, StationLayout layout,
                                             const StationInputOptions& options) {
     bytes = withoutByteOrderMark(bytes);
     if (auto fault = checkText(bytes)) return refuse(where(path, fault->line) + "the file holds " + fault->what, fault->line);
     std::optional<double> unitsPerMetre = options.unitsPerMetre;
     if (layout == StationLayout::Psvelo && !unitsPerMetre) unitsPerMetre = 1000.0;
-    if (!unitsPerMetre)
-        return refuse(path + ": say the unit of the velocities and their errors with --units mm/yr, m/yr, mm or m");
 
     const std::vector<TextLine> lines = linesOf(bytes);
     std::size_t first = 0;  // the first line of data
@@ -284,6 +301,9 @@ StationsReadResult velocityStationsFromText(const std::string& path, std::string
         if (!found) return refuse(where(path, headerLine) + problem, headerLine);
         columns = *found;
     }
+    // Asked once the columns are known, so that a file that is no velocity table is told so.
+    if (!unitsPerMetre)
+        return refuse(path + ": say the unit of the velocities and their errors with --units mm/yr, m/yr, mm or m");
 
     StationsReadResult result;
     result.newDimension = 2;
@@ -350,7 +370,7 @@ StationsReadResult readStationInput(const std::string& path, const StationInputO
             return refuse(path + ": Ostrel station files name their own columns and units; --columns and --units "
                                  "are for velocity tables");
         StationsReadResult result = stationsFromText(file.bytes);
-        if (!result.okayToRead) result.reason = path + ": " + result.reason;
+        if (!result.okayToRead) result.reason = fileLineMessage(path, result.errorLine, result.reason);
         return result;
     }
     return velocityStationsFromText(path, file.bytes, layout, options);

@@ -48,6 +48,10 @@ std::optional<std::vector<std::pair<std::string, std::string>>> parseColumnChoic
 // The layout of a file: from `options` when named, else guessed from the path and the bytes.
 StationLayout recogniseStationLayout(const std::string& path, std::string_view bytes);
 
+// True when `path` would be read as a velocity layout that must be told the unit of its
+// velocities (csv, table, ogr): the file's name and first lines decide, as they do for reading.
+bool stationInputNeedsUnits(const std::string& path);
+
 // Reads the stations of `path` ("-" reads standard input). A refusal leaves `okayToRead` false and
 // a reason of the form "FILE:LINE: what is wrong" (or "FILE: what is wrong").
 // `layoutUsed`, when given, receives the layout the file was read as.

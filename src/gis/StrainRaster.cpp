@@ -23,6 +23,76 @@ const char* driverName(const std::string& path) {
     return nullptr;
 }
 
+// The bands as named netCDF variables on (y, x) with their coordinate variables, through GDAL's
+// multidimensional interface: the classic one names a multi-band file's variables Band1, Band2,
+// ..., which says nothing of what each holds. Row 0 is the northern edge, as in the GeoTIFF.
+std::string writeNetcdf(GDALDriverH driver, const std::string& path, const StrainEstimates& set,
+                        const std::vector<EstimateField>& fields, const std::vector<std::vector<float>>& bands,
+                        int columns, int rows, double east0, double north1, double side) {
+    gdal::DataSet ds(GDALCreateMultiDimensional(driver, path.c_str(), nullptr, nullptr));
+    if (!ds) return "cannot create the raster";
+    GDALGroupH root = GDALDatasetGetRootGroup(ds.get());
+    if (!root) return "cannot create the raster";
+    GDALDimensionH y = GDALGroupCreateDimension(root, "y", GDAL_DIM_TYPE_HORIZONTAL_Y, nullptr, GUInt64(rows), nullptr);
+    GDALDimensionH x = GDALGroupCreateDimension(root, "x", GDAL_DIM_TYPE_HORIZONTAL_X, nullptr, GUInt64(columns), nullptr);
+    GDALExtendedDataTypeH f64 = GDALExtendedDataTypeCreate(GDT_Float64);
+    GDALExtendedDataTypeH f32 = GDALExtendedDataTypeCreate(GDT_Float32);
+    GDALExtendedDataTypeH text = GDALExtendedDataTypeCreateString(0);
+    std::string problem;
+    auto note = [&](bool ok, const std::string& what) {
+        if (!ok && problem.empty()) problem = what;
+    };
+    note(x && y, "cannot create the raster's dimensions");
+    // Cell centres: eastings from west to east, northings from north to south.
+    auto coordinate = [&](const char* name, GDALDimensionH dim, double first, double step, int count) {
+        std::vector<double> values(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) values[std::size_t(i)] = first + step * (i + 0.5);
+        GDALMDArrayH a = GDALGroupCreateMDArray(root, name, 1, &dim, f64, nullptr);
+        note(a != nullptr, std::string("cannot create the variable ") + name);
+        if (!a) return;
+        const GUInt64 start = 0;
+        const size_t n = values.size();
+        note(GDALMDArrayWrite(a, &start, &n, nullptr, nullptr, f64, values.data(), values.data(),
+                              values.size() * sizeof(double)),
+             std::string("cannot write the variable ") + name);
+        GDALMDArraySetUnit(a, "m");
+        GDALMDArrayRelease(a);
+    };
+    if (problem.empty()) {
+        coordinate("y", y, north1, -side, rows);
+        coordinate("x", x, east0, side, columns);
+    }
+    gdal::SpatialReference srs;
+    if (const std::optional<int> epsg = set.frameEpsg()) srs = gdal::SpatialReference::fromEpsg(*epsg);
+    for (std::size_t b = 0; b < fields.size() && problem.empty(); ++b) {
+        GDALDimensionH dims[2] = {y, x};
+        GDALMDArrayH a = GDALGroupCreateMDArray(root, fields[b].name.c_str(), 2, dims, f32, nullptr);
+        note(a != nullptr, "cannot create the variable " + fields[b].name);
+        if (!a) break;
+        GDALMDArraySetNoDataValueAsDouble(a, std::numeric_limits<double>::quiet_NaN());
+        if (srs) GDALMDArraySetSpatialRef(a, srs.get());
+        const GUInt64 start[2] = {0, 0};
+        const size_t count[2] = {size_t(rows), size_t(columns)};
+        note(GDALMDArrayWrite(a, start, count, nullptr, nullptr, f32, bands[b].data(), bands[b].data(),
+                              bands[b].size() * sizeof(float)),
+             "cannot write the variable " + fields[b].name);
+        GDALMDArrayRelease(a);
+    }
+    for (const auto& [key, value] : set.metadata) {
+        if (!problem.empty()) break;
+        GDALAttributeH a = GDALGroupCreateAttribute(root, key.c_str(), 0, nullptr, text, nullptr);
+        note(a && GDALAttributeWriteString(a, value.c_str()), "cannot write the attribute " + key);
+        if (a) GDALAttributeRelease(a);
+    }
+    if (x) GDALDimensionRelease(x);
+    if (y) GDALDimensionRelease(y);
+    GDALExtendedDataTypeRelease(f64);
+    GDALExtendedDataTypeRelease(f32);
+    GDALExtendedDataTypeRelease(text);
+    GDALGroupRelease(root);
+    return problem;
+}
+
 }  // namespace
 
 bool isRasterExportPath(const std::string& path) { return driverName(path) != nullptr; }
@@ -79,7 +149,12 @@ std::string writeStrainRaster(const StrainEstimates& set, const std::string& pat
         fs::remove_all(scratch, ignored);
         return path + ": " + why;
     };
-    {
+    if (std::string(name) == "netCDF") {
+        const std::string problem =
+            writeNetcdf(driver, written.string(), set, fields, bands, columns, rows, east0, north1, side);
+        if (!problem.empty()) return fail(quiet.lastMessage(problem));
+        if (CPLGetLastErrorType() == CE_Failure) return fail(quiet.lastMessage("cannot write the raster"));
+    } else {
         gdal::DataSet ds(GDALCreate(driver, written.c_str(), columns, rows, int(fields.size()), GDT_Float32, nullptr));
         if (!ds) return fail(quiet.lastMessage("cannot create the raster"));
         double transform[6] = {east0, side, 0, north1, 0, -side};

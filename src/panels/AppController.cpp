@@ -70,8 +70,9 @@ DocumentWindow* AppController::newDocument() {
 void AppController::openDocument(QWidget* parent) {
     const QString path = Questions::current().openFileName(
         parent, QStringLiteral("Open"),
-        QStringLiteral("Ostrel documents and station files (*.ostrel *.txt *.text);;Ostrel documents (*.ostrel);;"
-                       "Station files (*.txt *.text);;All files (*)"));
+        QStringLiteral("Ostrel documents and station files (*.ostrel *.txt *.text *.vel *.csv *.gpkg *.geojson *.shp "
+                       "*.fgb);;Ostrel documents (*.ostrel);;Station files (*.txt *.text);;"
+                       "GNSS velocity files (*.vel *.csv *.txt *.gpkg *.geojson *.shp *.fgb);;All files (*)"));
     if (!path.isEmpty()) openPath(path, parent);
 }
 

@@ -765,13 +765,23 @@ std::optional<T> DocumentWindow::runOffThread(const QString& text, bool cancella
 
 std::optional<StationsReadResult> DocumentWindow::readStationFile(const QString& path) {
     const std::string file = path.toStdString();
+    // A velocity table names its columns but not its unit: the user says it, as on the command
+    // line, so that no file is taken a thousand times too fast. psvelo files are mm/yr.
+    StationInputOptions options;
+    if (stationInputNeedsUnits(file)) {
+        const int unit = Questions::current().ask(
+            this, QStringLiteral("Unit of the velocities"),
+            QStringLiteral("%1 is a table of GNSS velocities. In which unit are its velocities and their errors?")
+                .arg(QFileInfo(path).fileName()),
+            {QStringLiteral("mm/yr"), QStringLiteral("m/yr"), QStringLiteral("Cancel")});
+        if (unit != 0 && unit != 1) return std::nullopt;
+        options.unitsPerMetre = unit == 0 ? 1000.0 : 1.0;
+    }
     return runOffThread<StationsReadResult>(QString::fromLatin1(MyDocument::kReadingDataText), true, false,
-                                            [file](const std::atomic<bool>&, std::atomic<double>&) {
+                                            [file, options](const std::atomic<bool>&, std::atomic<double>&) {
                                                 // Ostrel station files and the velocity layouts the
-                                                // gis layer recognises (psvelo in mm/yr; the other
-                                                // layouts must name their unit, which the message
-                                                // then asks for).
-                                                StationsReadResult read = readStationInput(file);
+                                                // gis layer recognises.
+                                                StationsReadResult read = readStationInput(file, options);
                                                 // One zone must hold geographic stations: the
                                                 // computations project them into it.
                                                 if (read.okayToRead && read.newCoordinatesFormat == "LL")

@@ -175,4 +175,11 @@ WriteFileResult writeFileAtomically(const std::string& path, std::string_view by
     return result;
 }
 
+std::string fileLineMessage(const std::string& path, int line, std::string_view reason) {
+    if (line <= 0) return path + ": " + std::string(reason);
+    const std::string prefix = "line " + std::to_string(line) + ": ";
+    if (reason.substr(0, prefix.size()) == prefix) reason.remove_prefix(prefix.size());
+    return path + ":" + std::to_string(line) + ": " + std::string(reason);
+}
+
 }  // namespace ostrel

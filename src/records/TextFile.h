@@ -33,4 +33,9 @@ struct WriteFileResult {
 // A replaced file keeps its permission bits; a new one gets the usual ones (0666 less the umask).
 WriteFileResult writeFileAtomically(const std::string& path, std::string_view bytes);
 
+// The message of a file refused by a parser, in the one form every program prints:
+// "FILE:LINE: what is wrong" when `line` (1-based) is at fault, "FILE: what is wrong" otherwise.
+// `reason` is the parser's own, which may begin "line LINE: ".
+std::string fileLineMessage(const std::string& path, int line, std::string_view reason);
+
 }  // namespace ostrel

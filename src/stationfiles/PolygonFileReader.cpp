@@ -100,7 +100,7 @@ PolygonsReadResult polygonsFromTextFile(const std::string& path, std::string_vie
     const ReadFileResult file = readWholeFile(path);
     if (!file.ok) return refuse(0, file.error);
     PolygonsReadResult result = polygonsFromText(file.bytes, coordinatesFormat, utmZone);
-    if (!result.okayToRead) result.reason = path + ": " + result.reason;
+    if (!result.okayToRead) result.reason = fileLineMessage(path, result.errorLine, result.reason);
     return result;
 }
 

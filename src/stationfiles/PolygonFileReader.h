@@ -24,7 +24,8 @@ struct PolygonsReadResult {
 // signed UTM zone. Geographic points read into a UTM document are projected into that zone.
 PolygonsReadResult polygonsFromText(std::string_view bytes, std::string_view coordinatesFormat, int utmZone);
 
-// Reads and parses the file at `path`; a refusal's reason begins with the path.
+// Reads and parses the file at `path`; a refusal's reason reads "FILE:LINE: what is wrong" (or
+// "FILE: what is wrong").
 PolygonsReadResult polygonsFromTextFile(const std::string& path, std::string_view coordinatesFormat,
                                         int utmZone);
 

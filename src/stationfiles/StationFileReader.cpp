@@ -214,7 +214,7 @@ StationsReadResult stationsFromTextFile(const std::string& path) {
     const ReadFileResult file = readWholeFile(path);
     if (!file.ok) return refuse(0, file.error);
     StationsReadResult result = stationsFromText(file.bytes);
-    if (!result.okayToRead) result.reason = path + ": " + result.reason;
+    if (!result.okayToRead) result.reason = fileLineMessage(path, result.errorLine, result.reason);
     return result;
 }
 

@@ -37,7 +37,8 @@ struct StationsReadResult {
 // reason beginning "line N: " when a line is at fault.
 StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStations = kMaxStationLines);
 
-// Reads and parses the file at `path`; a refusal's reason begins with the path.
+// Reads and parses the file at `path`; a refusal's reason reads "FILE:LINE: what is wrong" (or
+// "FILE: what is wrong" when no one line is at fault).
 StationsReadResult stationsFromTextFile(const std::string& path);
 
 }  // namespace ostrel

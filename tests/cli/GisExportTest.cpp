@@ -55,7 +55,7 @@ TEST(CliGisExport, GeoPackageLayersFieldsCountsAndCrsAsOgrinfoSeesThem) {
     ASSERT_EQ(info.status, 0) << info.err;
     expectAll(info.out,
               {"Layer name: stations\nMetadata:", "program=ostrel-cli", "input_file=" + psvelo,
-               "settings=--at-stations=nn:6:60", "Geometry: Point\nFeature Count: 284\n",
+               "settings=--best-fit --at-stations nn:6:60 --at-point", "Geometry: Point\nFeature Count: 284\n",
                "Layer name: best_fit", "Geometry: Point\nFeature Count: 1\n", "Layer name: strain_at_points",
                "Layer name: strain_at_stations", "Geometry: Point\nFeature Count: 284\n", "Layer name: cells",
                "Geometry: Polygon\nFeature Count: " + std::to_string(cells) + "\n", "Layer name: principal_axes",
@@ -116,14 +116,30 @@ TEST(CliGisExport, GridRasterBandsNodataAndGeoreferencing) {
                "Description = emax_per_yr", "Description = dilatation_per_yr", "Description = stations_used",
                "NoData Value=nan", "program=ostrel-cli"},
               "gdalinfo");
-    // Every cell of the table is a pixel: where it has a result the band holds its value, where it
-    // has none the pixel is NaN.
+    // netCDF: one variable per quantity, named after it, on the same georeferenced grid.
+    const std::string nc = dir.path("grid.nc");
+    ASSERT_EQ(runCli({"compute", psvelo, "--grid-nn", "50:4:30", "--export-raster", nc, "--results", "/dev/null"}).status, 0);
+    const std::string emaxVariable = "NETCDF:\"" + nc + "\":emax_per_yr";
+    const RunResult ncInfo = runProgram({"/usr/bin/gdalinfo", nc});
+    ASSERT_EQ(ncInfo.status, 0) << ncInfo.err;
+    expectAll(ncInfo.out, {":dilatation_per_yr\n", ":stations_used\n", "program=ostrel-cli"}, "gdalinfo nc");
+    const RunResult ncBand = runProgram({"/usr/bin/gdalinfo", emaxVariable});
+    ASSERT_EQ(ncBand.status, 0) << ncBand.err;
+    // The same corner as the GeoTIFF's, to the digits the cell centres keep.
+    const std::string origin = info.out.substr(info.out.find("Origin = ("), 24);
+    expectAll(ncBand.out, {"ID[\"EPSG\",32610]", origin, "Pixel Size = (50000.0000000000", "NoData Value=nan"},
+              "gdalinfo nc variable");
+    // Every cell of the table is a pixel of both rasters: where it has a result the band holds its
+    // value, where it has none the pixel is NaN.
     int withResult = 0, without = 0;
     for (const auto& row : tableRows(slurp(dir.path("t.csv")))) {
         const bool noResult = row.at("emax_per_yr").empty();
         if (row.at("kind") != "grid_cell" || (noResult ? without >= 3 : withResult >= 6)) continue;
+        const RunResult fromNc = runProgram({"/usr/bin/gdallocationinfo", "-valonly", "-wgs84", emaxVariable,
+                                             row.at("lon_deg"), row.at("lat_deg")});
         const RunResult v = runProgram({"/usr/bin/gdallocationinfo", "-valonly", "-wgs84", "-b", "1", tif,
                                         row.at("lon_deg"), row.at("lat_deg")});
+        EXPECT_EQ(fromNc.out, v.out) << row.at("name") << fromNc.err;
         ASSERT_EQ(v.status, 0) << v.err;
         if (noResult) {
             EXPECT_EQ(v.out, "nan\n") << row.at("name");

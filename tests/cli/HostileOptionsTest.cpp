@@ -157,15 +157,15 @@ TEST(CliHostileInput, FilesAreRefusedWithTheirNameAndLine) {
         const char* err;
     };
     const Case cases[] = {
-        {"empty station file", {"info", "IN"}, "", ": line 1: "},
-        {"binary station file", {"info", "IN"}, binary, ": line 1: the file holds a NUL byte"},
-        {"not UTF-8", {"info", "IN"}, binary.substr(1), ": line 1: the file holds bytes that are not UTF-8 text"},
-        {"NUL byte", {"compute", "IN"}, std::string("Xe 2\nA 0 0 ") + '\0' + " 0 1 1\n", ": line 2: the file holds a NUL byte"},
-        {"Latin-1 name", {"convert", "IN", out, "--to", "none"}, "Xe 2\nA\xe9 0 0 1 1 1 1\n", ": line 2: "},
-        {"header without line end", {"compute", "IN"}, "Xe 2", ": line 1: "},
+        {"empty station file", {"info", "IN"}, "", ":1: "},
+        {"binary station file", {"info", "IN"}, binary, ":1: the file holds a NUL byte"},
+        {"not UTF-8", {"info", "IN"}, binary.substr(1), ":1: the file holds bytes that are not UTF-8 text"},
+        {"NUL byte", {"compute", "IN"}, std::string("Xe 2\nA 0 0 ") + '\0' + " 0 1 1\n", ":2: the file holds a NUL byte"},
+        {"Latin-1 name", {"convert", "IN", out, "--to", "none"}, "Xe 2\nA\xe9 0 0 1 1 1 1\n", ":2: "},
+        {"header without line end", {"compute", "IN"}, "Xe 2", ":1: "},
         {"truncated document", {"compute", "IN"}, saved.substr(0, saved.size() / 2), ": not a saved document"},
         {"damaged document", {"info", "IN"}, saved.substr(0, 40) + binary, ": "},
-        {"binary outline", {"compute", small, "--delaunay", "--outline", "IN"}, binary, ": line 1: "},
+        {"binary outline", {"compute", small, "--delaunay", "--outline", "IN"}, binary, ":1: "},
         {"outline of two points", {"compute", small, "--delaunay", "--outline", "IN"},
          "Ostrelpolygon\n1 2\n3 4\nend\n", ": the outline needs a polygon of at least three points"},
     };
@@ -177,7 +177,7 @@ TEST(CliHostileInput, FilesAreRefusedWithTheirNameAndLine) {
             if (a == "IN") a = in;
         const RunResult r = runCli(args);
         EXPECT_EQ(r.status, 2) << r.err;
-        EXPECT_NE(r.err.find(in + c.err), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("ostrel-cli: " + in + c.err), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
     // A folder and a device that never ends.

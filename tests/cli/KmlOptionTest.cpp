@@ -77,5 +77,35 @@ TEST(CliKml, RefusesPlainCoordinatesAndReportsAFailedWrite) {
     EXPECT_NE(r.err.find("cannot write " + dir.path("no/such/folder.kml")), std::string::npos) << r.err;
 }
 
+// "-" as the KML output and as Placken's input: the document, named after the data, goes through
+// a pipe and converts as the written file does.
+TEST(CliKml, StandardOutputThroughAPipeIntoPlacken) {
+    ScratchFolder dir;
+    const RunResult r = runCli({"compute", kNorcal, "--best-fit", "--kml", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("<?xml", 0), 0u) << r.out.substr(0, 200);
+    EXPECT_NE(r.out.find("\t<name>norcal_gnss_velocities_m</name>\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("2D Strain"), std::string::npos) << "the KML takes the results' place";
+    EXPECT_EQ(r.out.substr(r.out.size() - 7), "</kml>\n");
+
+    const std::string file = dir.path("f.kml");
+    ASSERT_EQ(runCli({"compute", kNorcal, "--best-fit", "--kml", file}).status, 0);
+    ASSERT_EQ(runProgram({PLACKEN_CLI, file, "--output-dir", dir.path("from_file")}).status, 0);
+    const RunResult piped = runProgram({"/bin/sh", "-c",
+                                        "'" + std::string(OSTREL_CLI) + "' compute '" + kNorcal +
+                                            "' --best-fit --kml - | '" + PLACKEN_CLI + "' - --output-dir '" +
+                                            dir.path("piped") + "'"});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    for (const char* name : {"Exten Axes.txt", "Short Axes.txt", "Stations.txt"}) {
+        const std::string converted = slurp(dir.path("piped/") + name);
+        EXPECT_FALSE(converted.empty()) << name;
+        EXPECT_EQ(converted, slurp(dir.path("from_file/") + name)) << name;
+    }
+    // Two outputs cannot share standard output.
+    const RunResult both = runCli({"compute", kNorcal, "--best-fit", "--kml", "-", "--table", "-"});
+    EXPECT_EQ(both.status, 1);
+    EXPECT_NE(both.err.find("cannot both go to standard output"), std::string::npos) << both.err;
+}
+
 }  // namespace
 }  // namespace ostrel::clitest

@@ -21,6 +21,8 @@ TEST(CliUsage, ExitStatusesAndMessages) {
         {{}, 1, "", "Usage"},
         {{"--help"}, 0, "convert", ""},
         {{"info", "--help"}, 0, "ostrel-cli info FILE", ""},
+        {{"compute", "--help"}, 0, "    Xe 3    name x1 x2 x3 u1 err1 u2 err2 u3 err3\n", ""},
+        {{"convert", "--help"}, 0, "    C 2     name x1 x2 x1_final x2_final\n", ""},
         {{"convert", "-h"}, 0, "--to LL|UTM|none", ""},
         {{"frobnicate"}, 1, "", "unknown command"},
         {{"info"}, 1, "", "exactly one"},
@@ -32,7 +34,7 @@ TEST(CliUsage, ExitStatusesAndMessages) {
         {{"convert", kNorcal, dir.path("o.txt"), "--to", "UTM", "--frame", "x"}, 1, "", "--frame"},
         {{"info", missing}, 2, "", "No such file"},
         {{"convert", missing, dir.path("o.txt"), "--to", "UTM"}, 2, "", "No such file"},
-        {{"info", refused}, 2, "", "line 1: unknown station format keyword \"v\""},
+        {{"info", refused}, 2, "", ":1: unknown station format keyword \"v\""},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -42,7 +44,7 @@ TEST(CliUsage, ExitStatusesAndMessages) {
         EXPECT_NE(r.out.find(c.out), std::string::npos) << joined << "\n" << r.out;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << joined << "\n" << r.err;
         if (c.status == 2) {
-            EXPECT_EQ(r.err.rfind("Cannot read file\n", 0), 0u) << r.err;
+            EXPECT_EQ(r.err.rfind("ostrel-cli: " + c.args[1] + ":", 0), 0u) << r.err;
             EXPECT_NE(r.err.find(c.args[1]), std::string::npos) << "the message names the path: " << r.err;
         }
     }
@@ -55,8 +57,8 @@ TEST(CliInfo, DescribesAStationFileWhateverTheLocale) {
     EXPECT_EQ(r.err, "");
     for (const char* expected :
          {"Station format:      2DXe", "Dimension:           2", "Coordinates format:  LL",
-          "UTM zone:            10", "Stations:            284", "Extent X1(long):     -124.563345 to -119.000443",
-          "Extent X2(lat):      37.001022 to 42.986909"}) {
+          "UTM zone:            10 north, the zone of the centre", "Stations:            284",
+          "Longitudes:          -124.563345 to -119.000443", "Latitudes:           37.001022 to 42.986909"}) {
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
     }
 
@@ -65,7 +67,7 @@ TEST(CliInfo, DescribesAStationFileWhateverTheLocale) {
     const RunResult p = runCli({"info", plain});
     ASSERT_EQ(p.status, 0) << p.err;
     for (const char* expected : {"3DDEM", "Coordinates format:  none", "Stations:            2",
-                                 "Extent X3(up):       -3.0000 to -3.0000", "Without a position:  1"}) {
+                                 "Heights:             -3.0000 to -3.0000", "Without a position:  1"}) {
         EXPECT_NE(p.out.find(expected), std::string::npos) << expected << "\n" << p.out;
     }
 }
@@ -119,14 +121,14 @@ TEST(CliConvert, RefusalsWriteNothing) {
 
     const RunResult noStations = runCli({"convert", empty, out, "--to", "UTM"});
     EXPECT_EQ(noStations.status, 2);
-    EXPECT_NE(noStations.err.find("Cannot write file\n" + out), std::string::npos) << noStations.err;
+    EXPECT_NE(noStations.err.find("ostrel-cli convert: cannot write " + out), std::string::npos) << noStations.err;
     EXPECT_NE(noStations.err.find("no stations"), std::string::npos) << noStations.err;
     EXPECT_FALSE(std::filesystem::exists(out));
 
     const std::string unwritable = dir.path("no-folder/out.txt");
     const RunResult failed = runCli({"convert", plain, unwritable, "--to", "none"});
     EXPECT_EQ(failed.status, 2);
-    EXPECT_NE(failed.err.find("Cannot write file\n" + unwritable), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("ostrel-cli convert: cannot write " + unwritable), std::string::npos) << failed.err;
 }
 
 }  // namespace

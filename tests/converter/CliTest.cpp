@@ -104,7 +104,7 @@ TEST_F(PlackenCli, UnreadableInputIsStatusTwoAndWritesNothing) {
     CliRun missing = run({(dir / "absent.kml").string(), "--output-dir", (dir / "out").string()});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err,
-              "placken-cli: cannot read " + (dir / "absent.kml").string() + ": No such file or directory\n");
+              "placken-cli: " + (dir / "absent.kml").string() + ": cannot read: No such file or directory\n");
     EXPECT_EQ(missing.out, "");
     EXPECT_TRUE(fs::is_empty(dir / "out"));
 
@@ -114,7 +114,7 @@ TEST_F(PlackenCli, UnreadableInputIsStatusTwoAndWritesNothing) {
 
     CliRun device = run({"/dev/zero", "--output-dir", (dir / "out").string()});  // would never end
     EXPECT_EQ(device.status, 2);
-    EXPECT_NE(device.err.find("/dev/zero: not a regular file"), std::string::npos);
+    EXPECT_NE(device.err.find("placken-cli: /dev/zero: cannot read: not a regular file"), std::string::npos);
 
     // A file that is no KML of ours converts to nothing: said, and not a success.
     std::ofstream(dir / "picture.png", std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
@@ -144,7 +144,7 @@ TEST_F(PlackenCli, DamagedInputAndFailedWritesAreReportedWithStatusTwo) {
     EXPECT_FALSE(fs::exists(dir / "cut" / "Exten Axes.txt"));
     std::size_t lastLine = static_cast<std::size_t>(std::count(cutText.begin(), cutText.end(), '\n'));
     EXPECT_NE(
-        cut.err.find("cut.kml, line " + std::to_string(lastLine) +
+        cut.err.find("cut.kml:" + std::to_string(lastLine) +
                      ": the file ends inside the folder \"Extension Axes\" begun at line 55 (inside the "
                      "placemark begun at line 58); Exten Axes.txt was not written"),
         std::string::npos)

@@ -193,7 +193,7 @@ TEST(KmlConverter, FolderTheInputEndsInsideWritesNothing) {
         EXPECT_EQ(client.files.count("polygons.txt"), 1u);
         std::size_t lastLine = static_cast<std::size_t>(std::count(cut.begin(), cut.end(), '\n'));
         EXPECT_EQ(client.problems,
-                  std::vector<std::string>{"/data/in.kml, line " + std::to_string(lastLine) +
+                  std::vector<std::string>{"/data/in.kml:" + std::to_string(lastLine) +
                                            ": the file ends inside the folder \"Stations\" begun "
                                            "at line 9" +
                                            where + "; Stations.txt was not written"});
@@ -251,7 +251,7 @@ TEST(KmlConverter, HostileInputEndsWithoutCrashOrHang) {
     MemoryClient client;
     ConversionOutcome outcome = convert(inputs[1], client);
     EXPECT_EQ(outcome.inputProblems, 2u);  // the long line, the folder cut short
-    EXPECT_NE(client.problems[0].find("line 5: the line is longer than 1048576 bytes"), std::string::npos);
+    EXPECT_NE(client.problems[0].find(":5: the line is longer than 1048576 bytes"), std::string::npos);
     EXPECT_TRUE(client.files.empty());
 }
 

@@ -143,9 +143,9 @@ class Window1Test : public QObject {
         QTest::addColumn<QByteArray>("content");  // null: the file does not exist; "<folder>": a folder
         QTest::addColumn<QString>("log");
         QTest::newRow("missing") << QByteArray()
-                                 << QStringLiteral("   Problem: cannot read %1: No such file or directory");
+                                 << QStringLiteral("   Problem: %1: cannot read: No such file or directory");
         QTest::newRow("a folder") << QByteArray("<folder>")
-                                  << QStringLiteral("   Problem: cannot read %1: Is a directory");
+                                  << QStringLiteral("   Problem: %1: cannot read: Is a directory");
         QTest::newRow("no folder to convert")
             << QByteArray("<?xml version=\"1.0\"?>\n<kml>\n<Folder>\n<name>Other</name>\n</Folder>\n</kml>\n")
             << QStringLiteral(
@@ -155,7 +155,7 @@ class Window1Test : public QObject {
         QTest::newRow("cut short inside a folder")
             << QByteArray("<Folder>\n<name>Stations</name>\n<Placemark>\n<name>A</name>\n")
             << QStringLiteral(
-                   "KML Filename = in.kml\n   Problem: %1, line 4: the file ends inside the folder "
+                   "KML Filename = in.kml\n   Problem: %1:4: the file ends inside the folder "
                    "\"Stations\" begun at line 1 (inside the placemark begun at line 3); Stations.txt "
                    "was not written\nFinished parsing input file = in.kml");
     }

@@ -134,6 +134,24 @@ private slots:
         QCOMPARE(w->document()->stationsFormat(), 6);
     }
 
+    // A velocity table names its columns but not its unit: the window asks, and a cancel reads nothing.
+    void velocityTablesAskForTheirUnit() {
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        const QString csv = writeFile(dir_, "v.csv",
+                                      "Site,Lon,Lat,dE,dN,sE,sN\nA,-122.5,38.25,12.5,-3.1,0.2,0.4\n"
+                                      "B,-122.0,38.5,10,-2,0.2,0.4\nC,-121.5,38.0,11,-1,0.2,0.4\n");
+        load(w, q, csv);
+        QCOMPARE(q.titles, QStringList{QStringLiteral("Unit of the velocities")});
+        QVERIFY(w->document()->stations().empty());
+        q.answers.push_back(QStringLiteral("mm/yr"));
+        load(w, q, csv);
+        QCOMPARE(q.titles.size(), 2);
+        QCOMPARE(w->document()->stations().size(), 3u);
+        QCOMPARE(*w->document()->stations()[0].u1(), 0.0125);
+        QCOMPARE(w->document()->coordinatesFormat(), std::string("LL"));
+    }
+
     // A fit without a result is told, never installed as zero strain; duplicate names are warned of.
     void failedEstimatesAndReaderWarningsAreTold() {
         ScriptedQuestions q;

@@ -276,7 +276,7 @@ TEST(StationFileReader, FileErrorsNameThePath) {
     const StationsReadResult refused = stationsFromTextFile(path);
     std::filesystem::remove(path);
     EXPECT_FALSE(refused.okayToRead);
-    EXPECT_EQ(refused.reason.rfind(path + ": line 1: the dimension", 0), 0u) << refused.reason;
+    EXPECT_EQ(refused.reason.rfind(path + ":1: the dimension", 0), 0u) << refused.reason;
 }
 
 }  // namespace
