@@ -306,7 +306,8 @@ public:
                         std::vector<std::string>* missing);
     // Applies a lasso (mouse tools 1 to 6); `inside` tests a plot point (x along the plot's
     // horizontal axis, that is the computation frame's second axis, y along its first).
-    void selectActivateCursorInt(int tool, const std::function<bool(double, double)>& inside);
+    // `withStrain` false leaves the recomputation of results to the caller.
+    void selectActivateCursorInt(int tool, const std::function<bool(double, double)>& inside, bool withStrain = true);
     // Click selection at a real point (easting-like, northing-like) with the plot's zoom and scale.
     void selectStationAtPoint(double p1, double p2, ClickOption option, double zoomFactor,
                               double scalePlot);

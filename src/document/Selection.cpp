@@ -123,7 +123,8 @@ bool MyDocument::setActiveNamed(const std::vector<std::string>& names, bool acti
     return all;
 }
 
-void MyDocument::selectActivateCursorInt(int tool, const std::function<bool(double, double)>& inside) {
+void MyDocument::selectActivateCursorInt(int tool, const std::function<bool(double, double)>& inside,
+                                         bool withStrain) {
     if (tool < 1 || tool > 6) return;
     const bool progress = available_.size() >= kProgressLimit;
     if (progress) emit progressStarted(QStringLiteral("Updating. PLEASE WAIT"), true);
@@ -167,7 +168,7 @@ void MyDocument::selectActivateCursorInt(int tool, const std::function<bool(doub
         if (strainComputed_) shouldComputeStrain_ = true;
     }
     // The plot brings the state up to date after the lasso.
-    if (bringUpToDate()) emit plotNeedsRedraw();
+    if (bringUpToDate(withStrain)) emit plotNeedsRedraw();
     if (progress) emit progressFinished();
 }
 

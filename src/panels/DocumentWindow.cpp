@@ -101,6 +101,7 @@ void DocumentWindow::buildTabs() {
     connect(plotTab_->plotView(), &PlotView::documentChangedByPlot, this, &DocumentWindow::refreshAll);
     plotTab_->plotView()->setDriverRunner([this](const std::function<void()>& driver) { runDriver(driver, true); });
     plotTab_->plotView()->setJobRunner([this](StrainJobKind kind) { runJob(kind); });
+    plotTab_->plotView()->setRecomputer([this] { recomputeStrain(); });
     tabs_->addTab(buildStationsTab(), QStringLiteral("Stations"));
     historyView_ = new QPlainTextEdit(tabs_);
     historyView_->setObjectName(QStringLiteral("historyView"));

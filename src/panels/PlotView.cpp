@@ -75,6 +75,7 @@ PlotView::PlotView(MyDocument* document, QWidget* parent) : QAbstractScrollArea(
     doc_->setPlotViewSizeSource([self]() { return self ? self->drawingBounds() : QSizeF(); });
     runDriver_ = [](const std::function<void()>& driver) { driver(); };
     runJob_ = [this](StrainJobKind kind) { doc_->installStrainJob(runStrainJob(doc_->strainJob(kind))); };
+    recompute_ = [this] { doc_->computeStrain(); };
 }
 
 // ---- Status fields
@@ -419,13 +420,12 @@ void PlotView::applyLasso(int tool) {
         doc_->selectActivateCursorInt(tool, [&](double horizontal, double vertical) {
             const QPointF d = mapping.pointForPoint(vertical, horizontal);
             return box.contains(d) && lasso.containsPoint(d, Qt::OddEvenFill);
-        });
+        }, false);
         if (doc_->shouldUpdateAdeqForPlot()) doc_->setAdeqForPlot();
-        if (doc_->shouldComputeStrain()) {
-            if (tool <= 2) doc_->computeBestFitForSelected();
-            else doc_->computeStrain();
-        }
     });
+    // The results the lasso left behind (the best fit of a new selection, every result after an
+    // activation) are recomputed as after an edit.
+    if (doc_->shouldComputeStrain()) recompute_();
 }
 
 void PlotView::applyOutline(int tool) {

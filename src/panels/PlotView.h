@@ -53,6 +53,9 @@ public:
     // What runs the cell computation of an outline tool (the window's worker thread); by default
     // it runs here.
     void setJobRunner(std::function<void(StrainJobKind)> runner) { runJob_ = std::move(runner); }
+    // What recomputes the results after a lasso changed which stations are active (the window's
+    // worker thread); by default it runs here.
+    void setRecomputer(std::function<void()> recompute) { recompute_ = std::move(recompute); }
 
     // Zoom commands.
     void zoomIn();
@@ -140,6 +143,7 @@ private:
     QPointF utmLl_;
     std::function<void(const std::function<void()>&)> runDriver_;
     std::function<void(StrainJobKind)> runJob_;
+    std::function<void()> recompute_;
 };
 
 }  // namespace ostrel

@@ -352,6 +352,12 @@ private slots:
     void lassoActivationAndDegenerateLassos() {
         Plot plot;
         install(plot.doc, gridStations(5, 100));
+        plot.doc.computeBestFitForAll();
+        int recomputed = 0;  // the window recomputes on its worker thread; here, in place
+        plot.view.setRecomputer([&] {
+            ++recomputed;
+            plot.doc.computeStrain();
+        });
         plot.draw();
         // Deactivate inside a rectangle round the lower-left quarter, then activate outside a point.
         plot.view.setCursorInt(5);
@@ -360,6 +366,8 @@ private slots:
         for (const Station& s : plot.doc.stations()) inactive += !s.active();
         QCOMPARE(inactive, 9);
         QCOMPARE(plot.doc.adeqStationsForPlot().size(), 16u);
+        QCOMPARE(recomputed, 1);  // the best fit follows the activation
+        QCOMPARE(plot.doc.bestFitForAll().front().stationsUsed, 16);
         plot.view.setCursorInt(4);
         plot.drag({kCentre});
         for (const Station& s : plot.doc.stations()) QVERIFY(s.active());
