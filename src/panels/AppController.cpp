@@ -55,7 +55,7 @@ DocumentWindow* AppController::makeWindow() {
     auto* w = new DocumentWindow(this, ++untitledCount_);
     windows_.push_back(w);
     connect(w, &DocumentWindow::fileUsed, this, &AppController::noteRecentFile);
-    connect(w, &QObject::destroyed, this, [this, w] { windowGone(w); });
+    connect(w, &DocumentWindow::closing, this, [this](DocumentWindow* gone) { windowGone(gone); });
     w->installEventFilter(this);
     setFrontWindow(w);
     return w;
@@ -176,7 +176,7 @@ bool AppController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AppController::windowGone(QObject* gone) {
-    // The window may still be half there: compare addresses only.
+    // Called first thing in the window's destructor: it leaves the list before it goes.
     windows_.removeIf([gone](const QPointer<DocumentWindow>& w) { return !w || w.data() == gone; });
     if (front_ && front_.data() != gone) return;
     // The front window closed: the most recent of the others comes to the front, or none.

@@ -78,6 +78,9 @@ DocumentWindow::DocumentWindow(AppController* controller, int untitledNumber)
 }
 
 DocumentWindow::~DocumentWindow() {
+    // Said while the window is still whole: QObject::destroyed comes from the base classes'
+    // destructors, when a pointer to this window no longer points to a DocumentWindow.
+    emit closing(this);
     // The document goes with the window's other children; its last signals must reach no view.
     doc_->undoStack()->disconnect();
     doc_->disconnect();

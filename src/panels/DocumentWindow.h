@@ -84,6 +84,8 @@ public:
 signals:
     // The window saved or opened a file (for Open Recent).
     void fileUsed(const QString& path);
+    // The window is being destroyed (emitted first thing in its destructor).
+    void closing(ostrel::DocumentWindow* window);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
