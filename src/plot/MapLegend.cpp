@@ -184,17 +184,24 @@ QRectF legendBox(const std::vector<LegendEntry>& entries, const QSizeF& bounds, 
     return QRectF(bounds.width() - margin - w, bounds.height() - above - h, w, h);
 }
 
-void drawLegend(QPainter& painter, const std::vector<LegendEntry>& entries, const QRectF& box, const QFont& font,
-                double lw, int stationsSymbol) {
-    if (entries.empty() || box.isEmpty()) return;
-    const QFontMetricsF fm(font);
-    const LegendMetrics m = legendMetrics(entries, fm, lw);
+namespace {
+// Saves the painter and draws the white, thinly framed panel of a legend or colour scale.
+void beginPanel(QPainter& painter, const QRectF& box, const QFont& font, double lw) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setFont(font);
     painter.setPen(inkPen(0.5 * lw));
     painter.setBrush(Qt::white);
     painter.drawRect(box);
+}
+}  // namespace
+
+void drawLegend(QPainter& painter, const std::vector<LegendEntry>& entries, const QRectF& box, const QFont& font,
+                double lw, int stationsSymbol) {
+    if (entries.empty() || box.isEmpty()) return;
+    const QFontMetricsF fm(font);
+    const LegendMetrics m = legendMetrics(entries, fm, lw);
+    beginPanel(painter, box, font, lw);
     double y = box.top() + m.pad;
     for (const LegendEntry& e : entries) {
         const double cy = y + 0.5 * m.row;
@@ -313,12 +320,7 @@ void drawColorScale(QPainter& painter, const ColorScaleLayout& layout, int color
     const double w = std::max(bar.width() + tick + gap + labelW, fm.horizontalAdvance(layout.title));
     const QRectF box(bar.left() - pad, bar.top() - cap - gap - fm.height() - pad, w + 2 * pad,
                      bar.height() + 2 * cap + gap + fm.height() + 2 * pad + 0.5 * fm.height());
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setFont(font);
-    painter.setPen(inkPen(0.5 * lw));
-    painter.setBrush(Qt::white);
-    painter.drawRect(box);
+    beginPanel(painter, box, font, lw);
     painter.setPen(inkPen(lw));
     painter.drawText(QRectF(box.left() + pad, box.top() + pad, w, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      layout.title);
