@@ -1,5 +1,6 @@
 #include "panels/InspectorController.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,9 +10,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "document/MyDocument.h"
+#include "panels/AppController.h"
+#include "panels/DocumentWindow.h"
 #include "panels/ColorWell.h"
 #include "panels/FractionSlider.h"
 #include "panels/MapControls.h"
@@ -49,6 +57,17 @@ const char* const kSlices[4] = {"XY", "XZ", "YZ", "avgZ"};
 InspectorController::InspectorController(AppController* app, QWidget* parent)
     : DocumentPanel(QStringLiteral("Inspector"), app, parent) {
     build();
+    // The controls are taller than a small screen: they scroll when the panel is shorter, and the
+    // panel opens no taller than the screen's free height.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    delete layout()->replaceWidget(content(), scroll);
+    scroll->setWidget(content());
+    const QSize wanted = content()->sizeHint();
+    const int free = screen() ? screen()->availableGeometry().height() - 60 : wanted.height();
+    resize(wanted.width() + scroll->verticalScrollBar()->sizeHint().width(), std::min(wanted.height(), free));
     idleUpdate_.setSingleShot(true);
     idleUpdate_.setInterval(0);
     connect(&idleUpdate_, &QTimer::timeout, this, &InspectorController::setComputationParameters);
@@ -179,6 +198,17 @@ void InspectorController::build() {
         MyDocument* doc = currentDocument();
         if (!doc || filling_) return;
         runDriver([doc, map, actionName] { doc->setMapSettings(map, actionName); });
+    });
+    // Add… is the window's View > Add Overlay… command: the same file dialog, reading and refusals.
+    connect(map_, &MapControls::addOverlayRequested, this, [this] {
+        rebind();
+        MyDocument* doc = currentDocument();
+        if (!doc || !appController()) return;
+        for (DocumentWindow* w : appController()->windows())
+            if (w->document() == doc) {
+                if (QAction* add = w->action(QStringLiteral("addOverlay:"))) add->trigger();
+                return;
+            }
     });
 }
 

@@ -1,10 +1,21 @@
 #include "panels/MapControls.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+#include "panels/ColorWell.h"
+#include "panels/NumberField.h"
 
 namespace ostrel {
 
@@ -40,6 +51,42 @@ MapControls::MapControls(QWidget* parent) : QWidget(parent) {
     titleRow->addWidget(title_);
     grid->addLayout(titleRow, 3, 0, 1, 2);
 
+    // Overlays: the list in drawing order, Add… and Remove, the selected one's colour and width.
+    overlays_ = new QListWidget(this);
+    overlays_->setAccessibleName(QStringLiteral("Overlays"));
+    overlays_->setToolTip(QStringLiteral("GIS files whose lines are drawn over the cells, in drawing order"));
+    overlays_->setSelectionMode(QAbstractItemView::SingleSelection);
+    overlays_->setFixedHeight(4 * overlays_->fontMetrics().height() + 8);
+    addOverlay_ = new QPushButton(QStringLiteral("Add…"), this);
+    addOverlay_->setAccessibleName(QStringLiteral("Add overlay"));
+    addOverlay_->setToolTip(QStringLiteral("Lines of a GIS file (GeoPackage, Shapefile, GeoJSON, …) over the map"));
+    removeOverlay_ = new QPushButton(QStringLiteral("Remove"), this);
+    removeOverlay_->setAccessibleName(QStringLiteral("Remove overlay"));
+    removeOverlay_->setToolTip(QStringLiteral("Removes the selected overlay"));
+    overlayColor_ = new ColorWell(QStringLiteral("Overlay colour"), this);
+    overlayWidth_ = new NumberField(NumberField::Style::Fixed2, 0.01, 100, this);
+    overlayWidth_->setAccessibleName(QStringLiteral("Overlay line width"));
+    overlayWidth_->setToolTip(QStringLiteral("Line width of the selected overlay"));
+    overlayWidth_->setMaximumWidth(60);
+    auto* overlaysLabel = new QLabel(QStringLiteral("Overlays"), this);
+    overlaysLabel->setBuddy(overlays_);
+    grid->addWidget(overlaysLabel, 4, 0, 1, 2);
+    grid->addWidget(overlays_, 5, 0, 1, 2);
+    auto* overlayRow = new QHBoxLayout;
+    overlayRow->addWidget(addOverlay_);
+    overlayRow->addWidget(removeOverlay_);
+    overlayRow->addStretch(1);
+    auto* widthLabel = new QLabel(QStringLiteral("Width"), this);
+    widthLabel->setBuddy(overlayWidth_);
+    auto* colorLabel = new QLabel(QStringLiteral("Colour"), this);
+    colorLabel->setBuddy(overlayColor_);
+    overlayRow->addWidget(colorLabel);
+    overlayRow->addWidget(overlayColor_);
+    overlayRow->addWidget(widthLabel);
+    overlayRow->addWidget(overlayWidth_);
+    grid->addLayout(overlayRow, 6, 0, 1, 2);
+    showSelectedOverlay();
+
     auto connectSwitch = [this](QCheckBox* box, bool MapSettings::*field, const QString& name) {
         connect(box, &QCheckBox::clicked, this, [this, field, name](bool on) {
             MapSettings map = shown_;
@@ -70,10 +117,90 @@ MapControls::MapControls(QWidget* parent) : QWidget(parent) {
         shown_ = map;
         emit mapChanged(map, QStringLiteral("Map Title"));
     });
+
+    connect(overlays_, &QListWidget::currentRowChanged, this, [this] { showSelectedOverlay(); });
+    connect(addOverlay_, &QPushButton::clicked, this, &MapControls::addOverlayRequested);
+    connect(removeOverlay_, &QPushButton::clicked, this, [this] {
+        const int row = selectedOverlay();
+        if (row < 0) return;
+        MapSettings map = shown_;
+        map.overlays.erase(map.overlays.begin() + row);
+        shown_ = map;
+        emit mapChanged(map, QStringLiteral("Remove Overlay"));
+    });
+    connect(overlayColor_, &ColorWell::colorChosen, this, [this](const QColor& c) {
+        changeSelectedOverlay(QStringLiteral("Overlay Colour"), [c](MapSettings::Overlay& o) { o.color = c; });
+    });
+    connect(overlayWidth_, &NumberField::valueEntered, this, [this](double w) {
+        changeSelectedOverlay(QStringLiteral("Overlay Width"), [w](MapSettings::Overlay& o) { o.width = w; });
+    });
+}
+
+int MapControls::selectedOverlay() const {
+    const int row = overlays_->currentRow();
+    return row >= 0 && row < int(shown_.overlays.size()) ? row : -1;
+}
+
+void MapControls::showSelectedOverlay() {
+    const int row = selectedOverlay();
+    for (QWidget* w : std::initializer_list<QWidget*>{removeOverlay_, overlayColor_, overlayWidth_})
+        w->setEnabled(row >= 0);
+    if (row < 0) {
+        overlayColor_->setColor(palette().color(QPalette::Button));
+        overlayWidth_->clearValue();
+        return;
+    }
+    overlayColor_->setColor(shown_.overlays[row].color);
+    overlayWidth_->setValue(shown_.overlays[row].width);
+}
+
+template <class Change>
+void MapControls::changeSelectedOverlay(const QString& actionName, Change change) {
+    const int row = selectedOverlay();
+    if (row < 0) return;
+    MapSettings map = shown_;
+    change(map.overlays[row]);
+    if (map == shown_) return;
+    shown_ = map;
+    emit mapChanged(map, actionName);
 }
 
 void MapControls::fill(const MapSettings& map) {
+    // The overlay to select afterwards: one that was not listed before (just added, or back by
+    // undo), else the one selected before, else the row where the selected one was.
+    QStringList before;
+    for (int i = 0; i < overlays_->count(); ++i) before << overlays_->item(i)->data(Qt::UserRole).toString();
+    const int oldRow = overlays_->currentRow();
+    const QString oldPath = oldRow >= 0 && oldRow < before.size() ? before[oldRow] : QString();
+    int select = -1;
+    for (int i = 0; i < int(map.overlays.size()) && select < 0; ++i)
+        if (!before.contains(map.overlays[i].path)) select = i;
+    for (int i = 0; i < int(map.overlays.size()) && select < 0; ++i)
+        if (map.overlays[i].path == oldPath) select = i;
+    if (select < 0 && oldRow >= 0) select = std::min(oldRow, int(map.overlays.size()) - 1);
+
     shown_ = map;
+    {
+        const QSignalBlocker block(overlays_);
+        overlays_->clear();
+        for (const MapSettings::Overlay& o : map.overlays) {
+            auto* item = new QListWidgetItem(QFileInfo(o.path).fileName(), overlays_);
+            item->setToolTip(o.path);
+            item->setData(Qt::UserRole, o.path);
+            // A short line in the overlay's colour and (up to 4 pixels) width.
+            QPixmap swatch(16, 16);
+            swatch.fill(Qt::transparent);
+            QPainter p(&swatch);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(o.color, std::clamp(o.width, 1.0, 4.0), Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(2, 12), QPointF(14, 4));
+            p.end();
+            item->setIcon(QIcon(swatch));
+        }
+        overlays_->setCurrentRow(select);
+    }
+    showSelectedOverlay();
+
     frame_->setChecked(map.showFrame);
     autoScale_->setChecked(map.autoScale);
     legend_->setChecked(map.showLegend);

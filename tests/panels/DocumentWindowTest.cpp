@@ -9,17 +9,25 @@
 #include <QTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QUndoStack>
 #include <QUrl>
+
+#include <tuple>
 
 #include "PanelsTestSupport.h"
 #include "document/MyDocument.h"
 #include "panels/AppController.h"
+#include "panels/ColorWell.h"
 #include "panels/DocumentWindow.h"
+#include "panels/InspectorController.h"
+#include "panels/MapControls.h"
+#include "panels/NumberField.h"
 #include "panels/ProgressPanel.h"
 #include "panels/StationTableModel.h"
 #include "panels/StationTableView.h"
@@ -367,6 +375,87 @@ private slots:
         QVERIFY(w->document()->plotSettings().map.overlays.empty());
         w->action(QStringLiteral("undo:"))->trigger();
         QCOMPARE(w->document()->plotSettings().map.overlays.size(), std::size_t(1));
+    }
+
+    void overlaysOneByOneFromTheInspector() {
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        load(w, q, writeFile(dir_, "four.txt", kFour2D));
+        const char* line = R"({"type": "FeatureCollection", "features": [
+            {"type": "Feature", "properties": {}, "geometry": {"type": "LineString", "coordinates": [[0, 0], [1, 1]]}}]})";
+        const QString coast = QFileInfo(writeFile(dir_, "coast.geojson", line)).absoluteFilePath();
+        const QString faults = QFileInfo(writeFile(dir_, "faults.geojson", line)).absoluteFilePath();
+        MapControls* m = app_.inspectorController()->mapControls();
+        MyDocument* doc = w->document();
+        using Overlays = std::vector<MapSettings::Overlay>;
+        // The document's overlays are `want`, and the list and the selected overlay's fields show them.
+        auto shows = [&](const Overlays& want, int selected) {
+            QCOMPARE(doc->plotSettings().map.overlays, want);
+            QCOMPARE(m->overlayList()->count(), int(want.size()));
+            for (int i = 0; i < int(want.size()); ++i) {
+                QCOMPARE(m->overlayList()->item(i)->text(), QFileInfo(want[i].path).fileName());
+                QCOMPARE(m->overlayList()->item(i)->toolTip(), want[i].path);
+            }
+            QCOMPARE(m->overlayList()->currentRow(), selected);
+            QCOMPARE(m->removeOverlayButton()->isEnabled(), selected >= 0);
+            if (selected >= 0) {
+                QCOMPARE(m->overlayColorWell()->color(), want[selected].color);
+                QCOMPARE(m->overlayWidthField()->value(), want[selected].width);
+            }
+        };
+
+        // Each step: what the document then lists, the selected row and the undo step's name.
+        std::vector<std::tuple<Overlays, int, QString>> steps{{Overlays{}, -1, QString()}};
+        QVERIFY(!m->removeOverlayButton()->isEnabled());
+        for (const QString& path : {coast, faults}) {
+            q.files.push_back(path);
+            QTest::mouseClick(m->addOverlayButton(), Qt::LeftButton);
+            Overlays o = std::get<0>(steps.back());
+            o.push_back({path});
+            steps.emplace_back(o, int(o.size()) - 1, QStringLiteral("Add Overlay"));
+            shows(std::get<0>(steps.back()), std::get<1>(steps.back()));
+        }
+        // A file that cannot be read is refused by name, as from the View menu.
+        q.files.push_back(writeFile(dir_, "notes.txt", "no lines here\n"));
+        QTest::mouseClick(m->addOverlayButton(), Qt::LeftButton);
+        QCOMPARE(q.titles.last(), QStringLiteral("Cannot read file"));
+        shows(std::get<0>(steps.back()), 1);
+
+        m->overlayList()->setCurrentRow(0);
+        QTest::mouseClick(m->removeOverlayButton(), Qt::LeftButton);
+        MapSettings::Overlay second{faults};
+        steps.emplace_back(Overlays{second}, 0, QStringLiteral("Remove Overlay"));
+        shows(std::get<0>(steps.back()), 0);
+
+        m->overlayColorWell()->choose(QColor(200, 30, 30));
+        second.color = QColor(200, 30, 30);
+        steps.emplace_back(Overlays{second}, 0, QStringLiteral("Overlay Colour"));
+        shows(std::get<0>(steps.back()), 0);
+
+        m->overlayWidthField()->selectAll();
+        QTest::keyClicks(m->overlayWidthField(), QStringLiteral("2.5"));
+        QTest::keyClick(m->overlayWidthField(), Qt::Key_Return);
+        second.width = 2.5;
+        steps.emplace_back(Overlays{second}, 0, QStringLiteral("Overlay Width"));
+        shows(std::get<0>(steps.back()), 0);
+        // Widths outside (0, 100] are refused in place.
+        m->overlayWidthField()->selectAll();
+        QTest::keyClicks(m->overlayWidthField(), QStringLiteral("0"));
+        QTest::keyClick(m->overlayWidthField(), Qt::Key_Return);
+        shows(std::get<0>(steps.back()), 0);
+
+        // One undo step each, back to no overlays; the list follows (the first file, back by undo
+        // of its removal, stays selected while it is listed).
+        for (std::size_t i = steps.size() - 1; i > 0; --i) {
+            QCOMPARE(doc->undoStack()->undoText(), std::get<2>(steps[i]));
+            w->action(QStringLiteral("undo:"))->trigger();
+            shows(std::get<0>(steps[i - 1]), i == 1 ? -1 : 0);
+        }
+        // Redo brings the removal back: the second file is the only one listed, selected.
+        w->action(QStringLiteral("redo:"))->trigger();
+        w->action(QStringLiteral("redo:"))->trigger();
+        w->action(QStringLiteral("redo:"))->trigger();
+        shows(std::get<0>(steps[3]), 0);
     }
 
     void badCellValuesAreRefusedByName_data() {
