@@ -25,6 +25,18 @@ StationsReadResult refuse(std::string reason) {
 
 }  // namespace
 
+bool ogrLayerFields(const std::string& path, std::vector<std::string>& names, bool& hasGeometry) {
+    gdal::ensureRegistered();
+    gdal::QuietErrors quiet;
+    gdal::DataSet ds(GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+    if (!ds || GDALDatasetGetLayerCount(ds.get()) < 1) return false;
+    OGRFeatureDefnH defn = OGR_L_GetLayerDefn(GDALDatasetGetLayer(ds.get(), 0));
+    names.clear();
+    for (int i = 0; i < OGR_FD_GetFieldCount(defn); ++i) names.emplace_back(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(defn, i)));
+    hasGeometry = OGR_FD_GetGeomType(defn) != wkbNone;
+    return true;
+}
+
 StationsReadResult velocityStationsFromOgr(const std::string& path, const StationInputOptions& options) {
     if (!options.unitsPerMetre)
         return refuse(path + ": say the unit of the velocities and their errors with --units mm/yr, m/yr, mm or m");
@@ -46,8 +58,8 @@ StationsReadResult velocityStationsFromOgr(const std::string& path, const Statio
     // The point geometry gives the position unless the user chose position fields.
     bool lonChosen = false, latChosen = false;
     for (const auto& [key, column] : options.columns) {
-        lonChosen = lonChosen || key == "lon";
-        latChosen = latChosen || key == "lat";
+        lonChosen = lonChosen || (key == "lon" && !column.empty());
+        latChosen = latChosen || (key == "lat" && !column.empty());
     }
     const bool useGeometry = hasGeometry && !(lonChosen && latChosen);
 

@@ -125,6 +125,49 @@ std::optional<double> fieldNumber(std::string_view text) {
     return v;
 }
 
+// The names of a table's columns, the line that gives them and the index of the first line of
+// data. The header is the first line that is neither blank nor a comment; where every line before
+// the data is a comment, the last of them names the columns ("# site lon lat ...").
+struct TableHeader {
+    std::vector<std::string> names;
+    int line = 0;
+    std::size_t firstData = 0;
+};
+
+std::optional<TableHeader> tableHeader(const std::vector<TextLine>& lines, StationLayout layout) {
+    auto split = [&](std::string_view line) {
+        return layout == StationLayout::Csv ? csvFields(line) : whitespaceFields(line);
+    };
+    std::size_t first = 0;
+    std::optional<std::size_t> lastComment;
+    for (; first < lines.size(); ++first) {
+        const std::string_view t = lines[first].text;
+        if (isBlank(t)) continue;
+        if (isComment(t)) {
+            lastComment = first;
+            continue;
+        }
+        break;
+    }
+    if (first == lines.size()) return std::nullopt;
+    TableHeader h;
+    std::vector<std::string> candidate = split(lines[first].text);
+    const bool firstIsData = std::count_if(candidate.begin(), candidate.end(),
+                                           [](const std::string& f) { return fieldNumber(f).has_value(); }) >= 3;
+    if (firstIsData && lastComment) {
+        std::string_view t = trimmed(lines[*lastComment].text);
+        t.remove_prefix(1);
+        h.names = split(t);
+        h.line = lines[*lastComment].number;
+        h.firstData = first;
+    } else {
+        h.names = std::move(candidate);
+        h.line = lines[first].number;
+        h.firstData = first + 1;
+    }
+    return h;
+}
+
 // An Ostrel header is a keyword, a dimension and at most a coordinates word and a zone. A line of
 // that shape with an unknown keyword or dimension is still taken as one, so that the station
 // reader names what is wrong with it.
@@ -231,22 +274,34 @@ StationLayout recogniseStationLayout(const std::string& path, std::string_view b
     return StationLayout::Ostrel;
 }
 
-bool stationInputNeedsUnits(const std::string& path) {
-    if (isVectorDataSetExtension(gdal::lowerExtension(path))) return true;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;  // the reader then says why it cannot read the file
-    std::string head(std::size_t(1) << 16, '\0');
-    in.read(head.data(), std::streamsize(head.size()));
-    head.resize(std::size_t(in.gcount()));
-    // Whole lines only, so that a character cut at the end does not make the text look damaged.
-    if (!in.eof()) head.resize(head.rfind('\n') == std::string::npos ? 0 : head.rfind('\n') + 1);
-    const StationLayout layout = recogniseStationLayout(path, head);
-    if (layout != StationLayout::Csv && layout != StationLayout::Table) return false;
-    // Only a table whose header names the columns lacks nothing but its unit; any other file is
-    // refused for what is wrong with it, without a question first.
-    StationInputOptions withUnit;
-    withUnit.unitsPerMetre = 1.0;
-    return velocityStationsFromText(path, head, layout, withUnit).okayToRead;
+std::optional<VelocityColumnChoice> velocityColumnChoice(const std::string& path) {
+    VelocityColumnChoice choice;
+    if (isVectorDataSetExtension(gdal::lowerExtension(path))) {
+        bool hasGeometry = false;
+        if (!ogrLayerFields(path, choice.names, hasGeometry)) return std::nullopt;
+        choice.layout = StationLayout::Ogr;
+        choice.needPosition = !hasGeometry;
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return std::nullopt;  // the reader then says why it cannot read the file
+        std::string head(std::size_t(1) << 16, '\0');
+        in.read(head.data(), std::streamsize(head.size()));
+        head.resize(std::size_t(in.gcount()));
+        // Whole lines only, so that a character cut at the end does not make the text look damaged.
+        if (!in.eof()) head.resize(head.rfind('\n') == std::string::npos ? 0 : head.rfind('\n') + 1);
+        choice.layout = recogniseStationLayout(path, head);
+        if (choice.layout != StationLayout::Csv && choice.layout != StationLayout::Table) return std::nullopt;
+        const std::string_view bytes = withoutByteOrderMark(head);
+        if (checkText(bytes)) return std::nullopt;
+        const std::optional<TableHeader> header = tableHeader(linesOf(bytes), choice.layout);
+        if (!header) return std::nullopt;
+        choice.names = header->names;
+    }
+    // Fewer columns than a velocity table needs: no table to choose from; the reader says what
+    // it expected.
+    if (choice.names.size() < (choice.needPosition ? 4u : 2u)) return std::nullopt;
+    choice.found = velocityColumnGuess(choice.names);
+    return choice;
 }
 
 StationsReadResult velocityStationsFromText(const std::string& path, std::string_view bytes, StationLayout layout,
@@ -270,32 +325,11 @@ StationsReadResult velocityStationsFromText(const std::string& path, std::string
                                                            "files with a header line");
         columns = psveloColumnIndexes();
     } else {
-        // The header is the first line that is neither blank nor a comment; where every line before
-        // the data is a comment, the last of them names the columns ("# site lon lat ...").
-        std::optional<std::size_t> lastComment;
-        for (; first < lines.size(); ++first) {
-            const std::string_view t = lines[first].text;
-            if (isBlank(t)) continue;
-            if (isComment(t)) {
-                lastComment = first;
-                continue;
-            }
-            break;
-        }
-        if (first == lines.size()) return refuse(path + ": no header line naming the columns and no data");
-        std::vector<std::string> candidate = split(lines[first].text);
-        const bool firstIsData = std::count_if(candidate.begin(), candidate.end(),
-                                               [](const std::string& f) { return fieldNumber(f).has_value(); }) >= 3;
-        if (firstIsData && lastComment) {
-            std::string_view t = trimmed(lines[*lastComment].text);
-            t.remove_prefix(1);
-            header = split(t);
-            headerLine = lines[*lastComment].number;
-        } else {
-            header = std::move(candidate);
-            headerLine = lines[first].number;
-            ++first;
-        }
+        const std::optional<TableHeader> named = tableHeader(lines, layout);
+        if (!named) return refuse(path + ": no header line naming the columns and no data");
+        header = named->names;
+        headerLine = named->line;
+        first = named->firstData;
         std::string problem;
         const std::optional<VelocityColumnIndexes> found = velocityColumnIndexes(header, options.columns, true, &problem);
         if (!found) return refuse(where(path, headerLine) + problem, headerLine);

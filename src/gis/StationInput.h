@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gis/VelocityColumns.h"
 #include "stationfiles/StationFileReader.h"
 
 namespace ostrel {
@@ -28,7 +29,8 @@ inline constexpr std::string_view kVelocityKeys[] = {"name", "lon", "lat", "ve",
 
 struct StationInputOptions {
     StationLayout layout = StationLayout::Automatic;
-    // Chosen columns: key (one of kVelocityKeys) and the column's name in the input.
+    // Chosen columns: key (one of kVelocityKeys) and the column's name in the input; an empty name
+    // takes no column for the key (none is looked for among the common names).
     std::vector<std::pair<std::string, std::string>> columns;
     // Units of the velocities and their errors in one metre: 1000 for mm/yr and mm, 1 for m/yr and
     // m; absent when not given (psvelo then means mm/yr, the other layouts need it). Values are
@@ -48,9 +50,27 @@ std::optional<std::vector<std::pair<std::string, std::string>>> parseColumnChoic
 // The layout of a file: from `options` when named, else guessed from the path and the bytes.
 StationLayout recogniseStationLayout(const std::string& path, std::string_view bytes);
 
-// True when `path` would be read as a velocity layout that must be told the unit of its
-// velocities (csv, table, ogr): the file's name and first lines decide, as they do for reading.
-bool stationInputNeedsUnits(const std::string& path);
+// What a velocity table (csv, table) or point layer (ogr) offers a person choosing its columns:
+// the names of its columns (the layer's fields), the column of each quantity found by its common
+// name (absent where none is), and whether position columns are needed (not for a layer of
+// points, whose geometry gives the positions).
+struct VelocityColumnChoice {
+    StationLayout layout = StationLayout::Automatic;
+    std::vector<std::string> names;
+    VelocityColumnIndexes found;
+    bool needPosition = true;
+};
+
+// The choice `path` offers when it would be read as a velocity table or point layer, which must
+// be told its unit and may need its columns chosen: the file's name and first lines decide, as
+// they do for reading. Nothing for other files (Ostrel station files, psvelo), for a file that
+// cannot be opened and for a table with fewer columns than velocities need: the reader then says
+// what is wrong with them.
+std::optional<VelocityColumnChoice> velocityColumnChoice(const std::string& path);
+
+// The field names of the first layer of a vector data set and whether it has a geometry; false
+// when GDAL cannot open it or it has no layer.
+bool ogrLayerFields(const std::string& path, std::vector<std::string>& names, bool& hasGeometry);
 
 // Reads the stations of `path` ("-" reads standard input). A refusal leaves `okayToRead` false and
 // a reason of the form "FILE:LINE: what is wrong" (or "FILE: what is wrong").

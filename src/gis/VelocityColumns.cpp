@@ -63,13 +63,40 @@ VelocityColumnIndexes psveloColumnIndexes() {
     return c;
 }
 
+namespace {
+
+// Fills the quantities not yet found (nor `settled`) from the names in common use.
+void guessFromCommonNames(const std::vector<std::string>& names, VelocityColumnIndexes& c,
+                          const std::array<bool, kVelocityKeyCount>& settled) {
+    for (std::size_t k = 0; k < kVelocityKeyCount; ++k) {
+        if (c.index[k] >= 0 || settled[k]) continue;
+        for (std::size_t i = 0; i < names.size() && c.index[k] < 0; ++i) {
+            const std::string f = folded(names[i]);
+            const auto& common = commonNames()[k];
+            const bool taken = std::find(c.index.begin(), c.index.end(), int(i)) != c.index.end();
+            if (!taken && std::find(common.begin(), common.end(), f) != common.end()) c.index[k] = int(i);
+        }
+    }
+}
+
+}  // namespace
+
+VelocityColumnIndexes velocityColumnGuess(const std::vector<std::string>& names) {
+    VelocityColumnIndexes c;
+    guessFromCommonNames(names, c, {});
+    return c;
+}
+
 std::optional<VelocityColumnIndexes> velocityColumnIndexes(const std::vector<std::string>& names,
                                                            const std::vector<std::pair<std::string, std::string>>& chosen,
                                                            bool needPosition, std::string* problem) {
     VelocityColumnIndexes c;
+    std::array<bool, kVelocityKeyCount> settled{};
     for (const auto& [key, column] : chosen) {
         const auto k = std::find_if(kKeyNames.begin(), kKeyNames.end(), [&](const char* n) { return key == n; });
         if (k == kKeyNames.end()) continue;
+        settled[std::size_t(k - kKeyNames.begin())] = true;
+        if (column.empty()) continue;
         const int index = findColumn(names, column);
         if (index < 0) {
             std::string list;
@@ -79,15 +106,7 @@ std::optional<VelocityColumnIndexes> velocityColumnIndexes(const std::vector<std
         }
         c.index[std::size_t(k - kKeyNames.begin())] = index;
     }
-    for (std::size_t k = 0; k < kVelocityKeyCount; ++k) {
-        if (c.index[k] >= 0) continue;
-        for (std::size_t i = 0; i < names.size() && c.index[k] < 0; ++i) {
-            const std::string f = folded(names[i]);
-            const auto& common = commonNames()[k];
-            const bool taken = std::find(c.index.begin(), c.index.end(), int(i)) != c.index.end();
-            if (!taken && std::find(common.begin(), common.end(), f) != common.end()) c.index[k] = int(i);
-        }
-    }
+    guessFromCommonNames(names, c, settled);
     const bool missingPosition = needPosition && (!c.has(VelocityKey::Lon) || !c.has(VelocityKey::Lat));
     const bool oneError = c.has(VelocityKey::Se) != c.has(VelocityKey::Sn);
     if (missingPosition || !c.has(VelocityKey::Ve) || !c.has(VelocityKey::Vn) || oneError) {

@@ -24,8 +24,12 @@ struct VelocityColumnIndexes {
 // psvelo's fixed places: lon lat ve vn se sn corr, then the name.
 VelocityColumnIndexes psveloColumnIndexes();
 
+// The column of each quantity found among `names` by the names in common use (Lon, Longitude,
+// dE, sig_ve, Site, ...), a column serving one quantity at most; -1 where none is found.
+VelocityColumnIndexes velocityColumnGuess(const std::vector<std::string>& names);
+
 // Finds each quantity among the column names: first the user's choices (exact name, then the
-// name in any case), then the names in common use (Lon, Longitude, dE, sig_ve, Site, ...).
+// name in any case; an empty name takes none), then the names in common use.
 // Position columns are needed when `needPosition`. On failure says which columns were expected
 // and which the input has.
 std::optional<VelocityColumnIndexes> velocityColumnIndexes(const std::vector<std::string>& names,

@@ -790,17 +790,15 @@ std::optional<T> DocumentWindow::runOffThread(const QString& text, bool cancella
 
 std::optional<StationsReadResult> DocumentWindow::readStationFile(const QString& path) {
     const std::string file = path.toStdString();
-    // A velocity table names its columns but not its unit: the user says it, as on the command
-    // line, so that no file is taken a thousand times too fast. psvelo files are mm/yr.
+    // A velocity table or point layer is read with the columns and the unit the user chooses, as
+    // on the command line, so that no file is taken a thousand times too fast and a column the
+    // common names miss (or mistake) can be named. psvelo files are mm/yr in fixed columns.
     StationInputOptions options;
-    if (stationInputNeedsUnits(file)) {
-        const int unit = Questions::current().ask(
-            this, QStringLiteral("Unit of the velocities"),
-            QStringLiteral("%1 is a table of GNSS velocities. In which unit are its velocities and their errors?")
-                .arg(QFileInfo(path).fileName()),
-            {QStringLiteral("mm/yr"), QStringLiteral("m/yr"), QStringLiteral("Cancel")});
-        if (unit != 0 && unit != 1) return std::nullopt;
-        options.unitsPerMetre = unit == 0 ? 1000.0 : 1.0;
+    if (const std::optional<VelocityColumnChoice> choice = velocityColumnChoice(file)) {
+        const std::optional<StationInputOptions> chosen =
+            Questions::current().chooseVelocityColumns(this, QFileInfo(path).fileName(), *choice);
+        if (!chosen) return std::nullopt;
+        options = *chosen;
     }
     return runOffThread<StationsReadResult>(QString::fromLatin1(MyDocument::kReadingDataText), true, false,
                                             [file, options](const std::atomic<bool>&, std::atomic<double>&) {

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "panels/VelocityColumnsDialog.h"
+
 namespace ostrel {
 
 namespace {
@@ -61,6 +63,14 @@ QString DialogQuestions::saveFileName(QWidget* parent, const QString& caption, c
     // The file type is required: a name typed without it gets it.
     if (QFileInfo(path).suffix().compare(suffix, Qt::CaseInsensitive) != 0) path += QLatin1Char('.') + suffix;
     return path;
+}
+
+std::optional<StationInputOptions> DialogQuestions::chooseVelocityColumns(QWidget* parent, const QString& fileName,
+                                                                          const VelocityColumnChoice& choice) {
+    VelocityColumnsDialog dialog(fileName, choice, parent);
+    dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.options();
 }
 
 }  // namespace ostrel

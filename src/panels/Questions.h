@@ -1,9 +1,13 @@
 #pragma once
 // The questions a document window asks its user (alerts with fixed buttons, open and save file
-// dialogs), behind one interface so that tests can answer them without a person.
+// dialogs, the columns of a velocity table), behind one interface so that tests can answer them without a person.
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
+
+#include "gis/StationInput.h"
 
 class QWidget;
 
@@ -22,6 +26,10 @@ public:
     // A file to write with the required extension `suffix` (without the dot), or empty when cancelled.
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& suffix,
                                  const QString& suggestedName) = 0;
+    // The columns and the unit of the velocity table or point layer `fileName` (see
+    // VelocityColumnsDialog), or nothing when cancelled.
+    virtual std::optional<StationInputOptions> chooseVelocityColumns(QWidget* parent, const QString& fileName,
+                                                                     const VelocityColumnChoice& choice) = 0;
 
     // The questions in use: dialogs on screen unless a test installed its own.
     static Questions& current();
@@ -37,6 +45,8 @@ public:
     QString openFileName(QWidget* parent, const QString& caption, const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& suffix,
                          const QString& suggestedName) override;
+    std::optional<StationInputOptions> chooseVelocityColumns(QWidget* parent, const QString& fileName,
+                                                             const VelocityColumnChoice& choice) override;
 };
 
 }  // namespace ostrel

@@ -196,5 +196,48 @@ TEST(StationInput, PointLayersThroughOgrInAnyCoordinateSystem) {
     EXPECT_NE(garbage.reason.find("g.gpkg: not a vector data set"), std::string::npos) << garbage.reason;
 }
 
+// What the window's column chooser is offered: the header's names with the columns found by their
+// common names; nothing for files that are no velocity table.
+TEST(StationInput, ColumnChoiceOffersTheHeaderAndTheCommonNameGuess) {
+    Scratch dir;
+    struct Case {
+        const char* what;
+        std::string path;
+        std::optional<StationLayout> layout;  // nothing: no choice offered
+        std::vector<std::string> names;
+        std::array<int, kVelocityKeyCount> found;  // name lon lat ve vn se sn corr
+        bool needPosition;
+    };
+    const std::vector<Case> cases = {
+        {"csv with an unusual longitude", dir.write("a.csv", "Site,PosLon,Lat,dE,dN\nA,1,2,3,4\n"), StationLayout::Csv,
+         {"Site", "PosLon", "Lat", "dE", "dN"}, {0, -1, 2, 3, 4, -1, -1, -1}, true},
+        {"table under a comment header", dir.write("b.txt", "# lon lat RateE RateN sig_ve sig_vn\n1 2 3 4 5 6\n"),
+         StationLayout::Table, {"lon", "lat", "RateE", "RateN", "sig_ve", "sig_vn"}, {-1, 0, 1, -1, -1, 4, 5, -1}, true},
+        {"point layer", dir.write("c.geojson", R"({"type":"FeatureCollection","features":[
+ {"type":"Feature","properties":{"site":"A","RateE":1,"dN":2},"geometry":{"type":"Point","coordinates":[1,2]}}]})"),
+         StationLayout::Ogr, {"site", "RateE", "dN"}, {0, -1, -1, -1, 2, -1, -1, -1}, false},
+        {"psvelo", dir.write("d.vel", "1 2 3 4 0.1 0.1 0 A\n"), std::nullopt, {}, {}, true},
+        {"Ostrel station file", dir.write("e.txt", "X 2\nA 0 0 1 1\n"), std::nullopt, {}, {}, true},
+        {"a lone word", dir.write("f.txt", "hello\n"), std::nullopt, {}, {}, true},
+        {"missing file", dir.write("g.csv", "") + "-gone", std::nullopt, {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        const std::optional<VelocityColumnChoice> choice = velocityColumnChoice(c.path);
+        ASSERT_EQ(choice.has_value(), c.layout.has_value()) << c.what;
+        if (!choice) continue;
+        EXPECT_EQ(choice->layout, *c.layout) << c.what;
+        EXPECT_EQ(choice->names, c.names) << c.what;
+        EXPECT_EQ(choice->found.index, c.found) << c.what;
+        EXPECT_EQ(choice->needPosition, c.needPosition) << c.what;
+    }
+
+    // An empty column name takes no column: errors found by their common names are left out.
+    StationInputOptions none;
+    none.unitsPerMetre = 1000;
+    none.columns = {{"se", ""}, {"sn", ""}};
+    const std::string withErrors = dir.write("h.csv", "Site,Lon,Lat,dE,dN,sE,sN\nA,1,2,3,4,0.5,0.5\n");
+    expectStations(readStationInput(withErrors, none), {{"A", 1, 2, 0.003, 0.004, std::nullopt, std::nullopt}}, "none");
+}
+
 }  // namespace
 }  // namespace ostrel

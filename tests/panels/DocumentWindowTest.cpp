@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QFileInfo>
@@ -31,6 +33,7 @@
 #include "panels/ProgressPanel.h"
 #include "panels/StationTableModel.h"
 #include "panels/StationTableView.h"
+#include "panels/VelocityColumnsDialog.h"
 
 namespace ostrel {
 
@@ -142,22 +145,89 @@ private slots:
         QCOMPARE(w->document()->stationsFormat(), 6);
     }
 
-    // A velocity table names its columns but not its unit: the window asks, and a cancel reads nothing.
-    void velocityTablesAskForTheirUnit() {
+    // A velocity table is read with the columns and the unit chosen in the column chooser: prefilled
+    // with the columns found by their common names, completed by hand where the names are unusual,
+    // giving the stations the command line reads with --columns; Cancel reads nothing.
+    void velocityTablesThroughTheColumnChooser() {
         ScriptedQuestions q;
         DocumentWindow* w = window();
-        const QString csv = writeFile(dir_, "v.csv",
-                                      "Site,Lon,Lat,dE,dN,sE,sN\nA,-122.5,38.25,12.5,-3.1,0.2,0.4\n"
-                                      "B,-122.0,38.5,10,-2,0.2,0.4\nC,-121.5,38.0,11,-1,0.2,0.4\n");
-        load(w, q, csv);
-        QCOMPARE(q.titles, QStringList{QStringLiteral("Unit of the velocities")});
+        auto box = [](VelocityColumnsDialog& d, const QString& accessibleName) {
+            for (QComboBox* b : d.findChildren<QComboBox*>())
+                if (b->accessibleName() == accessibleName) return b;
+            qFatal("no list named %s", qPrintable(accessibleName));
+            return static_cast<QComboBox*>(nullptr);
+        };
+        auto ok = [](VelocityColumnsDialog& d) {
+            return d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        };
+
+        // Common names: every column found, only the unit left to choose.
+        const QString common = writeFile(dir_, "v.csv",
+                                         "Site,Lon,Lat,dE,dN,sE,sN\nA,-122.5,38.25,12.5,-3.1,0.2,0.4\n"
+                                         "B,-122.0,38.5,10,-2,0.2,0.4\nC,-121.5,38.0,11,-1,0.2,0.4\n");
+        load(w, q, common);
+        QCOMPARE(q.titles, QStringList{QStringLiteral("Columns of the velocities")});
         QVERIFY(w->document()->stations().empty());
-        q.answers.push_back(QStringLiteral("mm/yr"));
-        load(w, q, csv);
-        QCOMPARE(q.titles.size(), 2);
+        q.chooseColumns = [&](VelocityColumnsDialog& d) {
+            QCOMPARE(box(d, QStringLiteral("Column of the east velocity"))->currentText(), QStringLiteral("dE"));
+            QCOMPARE(box(d, QStringLiteral("Column of the correlation"))->currentText(), QStringLiteral("none"));
+            QVERIFY(!ok(d)->isEnabled());
+            // The errors left out although their columns are there.
+            box(d, QStringLiteral("Column of the east error"))->setCurrentText(QStringLiteral("none"));
+            box(d, QStringLiteral("Column of the north error"))->setCurrentText(QStringLiteral("none"));
+            box(d, QStringLiteral("Unit of the velocities"))->setCurrentText(QStringLiteral("mm/yr"));
+            QVERIFY(ok(d)->isEnabled());
+            ok(d)->click();
+        };
+        load(w, q, common);
         QCOMPARE(w->document()->stations().size(), 3u);
         QCOMPARE(*w->document()->stations()[0].u1(), 0.0125);
         QCOMPARE(w->document()->coordinatesFormat(), std::string("LL"));
+        QCOMPARE(w->document()->stationsFormat(), 4);
+
+        // Unusual names: the velocities and errors chosen by hand, the errors both or neither.
+        const QString unusual = writeFile(dir_, "unusual.csv",
+                                          "Site,PosLon,PosLat,RateE,RateN,UncE,UncN,Note\n"
+                                          "P1,-122.5,38.25,12.5,-3.1,0.2,0.4,x\nP2,-122.0,38.5,10,-2,0.3,0.5,y\n"
+                                          "P3,-121.5,38.0,11,-1,0.2,0.6,z\nP4,-121.9,38.6,9,-2.5,0.25,0.45,w\n");
+        QStringList problems;
+        q.chooseColumns = [&](VelocityColumnsDialog& d) {
+            QCOMPARE(box(d, QStringLiteral("Column of the station name"))->currentText(), QStringLiteral("Site"));
+            QCOMPARE(box(d, QStringLiteral("Column of the east velocity"))->currentIndex(), -1);
+            for (const auto& [list, column] : std::initializer_list<std::pair<const char*, const char*>>{
+                     {"Column of the longitude", "PosLon"}, {"Column of the latitude", "PosLat"},
+                     {"Column of the east velocity", "RateE"}, {"Column of the north velocity", "RateN"},
+                     {"Column of the east error", "UncE"}, {"Unit of the velocities", "mm/yr"}})
+                box(d, QString::fromLatin1(list))->setCurrentText(QString::fromLatin1(column));
+            problems << d.problem();
+            box(d, QStringLiteral("Column of the north error"))->setCurrentText(QStringLiteral("UncN"));
+            problems << d.problem();
+            ok(d)->click();
+        };
+        q.answers.push_back(QStringLiteral("Replace"));
+        load(w, q, unusual);
+        QCOMPARE(problems, (QStringList{QStringLiteral("Choose both errors, or neither."), QString()}));
+        std::string why;
+        StationInputOptions cli;
+        cli.columns = *parseColumnChoice("lon=PosLon,lat=PosLat,ve=RateE,vn=RateN,se=UncE,sn=UncN", &why);
+        cli.unitsPerMetre = unitsPerMetreForName("mm/yr");
+        const StationsReadResult expected = readStationInput(unusual.toStdString(), cli);
+        QVERIFY(expected.okayToRead);
+        const std::vector<Station>& read = w->document()->stations();
+        QCOMPARE(read.size(), expected.readStations.size());
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            QCOMPARE(read[i].stationName(), expected.readStations[i].stationName());
+            // What the file gives (the document adds the final positions).
+            for (const char* key : {"x1i", "x2i", "u1", "u2", "u1Err", "u2Err"})
+                QVERIFY2(*read[i].numberForKey(key) == *expected.readStations[i].numberForKey(key), key);
+        }
+        QCOMPARE(w->document()->stationsFormat(), 6);
+
+        // Cancel opens nothing: the document keeps its stations.
+        q.chooseColumns = [&](VelocityColumnsDialog& d) { d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click(); };
+        load(w, q, common);
+        QCOMPARE(w->document()->stations().size(), 4u);
+        QCOMPARE(w->document()->stations()[0].stationName(), std::string("P1"));
     }
 
     // A fit without a result is told, never installed as zero strain; duplicate names are warned of.

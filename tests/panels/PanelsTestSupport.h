@@ -7,10 +7,12 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "document/MyDocument.h"
 #include "panels/Questions.h"
+#include "panels/VelocityColumnsDialog.h"
 #include "stationfiles/StationFileReader.h"
 
 namespace ostrel::testing {
@@ -24,7 +26,10 @@ public:
 
     std::deque<QString> answers;  // button texts, in the order the alerts come
     std::deque<QString> files;    // names for the file dialogs
-    QStringList titles, texts;    // every alert asked
+    QStringList titles, texts;    // every alert asked (and the column chooser: its title, the file)
+    // Answers the column chooser as a person would: works the real dialog and presses OK or
+    // Cancel. Without it, or without OK, the chooser is cancelled.
+    std::function<void(VelocityColumnsDialog&)> chooseColumns;
 
     int ask(QWidget*, const QString& title, const QString& text, const QStringList& buttons) override {
         titles << title;
@@ -37,6 +42,15 @@ public:
     }
     QString openFileName(QWidget*, const QString&, const QString&) override { return nextFile(); }
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return nextFile(); }
+    std::optional<StationInputOptions> chooseVelocityColumns(QWidget*, const QString& fileName,
+                                                             const VelocityColumnChoice& choice) override {
+        VelocityColumnsDialog dialog(fileName, choice);
+        titles << dialog.windowTitle();
+        texts << fileName;
+        if (chooseColumns) chooseColumns(dialog);
+        if (dialog.result() != QDialog::Accepted) return std::nullopt;
+        return dialog.options();
+    }
 
 private:
     QString nextFile() {
