@@ -94,8 +94,10 @@ constexpr const char* kHelp =
     "                         one file; .geojson, .shp, .fgb: one file a layer, FILE_<layer>.ext)\n"
     "  --crosses FILE         strain crosses for GMT's psvelo -Sx: lon lat eps1 eps2 azimuth (of\n"
     "                         eps2, the shortening), one line per result; '-' for standard output\n"
-    "  --scale-errors         in the table, layers and rasters: errors times the square root of\n"
-    "                         their fit's reduced chi-square (the factor is the field error_scale)\n"
+    "  --scale-errors         errors times the square root of their fit's reduced chi-square, in\n"
+    "                         the calculation reports (--history; each says its factor), the table,\n"
+    "                         layers and rasters (the factor is the field error_scale); the results\n"
+    "                         file has no errors, the saved document keeps the unscaled ones\n"
     "  --export-raster FILE   the grid's quantities as raster bands (.tif or .nc), NaN where a\n"
     "                         cell has no result\n"
     "Estimates without a result (a singular fit, a point the data do not surround) are left out of\n"
@@ -454,6 +456,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
     if (sliceOption && !threeD) return usageError("compute", "slice options need 3D data");
     if (as2D && !threeD) return usageError("compute", "--as-2d needs 3D data");
     doc.setComputationParameters(c);
+    doc.setScaleReportErrors(scaleErrors);
     if (as2D && !doc.f3DAs2D()) doc.toggle3DAs2D();
 
     for (const auto& [name, value] : parsed.options) {

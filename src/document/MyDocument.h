@@ -400,6 +400,11 @@ public:
     ParMD parMD() const;
     QVariantList parMDPV() const;
     void setComputationParameters(const ParMD& c);
+    // Calculation reports written from now on show errors times the square root of their fit's
+    // reduced chi-square. A choice of the run, not saved: the results and the saved document keep
+    // the errors of the data.
+    void setScaleReportErrors(bool scale) { scaleReportErrors_ = scale; }
+    bool scaleReportErrors() const { return scaleReportErrors_; }
     void setPlotParameters(const QVariantList& p);
     void adjustDisplVectors(double factor);
     const PlotSettings& plotSettings() const { return plot_; }
@@ -644,6 +649,7 @@ private:
 
     std::string referenceFrame_ = "i";
     std::string errorKind_ = "1s";
+    bool scaleReportErrors_ = false;
     std::string slice3D_ = "XY";
     double datum3D_ = 0.0;
     double width3D_ = 1.0;

@@ -72,7 +72,8 @@ void applyAppearance(PlotSettings& p, const QVariantList& l, qsizetype first) {
 
 ParMD MyDocument::parMD() const {
     return ParMD{referenceFrame_, errorKind_, slice3D_, datum3D_,     width3D_,  altSlice_,
-                 xSlice_,         ySlice_,    zSlice_,  strikeSlice_, dipSlice_, widthAltSlice_};
+                 xSlice_,         ySlice_,    zSlice_,  strikeSlice_, dipSlice_, widthAltSlice_,
+                 scaleReportErrors_};
 }
 
 QVariantList MyDocument::parMDPV() const {

@@ -1,6 +1,7 @@
 #pragma once
 // The twelve computation settings a document hands to the engine, in their positional order:
-// reference frame, error level, the standard 3D slice and the inclined slice.
+// reference frame, error level, the standard 3D slice and the inclined slice; then how the
+// calculation report shows errors.
 
 #include <string>
 
@@ -19,6 +20,9 @@ struct ComputationParameters {
     double strikeSlice = 90.0;  // degrees, right-hand rule
     double dipSlice = 0.0;      // degrees
     double widthAltSlice = 1.0;
+    // The calculation report shows every error times the square root of its fit's reduced
+    // chi-square (the strain record keeps the errors of the data).
+    bool scaleReportErrors = false;
 
     bool operator==(const ComputationParameters&) const = default;
 };

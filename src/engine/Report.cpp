@@ -89,6 +89,23 @@ std::string calculationReportText(const std::string& date, int dimension, std::s
     for (double& x : ge) x = std::fabs(x);
     const Tensor9& e = ref.strainTensor;
     Strain o = ref.orientation;
+    // Errors scaled on request by the square root of the reduced chi-square: every error shown,
+    // the directions' to first order, the strain record keeping those of the data.
+    std::optional<double> factor;
+    if (parameters.scaleReportErrors) factor = reducedChiSquareFactor(chiSquare, s.stationsUsed, dimension);
+    Strain se = s;
+    if (factor) {
+        const double f = *factor;
+        for (double& x : te) x *= f;
+        for (double& x : ge) x *= f;
+        for (double Strain::*err : {&Strain::emaxErr, &Strain::eintErr, &Strain::eminErr, &Strain::maxShErr,
+                                    &Strain::dilationErr, &Strain::rotationErr})
+            se.*err *= f;
+        for (double Strain::*err : {&Strain::trendEmaxErr, &Strain::plungeEmaxErr, &Strain::trendEintErr,
+                                    &Strain::plungeEintErr, &Strain::trendEminErr, &Strain::plungeEminErr})
+            o.*err *= f;
+        maxShOrErr *= f;
+    }
     if (data.convergence != 0) {
         // Geographic data: trends from true north at the result's location. A vertical line has
         // no azimuth to turn.
@@ -119,6 +136,11 @@ std::string calculationReportText(const std::string& date, int dimension, std::s
 
     r += cformat("Chi squared for least squares fit = %.6f ", chiSquare);
     r += parameters.errorKind == "1s" ? "(1 sigma errors shown below)\n\n" : "(2 sigma errors shown below)\n\n";
+    if (factor)
+        r += cformat("Errors scaled by %.6f, the square root of the reduced chi-square (%d degrees of freedom)\n\n",
+                     *factor, fitDegreesOfFreedom(s.stationsUsed, dimension));
+    else if (parameters.scaleReportErrors)
+        r += "Errors not scaled: the fit has no degrees of freedom for a reduced chi-square\n\n";
 
     r += "Cartesian components of translation vector:\n";
     r += cformat("\t%e ± %e      %e ± %e", t[0], te[0], t[1], te[1]);
@@ -147,28 +169,28 @@ std::string calculationReportText(const std::string& date, int dimension, std::s
     r += "Magnitude and orientation (trend and plunge) of principal extensions:\n";
     if (threeD) {
         const char* f = "%s:\t%e ± %e      %.2f%s ± %.2f%s      %.2f%s ± %.2f%s\n";
-        r += cformat(f, "emax", s.emax, s.emaxErr, o.trendEmax, kDegree, o.trendEmaxErr, kDegree, o.plungeEmax,
+        r += cformat(f, "emax", s.emax, se.emaxErr, o.trendEmax, kDegree, o.trendEmaxErr, kDegree, o.plungeEmax,
                      kDegree, o.plungeEmaxErr, kDegree);
-        r += cformat(f, "eint", s.eint, s.eintErr, o.trendEint, kDegree, o.trendEintErr, kDegree, o.plungeEint,
+        r += cformat(f, "eint", s.eint, se.eintErr, o.trendEint, kDegree, o.trendEintErr, kDegree, o.plungeEint,
                      kDegree, o.plungeEintErr, kDegree);
-        r += cformat(f, "emin", s.emin, s.eminErr, o.trendEmin, kDegree, o.trendEminErr, kDegree, o.plungeEmin,
+        r += cformat(f, "emin", s.emin, se.eminErr, o.trendEmin, kDegree, o.trendEminErr, kDegree, o.plungeEmin,
                      kDegree, o.plungeEminErr, kDegree);
     } else {
-        r += cformat("emax:\t%e ± %e      %.2f%s ± %.2f%s      0.0%s \n", s.emax, s.emaxErr, o.trendEmax, kDegree,
+        r += cformat("emax:\t%e ± %e      %.2f%s ± %.2f%s      0.0%s \n", s.emax, se.emaxErr, o.trendEmax, kDegree,
                      o.trendEmaxErr, kDegree, kDegree);
-        r += cformat("emin:\t%e ± %e      %.2f%s ± %.2f%s      0.0%s\n", s.emin, s.eminErr, o.trendEmin, kDegree,
+        r += cformat("emin:\t%e ± %e      %.2f%s ± %.2f%s      0.0%s\n", s.emin, se.eminErr, o.trendEmin, kDegree,
                      o.trendEminErr, kDegree, kDegree);
     }
     r += "\n";
 
     r += "Maximum shear strain magnitude:\n";
-    r += cformat("\t%e ± %e \tat %.2f ± %.2f%s to maximum principal strain axis\n\n", s.maxSh, s.maxShErr, s.maxShOr,
+    r += cformat("\t%e ± %e \tat %.2f ± %.2f%s to maximum principal strain axis\n\n", s.maxSh, se.maxShErr, s.maxShOr,
                  maxShOrErr, kDegree);
     r += "Volume strain (dilatation; -ve = excess shortening): \n";
-    r += cformat("\t%e ± %e\n\n", s.dilation, s.dilationErr);
+    r += cformat("\t%e ± %e\n\n", s.dilation, se.dilationErr);
     r += "Infinitesimal rotation axis (clockwise +ve): \n";
     r += cformat("\tTrend = %.2f%s;  Plunge = %.2f%s;  Magnitude = %e ± %e\n\n", o.rotAxisT, kDegree, o.rotAxisP,
-                 kDegree, s.rotation * ref.rotationSign, s.rotationErr);
+                 kDegree, s.rotation * ref.rotationSign, se.rotationErr);
     r += std::string(88, '=') + "\n\n\n";
     return r;
 }

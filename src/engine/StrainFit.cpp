@@ -127,6 +127,14 @@ const char* fitFailureText(FitFailure failure) {
     return "unknown failure";
 }
 
+int fitDegreesOfFreedom(int stations, int dimension) { return dimension * stations - dimension - dimension * dimension; }
+
+std::optional<double> reducedChiSquareFactor(std::optional<double> chiSquare, int stations, int dimension) {
+    const int dof = fitDegreesOfFreedom(stations, dimension);
+    if (!chiSquare || dof <= 0 || !(*chiSquare >= 0)) return std::nullopt;
+    return std::sqrt(*chiSquare / dof);
+}
+
 TheOperator::TheOperator() : dateSource_(localDateText) {}
 
 TheOperator::TheOperator(DateSource dateSource) : dateSource_(std::move(dateSource)) {

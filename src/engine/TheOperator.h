@@ -122,6 +122,14 @@ struct FitStatus {
     bool ok() const { return failure == FitFailure::none; }
 };
 
+// The degrees of freedom of a fit of `stations` stations in `dimension` dimensions: d·n
+// displacement components less d translations and d² gradient components.
+int fitDegreesOfFreedom(int stations, int dimension);
+// The square root of a fit's reduced chi-square, √(χ²/dof): the factor that brings its errors in
+// line with the scatter of the data about the fit. Nothing without degrees of freedom or without
+// a chi-square.
+std::optional<double> reducedChiSquareFactor(std::optional<double> chiSquare, int stations, int dimension);
+
 class TheOperator {
 public:
     static constexpr double radian = 57.29577951308232;  // degrees per radian

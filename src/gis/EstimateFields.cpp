@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/TheOperator.h"
+
 namespace ostrel {
 
 std::string_view estimateKindName(EstimateKind kind) {
@@ -26,12 +28,10 @@ std::optional<int> StrainEstimates::frameEpsg() const {
     return (utmZone > 0 ? 32600 : 32700) + std::abs(utmZone);
 }
 
-int degreesOfFreedom(int stations, int dimension) { return dimension * stations - dimension - dimension * dimension; }
+int degreesOfFreedom(int stations, int dimension) { return fitDegreesOfFreedom(stations, dimension); }
 
 std::optional<double> errorScale(const Strain& s, int dimension) {
-    const int dof = degreesOfFreedom(s.stationsUsed, dimension);
-    if (!s.chiSquare || dof <= 0 || !(*s.chiSquare >= 0)) return std::nullopt;
-    return std::sqrt(*s.chiSquare / dof);
+    return reducedChiSquareFactor(s.chiSquare, s.stationsUsed, dimension);
 }
 
 std::pair<double, double> secondInvariant(const Strain& s, int dimension) {

@@ -176,6 +176,63 @@ TEST(CliGisExport, ErrorsScaledByTheReducedChiSquareOnlyWhenAsked) {
     EXPECT_NEAR(std::stod(plain.at("second_invariant")), std::hypot(emax, emin), std::hypot(emax, emin) * 1e-9);
 }
 
+// The errors of a calculation report written with %e ("± 1.234567e-09"), in their order; the
+// direction errors (two decimals) are left out.
+std::vector<double> reportErrors(const std::string& report) {
+    std::vector<double> out;
+    const std::string mark = "\u00b1 ";
+    for (std::size_t at = report.find(mark); at != std::string::npos; at = report.find(mark, at + 1)) {
+        const std::size_t from = at + mark.size();
+        const std::string number = report.substr(from, report.find_first_of(" \t\n", from) - from);
+        if (number.find('e') != std::string::npos) out.push_back(std::stod(number));
+    }
+    return out;
+}
+
+TEST(CliGisExport, ReportErrorsScaledOnlyWhenAskedAndSaidSo) {
+    ScratchFolder dir;
+    auto run = [&](const std::string& input, const std::string& tag, bool scale) {
+        std::vector<std::string> args = {"compute", input, "--best-fit", "--history", dir.path(tag + ".report"),
+                                         "--results", dir.path(tag + ".results"), "--table", dir.path(tag + ".csv"),
+                                         "--save", dir.path(tag + ".ostrel")};
+        if (scale) args.push_back("--scale-errors");
+        const RunResult r = runCli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return slurp(dir.path(tag + ".report"));
+    };
+    const std::string plain = run(kNorcal, "plain", false), scaled = run(kNorcal, "scaled", true);
+    EXPECT_EQ(plain.find("Errors"), std::string::npos) << plain;
+    const std::string said = "Errors scaled by ";
+    const std::size_t at = scaled.find(said);
+    ASSERT_NE(at, std::string::npos) << scaled;
+    EXPECT_NE(scaled.find("the square root of the reduced chi-square (562 degrees of freedom)"), std::string::npos);
+    const double factor = std::stod(scaled.substr(at + said.size()));
+    const auto table = tableRows(slurp(dir.path("scaled.csv"))).front();
+    EXPECT_NEAR(factor, std::stod(table.at("error_scale")), 1e-6);
+
+    // Translation, gradient, principal extensions, maximum shear, dilatation, rotation.
+    const std::vector<double> before = reportErrors(plain), after = reportErrors(scaled);
+    ASSERT_EQ(before.size(), 11u) << plain;
+    ASSERT_EQ(after.size(), before.size()) << scaled;
+    for (std::size_t k = 0; k < before.size(); ++k)
+        EXPECT_NEAR(after[k], before[k] * factor, before[k] * factor * 2e-6) << "error " << k;
+    // The report's emax and dilatation errors are the table's scaled ones.
+    EXPECT_NEAR(after[6], std::stod(table.at("emax_err")), after[6] * 1e-6);
+    EXPECT_NEAR(after[9], std::stod(table.at("dilatation_err")), after[9] * 1e-6);
+    // The results file has no errors to scale, the saved document keeps those of the data.
+    EXPECT_EQ(slurp(dir.path("scaled.results")), slurp(dir.path("plain.results")));
+    EXPECT_EQ(slurp(dir.path("scaled.ostrel")), slurp(dir.path("plain.ostrel")));
+
+    // Three stations in 2D leave no degrees of freedom: the errors stay as they are, and the
+    // report says why.
+    const std::string three = dir.write("three.txt", "Xe 2\nA 0 0 0.010 0.000 0.001 0.001\n"
+                                                     "B 10 0 0.020 0.001 0.001 0.002\nC 0 10 0.010 0.003 0.002 0.001\n");
+    const std::string exact = run(three, "exact", false), asked = run(three, "asked", true);
+    EXPECT_NE(asked.find("Errors not scaled: the fit has no degrees of freedom"), std::string::npos) << asked;
+    EXPECT_EQ(reportErrors(asked), reportErrors(exact));
+    EXPECT_EQ(tableRows(slurp(dir.path("asked.csv"))).front().at("error_scale"), "1");
+}
+
 TEST(CliGisExport, PsveloStrainCrossesOnStandardOutput) {
     ScratchFolder dir;
     const RunResult r = runCli({"compute", kNorcal, "--best-fit", "--at-stations", "nn:6:60", "--crosses", "-",
