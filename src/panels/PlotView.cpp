@@ -212,6 +212,7 @@ void PlotView::drawPlot(QPainter& painter, const QSizeF& size) {
     scene_.setZoomFactor(1.0);
     scene_.clearHolderViewImage();
     scene_.setDragMousePath({});
+    scene_.setPanelsView(std::nullopt);
     scene_.drawRect(painter, size, plotSourceForDocument(*doc_));
 }
 
@@ -223,6 +224,8 @@ std::function<void(QPainter&)> PlotView::exportedRegionDrawing() const {
     scene->setZoomFactor(zoom_.zoomFactor());
     scene->clearHolderViewImage();
     scene->setDragMousePath({});
+    // The exported part holds the colour scale, legend and title where the view shows them.
+    scene->setPanelsView(zoom_.visibleRect());
     return [scene, source = plotSourceForDocument(*doc_), bounds = zoom_.bounds(),
             visible = zoom_.visibleRect()](QPainter& painter) {
         scene->drawRegion(painter, bounds, visible, source);
@@ -246,6 +249,9 @@ void PlotView::ensureSceneImage() {
     scene_.setZoomFactor(z);
     scene_.clearHolderViewImage();
     scene_.setDragMousePath({});
+    // The colour scale, legend and title in the visible part, so that they stay in sight while
+    // scrolling and zooming (every scroll redraws this picture: nothing is blitted).
+    scene_.setPanelsView(zoom_.visibleRect());
     scene_.drawRegion(painter, zoom_.bounds(), zoom_.visibleRect(), plotSourceForDocument(*doc_));
     sceneValid_ = true;
     painter.end();
@@ -270,6 +276,7 @@ void PlotView::renderFrame(QPainter& painter) {
         scene_.setNearestStationsPoint(doc_->nearestStationsPoint());
         scene_.setCursorInt(pressTool_);
         scene_.setDragMousePath(dragMousePath_);
+        scene_.setPanelsView(zoom_.visibleRect());
         scene_.drawRegion(painter, zoom_.bounds(), zoom_.visibleRect(), plotSourceForDocument(*doc_));
         painter.restore();
         return;

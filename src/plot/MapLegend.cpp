@@ -174,14 +174,23 @@ LegendMetrics legendMetrics(const std::vector<LegendEntry>& entries, const QFont
 
 }  // namespace
 
-QRectF legendBox(const std::vector<LegendEntry>& entries, const QSizeF& bounds, const QFontMetricsF& fm, double lw) {
+QRectF panelsBox(const QSizeF& bounds, const std::optional<QRectF>& visible) {
+    const QRectF canvas(QPointF(0, 0), bounds);
+    if (!visible) return canvas;
+    // Drawing coordinates have their origin at the lower left with y upwards.
+    const QRectF inView(visible->x(), bounds.height() - visible->y() - visible->height(), visible->width(),
+                        visible->height());
+    return inView.intersected(canvas);
+}
+
+QRectF legendBox(const std::vector<LegendEntry>& entries, const QRectF& box, const QFontMetricsF& fm, double lw) {
     if (entries.empty()) return {};
     const LegendMetrics m = legendMetrics(entries, fm, lw);
     const double w = 2 * m.pad + m.sampleWidth + m.gap + m.textWidth;
     const double h = 2 * m.pad + m.row * static_cast<double>(entries.size());
     // Above the labels of the bottom edge's ticks.
     const double margin = 8 * lw, above = fm.height() + 10 * lw;
-    return QRectF(bounds.width() - margin - w, bounds.height() - above - h, w, h);
+    return QRectF(box.right() - margin - w, box.bottom() - above - h, w, h);
 }
 
 namespace {
@@ -258,20 +267,20 @@ double titleBottom(const QString& title, const QFont& font, double lw) {
     return 6 * lw + QFontMetricsF(font).height() + 4 * lw;
 }
 
-void drawTitle(QPainter& painter, const QString& title, const QSizeF& bounds, const QFont& font, double lw) {
+void drawTitle(QPainter& painter, const QString& title, const QRectF& box, const QFont& font, double lw) {
     if (title.trimmed().isEmpty()) return;
     const QFontMetricsF fm(font);
-    const double w = std::min(fm.horizontalAdvance(title), bounds.width() - 20 * lw), h = fm.height();
-    const QRectF box(0.5 * (bounds.width() - w) - 4 * lw, 6 * lw, w + 8 * lw, h + 4 * lw);
+    const double w = std::min(fm.horizontalAdvance(title), box.width() - 20 * lw), h = fm.height();
+    const QRectF band(box.center().x() - 0.5 * w - 4 * lw, box.top() + 6 * lw, w + 8 * lw, h + 4 * lw);
     painter.save();
     painter.setFont(font);
-    painter.fillRect(box, Qt::white);
+    painter.fillRect(band, Qt::white);
     painter.setPen(inkPen(lw));
-    painter.drawText(box, Qt::AlignCenter, fm.elidedText(title, Qt::ElideRight, w));
+    painter.drawText(band, Qt::AlignCenter, fm.elidedText(title, Qt::ElideRight, w));
     painter.restore();
 }
 
-ColorScaleLayout colorScaleLayout(const ScaleBarLimits& limits, int colorOfCells, bool openEnds, const QSizeF& bounds,
+ColorScaleLayout colorScaleLayout(const ScaleBarLimits& limits, int colorOfCells, bool openEnds, const QRectF& box,
                                   double lw, const QFontMetricsF& fm, double topEdge) {
     ColorScaleLayout out;
     const double mn = limits.minScaleBar, mx = limits.maxScaleBar;
@@ -285,7 +294,7 @@ ColorScaleLayout colorScaleLayout(const ScaleBarLimits& limits, int colorOfCells
     out.openEnds = openEnds;
 
     const double barW = 12 * lw, tick = 4 * lw, gap = 3 * lw, margin = 8 * lw, pad = 5 * lw;
-    const double barH = std::max(60 * lw, 0.35 * bounds.height());
+    const double barH = std::max(60 * lw, 0.35 * box.height());
     const double cap = openEnds ? barW : 0;  // room for the triangles
     double labelW = 0;
     std::vector<double> values;
@@ -298,8 +307,8 @@ ColorScaleLayout colorScaleLayout(const ScaleBarLimits& limits, int colorOfCells
     const double bodyW = barW + tick + gap + labelW;
     const double titleW = fm.horizontalAdvance(out.title);
     const double boxW = 2 * pad + std::max(bodyW, titleW);
-    const double boxLeft = bounds.width() - margin - boxW;
-    const double top = std::max(0.0, topEdge) + margin + pad + fm.height() + gap + cap;
+    const double boxLeft = box.right() - margin - boxW;
+    const double top = box.top() + std::max(0.0, topEdge) + margin + pad + fm.height() + gap + cap;
     out.bar = QRectF(boxLeft + pad, top, barW, barH);
     for (double v : values) {
         const double y = out.bar.bottom() - (v - a) / (b - a) * barH;

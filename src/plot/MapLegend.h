@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -80,20 +81,26 @@ struct LegendInput {
 };
 std::vector<LegendEntry> legendEntries(const LegendInput& in);
 
-// The legend's box (device coordinates, y downwards) at the lower right of `bounds`, above the
-// labels of the frame's bottom edge.
-QRectF legendBox(const std::vector<LegendEntry>& entries, const QSizeF& bounds, const QFontMetricsF& fm, double lw);
+// Where the colour scale, the legend and the title are placed, in device coordinates of the whole
+// canvas of `bounds` (origin top left, y downwards): the whole canvas, or the part of it in view
+// (`visible`, drawing coordinates with y upwards, as the window's visible rectangle), so that in the
+// window they stay in sight while the view scrolls and zooms. Empty when `visible` misses the canvas.
+QRectF panelsBox(const QSizeF& bounds, const std::optional<QRectF>& visible = std::nullopt);
+
+// The legend's box (device coordinates, y downwards) at the lower right of `box`, above the labels
+// of the frame's bottom edge.
+QRectF legendBox(const std::vector<LegendEntry>& entries, const QRectF& box, const QFontMetricsF& fm, double lw);
 void drawLegend(QPainter& painter, const std::vector<LegendEntry>& entries, const QRectF& box, const QFont& font,
                 double lw, int stationsSymbol);
 
-// The title centred at the top of the view, on a white band; returns the band's lower edge (0
-// without a title).
+// The title centred at the top of `box`, on a white band; returns the band's height below the box's
+// top (0 without a title).
 double titleBottom(const QString& title, const QFont& font, double lw);
-void drawTitle(QPainter& painter, const QString& title, const QSizeF& bounds, const QFont& font, double lw);
+void drawTitle(QPainter& painter, const QString& title, const QRectF& box, const QFont& font, double lw);
 
 // The colour scale of the cells on the map, in device coordinates: a vertical bar at the upper right
-// with round ticks, the quantity's name and unit; open triangles at the ends when values lie beyond
-// the limits (robust limits). The box starts below `top` (the title's band).
+// of `box` with round ticks, the quantity's name and unit; open triangles at the ends when values lie
+// beyond the limits (robust limits). The panel starts `top` below the box's top (the title's band).
 struct ColorScaleLayout {
     bool valid = false;
     QRectF bar;
@@ -106,7 +113,7 @@ struct ColorScaleLayout {
     std::vector<Tick> ticks;
     bool openEnds = false;
 };
-ColorScaleLayout colorScaleLayout(const ScaleBarLimits& limits, int colorOfCells, bool openEnds, const QSizeF& bounds,
+ColorScaleLayout colorScaleLayout(const ScaleBarLimits& limits, int colorOfCells, bool openEnds, const QRectF& box,
                                   double lw, const QFontMetricsF& fm, double top = 0);
 void drawColorScale(QPainter& painter, const ColorScaleLayout& layout, int colorOfCells, int colorRamp,
                     const ScaleBarLimits& limits, const QFont& font, double lw);

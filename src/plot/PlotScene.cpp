@@ -477,14 +477,16 @@ void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSour
         drawMapFrame(painter, mapFrameLayout(mapping_, bounds, doc.coordinatesFormat, doc.zone), bounds, lw, labelFont);
         painter.setWorldTransform(flipped);
     }
-    // The colour scale of the cells, the legend and the title, over the map in device coordinates.
-    if (!threeD && n > 0) {
+    // The colour scale of the cells, the legend and the title, over the map in device coordinates, in
+    // the part of the drawing in view when one is given.
+    const QRectF panels = panelsBox(bounds, panelsView_);
+    if (!threeD && n > 0 && !panels.isEmpty()) {
         painter.setWorldTransform(device);
         const QFontMetricsF fm(labelFont);
         if (st.map.showColorScale && st.showCells && hasCells && st.colorOfCells > 0) {
             const ScaleBarLimits limits = scaleBarLimits(st);
             const ColorScaleLayout layout =
-                colorScaleLayout(limits, st.colorOfCells, st.scaleLimits == kLimitsRobust, bounds, lw, fm,
+                colorScaleLayout(limits, st.colorOfCells, st.scaleLimits == kLimitsRobust, panels, lw, fm,
                                  titleBottom(st.map.title, titleFont, lw));
             drawColorScale(painter, layout, st.colorOfCells, st.colorRamp, limits, labelFont, lw);
         }
@@ -503,9 +505,9 @@ void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSour
                             std::any_of(adeq_.displ.begin(), adeq_.displ.end(), [](const QPointF& u) { return isValid(u); });
             in.coordinatesFormat = doc.coordinatesFormat;
             const std::vector<LegendEntry> entries = legendEntries(in);
-            drawLegend(painter, entries, legendBox(entries, bounds, fm, lw), labelFont, lw, st.stationsSymbol);
+            drawLegend(painter, entries, legendBox(entries, panels, fm, lw), labelFont, lw, st.stationsSymbol);
         }
-        drawTitle(painter, st.map.title, bounds, titleFont, lw);
+        drawTitle(painter, st.map.title, panels, titleFont, lw);
         painter.setWorldTransform(flipped);
     }
     // 12. The outline being dragged; dashed for a zoom rectangle.

@@ -80,6 +80,9 @@ public:
         holderVisibleRect_ = visibleRect;
     }
     void clearHolderViewImage() { holderViewImage_ = QImage(); }
+    // The part of the drawing in view (drawing coordinates), in which the colour scale, the legend
+    // and the title are placed so that they stay in sight; none (exports): the whole drawing.
+    void setPanelsView(const std::optional<QRectF>& visible) { panelsView_ = visible; }
 
     // Draws the whole scene for a view of the given bounds (drawing units) onto `painter`, whose
     // coordinate system has its origin at the top left of the bounds with y downwards (the usual
@@ -120,6 +123,7 @@ private:
     QPainterPath dragMousePath_;
     QImage holderViewImage_;
     QRectF holderVisibleRect_;
+    std::optional<QRectF> panelsView_;
 };
 
 }  // namespace ostrel

@@ -1,7 +1,8 @@
 """Screenshots of each tab of the Ostrel window on an example, for people to look at (not a test).
 
 Usage: run-e2e ostrel_screenshots.py OSTREL EXAMPLE OUTDIR
-Writes OUTDIR/plot.png, stations.png, history.png and grid.png (the plot with a strain grid).
+Writes OUTDIR/plot.png, stations.png, history.png, grid.png (the plot with a strain grid) and
+grid-zoomed.png (the same at 200 %, where the drawing is larger than the view).
 """
 
 import os
@@ -36,6 +37,8 @@ def main():
         shoot(os.path.join(out, "history.png"))
         at.press(at.find(frame, role=pyatspi.ROLE_PAGE_TAB, name="Plot"))
         shoot(os.path.join(out, "grid.png"))
+        at.press(at.menu_item(frame, "Zoom In"))
+        shoot(os.path.join(out, "grid-zoomed.png"))
     finally:
         at.stop(proc)
 

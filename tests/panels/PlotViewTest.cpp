@@ -3,6 +3,7 @@
 // against the command line's computation of the same point and polygon, and zoom anchoring.
 
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -579,6 +580,48 @@ private slots:
         QCOMPARE(plot.view.zoomFactor(), 2.0);
         wheel(at, -480, Qt::ControlModifier);
         QCOMPARE(plot.view.zoomFactor(), 1.0);
+    }
+
+    void legendStaysInSightWhileScrolling() {
+        Plot plot;
+        install(plot.doc, fourCorners(0, 0, 1000));
+        plot.doc.computeBestFitForAll();
+        plot.view.zoomValue(2.0);
+        QCOMPARE(plot.view.zoomFactor(), 2.0);
+        auto frame = [&] {
+            plot.view.invalidateScene();
+            QImage image(plot.vp()->size(), QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&image);
+            plot.view.renderFrame(painter);
+            return image;
+        };
+        auto showLegend = [&](bool on) {
+            MapSettings map = plot.doc.plotSettings().map;
+            map.showLegend = on;
+            plot.doc.setMapSettings(map, QStringLiteral("Legend"));
+        };
+        QScrollBar* h = plot.view.horizontalScrollBar();
+        QScrollBar* v = plot.view.verticalScrollBar();
+        QVERIFY(h->maximum() > 0 && v->maximum() > 0);
+        // Scrolled to each corner, the legend is wholly in the view, at its lower right: the pixels it
+        // changes lie inside the viewport, clear of its edges, around a point in the lower right quarter.
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{1, 0}, std::pair{0, 1}}) {
+            h->setValue(x * h->maximum());
+            v->setValue(y * v->maximum());
+            showLegend(true);
+            const QImage with = frame();
+            showLegend(false);
+            const QImage without = frame();
+            QRect changed;
+            for (int row = 0; row < with.height(); ++row)
+                for (int col = 0; col < with.width(); ++col)
+                    if (with.pixel(col, row) != without.pixel(col, row)) changed |= QRect(col, row, 1, 1);
+            const QString where = QStringLiteral("corner %1,%2: legend at %3,%4 %5x%6")
+                                      .arg(x).arg(y).arg(changed.x()).arg(changed.y()).arg(changed.width()).arg(changed.height());
+            QVERIFY2(!changed.isEmpty(), qPrintable(where));
+            QVERIFY2(QRect(1, 1, 398, 398).contains(changed), qPrintable(where));
+            QVERIFY2(changed.center().x() > 200 && changed.center().y() > 200, qPrintable(where));
+        }
     }
 
     void exportsFromTheWindowEqualTheCommandLineExport() {

@@ -137,7 +137,7 @@ TEST(MapLegend, ColourScaleTicksAreRoundAndWhereTheirValuesAre) {
     font.setPixelSize(10);
     const QFontMetricsF fm(font);
     const ScaleBarLimits limits{4.5e-7, -3.2e-7, 7.7e-7};
-    const ColorScaleLayout c = colorScaleLayout(limits, kColorExtension, true, QSizeF(800, 600), 1, fm);
+    const ColorScaleLayout c = colorScaleLayout(limits, kColorExtension, true, QRectF(0, 0, 800, 600), 1, fm);
     ASSERT_TRUE(c.valid);
     EXPECT_EQ(c.title, "Extension (nanostrain)");
     EXPECT_TRUE(c.openEnds);
@@ -150,11 +150,52 @@ TEST(MapLegend, ColourScaleTicksAreRoundAndWhereTheirValuesAre) {
     EXPECT_LE(c.bar.right(), 800);
     EXPECT_NEAR(c.bar.height(), 0.35 * 600, 1e-9);
     // Steps below one keep their decimals; no span or no quantity gives no scale.
-    const ColorScaleLayout small = colorScaleLayout({0.3, 0.1, 0.2}, kColorMaxShear, false, QSizeF(800, 600), 1, fm);
+    const ColorScaleLayout small = colorScaleLayout({0.3, 0.1, 0.2}, kColorMaxShear, false, QRectF(0, 0, 800, 600), 1, fm);
     ASSERT_FALSE(small.ticks.empty());
     EXPECT_EQ(small.ticks.front().label, "0.10");
-    EXPECT_FALSE(colorScaleLayout({1, 1, 0}, kColorExtension, false, QSizeF(800, 600), 1, fm).valid);
-    EXPECT_FALSE(colorScaleLayout(limits, kColorNone, false, QSizeF(800, 600), 1, fm).valid);
+    EXPECT_FALSE(colorScaleLayout({1, 1, 0}, kColorExtension, false, QRectF(0, 0, 800, 600), 1, fm).valid);
+    EXPECT_FALSE(colorScaleLayout(limits, kColorNone, false, QRectF(0, 0, 800, 600), 1, fm).valid);
+}
+
+TEST(MapLegend, PanelsArePlacedInTheVisiblePartOfALargerCanvas) {
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPixelSize(10);
+    const QFontMetricsF fm(font);
+    PlotSettings st;
+    LegendInput in;
+    in.settings = &st;
+    in.hasStrainGlyphs = in.hasStations = true;
+    const std::vector<LegendEntry> entries = legendEntries(in);
+    ASSERT_FALSE(entries.empty());
+    const ScaleBarLimits limits{1e-7, -1e-7, 2e-7};
+    const QSizeF canvas(2000, 1500);
+    // Visible rectangles in drawing coordinates (y up) and the same part of the canvas with y down.
+    struct Case {
+        const char* name;
+        QRectF visible, inCanvas;
+    };
+    const Case cases[] = {
+        {"upper left corner", QRectF(0, 1100, 500, 400), QRectF(0, 0, 500, 400)},
+        {"lower right corner", QRectF(1500, 0, 500, 400), QRectF(1500, 1100, 500, 400)},
+        {"middle, zoomed in", QRectF(800, 600, 250, 200), QRectF(800, 700, 250, 200)},
+        {"partly beyond the canvas", QRectF(1800, -100, 500, 400), QRectF(1800, 1200, 200, 300)},
+    };
+    for (const Case& c : cases) {
+        const QRectF box = panelsBox(canvas, c.visible);
+        EXPECT_EQ(box, c.inCanvas) << c.name;
+        EXPECT_TRUE(c.inCanvas.contains(legendBox(entries, box, fm, 0.7))) << c.name;
+        const ColorScaleLayout scale = colorScaleLayout(limits, kColorExtension, true, box, 0.7, fm, 20);
+        ASSERT_TRUE(scale.valid) << c.name;
+        EXPECT_TRUE(c.inCanvas.contains(scale.bar)) << c.name;
+        EXPECT_GT(scale.bar.top(), c.inCanvas.top() + 20) << c.name;  // below the title's band
+    }
+    // Without a view (exports), the whole canvas; a view that misses the canvas has no room.
+    EXPECT_EQ(panelsBox(canvas), QRectF(QPointF(0, 0), canvas));
+    EXPECT_TRUE(panelsBox(canvas, QRectF(3000, 0, 100, 100)).isEmpty());
+    // In the whole canvas the legend sits at the lower right, as in every export.
+    const QRectF whole = legendBox(entries, panelsBox(canvas), fm, 1);
+    EXPECT_GT(whole.left(), canvas.width() / 2);
+    EXPECT_GT(whole.top(), canvas.height() / 2);
 }
 
 TEST(MapLegend, LabelsThatWouldOverlapAreLeftOut) {
