@@ -49,6 +49,26 @@ void AppController::start(const QStringList& files) {
         const QRect area = screen->availableGeometry();
         inspector->move(area.right() - inspector->frameGeometry().width(), area.top());
     }
+    for (const auto& w : windows_)
+        if (w) placeBesideInspector(w);
+}
+
+void AppController::placeBesideInspector(DocumentWindow* w) const {
+    // On a screen too narrow for both, a document window that would reach under the inspector
+    // moves to the screen's left edge and narrows to the room left of it (never below its
+    // minimum), so that the plot's right part, with the colour scale and the legend, is not hidden.
+    const InspectorController* inspector = inspector_;
+    if (!inspector || !inspector->isVisible() || !w->screen()) return;
+    const QRect area = w->screen()->availableGeometry();
+    const QRect panel = inspector->frameGeometry();
+    const int right = panel.left() - 4;
+    const QRect frame = w->frameGeometry();
+    if (!frame.intersects(panel) || right <= area.left()) return;
+    w->move(area.left(), std::max(frame.top(), area.top()));
+    if (area.left() + frame.width() > right) {
+        const int decoration = frame.width() - w->width();
+        w->resize(std::max(w->minimumSizeHint().width(), right - area.left() - decoration), w->height());
+    }
 }
 
 DocumentWindow* AppController::makeWindow() {
@@ -58,6 +78,7 @@ DocumentWindow* AppController::makeWindow() {
     connect(w, &DocumentWindow::closing, this, [this](DocumentWindow* gone) { windowGone(gone); });
     w->installEventFilter(this);
     setFrontWindow(w);
+    placeBesideInspector(w);
     return w;
 }
 

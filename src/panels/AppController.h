@@ -105,6 +105,7 @@ protected:
 
 private:
     DocumentWindow* makeWindow();
+    void placeBesideInspector(DocumentWindow* w) const;
     void windowGone(QObject* gone);
 
     QList<QPointer<DocumentWindow>> windows_;

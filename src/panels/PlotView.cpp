@@ -86,13 +86,22 @@ void PlotView::setStatusFields(QLineEdit* upper, QLineEdit* lower) {
     refreshStatusTexts();
 }
 
-void PlotView::setLowerTextField(const QString& s) {
-    if (lowerField_) lowerField_->setText(s);
+namespace {
+
+// A status text longer than its field shows its beginning (a line edit would scroll to its end),
+// and all of it as the field's tooltip.
+void showStatusText(QLineEdit* field, const QString& s) {
+    if (!field) return;
+    field->setText(s);
+    field->setCursorPosition(0);
+    field->setToolTip(s);
 }
 
-void PlotView::setUpperTextField(const QString& s) {
-    if (upperField_) upperField_->setText(s);
-}
+}  // namespace
+
+void PlotView::setLowerTextField(const QString& s) { showStatusText(lowerField_, s); }
+
+void PlotView::setUpperTextField(const QString& s) { showStatusText(upperField_, s); }
 
 QString PlotView::lowerText() const { return lowerField_ ? lowerField_->text() : QString(); }
 QString PlotView::upperText() const { return upperField_ ? upperField_->text() : QString(); }

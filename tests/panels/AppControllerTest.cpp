@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 
@@ -10,6 +11,7 @@
 #include "document/MyDocument.h"
 #include "panels/AppController.h"
 #include "panels/DocumentWindow.h"
+#include "panels/InspectorController.h"
 #include "panels/NearestController.h"
 #include "panels/NumberField.h"
 #include "panels/PreferencesDialog.h"
@@ -39,6 +41,23 @@ private slots:
         AppController app;
         app.start({});
         QCOMPARE(app.windows().size(), 0);
+        QSettings().clear();
+    }
+
+    // On a screen too narrow for both, document windows open beside the inspector, not under it
+    // (or at the screen's left edge, as narrow as they may be, where even that is too wide).
+    void documentWindowsOpenBesideTheInspector() {
+        AppController app;
+        app.start({});
+        const QRect panel = app.inspectorController()->frameGeometry();
+        auto beside = [&](DocumentWindow* w) {
+            const QRect area = w->screen()->availableGeometry();
+            return !w->frameGeometry().intersects(panel) ||
+                   (w->frameGeometry().left() == area.left() && w->width() == w->minimumSizeHint().width());
+        };
+        QCOMPARE(app.windows().size(), 1);
+        QVERIFY(beside(app.windows().front()));
+        QVERIFY(beside(app.newDocument()));
         QSettings().clear();
     }
 
