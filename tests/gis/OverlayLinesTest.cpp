@@ -6,27 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ScratchFolder.h"
 #include "gis/OverlayLines.h"
 
 namespace ostrel {
 namespace {
-
-class Scratch {
-public:
-    Scratch() {
-        char pattern[] = "/tmp/ostrel-overlay-XXXXXX";
-        dir_ = mkdtemp(pattern);
-    }
-    ~Scratch() { std::filesystem::remove_all(dir_); }
-    std::string write(const std::string& name, const std::string& bytes) const {
-        const std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
-private:
-    std::filesystem::path dir_;
-};
 
 // UTM zone 10 north: easting 500000 is the central meridian, 123 degrees west; northing 0 the equator.
 const char* const kUtmLines = R"({"type": "FeatureCollection",
@@ -43,7 +27,7 @@ const char* const kUtmLines = R"({"type": "FeatureCollection",
  ]})";
 
 TEST(OverlayLines, LinesAndRingsOfEveryFeatureTakenToLongitudeAndLatitude) {
-    Scratch dir;
+    ScratchFolder dir;
     const std::string path = dir.write("utm.geojson", kUtmLines);
     const OverlayReadResult lonLat = readOverlayLines(path, true);
     ASSERT_TRUE(lonLat.ok) << lonLat.error;
@@ -68,7 +52,7 @@ TEST(OverlayLines, LinesAndRingsOfEveryFeatureTakenToLongitudeAndLatitude) {
 }
 
 TEST(OverlayLines, UnreadableFilesAreRefusedNamingThem) {
-    Scratch dir;
+    ScratchFolder dir;
     const struct {
         std::string path, says;
     } cases[] = {

@@ -4,27 +4,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ScratchFolder.h"
 #include "gis/StationInput.h"
 
 namespace ostrel {
 namespace {
-
-class Scratch {
-public:
-    Scratch() {
-        char pattern[] = "/tmp/ostrel-gis-XXXXXX";
-        dir_ = mkdtemp(pattern);
-    }
-    ~Scratch() { std::filesystem::remove_all(dir_); }
-    std::string write(const std::string& name, const std::string& bytes) const {
-        const std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
-private:
-    std::filesystem::path dir_;
-};
 
 struct Expected {
     std::string name;
@@ -56,7 +40,7 @@ void expectStations(const StationsReadResult& r, const std::vector<Expected>& ex
 }
 
 TEST(StationInput, EachLayoutGivesLlStationsInMetresPerYear) {
-    Scratch dir;
+    ScratchFolder dir;
     const std::vector<Expected> twoStations = {
         {"ALPH", -122.5, 38.25, 0.0125, -0.0031, 0.0002, 0.0004},
         {"BETA", 10.75, -45.5, -0.002, 0.001, 0.0005, 0.0001},
@@ -109,7 +93,7 @@ TEST(StationInput, EachLayoutGivesLlStationsInMetresPerYear) {
 }
 
 TEST(StationInput, OstrelFilesStillReadAsBefore) {
-    Scratch dir;
+    ScratchFolder dir;
     const std::string bytes = "Xe 2 LL\nA 1 2 0.1 0.01 0.2 0.02\nB 3 4 0.3 0.03 0.4 0.04\n";
     const std::string path = dir.write("s.txt", bytes);
     EXPECT_EQ(recogniseStationLayout(path, bytes), StationLayout::Ostrel);
@@ -121,7 +105,7 @@ TEST(StationInput, OstrelFilesStillReadAsBefore) {
 }
 
 TEST(StationInput, RefusalsNameTheFileTheLineAndWhatIsWrong) {
-    Scratch dir;
+    ScratchFolder dir;
     StationInputOptions mm;
     mm.unitsPerMetre = 1000;
     StationInputOptions wrongColumn = mm;
@@ -166,7 +150,7 @@ TEST(StationInput, RefusalsNameTheFileTheLineAndWhatIsWrong) {
 }
 
 TEST(StationInput, PointLayersThroughOgrInAnyCoordinateSystem) {
-    Scratch dir;
+    ScratchFolder dir;
     StationInputOptions mm;
     mm.unitsPerMetre = 1000;
     // One layer in longitude and latitude, one in UTM zone 10 north (EPSG:32610): the position
@@ -199,7 +183,7 @@ TEST(StationInput, PointLayersThroughOgrInAnyCoordinateSystem) {
 // What the window's column chooser is offered: the header's names with the columns found by their
 // common names; nothing for files that are no velocity table.
 TEST(StationInput, ColumnChoiceOffersTheHeaderAndTheCommonNameGuess) {
-    Scratch dir;
+    ScratchFolder dir;
     struct Case {
         const char* what;
         std::string path;

@@ -69,28 +69,36 @@ void norcal(Picture& p) {
     p.source.zone = zone;
 }
 
+// A map of cells coloured by the second invariant with robust limits and glyphs scaled to the
+// data, titled.
+void robustStrainRateMap(Picture& p, const std::vector<AdequateStation>& stations, const ZoneTriple& zone,
+                         std::vector<Cell> cells, int kindOfCells, const QString& title) {
+    p.scene.setAdeqStations(stations);
+    p.cells = std::move(cells);
+    PlotSettings& s = p.scene.settings();
+    s.colorOfCells = kColorSecondInvariant;
+    s.colorRamp = 3;
+    s.scaleLimits = kLimitsRobust;
+    s.map.autoScale = true;
+    s.map.title = title;
+    ScaleBarLimits limits = setLimitsScaleBar(p.cells, s.colorOfCells, true, 0, kLimitsRobust, {});
+    s.maxScaleBar = limits.maxScaleBar;
+    s.minScaleBar = limits.minScaleBar;
+    s.rangeScaleBar = limits.rangeScaleBar;
+    p.source.kindOfCells = kindOfCells;
+    p.source.cells = p.cells;
+    p.source.coordinatesFormat = "LL";
+    p.source.zone = zone;
+}
+
 // Northern California as a map: grid cells with robust colour limits, glyphs and velocity vectors
 // scaled to the data, thinned station names with halos, the legend, the colour scale and a title.
 void norcalMap(Picture& p) {
     ZoneTriple zone;
     auto stations = loadExampleStations((sourceDir() + "/examples/norcal_gnss_velocities_m.txt").toStdString(), &zone);
-    p.scene.setAdeqStations(stations);
-    p.cells = gridStrainCells(stations, 50e3, 8, 60e3);
-    PlotSettings& s = p.scene.settings();
-    s.showLabels = s.showDisplVectors = true;
-    s.colorOfCells = kColorSecondInvariant;
-    s.colorRamp = 3;
-    s.scaleLimits = kLimitsRobust;
-    s.map.autoScale = true;
-    s.map.title = QStringLiteral("Northern California: strain rate and velocities");
-    ScaleBarLimits limits = setLimitsScaleBar(p.cells, s.colorOfCells, true, 0, kLimitsRobust, {});
-    s.maxScaleBar = limits.maxScaleBar;
-    s.minScaleBar = limits.minScaleBar;
-    s.rangeScaleBar = limits.rangeScaleBar;
-    p.source.kindOfCells = 2;
-    p.source.cells = p.cells;
-    p.source.coordinatesFormat = "LL";
-    p.source.zone = zone;
+    p.scene.settings().showLabels = p.scene.settings().showDisplVectors = true;
+    robustStrainRateMap(p, stations, zone, gridStrainCells(stations, 50e3, 8, 60e3), 2,
+                        QStringLiteral("Northern California: strain rate and velocities"));
 }
 
 // Aegean and Anatolia on Delaunay triangles (none with an angle below 15 degrees): the few extreme
@@ -100,22 +108,8 @@ void aegeanDelaunay(Picture& p) {
     ZoneTriple zone;
     auto stations =
         loadExampleStations((sourceDir() + "/examples/aegean_anatolia_gnss_velocities_m.txt").toStdString(), &zone);
-    p.scene.setAdeqStations(stations);
-    p.cells = delaunayStrainCells(stations, 15.0);
-    PlotSettings& s = p.scene.settings();
-    s.colorOfCells = kColorSecondInvariant;
-    s.colorRamp = 3;
-    s.scaleLimits = kLimitsRobust;
-    s.map.autoScale = true;
-    s.map.title = QStringLiteral("Aegean and Anatolia: Delaunay triangles, robust colour limits");
-    ScaleBarLimits limits = setLimitsScaleBar(p.cells, s.colorOfCells, true, 0, kLimitsRobust, {});
-    s.maxScaleBar = limits.maxScaleBar;
-    s.minScaleBar = limits.minScaleBar;
-    s.rangeScaleBar = limits.rangeScaleBar;
-    p.source.kindOfCells = 1;
-    p.source.cells = p.cells;
-    p.source.coordinatesFormat = "LL";
-    p.source.zone = zone;
+    robustStrainRateMap(p, stations, zone, delaunayStrainCells(stations, 15.0), 1,
+                        QStringLiteral("Aegean and Anatolia: Delaunay triangles, robust colour limits"));
 }
 
 // Three dimensions: stereonets of several mechanisms at points.
