@@ -393,7 +393,6 @@ int runCompute(const std::vector<std::string>& argsIn) {
     MyDocument doc;
     doc.setDwSupportRule(!dwEverywhere);
     ProgressBar progress(doc);
-    StationLayout layoutUsed = StationLayout::Ostrel;
     if (isSavedDocumentFile(path)) {
         QString error;
         if (!doc.loadFromFile(QString::fromStdString(path), &error)) {
@@ -401,10 +400,10 @@ int runCompute(const std::vector<std::string>& argsIn) {
             return kExitInputOutput;
         }
     } else {
-        std::optional<StationsReadResult> read = readStationsOrReport(path, *input, &layoutUsed);
+        std::optional<StationsReadResult> read = readStationsOrReport(path, *input);
         if (!read || refuseTooWideForOneZone(path, *read)) return kExitInputOutput;
         doc.setReadStations(ReadStations{read->stationsFormat, read->newDimension, read->newCoordinatesFormat,
-                                         read->newUtmZone, std::move(read->readStations)});
+                                         read->newUtmZone, std::move(read->readStations), read->ratesPerYear});
         doc.acceptReadStations();
     }
     const bool threeD = doc.dimension() == 3;
@@ -655,7 +654,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
         }
     }
     if (table || vectors || raster || crosses) {
-        StrainEstimates set = strainEstimatesForDocument(doc, layoutUsed != StationLayout::Ostrel,
+        StrainEstimates set = strainEstimatesForDocument(doc, doc.ratesPerYear(),
                                                          provenance(path, argsIn));
         set.scaleErrors = scaleErrors;
         if (scaleErrors) set.metadata.emplace_back("errors", "scaled by the square root of the reduced chi-square");

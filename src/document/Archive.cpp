@@ -1,20 +1,20 @@
 // The saved document: a CBOR container holding the document's root list.
 //
 // Layout (version 1): a map {"format": "ostrel-document", "version": 1, "root": [...]} whose root
-// array has 19 elements in this order: station format (integer), coordinates format (text), UTM
+// array has 20 elements in this order: station format (integer), coordinates format (text), UTM
 // zone (integer), stations, display and slice parameters (59 values; older documents hold fewer), polygons, strain-computed
 // flag, best fit for all, best fit for selected, strain at points, kind of cells (integer), cells,
 // the four method lists (arrays of numbers), the cells outline, strain at stations, overlays (maps
 // {"class": "Overlay", "path": text, "color": Color, "width": number}; a file that cannot be read
-// on opening is told, not fatal).
+// on opening is told, not fatal), and whether the displacements are velocities per year (a flag).
 // Records are maps with a "class" text and their archive keys: a Station or a Strain has its one
 // "depository" string (seven significant digits, kept for older readers) and its numbers exactly in
 // "values" (a Station's sixteen optional numbers, null when absent; a Strain's 24 archived fields
 // then its six orientation errors), which a reader prefers when present, a Cell its "rectangle" ([x, y, width, height]), "strain" (a Strain map or
 // null) and "connectivity". Colours are maps {"class": "Color", "rgba": [r, g, b, a]} (0..1).
 // Polygon points and the user rectangle are texts "{x, y}" and "{{x, y}, {w, h}}". The outline is
-// [[[x, y], ...], [five numbers]]. Roots of 17 and 18 elements (without strain at stations, without
-// overlays) also load.
+// [[[x, y], ...], [five numbers]]. Roots of 17, 18 and 19 elements (without strain at stations,
+// without overlays, without the per-year flag, which then reads false) also load.
 
 #include <QCborArray>
 #include <QCborMap>
@@ -249,6 +249,7 @@ QByteArray MyDocument::savedBytes() const {
         overlays.append(m);
     }
     root.append(overlays);
+    root.append(ratesPerYear_);
 
     QCborMap top;
     top.insert(QStringLiteral("format"), QString::fromLatin1(kFormat));
@@ -397,6 +398,11 @@ std::optional<DecodedDocument> MyDocument::decodeDataRepresentation(const QByteA
                 return failed(QStringLiteral("an overlay cannot be decoded"));
             overlays.push_back({m.value(QStringLiteral("path")).toString(), colour->value<QColor>(), width});
         }
+    }
+
+    if (root.size() >= 20) {
+        if (!element(19).isBool()) return failed(el.arg(19) + QStringLiteral(": not a flag"));
+        read.ratesPerYear = element(19).toBool();
     }
 
     DecodedDocument d;

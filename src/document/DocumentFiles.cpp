@@ -18,7 +18,7 @@ StationsReadResult MyDocument::readStationsFile(const std::string& path) {
     StationsReadResult read = readStationInput(path);
     if (read.okayToRead)
         setReadStations(ReadStations{read.stationsFormat, read.newDimension, read.newCoordinatesFormat,
-                                     read.newUtmZone, read.readStations});
+                                     read.newUtmZone, read.readStations, read.ratesPerYear});
     emit progressFinished();
     return read;
 }

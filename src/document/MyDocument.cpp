@@ -127,17 +127,19 @@ void MyDocument::answerReplaceQuestion(ReplaceQuestion question, ReplaceAnswer a
 
 void MyDocument::appendStations() {
     if (!read_) return;
-    // The file's stations first, then the present ones.
+    // The file's stations first, then the present ones; velocities per year only when both are.
     read_->stations.insert(read_->stations.end(), stations_.begin(), stations_.end());
+    read_->ratesPerYear = read_->ratesPerYear && ratesPerYear_;
     replaceWithReadStations();
 }
 
 void MyDocument::replaceWithReadStations() {
     ReadStations read = read_ ? std::move(*read_) : ReadStations{stationsFormat_, dimension_,
-                                                                 coordinatesFormat_, 0, {}};
+                                                                 coordinatesFormat_, 0, {}, ratesPerYear_};
     read_.reset();
     emit progressStarted(QStringLiteral("Loading data. PLEASE WAIT"), true);
     coordinatesFormat_ = read.coordinatesFormat;
+    ratesPerYear_ = read.ratesPerYear;
     utmZone_ = read.utmZone;
     stationsFormat_ = read.stationsFormat;
     dimension_ = read.stationsFormat % 2 == 0 ? 2 : 3;

@@ -76,6 +76,7 @@ struct ReadStations {
     std::string coordinatesFormat;
     int utmZone = 30;
     std::vector<Station> stations;
+    bool ratesPerYear = false;  // displacements are velocities per year
 };
 
 // A saved document decoded but not yet installed in a document. Decoding reads no document, so a
@@ -136,6 +137,9 @@ public:
     int stationsFormat() const { return stationsFormat_; }
     int dimension() const { return dimension_; }
     const std::string& coordinatesFormat() const { return coordinatesFormat_; }
+    // The stations' displacements are velocities per year (read from a GNSS velocity file, or saved
+    // so); false when their time unit is not known (Ostrel station files do not say it).
+    bool ratesPerYear() const { return ratesPerYear_; }
     int utmZone() const { return utmZone_; }
     const std::vector<Polygon>& polygons() const { return polygons_; }
     void setPolygons(std::vector<Polygon> p);
@@ -585,6 +589,7 @@ private:
     int stationsFormat_ = 6;
     int dimension_ = 2;
     std::string coordinatesFormat_;
+    bool ratesPerYear_ = false;
     int utmZone_ = 30;
     std::vector<Polygon> polygons_;
     std::vector<Polygon> polygonsForPlot_;

@@ -392,7 +392,9 @@ StationsReadResult readStationInput(const std::string& path, const StationInputO
     if (layout == StationLayout::Ogr || (layout == StationLayout::Automatic && path != "-" &&
                                          isVectorDataSetExtension(gdal::lowerExtension(path)))) {
         used = StationLayout::Ogr;
-        return velocityStationsFromOgr(path, options);
+        StationsReadResult result = velocityStationsFromOgr(path, options);
+        result.ratesPerYear = result.okayToRead;
+        return result;
     }
 
     const ReadFileResult file = path == "-" ? readStandardInput() : readWholeFile(path);
@@ -407,7 +409,9 @@ StationsReadResult readStationInput(const std::string& path, const StationInputO
         if (!result.okayToRead) result.reason = fileLineMessage(path, result.errorLine, result.reason);
         return result;
     }
-    return velocityStationsFromText(path, file.bytes, layout, options);
+    StationsReadResult result = velocityStationsFromText(path, file.bytes, layout, options);
+    result.ratesPerYear = result.okayToRead;
+    return result;
 }
 
 }  // namespace ostrel

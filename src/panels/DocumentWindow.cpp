@@ -843,7 +843,7 @@ void DocumentWindow::loadStationsFromFile(const QString& path) {
 
 void DocumentWindow::installReadStations(const StationsReadResult& read) {
     doc_->setReadStations(ReadStations{read.stationsFormat, read.newDimension, read.newCoordinatesFormat,
-                                       read.newUtmZone, read.readStations});
+                                       read.newUtmZone, read.readStations, read.ratesPerYear});
     if (doc_->acceptReadStations()) {
         refreshAll();
         return;

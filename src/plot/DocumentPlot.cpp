@@ -39,6 +39,7 @@ PlotSource plotSourceForDocument(const MyDocument& doc) {
     s.paramStrainAtPoint = doc.paramStrainAtPoint().toList();
     s.drawAlphaCircles = doc.drawAlphaCircles();
     s.coordinatesFormat = doc.coordinatesFormat();
+    s.ratesPerYear = doc.ratesPerYear();
     if (s.coordinatesFormat == "LL") s.zone = doc.avUtmZone();
     else if (s.coordinatesFormat == "UTM") s.zone = TheOperator::zoneForSignedUtmZone(doc.utmZone());
     return s;

@@ -83,17 +83,25 @@ GlyphScale automaticGlyphScale(const GlyphScaleInput& in) {
     return g;
 }
 
-QString strainText(double value) {
+namespace {
+// A unit, or a plain number, made a rate per year.
+QString perYearText(const QString& text, bool withUnit, bool perYear) {
+    if (!perYear) return text;
+    return text + (withUnit ? QStringLiteral("/yr") : QStringLiteral(" per yr"));
+}
+}  // namespace
+
+QString strainText(double value, bool perYear) {
     const double a = std::fabs(value);
-    if (a < 1e-6) return numberText(value * 1e9) + QStringLiteral(" nanostrain");
-    if (a < 1e-3) return numberText(value * 1e6) + QStringLiteral(" microstrain");
-    return numberText(value);
+    if (a < 1e-6) return perYearText(numberText(value * 1e9) + QStringLiteral(" nanostrain"), true, perYear);
+    if (a < 1e-3) return perYearText(numberText(value * 1e6) + QStringLiteral(" microstrain"), true, perYear);
+    return perYearText(numberText(value), false, perYear);
 }
 
-QString displacementText(double value, const std::string& coordinatesFormat) {
-    if (coordinatesFormat != "LL" && coordinatesFormat != "UTM") return numberText(value);
-    if (std::fabs(value) < 1) return numberText(value * 1000) + QStringLiteral(" mm");
-    return numberText(value) + QStringLiteral(" m");
+QString displacementText(double value, const std::string& coordinatesFormat, bool perYear) {
+    if (coordinatesFormat != "LL" && coordinatesFormat != "UTM") return perYearText(numberText(value), false, perYear);
+    if (std::fabs(value) < 1) return perYearText(numberText(value * 1000) + QStringLiteral(" mm"), true, perYear);
+    return perYearText(numberText(value) + QStringLiteral(" m"), true, perYear);
 }
 
 QuantityUnit quantityUnit(int code, double largest) {
@@ -118,7 +126,7 @@ std::vector<LegendEntry> legendEntries(const LegendInput& in) {
     if (in.hasStrainGlyphs) {
         const bool scaled = g.automatic && g.referenceStrain > 0;
         const double len = scaled ? g.strainLength(g.referenceStrain) : fixedLength;
-        const QString ref = scaled ? QStringLiteral(", ") + strainText(g.referenceStrain) : QString();
+        const QString ref = scaled ? QStringLiteral(", ") + strainText(g.referenceStrain, in.perYear) : QString();
         if (g.automatic) {
             // Scaled glyphs colour each principal value by its sign, whichever axis it belongs to.
             if (st.showExtensionAxes || st.showShorteningAxes) {
@@ -146,7 +154,7 @@ std::vector<LegendEntry> legendEntries(const LegendInput& in) {
     if (in.hasVectors) {
         if (g.automatic && g.referenceDispl > 0)
             out.push_back({S::Arrow, st.displColor, g.referenceDispl * g.displScale,
-                           QStringLiteral("Displacement, ") + displacementText(g.referenceDispl, in.coordinatesFormat)});
+                           QStringLiteral("Displacement, ") + displacementText(g.referenceDispl, in.coordinatesFormat, in.perYear)});
         else
             out.push_back({S::Line, st.displColor, fixedLength, QStringLiteral("Displacement")});
     }
@@ -281,7 +289,7 @@ void drawTitle(QPainter& painter, const QString& title, const QRectF& box, const
 }
 
 ColorScaleLayout colorScaleLayout(const ScaleBarLimits& limits, int colorOfCells, bool openEnds, const QRectF& box,
-                                  double lw, const QFontMetricsF& fm, double topEdge) {
+                                  double lw, const QFontMetricsF& fm, double topEdge, bool perYear) {
     ColorScaleLayout out;
     const double mn = limits.minScaleBar, mx = limits.maxScaleBar;
     if (colorOfCells <= 0 || !(mx > mn) || !std::isfinite(mn) || !std::isfinite(mx)) return out;
@@ -290,7 +298,9 @@ ColorScaleLayout colorScaleLayout(const ScaleBarLimits& limits, int colorOfCells
     const double step = roundStep(b - a, 5);
     const int decimals = decimalsFor(step);
     out.title = QString::fromStdString(quantityTitle(colorOfCells));
-    if (!unit.unit.isEmpty()) out.title += QStringLiteral(" (") + unit.unit + QStringLiteral(")");
+    if (!unit.unit.isEmpty() || perYear)
+        out.title += QStringLiteral(" (") + perYearText(unit.unit, !unit.unit.isEmpty(), perYear).trimmed() +
+                     QStringLiteral(")");
     out.openEnds = openEnds;
 
     const double barW = 12 * lw, tick = 4 * lw, gap = 3 * lw, margin = 8 * lw, pad = 5 * lw;

@@ -44,11 +44,12 @@ GlyphScale automaticGlyphScale(const GlyphScaleInput& in);
 // The largest of 1, 2 or 5 times a power of ten that does not exceed `value` (> 0); 0 otherwise.
 double roundReference(double value);
 
-// A strain written for a reader: "200 nanostrain", "5 microstrain" or a plain number.
-QString strainText(double value);
+// A strain written for a reader: "200 nanostrain", "5 microstrain" or a plain number; a rate per
+// year when `perYear` ("5 microstrain/yr", "0.002 per yr").
+QString strainText(double value, bool perYear = false);
 // A displacement: millimetres or metres when the coordinates are in metres ("LL" or "UTM"), the
-// data's own unit otherwise.
-QString displacementText(double value, const std::string& coordinatesFormat);
+// data's own unit otherwise; a velocity per year when `perYear` ("20 mm/yr").
+QString displacementText(double value, const std::string& coordinatesFormat, bool perYear = false);
 
 // The factor that brings quantity `code` to a readable unit for values up to `largest` in
 // magnitude, and that unit: strains in nanostrain or microstrain, rotations (degrees) in
@@ -78,6 +79,7 @@ struct LegendInput {
     bool hasSelection = false;
     bool hasVectors = false;  // stations with displacements, vectors shown
     std::string coordinatesFormat;
+    bool perYear = false;  // the displacements are velocities per year, strains rates
 };
 std::vector<LegendEntry> legendEntries(const LegendInput& in);
 
@@ -101,6 +103,7 @@ void drawTitle(QPainter& painter, const QString& title, const QRectF& box, const
 // The colour scale of the cells on the map, in device coordinates: a vertical bar at the upper right
 // of `box` with round ticks, the quantity's name and unit; open triangles at the ends when values lie
 // beyond the limits (robust limits). The panel starts `top` below the box's top (the title's band).
+// With `perYear` the quantity is a rate and its unit says so ("microstrain/yr").
 struct ColorScaleLayout {
     bool valid = false;
     QRectF bar;
@@ -114,7 +117,7 @@ struct ColorScaleLayout {
     bool openEnds = false;
 };
 ColorScaleLayout colorScaleLayout(const ScaleBarLimits& limits, int colorOfCells, bool openEnds, const QRectF& box,
-                                  double lw, const QFontMetricsF& fm, double top = 0);
+                                  double lw, const QFontMetricsF& fm, double top = 0, bool perYear = false);
 void drawColorScale(QPainter& painter, const ColorScaleLayout& layout, int colorOfCells, int colorRamp,
                     const ScaleBarLimits& limits, const QFont& font, double lw);
 

@@ -487,7 +487,7 @@ void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSour
             const ScaleBarLimits limits = scaleBarLimits(st);
             const ColorScaleLayout layout =
                 colorScaleLayout(limits, st.colorOfCells, st.scaleLimits == kLimitsRobust, panels, lw, fm,
-                                 titleBottom(st.map.title, titleFont, lw));
+                                 titleBottom(st.map.title, titleFont, lw), doc.ratesPerYear);
             drawColorScale(painter, layout, st.colorOfCells, st.colorRamp, limits, labelFont, lw);
         }
         if (st.map.showLegend) {
@@ -504,6 +504,7 @@ void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSour
             in.hasVectors = st.showDisplVectors &&
                             std::any_of(adeq_.displ.begin(), adeq_.displ.end(), [](const QPointF& u) { return isValid(u); });
             in.coordinatesFormat = doc.coordinatesFormat;
+            in.perYear = doc.ratesPerYear;
             const std::vector<LegendEntry> entries = legendEntries(in);
             drawLegend(painter, entries, legendBox(entries, panels, fm, lw), labelFont, lw, st.stationsSymbol);
         }

@@ -42,6 +42,7 @@ struct PlotSource {
     std::vector<double> paramStrainAtPoint;
     bool drawAlphaCircles = false;  // the search circles of a distance-weighted strain-at-point estimate
     std::string coordinatesFormat;
+    bool ratesPerYear = false;  // the displacements are velocities per year
     // The projection zone of geographic ("LL") and grid ("UTM") data, for the map frame.
     std::optional<ZoneTriple> zone;
 };

@@ -26,6 +26,9 @@ struct StationsReadResult {
     std::string newCoordinatesFormat;  // "LL", "UTM" or ""
     int newUtmZone = 30;              // signed, negative in the southern hemisphere
     std::vector<Station> readStations;
+    // The displacements are velocities per year (a GNSS velocity file); an Ostrel station file does
+    // not say its displacements' time unit.
+    bool ratesPerYear = false;
     // Things the reader accepted but the user should know (duplicate station names).
     std::vector<std::string> warnings;
     // When refused: the 1-based line of the fault (0 when it concerns the whole file) and why.

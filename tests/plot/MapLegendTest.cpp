@@ -157,6 +157,55 @@ TEST(MapLegend, ColourScaleTicksAreRoundAndWhereTheirValuesAre) {
     EXPECT_FALSE(colorScaleLayout(limits, kColorNone, false, QRectF(0, 0, 800, 600), 1, fm).valid);
 }
 
+// Velocities per year make every reference length and colour-scale unit a rate; without the time
+// unit the texts stay as they were.
+TEST(MapLegend, ReferenceLengthsAndScaleUnitsAreRatesWhenTheDataAreVelocities) {
+    struct Case {
+        bool perYear;
+        const char *strain, *plainStrain, *displ, *plainDispl, *extensionLegend, *displLegend, *dilatation,
+            *rotation, *shear;
+    };
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPixelSize(10);
+    const QFontMetricsF fm(font);
+    const QRectF box(0, 0, 800, 600);
+    for (const Case& c :
+         {Case{false, "5 microstrain", "0.05", "10 mm", "0.5", "Extension, 200 nanostrain", "Displacement, 20 mm",
+               "Dilatation (microstrain)", "Rotation (microdegrees)", "Max. Shear Strain"},
+          Case{true, "5 microstrain/yr", "0.05 per yr", "10 mm/yr", "0.5 per yr", "Extension, 200 nanostrain/yr",
+               "Displacement, 20 mm/yr", "Dilatation (microstrain/yr)", "Rotation (microdegrees/yr)",
+               "Max. Shear Strain (per yr)"}}) {
+        SCOPED_TRACE(c.perYear);
+        EXPECT_EQ(strainText(5e-6, c.perYear), c.strain);
+        EXPECT_EQ(strainText(0.05, c.perYear), c.plainStrain);
+        EXPECT_EQ(displacementText(0.01, "LL", c.perYear), c.displ);
+        EXPECT_EQ(displacementText(0.5, "", c.perYear), c.plainDispl);
+
+        PlotSettings st;
+        st.showDisplVectors = true;
+        LegendInput in;
+        in.settings = &st;
+        in.hasStrainGlyphs = in.hasStations = in.hasVectors = true;
+        in.coordinatesFormat = "UTM";
+        in.perYear = c.perYear;
+        GlyphScaleInput g;
+        g.bounds = QSizeF(800, 600);
+        g.cellSize = 50;
+        g.largestStrain = 3.7e-7;
+        g.largestDispl = 0.037;
+        in.scale = automaticGlyphScale(g);
+        const std::vector<LegendEntry> e = legendEntries(in);
+        ASSERT_EQ(e.size(), 4u);
+        EXPECT_EQ(e[0].text, c.extensionLegend);
+        EXPECT_EQ(e[2].text, "Station");
+        EXPECT_EQ(e[3].text, c.displLegend);
+
+        EXPECT_EQ(colorScaleLayout({2e-4, -3e-4, 5e-4}, kColorDilatation, false, box, 1, fm, 0, c.perYear).title, c.dilatation);
+        EXPECT_EQ(colorScaleLayout({2e-5, 0, 2e-5}, kColorRotation, false, box, 1, fm, 0, c.perYear).title, c.rotation);
+        EXPECT_EQ(colorScaleLayout({0.3, 0.1, 0.2}, kColorMaxShear, false, box, 1, fm, 0, c.perYear).title, c.shear);
+    }
+}
+
 TEST(MapLegend, PanelsArePlacedInTheVisiblePartOfALargerCanvas) {
     QFont font(QStringLiteral("Helvetica"));
     font.setPixelSize(10);
