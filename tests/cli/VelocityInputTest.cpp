@@ -37,6 +37,17 @@ TEST(CliVelocityInput, PsveloAndCsvGiveTheBestFitOfTheBundledFile) {
     const RunResult noUnit = runCli({"info", csv});
     EXPECT_EQ(noUnit.status, 2);
     EXPECT_NE(noUnit.err.find(csv + ": say the unit"), std::string::npos) << noUnit.err;
+
+    // A document saved from velocities keeps them rates per year, as the tidy table's names say; the
+    // bundled station file does not say its time unit.
+    const RunResult saved = runCli({"compute", psvelo, "--best-fit", "--save", dir.path("v.ostrel")});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    for (const auto& [input, perYear] : {std::pair{dir.path("v.ostrel"), true}, std::pair{std::string(kNorcal), false}}) {
+        const RunResult table = runCli({"compute", input, "--best-fit", "--table", "-"});
+        ASSERT_EQ(table.status, 0) << table.err;
+        EXPECT_EQ(table.out.find("dilatation_per_yr") != std::string::npos, perYear) << input << "\n" << table.out;
+        EXPECT_NE(table.out.find(perYear ? "dilatation_per_yr" : "dilatation,"), std::string::npos) << table.out;
+    }
 }
 
 TEST(CliVelocityInput, OptionsAndStandardInput) {

@@ -141,6 +141,41 @@ TEST(DocumentStationsFile, WrittenInTheTableOrderAfterPendingWorkInTheAskedCoord
     EXPECT_EQ(plainDoc.stationsWriteJob("LL").coordFormat, "");
 }
 
+// Stations from a GNSS velocity file are velocities per year; the document keeps knowing it when saved,
+// and forgets it for an Ostrel station file (which does not say its time unit) and for older documents.
+TEST(DocumentStationsFile, VelocityFilesMakeTheDocumentRatesPerYearUntilAnOstrelFileReplacesThem) {
+    QTemporaryDir dir;
+    const std::string psvelo = writeFile(dir, "v.vel",
+                                         "237.5 38.25 12.5 -3.1 0.2 0.4 0.01 ALPH\n237.6 38.25 11 -2 0.2 0.4 0 BETA\n"
+                                         "237.5 38.35 10 -4 0.2 0.4 0 GAMA\n");
+    const std::string ostrel =
+        writeFile(dir, "o.txt", "Xe\t2\nA\t0\t0\t0.01\t0.001\t0\t0.001\nB\t10\t0\t0.02\t0.001\t0.001\t0.001\n");
+    const auto replaceWith = [](MyDocument& doc, const std::string& path) {
+        ASSERT_TRUE(doc.readStationsFile(path).okayToRead) << path;
+        if (!doc.acceptReadStations()) doc.answerReplaceQuestion(doc.replaceQuestion(), Answer::Replace);
+    };
+
+    MyDocument doc;
+    EXPECT_FALSE(doc.ratesPerYear());
+    replaceWith(doc, psvelo);
+    EXPECT_EQ(doc.stations().size(), 3u);
+    EXPECT_TRUE(doc.ratesPerYear());
+    const QByteArray saved = doc.dataRepresentation();
+    MyDocument reopened;
+    ASSERT_TRUE(reopened.loadDataRepresentation(saved, nullptr));
+    EXPECT_TRUE(reopened.ratesPerYear());
+    MyDocument older;  // saved before the flag existed
+    ASSERT_TRUE(older.loadDataRepresentation(testing::editRoot(saved, [](QCborArray& r) { r.removeLast(); }), nullptr));
+    EXPECT_EQ(older.stations().size(), 3u);
+    EXPECT_FALSE(older.ratesPerYear());
+
+    replaceWith(doc, ostrel);
+    EXPECT_EQ(doc.stations().size(), 2u);
+    EXPECT_FALSE(doc.ratesPerYear());
+    replaceWith(doc, psvelo);
+    EXPECT_TRUE(doc.ratesPerYear());
+}
+
 TEST(DocumentTable, CopiedRowsFollowTheDisplayOrderWithEmptyCellsForAbsentValues) {
     MyDocument doc;
     std::vector<Station> st = utmStations();

@@ -169,9 +169,9 @@ TEST(SavedDocument, ShorterListsLoadByTheirRules) {
         std::function<void(const MyDocument&)> check;
     };
     const std::vector<Case> cases = {
-        {"root of 17 elements", [](QCborArray& r) { r.removeLast(); r.removeLast(); },
+        {"root of 17 elements", [](QCborArray& r) { while (r.size() > 17) r.removeLast(); },
          [](const MyDocument& d) { EXPECT_TRUE(d.strainAtStations().empty()); }},
-        {"root of 18 elements, from before overlays", [](QCborArray& r) { r.removeLast(); },
+        {"root of 18 elements, from before overlays", [](QCborArray& r) { while (r.size() > 18) r.removeLast(); },
          [](const MyDocument& d) {
              EXPECT_FALSE(d.strainAtStations().empty());
              EXPECT_TRUE(d.plotSettings().map.overlays.empty());
@@ -337,6 +337,7 @@ TEST(SavedDocument, DamagedForeignAndTruncatedFilesAreRefused) {
              r[7] = QCborArray{m};
          })},
         {"wrong types", editRoot(good, [](QCborArray& r) { r[6] = QStringLiteral("yes"); r[12] = 5; })},
+        {"a per-year flag that is no flag", editRoot(good, [](QCborArray& r) { r[19] = 1; })},
         {"station format 12", editRoot(good, [](QCborArray& r) { r[0] = 12; })},
     };
     MyDocument doc;
