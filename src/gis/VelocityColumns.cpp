@@ -104,6 +104,14 @@ std::optional<VelocityColumnIndexes> velocityColumnIndexes(const std::vector<std
             *problem = "no column named '" + column + "' for " + key + "; the columns are: " + list;
             return std::nullopt;
         }
+        // One column holds one quantity: a column chosen twice (longitude and latitude from the same
+        // column, say) would give stations that are silently wrong.
+        const auto twice = std::find(c.index.begin(), c.index.end(), index);
+        if (twice != c.index.end()) {
+            *problem = "column '" + names[std::size_t(index)] + "' chosen for both " +
+                       kKeyNames[std::size_t(twice - c.index.begin())] + " and " + key;
+            return std::nullopt;
+        }
         c.index[std::size_t(k - kKeyNames.begin())] = index;
     }
     guessFromCommonNames(names, c, settled);

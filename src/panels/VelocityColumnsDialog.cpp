@@ -102,6 +102,13 @@ QString VelocityColumnsDialog::problem() const {
         const QString last = missing.takeLast();
         return QStringLiteral("Choose the columns of the %1 and %2.").arg(missing.join(QStringLiteral(", ")), last);
     }
+    for (std::size_t k = 0; k < kVelocityKeyCount; ++k)
+        for (std::size_t j = 0; j < k; ++j) {
+            const QString column = boxes_[k]->currentData().toString();
+            if (!column.isEmpty() && column == boxes_[j]->currentData().toString())
+                return QStringLiteral("%1 is chosen for both the %2 and the %3.")
+                    .arg(column, QLatin1String(kQuantities[j].what), QLatin1String(kQuantities[k].what));
+        }
     const bool east = !boxes_[std::size_t(VelocityKey::Se)]->currentData().toString().isEmpty();
     const bool north = !boxes_[std::size_t(VelocityKey::Sn)]->currentData().toString().isEmpty();
     if (east != north) return QStringLiteral("Choose both errors, or neither.");

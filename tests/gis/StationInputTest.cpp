@@ -110,6 +110,8 @@ TEST(StationInput, RefusalsNameTheFileTheLineAndWhatIsWrong) {
     mm.unitsPerMetre = 1000;
     StationInputOptions wrongColumn = mm;
     wrongColumn.columns = {{"ve", "dE"}};
+    StationInputOptions columnTwice = mm;
+    columnTwice.columns = {{"lon", "x"}, {"lat", "x"}};
     struct Case {
         const char* what;
         std::string bytes;
@@ -125,6 +127,8 @@ TEST(StationInput, RefusalsNameTheFileTheLineAndWhatIsWrong) {
         {"only one error column", "lon,lat,ve,vn,se\n1,2,3,4,5\n", mm, ":1: expected columns"},
         {"a chosen column that is not there", "lon,lat,ve,vn\n1,2,3,4\n", wrongColumn,
          ":1: no column named 'dE' for ve; the columns are: lon, lat, ve, vn"},
+        {"one column chosen for two quantities", "x,y,ve,vn\n1,2,3,4\n", columnTwice,
+         ":1: column 'x' chosen for both lon and lat"},
         {"a word for a number", "lon,lat,ve,vn\n1,2,3,4\n1,2,fast,4\n", mm, ":3: ve 'fast' is not a number"},
         {"an empty velocity", "lon,lat,ve,vn\n1,2,,4\n", mm, ":2: no value for ve"},
         {"a short row", "lon,lat,ve,vn\n1,2,3\n", mm, ":2: 3 fields where the header names 4"},

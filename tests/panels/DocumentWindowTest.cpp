@@ -200,13 +200,17 @@ private slots:
                      {"Column of the east error", "UncE"}, {"Unit of the velocities", "mm/yr"}})
                 box(d, QString::fromLatin1(list))->setCurrentText(QString::fromLatin1(column));
             problems << d.problem();
+            box(d, QStringLiteral("Column of the north error"))->setCurrentText(QStringLiteral("UncE"));
+            problems << d.problem();
             box(d, QStringLiteral("Column of the north error"))->setCurrentText(QStringLiteral("UncN"));
             problems << d.problem();
             ok(d)->click();
         };
         q.answers.push_back(QStringLiteral("Replace"));
         load(w, q, unusual);
-        QCOMPARE(problems, (QStringList{QStringLiteral("Choose both errors, or neither."), QString()}));
+        QCOMPARE(problems, (QStringList{QStringLiteral("Choose both errors, or neither."),
+                                        QStringLiteral("UncE is chosen for both the east error and the north error."),
+                                        QString()}));
         std::string why;
         StationInputOptions cli;
         cli.columns = *parseColumnChoice("lon=PosLon,lat=PosLat,ve=RateE,vn=RateN,se=UncE,sn=UncN", &why);
