@@ -11,7 +11,7 @@
 #include "document/MyDocument.h"
 #include "panels/DelaunayController.h"
 #include "panels/DocumentWindow.h"
-#include "panels/InspectorController.h"
+#include "panels/InspectorPanel.h"
 #include "panels/NearestController.h"
 #include "panels/PlotTab.h"
 #include "panels/PlotView.h"
@@ -45,7 +45,7 @@ void AppController::start(const QStringList& files) {
     showInspectorPanel();
     // The inspector floats at the screen's right edge, clear of the document window's plot.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        InspectorController* inspector = inspectorController();
+        InspectorPanel* inspector = inspectorPanel();
         const QRect area = screen->availableGeometry();
         inspector->move(area.right() - inspector->frameGeometry().width(), area.top());
     }
@@ -57,7 +57,7 @@ void AppController::placeBesideInspector(DocumentWindow* w) const {
     // On a screen too narrow for both, a document window that would reach under the inspector
     // moves to the screen's left edge and narrows to the room left of it (never below its
     // minimum), so that the plot's right part, with the colour scale and the legend, is not hidden.
-    const InspectorController* inspector = inspector_;
+    const InspectorPanel* inspector = inspector_;
     if (!inspector || !inspector->isVisible() || !w->screen()) return;
     const QRect area = w->screen()->availableGeometry();
     const QRect panel = inspector->frameGeometry();
@@ -247,8 +247,8 @@ Panel* panel(QPointer<Panel>& p, AppController* app) {
 }
 }  // namespace
 
-InspectorController* AppController::inspectorController() { return panel(inspector_, this); }
-void AppController::showInspectorPanel() { inspectorController()->showWindow(); }
+InspectorPanel* AppController::inspectorPanel() { return panel(inspector_, this); }
+void AppController::showInspectorPanel() { inspectorPanel()->showWindow(); }
 SAPController* AppController::sapController() { return panel(sap_, this); }
 SASController* AppController::sasController() { return panel(sas_, this); }
 DelaunayController* AppController::delaunayController() { return panel(delaunay_, this); }

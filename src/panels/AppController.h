@@ -18,7 +18,7 @@ class QWidget;
 namespace ostrel {
 
 class DelaunayController;
-class InspectorController;
+class InspectorPanel;
 class MyDocument;
 enum class StrainJobKind;
 class NearestController;
@@ -78,7 +78,7 @@ public:
 
     // The panel commands: each creates its panel on first use and shows it.
     void showInspectorPanel();
-    InspectorController* inspectorController();
+    InspectorPanel* inspectorPanel();
     void showSAPPanel();
     void showSASPanel();
     void showDelaunayPanel();
@@ -111,7 +111,7 @@ private:
     QList<QPointer<DocumentWindow>> windows_;
     QPointer<PreferencesDialog> preferences_;
     QPointer<DocumentWindow> front_;
-    QPointer<InspectorController> inspector_;
+    QPointer<InspectorPanel> inspector_;
     QPointer<SAPController> sap_;
     QPointer<SASController> sas_;
     QPointer<DelaunayController> delaunay_;

@@ -92,10 +92,9 @@ QString perYearText(const QString& text, bool withUnit, bool perYear) {
 }  // namespace
 
 QString strainText(double value, bool perYear) {
-    const double a = std::fabs(value);
-    if (a < 1e-6) return perYearText(numberText(value * 1e9) + QStringLiteral(" nanostrain"), true, perYear);
-    if (a < 1e-3) return perYearText(numberText(value * 1e6) + QStringLiteral(" microstrain"), true, perYear);
-    return perYearText(numberText(value), false, perYear);
+    const QuantityUnit u = quantityUnit(kColorExtension, value);
+    if (u.unit.isEmpty()) return perYearText(numberText(value), false, perYear);
+    return perYearText(numberText(value * u.factor) + QLatin1Char(' ') + u.unit, true, perYear);
 }
 
 QString displacementText(double value, const std::string& coordinatesFormat, bool perYear) {

@@ -11,7 +11,7 @@
 #include "document/MyDocument.h"
 #include "panels/AppController.h"
 #include "panels/DocumentWindow.h"
-#include "panels/InspectorController.h"
+#include "panels/InspectorPanel.h"
 #include "panels/NearestController.h"
 #include "panels/NumberField.h"
 #include "panels/PreferencesDialog.h"
@@ -49,7 +49,7 @@ private slots:
     void documentWindowsOpenBesideTheInspector() {
         AppController app;
         app.start({});
-        const QRect panel = app.inspectorController()->frameGeometry();
+        const QRect panel = app.inspectorPanel()->frameGeometry();
         auto beside = [&](DocumentWindow* w) {
             const QRect area = w->screen()->availableGeometry();
             return !w->frameGeometry().intersects(panel) ||

@@ -27,7 +27,7 @@
 #include "panels/AppController.h"
 #include "panels/ColorWell.h"
 #include "panels/DocumentWindow.h"
-#include "panels/InspectorController.h"
+#include "panels/InspectorPanel.h"
 #include "panels/MapControls.h"
 #include "panels/NumberField.h"
 #include "panels/ProgressPanel.h"
@@ -459,7 +459,7 @@ private slots:
             {"type": "Feature", "properties": {}, "geometry": {"type": "LineString", "coordinates": [[0, 0], [1, 1]]}}]})";
         const QString coast = QFileInfo(writeFile(dir_, "coast.geojson", line)).absoluteFilePath();
         const QString faults = QFileInfo(writeFile(dir_, "faults.geojson", line)).absoluteFilePath();
-        MapControls* m = app_.inspectorController()->mapControls();
+        MapControls* m = app_.inspectorPanel()->mapControls();
         MyDocument* doc = w->document();
         using Overlays = std::vector<MapSettings::Overlay>;
         // The document's overlays are `want`, and the list and the selected overlay's fields show them.

@@ -345,21 +345,26 @@ TEST(PlotPictures, OverlaysDrawTheSameInEveryFormat) {
     EXPECT_LT(QFileInfo(outputDir() + "/overlays.svg").size(), 60000);
 }
 
+// Thin lines are antialiased differently by each renderer; rendered at four times the size and
+// compared at a quarter of it, the PDF, EPS and SVG pictures must agree with the PNG.
+void expectEveryFormatAlike(const QString& name, const QSizeF& size, const DrawFunction& draw,
+                            double maxFractionOver32) {
+    const std::vector<QImage> images = everyFormat(name, size, draw, 4);
+    const char* names[] = {"png", "pdf", "eps", "svg"};
+    for (std::size_t i = 1; i < images.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        ImageDiff d = compareImages(images[0], images[i], 4);
+        EXPECT_LT(d.meanDiff, 6.0);
+        EXPECT_LT(d.fractionOver32, maxFractionOver32);
+    }
+}
+
 TEST(PlotPictures, EveryFormatDrawsTheSameScene) {
     const QSizeF size(400, 300);
     Picture p;
     alps(p);
     DrawFunction draw = [&](QPainter& painter) { p.scene.drawRect(painter, size, p.source); };
-    std::vector<QImage> images = everyFormat("alps", size, draw, 4);
-    const char* names[] = {"png", "pdf", "eps", "svg"};
-    for (std::size_t i = 1; i < images.size(); ++i) {
-        SCOPED_TRACE(names[i]);
-        // Thin lines are antialiased differently by each renderer; rendered at four times the size
-        // and compared at a quarter of it, the pictures must agree.
-        ImageDiff d = compareImages(images[0], images[i], 4);
-        EXPECT_LT(d.meanDiff, 6.0);
-        EXPECT_LT(d.fractionOver32, 0.01);
-    }
+    expectEveryFormatAlike("alps", size, draw, 0.01);
     // PDF is vector. EPS is too where nothing is translucent: hide the stations that the cells fade.
     EXPECT_EQ(imagesIn(outputDir() + "/alps.pdf", "/Subtype /Image"), 0);
     p.scene.settings().showStations = false;
@@ -375,14 +380,8 @@ TEST(PlotPictures, MapLayersDrawTheSameInEveryFormat) {
     Picture p;
     norcalMap(p);
     DrawFunction draw = [&](QPainter& painter) { p.scene.drawRect(painter, size, p.source); };
-    std::vector<QImage> images = everyFormat("norcal_map", size, draw, 4);
-    const char* names[] = {"png", "pdf", "eps", "svg"};
-    for (std::size_t i = 1; i < images.size(); ++i) {
-        SCOPED_TRACE(names[i]);
-        ImageDiff d = compareImages(images[0], images[i], 4);
-        EXPECT_LT(d.meanDiff, 6.0);
-        EXPECT_LT(d.fractionOver32, 0.02);  // many haloed names: more edges where renderers differ
-    }
+    // Many haloed names: more edges where the renderers differ.
+    expectEveryFormatAlike("norcal_map", size, draw, 0.02);
     EXPECT_EQ(imagesIn(outputDir() + "/norcal_map.pdf", "/Subtype /Image"), 0);
 }
 

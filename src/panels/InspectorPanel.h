@@ -22,11 +22,11 @@ class FractionSlider;
 class MapControls;
 class NumberField;
 
-class InspectorController : public DocumentPanel {
+class InspectorPanel : public DocumentPanel {
     Q_OBJECT
 
 public:
-    explicit InspectorController(AppController* app, QWidget* parent = nullptr);
+    explicit InspectorPanel(AppController* app, QWidget* parent = nullptr);
 
     QButtonGroup* referenceFrameMatrix() const { return frame_; }
     QButtonGroup* errorKindMatrix() const { return errorKind_; }

@@ -16,13 +16,13 @@
 #include "document/MyDocument.h"
 #include "panels/ColorWell.h"
 #include "panels/FractionSlider.h"
-#include "panels/InspectorController.h"
+#include "panels/InspectorPanel.h"
 #include "panels/MapControls.h"
 #include "panels/NumberField.h"
 
 namespace ostrel {
 
-class InspectorControllerTest : public QObject {
+class InspectorPanelTest : public QObject {
     Q_OBJECT
 
     static std::unique_ptr<MyDocument> document(const QByteArray& text) { return testing::documentWithText(text); }
@@ -30,7 +30,7 @@ class InspectorControllerTest : public QObject {
 private slots:
     void twoDimensionalDocumentDisablesTheSlice() {
         auto doc = document(testing::kFiveUtm);
-        InspectorController panel(nullptr);
+        InspectorPanel panel(nullptr);
         panel.setMainWindow(doc.get());
         QVERIFY(!panel.sliceAltButton()->isEnabled());
         QVERIFY(!panel.datumSlider()->isEnabled());
@@ -55,7 +55,7 @@ private slots:
         c.xSlice = 0.5;
         c.strikeSlice = 45;
         doc->setComputationParameters(c);
-        InspectorController panel(nullptr);
+        InspectorPanel panel(nullptr);
         panel.setMainWindow(doc.get());
         const auto& L = doc->arrayLim();
         QCOMPARE(panel.datumTextField()->text(), QString::asprintf("%.4f", 0.25 * L[1] + L[0]));
@@ -82,7 +82,7 @@ private slots:
 
     void sliderDragRecomputesOncePerIdleMoment() {
         auto doc = document(testing::kFive3D);
-        InspectorController panel(nullptr);
+        InspectorPanel panel(nullptr);
         panel.setMainWindow(doc.get());
         QSignalSpy rebuilt(doc.get(), &MyDocument::adeqRebuilt);
         for (int v : {1000, 2000, 3000, 4000}) panel.datumSlider()->setValue(v);
@@ -96,7 +96,7 @@ private slots:
     void threeDimensionalWithoutAvailableStationsShowsNoPositions() {
         auto doc = document(testing::kFive3D);
         doc->deactivateAll();
-        InspectorController panel(nullptr);
+        InspectorPanel panel(nullptr);
         panel.setMainWindow(doc.get());
         for (QLineEdit* t : {panel.datumTextField(), panel.widthTextField(), panel.xTextField(), panel.yTextField(),
                              panel.zTextField(), panel.widthAltTextField()})
@@ -105,7 +105,7 @@ private slots:
 
     void displaySettingsAndUserLimits() {
         auto doc = document(testing::kFiveUtm);
-        InspectorController panel(nullptr);
+        InspectorPanel panel(nullptr);
         panel.setMainWindow(doc.get());
         panel.colorWells()[1]->choose(Qt::darkGreen);
         QCOMPARE(doc->plotSettings().stationsColor, QColor(Qt::darkGreen));
@@ -138,7 +138,7 @@ private slots:
 
     void mapFrameBoxIsUndoableAndFollowsUndo() {
         auto doc = document(testing::kFiveUtm);
-        InspectorController panel(nullptr);
+        InspectorPanel panel(nullptr);
         panel.setMainWindow(doc.get());
         QCheckBox* frame = panel.mapControls()->frameButton();
         QVERIFY(frame->isChecked());
@@ -152,7 +152,7 @@ private slots:
 
     void mapControlsAndRobustLimitsReachTheDocument() {
         auto doc = document(testing::kFiveUtm);
-        InspectorController panel(nullptr);
+        InspectorPanel panel(nullptr);
         panel.setMainWindow(doc.get());
         MapControls* m = panel.mapControls();
         QTest::mouseClick(m->autoScaleButton(), Qt::LeftButton);
@@ -179,7 +179,7 @@ private slots:
 
     void displacementFactorScalesAndResetsToOne() {
         auto doc = document(testing::kFiveUtm);
-        InspectorController panel(nullptr);
+        InspectorPanel panel(nullptr);
         panel.setMainWindow(doc.get());
         const double before = *doc->stations()[0].magnitude();
         NumberField* f = panel.adjustDisplTextField();
@@ -194,7 +194,7 @@ private slots:
 
     void limitsRecomputedReachTheFields() {
         auto doc = document(testing::kFiveUtm);
-        InspectorController panel(nullptr);
+        InspectorPanel panel(nullptr);
         panel.setMainWindow(doc.get());
         doc->setParamNearestNeighbor({.spacing = 2, .neighbours = 4, .maxDistance = 20});
         doc->computeGridNearestNeighbor();
@@ -205,5 +205,5 @@ private slots:
 
 }  // namespace ostrel
 
-QTEST_MAIN(ostrel::InspectorControllerTest)
-#include "InspectorControllerTest.moc"
+QTEST_MAIN(ostrel::InspectorPanelTest)
+#include "InspectorPanelTest.moc"

@@ -1,4 +1,4 @@
-#include "panels/InspectorController.h"
+#include "panels/InspectorPanel.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -54,7 +54,7 @@ QString position(double v) { return QString::fromStdString(cformat("%.4f", v)); 
 const char* const kSlices[4] = {"XY", "XZ", "YZ", "avgZ"};
 }  // namespace
 
-InspectorController::InspectorController(AppController* app, QWidget* parent)
+InspectorPanel::InspectorPanel(AppController* app, QWidget* parent)
     : DocumentPanel(QStringLiteral("Inspector"), app, parent) {
     build();
     // The controls are taller than a small screen: they scroll when the panel is shorter, and the
@@ -70,10 +70,10 @@ InspectorController::InspectorController(AppController* app, QWidget* parent)
     resize(wanted.width() + scroll->verticalScrollBar()->sizeHint().width(), std::min(wanted.height(), free));
     idleUpdate_.setSingleShot(true);
     idleUpdate_.setInterval(0);
-    connect(&idleUpdate_, &QTimer::timeout, this, &InspectorController::setComputationParameters);
+    connect(&idleUpdate_, &QTimer::timeout, this, &InspectorPanel::setComputationParameters);
 }
 
-void InspectorController::build() {
+void InspectorPanel::build() {
     QWidget* c = content();
     auto* layout = new QVBoxLayout(c);
 
@@ -129,7 +129,7 @@ void InspectorController::build() {
         wells_[i] = new ColorWell(wellNames[i], colourBox);
         colourGrid->addWidget(new QLabel(wellNames[i], colourBox), i / 3 * 2, i % 3);
         colourGrid->addWidget(wells_[i], i / 3 * 2 + 1, i % 3);
-        connect(wells_[i], &ColorWell::colorChosen, this, &InspectorController::setPlotParameters);
+        connect(wells_[i], &ColorWell::colorChosen, this, &InspectorPanel::setPlotParameters);
     }
     symbol_ = new QComboBox(colourBox);
     symbol_->addItems({QStringLiteral("Circle"), QStringLiteral("Filled circle"), QStringLiteral("Square"),
@@ -181,18 +181,18 @@ void InspectorController::build() {
     layout->addWidget(mapBox);
 
     for (QButtonGroup* g : {frame_, errorKind_, slice_})
-        connect(g, &QButtonGroup::idClicked, this, &InspectorController::setComputationParameters);
-    connect(sliceAlt_, &QCheckBox::clicked, this, &InspectorController::setComputationParameters);
+        connect(g, &QButtonGroup::idClicked, this, &InspectorPanel::setComputationParameters);
+    connect(sliceAlt_, &QCheckBox::clicked, this, &InspectorPanel::setComputationParameters);
     for (NumberField* f : {strike_, dip_})
-        connect(f, &NumberField::valueEntered, this, &InspectorController::setComputationParameters);
+        connect(f, &NumberField::valueEntered, this, &InspectorPanel::setComputationParameters);
     for (FractionSlider* s : {datum_, width_, x_, y_, z_, widthAlt_})
-        connect(s, &FractionSlider::fractionMoved, this, &InspectorController::sliderMoved);
+        connect(s, &FractionSlider::fractionMoved, this, &InspectorPanel::sliderMoved);
     for (QButtonGroup* g : {ramp_, limits_})
-        connect(g, &QButtonGroup::idClicked, this, &InspectorController::setPlotParameters);
-    connect(symbol_, &QComboBox::activated, this, &InspectorController::setPlotParameters);
+        connect(g, &QButtonGroup::idClicked, this, &InspectorPanel::setPlotParameters);
+    connect(symbol_, &QComboBox::activated, this, &InspectorPanel::setPlotParameters);
     for (NumberField* f : {min_, max_, scaleDispl_, scalePASP_, tick_, scaleSymbols_, penSize_})
-        connect(f, &NumberField::valueEntered, this, &InspectorController::setPlotParameters);
-    connect(adjust_, &NumberField::valueEntered, this, &InspectorController::adjustDisplVectors);
+        connect(f, &NumberField::valueEntered, this, &InspectorPanel::setPlotParameters);
+    connect(adjust_, &NumberField::valueEntered, this, &InspectorPanel::adjustDisplVectors);
     connect(map_, &MapControls::mapChanged, this, [this](const MapSettings& map, const QString& actionName) {
         rebind();
         MyDocument* doc = currentDocument();
@@ -212,11 +212,11 @@ void InspectorController::build() {
     });
 }
 
-void InspectorController::documentBound() {
+void InspectorPanel::documentBound() {
     MyDocument* doc = currentDocument();
     if (!doc) return;
     // "OstrelScaleDisplChanged" refills everything; "OstrelScaleLimitsChanged" the two limits.
-    connect(doc, &MyDocument::scaleDisplChanged, this, &InspectorController::updateInspector, Qt::UniqueConnection);
+    connect(doc, &MyDocument::scaleDisplChanged, this, &InspectorPanel::updateInspector, Qt::UniqueConnection);
     // Map settings change by undo and from the menus too.
     connect(doc, &MyDocument::settingsChanged, this, [this] {
         if (MyDocument* d = currentDocument()) {
@@ -232,7 +232,7 @@ void InspectorController::documentBound() {
     });
 }
 
-void InspectorController::updateInspector() {
+void InspectorPanel::updateInspector() {
     MyDocument* doc = currentDocument();
     if (!doc) return;
     filling_ = true;
@@ -295,12 +295,12 @@ void InspectorController::updateInspector() {
     filling_ = false;
 }
 
-void InspectorController::enableFixedScales(bool fixed) {
+void InspectorPanel::enableFixedScales(bool fixed) {
     // Glyphs scaled to the data ignore the fixed scales of axes, ellipses and vectors.
     for (NumberField* f : {scaleDispl_, scalePASP_, tick_}) f->setEnabled(fixed);
 }
 
-void InspectorController::updatePositionTexts() {
+void InspectorPanel::updatePositionTexts() {
     MyDocument* doc = currentDocument();
     if (!doc || doc->dimension() != 3) return;
     const bool available = !doc->availableStations().empty();
@@ -314,7 +314,7 @@ void InspectorController::updatePositionTexts() {
     widthAltText_->setText(available ? position(widthAlt_->fraction() * L[10]) : QString());
 }
 
-void InspectorController::enableSliceControls() {
+void InspectorPanel::enableSliceControls() {
     const bool inclined = sliceAlt_->isChecked();
     const bool avgZ = slice_->checkedId() == 3;
     sliceAlt_->setEnabled(true);
@@ -324,7 +324,7 @@ void InspectorController::enableSliceControls() {
     for (QWidget* w : std::initializer_list<QWidget*>{x_, y_, z_, widthAlt_, strike_, dip_}) w->setEnabled(inclined);
 }
 
-void InspectorController::sliderMoved() {
+void InspectorPanel::sliderMoved() {
     if (filling_) return;
     rebind();
     updatePositionTexts();
@@ -332,7 +332,7 @@ void InspectorController::sliderMoved() {
     idleUpdate_.start();
 }
 
-void InspectorController::setComputationParameters() {
+void InspectorPanel::setComputationParameters() {
     idleUpdate_.stop();
     rebind();
     MyDocument* doc = currentDocument();
@@ -364,7 +364,7 @@ void InspectorController::setComputationParameters() {
     }
 }
 
-void InspectorController::setPlotParameters() {
+void InspectorPanel::setPlotParameters() {
     min_->setEnabled(limits_->checkedId() == 2);
     max_->setEnabled(limits_->checkedId() == 2);
     rebind();
@@ -379,7 +379,7 @@ void InspectorController::setPlotParameters() {
     runDriver([doc, l] { doc->setPlotParameters(l); });
 }
 
-void InspectorController::adjustDisplVectors() {
+void InspectorPanel::adjustDisplVectors() {
     rebind();
     MyDocument* doc = currentDocument();
     adjust_->commit();
