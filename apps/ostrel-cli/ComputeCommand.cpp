@@ -86,7 +86,8 @@ constexpr const char* kHelp =
     "                         the results are printed on standard output, unless another output\n"
     "                         goes there\n"
     "  --history FILE         the strain history: every calculation report; '-' for standard output\n"
-    "  --save FILE            the document, saved for ostrel-cli and the application\n"
+    "  --save FILE            the document, saved for ostrel-cli and the application, with the\n"
+    "                         plot options given (layers, colours, limits, glyph scales, title)\n"
     "  --table FILE           a tidy CSV table: one row per estimate (kind, name, position, every\n"
     "                         quantity with its error, stations used, chi-square); '-' for\n"
     "                         standard output\n"
@@ -675,6 +676,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
         }
     }
     if (const auto save = parsed.option("--save")) {
+        plotOptions->applyTo(doc);
         QString why;
         if (!doc.saveToFile(QString::fromStdString(*save), &why)) {
             printErr("ostrel-cli compute: cannot write " + why.toStdString() + "\n");

@@ -191,6 +191,11 @@ PlotSettings PlotOptions::settingsFor(const MyDocument& doc) const {
     return s;
 }
 
+void PlotOptions::applyTo(MyDocument& doc) const {
+    const bool any = !layers_.empty() || colorBy_ || ramp_ || scaleLimits_ || autoScale_ || legibleLabels_ || title_;
+    if (any) doc.setPlotSettings(settingsFor(doc));
+}
+
 int PlotOptions::writeKml(MyDocument& doc, const std::string& dataName) const {
     doc.bringUpToDate();
     if (!doc.validateMenuItem("saveKML:").enabled)

@@ -32,6 +32,10 @@ public:
     // `dataName` names a KML document written on standard output ("--kml -"); a KML file is named
     // after itself.
     int write(MyDocument& doc, const std::string& dataName = {}) const;
+    // Makes the command line's layers, colouring, limits, glyph scales, title and labels the
+    // document's own, so that a saved document shows what the pictures show. Nothing when none is
+    // given.
+    void applyTo(MyDocument& doc) const;
 
 private:
     // The document's plot settings with the command line's layers, colouring and limits.

@@ -134,6 +134,29 @@ TEST(CliPlot, OverlaysAreDrawnAndKeptWithTheDocument) {
     }
 }
 
+// A document saved with plot options shows, reopened without them, the picture they drew.
+TEST(CliPlot, SavedDocumentKeepsThePlotOptions) {
+    ScratchFolder dir;
+    const std::vector<std::string> options = {"--hide", "labels,frame", "--show", "ellipses", "--color-by",
+                                              "dilatation", "--ramp", "2", "--limits", "robust", "--glyph-scale",
+                                              "auto", "--title", "Alps"};
+    std::vector<std::string> args = {"compute", kAlps, "--grid-nn", "100:8:150", "--results", dir.path("r.txt"),
+                                     "--plot", dir.path("given.png"), "--save", dir.path("d.ostrel")};
+    args.insert(args.end(), options.begin(), options.end());
+    RunResult r = runCli(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = runCli({"compute", dir.path("d.ostrel"), "--plot", dir.path("reopened.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QImage given(QString::fromStdString(dir.path("given.png")));
+    const QImage reopened(QString::fromStdString(dir.path("reopened.png")));
+    ASSERT_FALSE(given.isNull());
+    EXPECT_TRUE(given == reopened);
+    // Without the options the picture differs: the comparison above can fail.
+    r = runCli({"compute", kAlps, "--grid-nn", "100:8:150", "--results", dir.path("r2.txt"), "--plot", dir.path("plain.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(given == QImage(QString::fromStdString(dir.path("plain.png"))));
+}
+
 TEST(CliPlot, MapOptionsReachThePicture) {
     // Uncoloured grid cells with and without the title and legend, glyphs scaled to the data; then with
     // fixed glyph scales, under which the tiny rates give crosses of equal length.
