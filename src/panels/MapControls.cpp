@@ -47,6 +47,7 @@ MapControls::MapControls(QWidget* parent) : QWidget(parent) {
     grid->addWidget(colorScale_, 1, 1);
     grid->addWidget(legible_, 2, 0);
     auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
     titleRow->addWidget(new QLabel(QStringLiteral("Title"), this));
     titleRow->addWidget(title_);
     grid->addLayout(titleRow, 3, 0, 1, 2);
@@ -76,12 +77,14 @@ MapControls::MapControls(QWidget* parent) : QWidget(parent) {
     overlayRow->addWidget(addOverlay_);
     overlayRow->addWidget(removeOverlay_);
     overlayRow->addStretch(1);
+    overlayRow->setSpacing(6);
     auto* widthLabel = new QLabel(QStringLiteral("Width"), this);
     widthLabel->setBuddy(overlayWidth_);
     auto* colorLabel = new QLabel(QStringLiteral("Colour"), this);
     colorLabel->setBuddy(overlayColor_);
     overlayRow->addWidget(colorLabel);
     overlayRow->addWidget(overlayColor_);
+    overlayRow->addSpacing(12);
     overlayRow->addWidget(widthLabel);
     overlayRow->addWidget(overlayWidth_);
     grid->addLayout(overlayRow, 6, 0, 1, 2);
