@@ -28,6 +28,20 @@ struct Picture {
     PlotSource source;
 };
 
+// The picture's cells, of `kindOfCells`, coloured within limits of `limitsMode`, in the longitude and
+// latitude of `zone`.
+void showCells(Picture& p, int limitsMode, int kindOfCells, const ZoneTriple& zone) {
+    PlotSettings& s = p.scene.settings();
+    const ScaleBarLimits limits = setLimitsScaleBar(p.cells, s.colorOfCells, true, 0, limitsMode, {});
+    s.maxScaleBar = limits.maxScaleBar;
+    s.minScaleBar = limits.minScaleBar;
+    s.rangeScaleBar = limits.rangeScaleBar;
+    p.source.kindOfCells = kindOfCells;
+    p.source.cells = p.cells;
+    p.source.coordinatesFormat = "LL";
+    p.source.zone = zone;
+}
+
 // Alps: grid cells coloured by extension, with axes, shear planes, ellipses and rotation arrows.
 void alps(Picture& p) {
     ZoneTriple zone;
@@ -40,14 +54,7 @@ void alps(Picture& p) {
     s.basicTickLength = 24;
     s.cellInterval = 2;
     s.insignificantResults = 1;
-    ScaleBarLimits limits = setLimitsScaleBar(p.cells, s.colorOfCells, true, 0, kLimitsSymmetric, {});
-    s.maxScaleBar = limits.maxScaleBar;
-    s.minScaleBar = limits.minScaleBar;
-    s.rangeScaleBar = limits.rangeScaleBar;
-    p.source.kindOfCells = 2;
-    p.source.cells = p.cells;
-    p.source.coordinatesFormat = "LL";
-    p.source.zone = zone;
+    showCells(p, kLimitsSymmetric, 2, zone);
 }
 
 // Northern California: stations with labels and velocity vectors, and the best fit of all of them.
@@ -81,14 +88,7 @@ void robustStrainRateMap(Picture& p, const std::vector<AdequateStation>& station
     s.scaleLimits = kLimitsRobust;
     s.map.autoScale = true;
     s.map.title = title;
-    ScaleBarLimits limits = setLimitsScaleBar(p.cells, s.colorOfCells, true, 0, kLimitsRobust, {});
-    s.maxScaleBar = limits.maxScaleBar;
-    s.minScaleBar = limits.minScaleBar;
-    s.rangeScaleBar = limits.rangeScaleBar;
-    p.source.kindOfCells = kindOfCells;
-    p.source.cells = p.cells;
-    p.source.coordinatesFormat = "LL";
-    p.source.zone = zone;
+    showCells(p, kLimitsRobust, kindOfCells, zone);
 }
 
 // Northern California as a map: grid cells with robust colour limits, glyphs and velocity vectors
