@@ -1,8 +1,10 @@
-// Geographic data ("LL") in the projection grid: the stations' displacements as grid displacements
-// at their own positions, and the grid's scale variation and convergence at a result's location.
+// Data on the Earth in the projection grid: the stations' displacements as grid displacements at
+// their own positions, and the grid's scale variation and convergence at a result's location.
 //
-// Geographic displacements are metres true east and true north, but the stations are fitted at
-// their grid positions in one zone. The grid's north turns against true north by the meridian
+// Geographic ("LL") and UTM data are both on the Earth and are computed alike, so that a file and
+// its converted copy give the same strain. Their displacements are metres true east and true north
+// (for UTM files too), and the stations are fitted at their grid positions in one zone: the mean
+// zone of geographic stations, the file's own zone of UTM stations. The grid's north turns against true north by the meridian
 // convergence, which changes from station to station, and its scale k differs from 1 and varies
 // across the grid. So each station's displacement is carried into the grid at its own position
 // (turned by its convergence, scaled by its point scale), and the engine removes the part of the
@@ -16,12 +18,18 @@
 
 namespace ostrel {
 
+bool MyDocument::onEarth() const { return coordinatesFormat_ == "LL" || coordinatesFormat_ == "UTM"; }
+
+ZoneTriple MyDocument::gridZone() const {
+    return coordinatesFormat_ == "UTM" ? TheOperator::zoneForSignedUtmZone(utmZone_) : avUtmZone_;
+}
+
 MyDocument::GridDisplacement MyDocument::gridDisplacement(const Station& s) const {
     const bool initial = referenceFrame_ != "f";
-    const auto& lon = initial ? s.x1i() : s.x1f();
-    const auto& lat = initial ? s.x2i() : s.x2f();
+    const auto& p1 = initial ? s.x1i() : s.x1f();
+    const auto& p2 = initial ? s.x2i() : s.x2f();
     GridDisplacement out;
-    if (!lon || !lat) {
+    if (!p1 || !p2) {
         // No position in the present frame (the preparation has not run since an edit): the
         // components as given.
         out.east = s.u1().value_or(0);
@@ -30,14 +38,19 @@ MyDocument::GridDisplacement MyDocument::gridDisplacement(const Station& s) cons
         out.northErr = s.u2Err().value_or(0);
         return out;
     }
-    const GridGeometry g = gridGeometryAt(*lon, *lat, avUtmZone_, false);
+    const ZoneTriple z = gridZone();
+    const bool utm = coordinatesFormat_ == "UTM";
+    const Pair ll = utm ? TheOperator::llForEasting(*p1, *p2, z.zoneLong, z.zoneLat, z.lambda0) : Pair{*p1, *p2};
+    const double lon = ll.first, lat = ll.second;
+    const GridGeometry g = gridGeometryAt(lon, lat, z, false);
     // The C formats give both positions: their difference in the grid is already a grid
     // displacement.
     const bool bothPositions = (stationsFormat_ == 2 || stationsFormat_ == 3) && s.x1i() && s.x2i() && s.x1f() &&
                                s.x2f();
     Pair v;
-    if (bothPositions) {
-        const ZoneTriple& z = avUtmZone_;
+    if (bothPositions && utm) {
+        v = {*s.x1f() - *s.x1i(), *s.x2f() - *s.x2i()};
+    } else if (bothPositions) {
         const Pair a = TheOperator::utmForLongitude(*s.x1i(), *s.x2i(), z.zoneLong, z.zoneLat, z.lambda0);
         const Pair b = TheOperator::utmForLongitude(*s.x1f(), *s.x2f(), z.zoneLong, z.zoneLat, z.lambda0);
         v = {b.first - a.first, b.second - a.second};
@@ -46,7 +59,8 @@ MyDocument::GridDisplacement MyDocument::gridDisplacement(const Station& s) cons
     }
     out.east = v.first;
     out.north = v.second;
-    const EarthFrame f = earthFrameAt(*lon, *lat);
+    const EarthFrame f = earthFrameAt(lon, lat);
+    out.earthPosition = f.position;
     for (int k = 0; k < 3; ++k) {
         const Pair r = g.toGrid(f.rigid[k][0], f.rigid[k][1]);
         out.rigid[k] = {r.first, r.second, f.rigid[k][2]};
@@ -94,11 +108,11 @@ std::optional<GridScale> gridScaleIn(const GeographicFrame& f, double p1, double
 }  // namespace
 
 GeographicFrame MyDocument::geographicFrame() const {
-    return GeographicFrame{coordinatesFormat_ == "LL", dimension_, poleOfSlice(), avUtmZone_};
+    return GeographicFrame{onEarth(), dimension_, poleOfSlice(), gridZone()};
 }
 
 GridScaleSource MyDocument::gridScaleSource() const {
-    if (coordinatesFormat_ != "LL") return {};
+    if (!onEarth()) return {};
     return [frame = geographicFrame()](double p1, double p2, double z) { return gridScaleIn(frame, p1, p2, z); };
 }
 
@@ -120,8 +134,8 @@ std::vector<double> MyDocument::rotationBasisOf(const GridDisplacement& g) const
 }
 
 double MyDocument::convergenceAtGridPoint(double easting, double northing) const {
-    if (coordinatesFormat_ != "LL") return 0;
-    const GridGeometry g = gridGeometryAtGridPoint(easting, northing, avUtmZone_, false);
+    if (!onEarth()) return 0;
+    const GridGeometry g = gridGeometryAtGridPoint(easting, northing, gridZone(), false);
     return g.valid ? g.convergence : 0;
 }
 

@@ -27,7 +27,7 @@ public:
     // the trends are azimuths from true north at the estimate, as in the results file.
     Strain strainInDataAxes(const Strain& s) const {
         Strain c = doc_.toReference(s, axis_);
-        if (format_ == "LL") {
+        if (doc_.onEarth()) {
             const double convergence = doc_.convergenceAtGridPoint(c.x1, c.x2);
             const bool threeD = doc_.computationDimension() == 3;
             auto turn = [&](double& trend, double plunge) {

@@ -466,7 +466,12 @@ public:
     bool produceStrainResults(const std::function<bool(std::string_view)>& sink);
     Strain toReference(const Strain& s, const bridge::Axis& axis) const;
 
-    // ---- Geographic data ("LL"), see Geographic.cpp
+    // ---- Data on the Earth ("LL" and "UTM"), see Geographic.cpp
+    // Geographic or UTM data: fitted as displacements on the Earth, in the grid of one zone.
+    bool onEarth() const;
+    // The zone of the grid the stations are fitted in: the mean zone of geographic stations, the
+    // file's zone of UTM stations.
+    ZoneTriple gridZone() const;
     // The map grid at a point of the computation frame, for the engine; nothing for other data.
     std::optional<GridScale> gridScaleAt(double p1, double p2, double z) const;
     // The same as a value that does not refer to the document (for a snapshot); empty for other data.
@@ -537,12 +542,13 @@ signals:
     void progressTextChanged(const QString& text);
 
 private:
-    // A geographic station's displacement and its errors in the grid at its own position.
+    // A station's displacement on the Earth and its errors in the grid at its own position.
     struct GridDisplacement {
         double east = 0, north = 0, eastErr = 0, northErr = 0;
         // The grid displacement (easting, northing, up) under a unit rotation of the Earth about
         // each Earth-centred axis.
         std::array<bridge::Vec3, 3> rigid{};
+        std::array<double, 3> earthPosition{};  // Earth-centred, metres
     };
     GridDisplacement gridDisplacement(const Station& s) const;
     // A vector in the stations' axes (easting, northing, up) in the computation frame.

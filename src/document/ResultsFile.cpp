@@ -72,12 +72,13 @@ bool MyDocument::produceStrainResults(const std::function<bool(std::string_view)
         : "x\ty\temax\ttrend\temin\ttrend\tmaxShear\tmaxShearOr\tdilation\trotation\ttrend\tplunge\n";
     const bridge::Axis axis = poleOfSlice();
     const bool ll = coordinatesFormat_ == "LL";
+    const bool earth = onEarth();
     if (ll) avUtmZone_ = TheOperator::avUtmZoneOfStations(stations_, referenceFrame_ == "f" ? "f" : "i");
 
     auto row = [&](const Strain& s, bool bestFit) {
         Strain c = toReference(s, axis);
         double x = c.x1, y = c.x2;
-        if (ll) {
+        if (earth) {
             // Trends computed in the grid become azimuths from true north at the row's location.
             const double convergence = convergenceAtGridPoint(x, y);
             auto turn = [&](double& trend, double plunge) {
@@ -90,6 +91,8 @@ bool MyDocument::produceStrainResults(const std::function<bool(std::string_view)
             turn(c.trendEint, threeD ? c.plungeEint : 0.0);
             turn(c.trendEmin, threeD ? c.plungeEmin : 0.0);
             turn(c.rotAxisT, c.rotAxisP);
+        }
+        if (ll) {
             utmLl_ = TheOperator::llForEasting(x, y, avUtmZone_.zoneLong, avUtmZone_.zoneLat, avUtmZone_.lambda0);
             x = utmLl_.first;
             y = utmLl_.second;

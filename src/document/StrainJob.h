@@ -31,10 +31,10 @@ using GridScaleSource = std::function<std::optional<GridScale>(double p1, double
 
 // What defines the computation frame of geographic data: a value, so that a snapshot can keep it.
 struct GeographicFrame {
-    bool geographic = false;  // "LL" data
+    bool geographic = false;  // data on the Earth: "LL" or "UTM"
     int dimension = 2;
     Axis pole;                // the pole of the present slice
-    ZoneTriple zone;          // the stations' mean UTM zone
+    ZoneTriple zone;          // the zone of the grid positions (MyDocument::gridZone)
 };
 
 // What a driver computes. The saved codes of the kinds of cells are 1, 2 and 3 (see KindOfCells).
@@ -77,7 +77,7 @@ struct StrainJob {
     QPolygonF outline;           // in the plot's present view coordinates; empty: no limit
     ScaleAndOrigin scaleAndOrigin;
     int threads = 0;             // cell loop threads, 0 one per core
-    GridScaleSource gridScale;   // empty for data other than "LL"
+    GridScaleSource gridScale;   // empty for plain data
     // Distance weighting gives a result at a cell only where the data surround it
     // (surroundedByStations).
     bool dwSupportRule = true;

@@ -77,7 +77,7 @@ void MyDocument::setArrayLim() {
 std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& indexes) const {
     std::vector<AdequateStation> copies;
     copies.reserve(indexes.size());
-    const bool ll = coordinatesFormat_ == "LL";
+    const bool ll = onEarth();
     if (dimension_ != 3) {
         for (int i : indexes) {
             const Station& s = stations_[std::size_t(i)];
@@ -92,6 +92,7 @@ std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& in
                 c.setU1Err(g.northErr);
                 c.setU2Err(g.eastErr);
                 c.setRotationBasis(rotationBasisOf(g));
+                c.setEarthPosition({g.earthPosition[0], g.earthPosition[1], g.earthPosition[2]});
             } else {
                 c.setU1(s.u2().value_or(0));
                 c.setU2(s.u1().value_or(0));

@@ -95,6 +95,57 @@ std::optional<Vector3> removeRigidRotation(const std::vector<AdequateStation>& s
     return omega;
 }
 
+// Whether the stations of a horizontal fit of data on the Earth lie on one line on the ground.
+// Stations on a meridian away from the central meridian lie on a curve in the grid, so the grid
+// design is merely ill-conditioned, yet they determine no gradient across the meridian. The
+// geometry is judged in the plane tangent to the sphere at the stations' mean Earth-centred
+// position, where a great circle (a meridian, the equator) through them projects to a straight
+// line. Stations of weight 0 drop out of the fit and do not count. Nothing when a station lacks its
+// Earth-centred position.
+std::optional<bool> collinearOnGround(const std::vector<AdequateStation>& stations, const DVector& weights) {
+    double c[3] = {0, 0, 0};
+    int used = 0;
+    for (std::size_t k = 0; k < stations.size(); ++k) {
+        const std::vector<double>& p = stations[k].earthPosition();
+        if (p.size() != 3) return std::nullopt;
+        if (!(weights[int(k) + 1] > 0)) continue;
+        for (int i = 0; i < 3; ++i) c[i] += p[std::size_t(i)];
+        ++used;
+    }
+    if (used == 0) return std::nullopt;
+    for (double& v : c) v /= used;
+    const double r = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    if (!(r > 0) || !std::isfinite(r)) return std::nullopt;
+    const double up[3] = {c[0] / r, c[1] / r, c[2] / r};
+    // East: the Earth's axis crossed with up; at a pole, any horizontal direction.
+    double east[3] = {-up[1], up[0], 0};
+    double e = std::hypot(east[0], east[1]);
+    if (e < 1e-12) {
+        east[0] = 1, east[1] = 0, east[2] = 0;
+        e = 1;
+    }
+    for (double& v : east) v /= e;
+    const double north[3] = {up[1] * east[2] - up[2] * east[1], up[2] * east[0] - up[0] * east[2],
+                             up[0] * east[1] - up[1] * east[0]};
+    // Scatter of the tangent-plane positions about their mean.
+    double se = 0, sn = 0, see = 0, snn = 0, sen = 0;
+    for (std::size_t k = 0; k < stations.size(); ++k) {
+        if (!(weights[int(k) + 1] > 0)) continue;
+        const std::vector<double>& p = stations[k].earthPosition();
+        const double d[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
+        const double a = d[0] * east[0] + d[1] * east[1] + d[2] * east[2];
+        const double b = d[0] * north[0] + d[1] * north[1] + d[2] * north[2];
+        se += a, sn += b, see += a * a, snn += b * b, sen += a * b;
+    }
+    see -= se * se / used, snn -= sn * sn / used, sen -= se * sn / used;
+    const double mean = 0.5 * (see + snn);
+    const double half = std::hypot(0.5 * (see - snn), sen);
+    const double largest = mean + half, smallest = std::max(0.0, mean - half);
+    // Perpendicular spread below a part in 10^9 of the spread along the line (a tenth of a
+    // millimetre over 100 km) is rounding, not geometry.
+    return !(largest > 0) || smallest <= 1e-18 * largest;
+}
+
 // Puts the rigid rotation `omega` back into the fitted field: its gradient at the location is a
 // pure rotation by omega·up about the local vertical, and the translation is moved so that the
 // field at the location gains the rotation's displacement there.
@@ -238,6 +289,11 @@ Strain TheOperator::fitStations(const std::vector<S>& stations, const Computatio
 
     std::optional<Vector3> rigid;
     if constexpr (std::is_same_v<S, AdequateStation>) {
+        // Stations on one line on the ground have no gradient, whatever their grid positions.
+        if (grid && d == 2 && collinearOnGround(stations, weights).value_or(false)) {
+            status.failure = FitFailure::singular;
+            return strain;
+        }
         // Horizontal fits only: the basis is that of the stations' horizontal positions, and a 3D
         // fit would need its change with height and the full rotation tensor put back.
         if (grid && d == 2) rigid = removeRigidRotation(stations, d, y, sig, w);

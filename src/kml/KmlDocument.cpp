@@ -257,10 +257,11 @@ private:
         const int effectiveDimension = in_.dimension == 3 && !in_.f3DAs2D ? 3 : 2;
         if (!in_.strainComputed || effectiveDimension != 2) return {};
         std::string extension, shortening, shear;
-        const bool geographic = in_.coordinatesFormat == "LL";
+        // Geographic and UTM data alike: orientations are described from true north at the
+        // strain's place.
+        const bool geographic = in_.coordinatesFormat == "LL" || in_.coordinatesFormat == "UTM";
         auto add = [&](const Strain& st, const std::string& heading) {
             const double z1 = zone_.zoneLong, z2 = zone_.zoneLat;
-            // Geographic data: orientations are described from true north at the strain's place.
             double c = 0;
             if (geographic) {
                 const GridGeometry g = gridGeometryAtGridPoint(st.x2, st.x1, zone_, false);
@@ -299,12 +300,12 @@ private:
     struct Components {
         double east, north, eastErr, northErr;
     };
-    // A plot copy's displacement and errors as the station gave them. Geographic stations carry
-    // grid displacements (true east and north carried into the grid by the Jacobian J of the
+    // A plot copy's displacement and errors as the station gave them. Geographic and UTM stations
+    // carry grid displacements (true east and north carried into the grid by the Jacobian J of the
     // projection at the station, the errors as independent components); this undoes that.
     Components givenComponents(const AdequateStation& st, double easting, double northing) const {
         Components c{st.u2().value_or(0), st.u1().value_or(0), st.u2Err().value_or(0), st.u1Err().value_or(0)};
-        if (in_.coordinatesFormat != "LL") return c;
+        if (in_.coordinatesFormat != "LL" && in_.coordinatesFormat != "UTM") return c;
         const GridGeometry g = gridGeometryAtGridPoint(easting, northing, zone_, false);
         const auto& J = g.jacobian;
         const double det = J[0][0] * J[1][1] - J[0][1] * J[1][0];

@@ -40,6 +40,11 @@ public:
     const std::vector<double>& rotationBasis() const { return rotationBasis_; }
     void setRotationBasis(std::vector<double> v) { rotationBasis_ = std::move(v); }
 
+    // Geographic data only (empty otherwise): the station's Earth-centred position in metres (x, y,
+    // z), so that a fit can judge the stations' geometry on the ground rather than in the grid.
+    const std::vector<double>& earthPosition() const { return earthPosition_; }
+    void setEarthPosition(std::vector<double> v) { earthPosition_ = std::move(v); }
+
     bool operator==(const AdequateStation&) const = default;
 
 private:
@@ -47,6 +52,7 @@ private:
     Number x1fp_, x2fp_, x3fp_, u1_, u2_, u3_, u1Err_, u2Err_, u3Err_, radius_;
     double distance_ = 0;
     std::vector<double> rotationBasis_;
+    std::vector<double> earthPosition_;
 };
 
 }  // namespace ostrel

@@ -73,6 +73,14 @@ TEST(CliMistakenInput, EachCaseGetsItsMessageAndStatus) {
          "COUNT must be at least 3"},
         {"collinear stations", "X 2\nA 0 0 0.01 0.02\nB 10 0 0.02 0.02\nC 20 0 0.03 0.02\n",
          {"compute", "IN", "--best-fit"}, 2, "best fit: 1 of 1 have no result (singular fit)"},
+        // On one meridian, 2.4 degrees off the central meridian: a curve in the grid, a line on the ground.
+        {"stations on one meridian", "Xe 2 LL\n" + [] {
+             std::string lines;
+             for (int k = 0; k < 6; ++k)
+                 lines += "M" + std::to_string(k) + " -120.6 " + std::to_string(37.0 + 0.3 * k) + " 0.0" +
+                          std::to_string(10 + 3 * k) + " 0.001 0.0" + std::to_string(20 - k) + " 0.001\n";
+             return lines;
+         }(), {"compute", "IN", "--best-fit"}, 2, "best fit: 1 of 1 have no result (singular fit)"},
         {"some collinear neighbourhoods", "X 2\nA 0 0 0.01 0.02\nB 10 0 0.02 0.02\nC 20 0 0.03 0.02\n"
                                           "D 100 100 0.01 0.02\nE 110 100 0.02 0.01\nF 100 110 0.01 0.03\n",
          {"compute", "IN", "--at-stations", "nn:3:30"}, 0,

@@ -42,7 +42,8 @@ TEST(DocumentEngine, DriversAgreeWithDirectEngineCalls) {
     MyDocument doc;
     std::vector<Station> stations = testing::gridStations(5, 20000, 3e-7, 1e-7, -2e-7, 5e-8);
     stations[7].setU1Err(0.0);  // replaced by the minimum error
-    install(doc, stations, 6, "UTM", 31);
+    // Plain coordinates (metres): the drivers hand the engine the stations as they are.
+    install(doc, stations, 6);
     const std::vector<Station> copies = copies2D(doc.stations());
     double maxMagnitude = 0;
     for (const Station& s : doc.stations()) maxMagnitude = std::max(maxMagnitude, *s.magnitude());
@@ -58,7 +59,7 @@ TEST(DocumentEngine, DriversAgreeWithDirectEngineCalls) {
     EXPECT_FALSE(doc.strainHistory().isEmpty());
 
     // Distance weighted at a point, alpha 30 km.
-    doc.setParamStrainAtPoint(ParamStrainAtPoint{1, 6, 30, true, false, false});
+    doc.setParamStrainAtPoint(ParamStrainAtPoint{1, 6, 30000, true, false, false});
     doc.computeStrainAtPoint(15000, 25000, 1);  // east, north
     doc.computeStrainAtPoint(15000, 25000, 3);
     ASSERT_EQ(doc.strainAtPoints().size(), 1u);
@@ -67,11 +68,11 @@ TEST(DocumentEngine, DriversAgreeWithDirectEngineCalls) {
 
     // At stations from 5 neighbours within 25 km: an inner station and its four neighbours at
     // 20 km, exactly five, in list order; stations on the border have too few and get no result.
-    doc.setParamStrainAtPoint(ParamStrainAtPoint{0, 5, 25, false, false, false});
+    doc.setParamStrainAtPoint(ParamStrainAtPoint{0, 5, 25000, false, false, false});
     doc.computeStrainAtStations();
     ASSERT_EQ(doc.strainAtStations().size(), 9u);
     // Distance weighted at stations, alpha 15 km.
-    doc.setParamStrainAtPoint(ParamStrainAtPoint{1, 6, 15, false, false, false});
+    doc.setParamStrainAtPoint(ParamStrainAtPoint{1, 6, 15000, false, false, false});
     doc.computeStrainAtStations();
     ASSERT_EQ(doc.strainAtStations().size(), 25u);
     expectSameStrain(doc.strainAtStations()[12],
@@ -79,11 +80,11 @@ TEST(DocumentEngine, DriversAgreeWithDirectEngineCalls) {
     // Alpha 0.6 km with stations 20 km apart: the neighbours weigh about 1e-241 of the station
     // itself, below what a sum in double precision holds; a fit only they could determine has no
     // result.
-    doc.setParamStrainAtPoint(ParamStrainAtPoint{1, 6, 0.6, false, false, false});
+    doc.setParamStrainAtPoint(ParamStrainAtPoint{1, 6, 600, false, false, false});
     doc.computeStrainAtStations();
     EXPECT_TRUE(doc.strainAtStations().empty());
     EXPECT_EQ(doc.estimateFaults(MyDocument::Estimates::strainAtStations).failed.count(), 25u);
-    doc.setParamStrainAtPoint(ParamStrainAtPoint{0, 5, 25, false, false, false});
+    doc.setParamStrainAtPoint(ParamStrainAtPoint{0, 5, 25000, false, false, false});
     doc.computeStrainAtStations();
     const std::vector<Station> centre = {copies[7], copies[11], copies[12], copies[13], copies[17]};
     const Strain* atCentre = nullptr;
@@ -141,7 +142,7 @@ TEST(DocumentEngine, UniaxialExtensionsPointAlongTheMapAxes) {
     };
     for (const Case& c : {Case{1e-6, 0, 90}, Case{0, 1e-6, 0}}) {
         MyDocument doc;
-        install(doc, testing::gridStations(3, 1000, c.l11, 0, 0, c.l22), 6, "UTM", 31);
+        install(doc, testing::gridStations(3, 1000, c.l11, 0, 0, c.l22), 6);
         doc.computeBestFitForAll();
         ASSERT_EQ(doc.bestFitForAll().size(), 1u);
         const Strain& s = doc.bestFitForAll()[0];

@@ -85,7 +85,7 @@ TEST(ResultsFile, NoResultsGiveOnlyTheTitle) {
 
 TEST(ResultsFile, TwoDimensionalRowsExchangeTheLocation) {
     MyDocument doc;
-    install(doc, testing::gridStations(2, 10), 6, "UTM", 31);
+    install(doc, testing::gridStations(2, 10), 6);
     withResults(doc, sample(100, 200, 0), sample(4123456, 512345.6, 0));
     const std::string row = "1.5000e-06\t30.00\t-2.0000e-06\t300.00\t3.5000e-06\t75.00\t-5.0000e-07\t1.0000e-07\t45.00\t60.00";
     const std::string header = "x\ty\temax\ttrend\temin\ttrend\tmaxShear\tmaxShearOr\tdilation\trotation\ttrend\tplunge\n";
@@ -116,6 +116,21 @@ TEST(ResultsFile, GeographicLocationsAreLongitudeAndLatitude) {
     GeographicLib::TransverseMercator::UTM().Forward(z.lambda0 * TheOperator::radian, 38.25, -122.25, x, y, gamma, k);
     const QString row = QString::fromStdString(cformat("\n-122.2500\t38.2500\t1.5000e-06\t%.2f\t", 30 + gamma));
     EXPECT_TRUE(text.contains(row)) << text.toStdString() << row.toStdString();
+
+    // The same stations in UTM: the location stays easting and northing, the trend is the same
+    // azimuth from true north.
+    MyDocument utm;
+    std::vector<Station> grid;
+    for (const Station& s : stations) {
+        const Pair p = TheOperator::utmForLongitude(*s.x1i(), *s.x2i(), z.zoneLong, z.zoneLat, z.lambda0);
+        grid.push_back(testing::station2D("S", p.first, p.second, 0.01, 0.02));
+    }
+    install(utm, grid, 6, "UTM", z.zoneLong);
+    withResults(utm, sample(en.second, en.first, 0), sample(en.second, en.first, 0));
+    const QString utmRow = QString::fromStdString(cformat("\n%.0f", std::floor(en.first / 1000)));
+    const QString utmTrend = QString::fromStdString(cformat("\t1.5000e-06\t%.2f\t", 30 + gamma));
+    EXPECT_TRUE(utm.strainResultsText().contains(utmRow)) << utm.strainResultsText().toStdString();
+    EXPECT_TRUE(utm.strainResultsText().contains(utmTrend)) << utm.strainResultsText().toStdString();
 }
 
 TEST(ResultsFile, ThreeDimensionalRowsGoBackToTheStationsAxes) {

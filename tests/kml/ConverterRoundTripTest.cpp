@@ -166,14 +166,17 @@ TEST(ConverterRoundTrip, NamesAndAttributesComeBack) {
         ASSERT_EQ(recs.size(), names.size());
         for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(recs[i].value("Name"), names[i]);
         EXPECT_EQ(recs[0].value("Method"), "Displ. Vector");
-        EXPECT_EQ(recs[0].value("east_(m)"), "0.02000");
+        // The plot copy's grid displacement 0.02 m, as the true east component (divided by the
+        // point scale 0.9996 of the central meridian).
+        EXPECT_EQ(recs[0].value("east_(m)"), "0.02001");
         EXPECT_EQ(recs[0].value("error_north_(m)"), "0.001");  // the last piece holds the closing tag
     }
 
     const Record axis = records(client.files.at("Exten Axes.txt")).front();
     EXPECT_EQ(axis.value("Method"), "Best fit for all");
     EXPECT_EQ(axis.value("Extension_magnitude"), "0.000002");
-    EXPECT_EQ(axis.value("Orientation"), "30.00");
+    // Grid trend 30, as an azimuth from true north (less the meridian convergence there).
+    EXPECT_EQ(axis.value("Orientation"), "30.09");
 
     const Record cell = records(client.files.at("Magnitudes.txt")).front();
     EXPECT_EQ(cell.value("Method"), "Delaunay");

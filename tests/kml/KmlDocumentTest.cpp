@@ -219,12 +219,14 @@ TEST(KmlDocument, VectorsAndStationsAreExact) {
     KmlInput in = smallInput();
     in.adeqStations.resize(2);
     const std::string kml = kmlDocument(in);
+    // The plot copies hold grid displacements; the descriptions give them as true east and north
+    // (the point scale 0.9996 and, 10 km off the central meridian, the convergence undone).
     const std::string longDescription =
-        "\t\t\t<description>Displ. Vector: east (m) = 0.02000; error east (m) = 0.00200; north (m) = 0.01000; "
+        "\t\t\t<description>Displ. Vector: east (m) = 0.02001; error east (m) = 0.00200; north (m) = 0.01000; "
         "error north (m) = 0.00100</description>\n";
     // u2 is absent (written as 0) and u1Err alone does not give the description with errors.
     const std::string shortDescription =
-        "\t\t\t<description>Displ. Vector: east (m) = 0.00000; north (m) = -0.00500</description>\n";
+        "\t\t\t<description>Displ. Vector: east (m) = -0.00001; north (m) = -0.00500</description>\n";
     const std::string lineOpen = "\t\t\t<styleUrl>#displN</styleUrl>\n\t\t\t<LineString>\n"
                                  "\t\t\t\t<tessellate>1</tessellate>\n\t\t\t\t<coordinates>\n";
     const std::string lineClose = "\t\t\t\t</coordinates>\n\t\t\t</LineString>\n\t\t</Placemark>\n";
