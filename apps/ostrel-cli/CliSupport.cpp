@@ -5,10 +5,12 @@
 #include "stationfiles/StationFormats.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <system_error>
 
 namespace ostrel::cli {
@@ -202,6 +204,19 @@ bool refuseTooWideForOneZone(const std::string& path, const StationsReadResult& 
     if (!why) return false;
     printErr("ostrel-cli: " + path + ": " + *why + "\n");
     return true;
+}
+
+std::string outputPathProblem(const std::string& path) {
+    if (path == "-") return {};
+    auto reason = [&](int error) { return path + ": " + std::error_code(error, std::generic_category()).message(); };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return reason(EISDIR);
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty()) folder = ".";
+    if (::stat(folder.c_str(), &st) != 0) return reason(errno);
+    if (!S_ISDIR(st.st_mode)) return reason(ENOTDIR);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return reason(errno);
+    return {};
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

@@ -64,6 +64,11 @@ std::optional<StationsReadResult> readStationsOrReport(const std::string& path, 
 // "ostrel-cli <command>: cannot write PATH: reason" and returns false.
 bool writeOutput(std::string_view command, const std::string& path, std::string_view bytes);
 
+// Why a file cannot be written at `path` ("PATH: reason"), as far as can be told before writing
+// it: its folder is missing, is no folder or cannot be written to, or a folder stands in the
+// file's place. Empty when the write can be tried, and for "-" (standard output).
+std::string outputPathProblem(const std::string& path);
+
 // Geographic stations that one UTM zone cannot hold: prints why (naming the file) and returns
 // true. Projecting them would put stations thousands of kilometres off.
 bool refuseTooWideForOneZone(const std::string& path, const StationsReadResult& read);

@@ -46,7 +46,8 @@ constexpr const char* kHelp =
     "  --as-2d                treat 3D data as 2D\n"
     "  --deactivate NAME,...  deactivate the named stations\n"
     "  --select NAME,...      select the named stations (for --best-fit-selected)\n"
-    "Computations:\n"
+    "Computations (at least one, unless the input is a document with results or the run only draws\n"
+    "or saves the stations with --plot, --kml, --export or --save):\n"
     "  --best-fit             best fit for all adequate stations\n"
     "  --best-fit-selected    best fit for the selected adequate stations\n"
     "  --at-stations nn:COUNT:MAXDIST | dw:ALPHA\n"
@@ -101,9 +102,12 @@ constexpr const char* kHelp =
     "                         file has no errors, the saved document keeps the unscaled ones\n"
     "  --export-raster FILE   the grid's quantities as raster bands (.tif or .nc), NaN where a\n"
     "                         cell has no result\n"
-    "Estimates without a result (a singular fit, a point the data do not surround) are left out of\n"
-    "every output and counted on standard error, naming the first few; so are ill-conditioned fits\n"
-    "(some combination of the gradient determined over 1000 times less well than the best one).\n"
+    "Estimates without a result (a singular fit, a point the data do not surround) are counted on\n"
+    "standard error, naming the first few, and left out of the results file and the pictures; the\n"
+    "table and the layers keep every estimate asked for in its place, with empty values. Ill-\n"
+    "conditioned fits (some combination of the gradient determined over 1000 times less well than\n"
+    "the best one) are counted too. A run in which no estimate has a result writes no file; every\n"
+    "output's folder is checked before the input is read.\n"
     "Examples:\n"
     "  ostrel-cli compute velocities.vel --best-fit --table strain.csv\n"
     "  ostrel-cli compute solution.csv --units mm/yr --columns name=Site,ve=dE,vn=dN --best-fit\n"
@@ -222,6 +226,13 @@ std::vector<std::pair<std::string, std::string>> provenance(const std::string& i
     }
     out.emplace_back("settings", settings);
     return out;
+}
+
+// True when the document holds an estimate with a result.
+bool hasAnyResult(const MyDocument& doc) {
+    return !doc.bestFitForAll().empty() || !doc.bestFitForSelected().empty() || !doc.strainAtPoints().empty() ||
+           !doc.strainAtStations().empty() ||
+           std::any_of(doc.cells().begin(), doc.cells().end(), [](const Cell& c) { return c.strain.has_value(); });
 }
 
 }  // namespace
@@ -391,10 +402,46 @@ int runCompute(const std::vector<std::string>& argsIn) {
                                              " cannot both go to standard output ('-')");
     }
 
+    // Outputs of results (the results file, history, table, crosses, raster) need an estimate; the
+    // map, the KML, the GIS layers and the document can show the stations alone.
+    const bool computes = bestFit || bestFitSelected || parsed.option("--at-stations") || !points.empty() ||
+                          cellKinds > 0;
+    std::optional<std::string> resultsOutput;
+    bool mapOutput = false;
+    for (const auto& [name, value] : parsed.options) {
+        if (!resultsOutput && (name == "--results" || name == "--history" || name == "--table" || name == "--crosses" ||
+                               name == "--export-raster"))
+            resultsOutput = name;
+        if (name == "--plot" || name == "--scale-bar" || name == "--kml" || name == "--save" || name == "--export")
+            mapOutput = true;
+    }
+    const bool savedDocument = isSavedDocumentFile(path);
+    const auto nothingToCompute = [&](const std::string& why) {
+        return usageError("compute", "nothing to compute" + (resultsOutput ? " for " + *resultsOutput : std::string()) +
+                                         why + ": give --best-fit, --best-fit-selected, --at-stations, --at-point, "
+                                               "--delaunay, --grid-nn or --grid-dw");
+    };
+    if (parsed.option("--scale-bar") && cellKinds == 0 && !savedDocument)
+        return usageError("compute", "--scale-bar draws the colour scale of the cells: give --delaunay, --grid-nn or "
+                                     "--grid-dw");
+
+    // Every output is checked before anything is read or computed, so that a mistyped folder costs
+    // no work.
+    for (const auto& [name, value] : parsed.options) {
+        if (name != "--results" && name != "--history" && name != "--save" && name != "--plot" &&
+            name != "--scale-bar" && name != "--kml" && name != "--table" && name != "--export" &&
+            name != "--crosses" && name != "--export-raster")
+            continue;
+        if (const std::string problem = outputPathProblem(value); !problem.empty()) {
+            printErr("ostrel-cli compute: cannot write " + problem + "\n");
+            return kExitInputOutput;
+        }
+    }
+
     MyDocument doc;
     doc.setDwSupportRule(!dwEverywhere);
     ProgressBar progress(doc);
-    if (isSavedDocumentFile(path)) {
+    if (savedDocument) {
         QString error;
         if (!doc.loadFromFile(QString::fromStdString(path), &error)) {
             printErr("ostrel-cli: " + error.toStdString() + "\n");
@@ -475,6 +522,9 @@ int runCompute(const std::vector<std::string>& argsIn) {
                                                   : doc.selectStationsNamed(names, &missing);
         if (!found) return usageError("compute", "no station named '" + missing.front() + "' in " + path);
     }
+
+    if (!computes && !hasAnyResult(doc) && (resultsOutput || !mapOutput))
+        return nothingToCompute(savedDocument ? " (" + path + " holds no results)" : "");
 
     // A fit needs at least 3 (2D) or 4 (3D) stations: fewer neighbours can give no estimate.
     const int fitMinimum = doc.computationDimension() == 3 ? 4 : 3;
@@ -598,6 +648,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
         if (doc.kindOfCells() != 3) tooFew("grid", int(doc.adeqStationsForPlot().size()));
         else reportCells("grid");
     }
+    EstimateRequests requests{.bestFitForAll = bestFit, .bestFitForSelected = bestFitSelected, .points = {}};
     if (!points.empty()) {
         ParamStrainAtPoint p = doc.paramStrainAtPoint();
         p.keepPoint = true;
@@ -615,6 +666,8 @@ int runCompute(const std::vector<std::string>& argsIn) {
             const std::size_t before = doc.strainAtPoints().size();
             doc.computeStrainAtPoint(east, north, 1);
             doc.computeStrainAtPoint(east, north, 3);
+            requests.points.push_back({east, north, doc.strainAtPoints().size() > before,
+                                       doc.coordinatesFormat() == "LL" ? std::optional(Pair{x, y}) : std::nullopt});
             if (doc.strainAtPoints().size() == before) {
                 const EstimateTally& failed = doc.estimateFaults(MyDocument::Estimates::strainAtPoints).failed;
                 printErr("ostrel-cli compute: no result at point " + cformat("%g:%g", x, y) + " (" +
@@ -625,6 +678,17 @@ int runCompute(const std::vector<std::string>& argsIn) {
                 reportEstimates("strain at point", MyDocument::Estimates::strainAtPoints, 1);
             }
         }
+    }
+
+    // A run without any result writes nothing: each failed product has said why.
+    const bool anyResult = hasAnyResult(doc);
+    if (computes && !anyResult) {
+        printErr("ostrel-cli compute: no estimate has a result; nothing written\n");
+        return kExitInputOutput;
+    }
+    if (const std::string problem = plotOptions->scaleBarProblem(doc); !problem.empty()) {
+        printErr("ostrel-cli compute: cannot draw " + problem + "\n");
+        return kExitInputOutput;
     }
 
     std::string error;
@@ -640,7 +704,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
             printErr("ostrel-cli compute: cannot write " + failure.toStdString() + "\n");
             return kExitInputOutput;
         }
-    } else if (!standardOutputTaken) {
+    } else if (!standardOutputTaken && anyResult) {
         doc.produceStrainResults([](std::string_view piece) {
             printOut(piece);
             return true;
@@ -655,8 +719,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
         }
     }
     if (table || vectors || raster || crosses) {
-        StrainEstimates set = strainEstimatesForDocument(doc, doc.ratesPerYear(),
-                                                         provenance(path, argsIn));
+        StrainEstimates set = strainEstimatesForDocument(doc, doc.ratesPerYear(), provenance(path, argsIn), requests);
         set.scaleErrors = scaleErrors;
         if (scaleErrors) set.metadata.emplace_back("errors", "scaled by the square root of the reduced chi-square");
         if (table && !writeOutput("compute", *table, tidyTableText(set))) return kExitInputOutput;
@@ -668,7 +731,10 @@ int runCompute(const std::vector<std::string>& argsIn) {
                 return kExitInputOutput;
             }
         }
-        if (raster) {
+        if (raster && std::none_of(doc.cells().begin(), doc.cells().end(), [](const Cell& c) { return c.strain.has_value(); })) {
+            // The grid failed (and said so); a raster of NaN alone would pass for one.
+            printErr("ostrel-cli compute: " + *raster + ": not written: no cell has a result\n");
+        } else if (raster) {
             if (const std::string problem = writeStrainRaster(set, *raster); !problem.empty()) {
                 printErr("ostrel-cli compute: cannot write " + problem + "\n");
                 return kExitInputOutput;

@@ -52,6 +52,10 @@ int runConvert(const std::vector<std::string>& args) {
     const std::string& out = parsed.positional[1];
     const std::string coordFormat = *to == "none" ? "" : *to;
     if (const int refused = refuseOutputOverInput("convert", {out}, {in})) return refused;
+    if (const std::string problem = outputPathProblem(out); !problem.empty()) {
+        printErr("ostrel-cli convert: cannot write " + problem + "\n");
+        return kExitInputOutput;
+    }
 
     std::optional<StationsReadResult> read = readStationsOrReport(in, *input);
     if (!read || (coordFormat == "UTM" && refuseTooWideForOneZone(in, *read))) return kExitInputOutput;

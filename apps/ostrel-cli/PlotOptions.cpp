@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -40,7 +41,8 @@ const char* const kPlotOptionsHelp =
     "  --limits auto|symmetric|robust|MIN:MAX\n"
     "                         colour limits of the cells; robust spans the 2nd to the 98th\n"
     "                         percentile of the shown cells\n"
-    "  --scale-bar FILE       picture of the colour scale (.pdf, .eps, .svg or .png)\n"
+    "  --scale-bar FILE       picture of the colour scale of the cells (.pdf, .eps, .svg or .png);\n"
+    "                         needs cells with a value to colour (--delaunay, --grid-nn, --grid-dw)\n"
     "  --kml FILE             KML document of the plot for a virtual globe (LL or UTM data in a\n"
     "                         horizontal view); its ticks are as long as on a plot of --size;\n"
     "                         '-' for standard output\n";
@@ -194,6 +196,21 @@ PlotSettings PlotOptions::settingsFor(const MyDocument& doc) const {
 void PlotOptions::applyTo(MyDocument& doc) const {
     const bool any = !layers_.empty() || colorBy_ || ramp_ || scaleLimits_ || autoScale_ || legibleLabels_ || title_;
     if (any) doc.setPlotSettings(settingsFor(doc));
+}
+
+std::string PlotOptions::scaleBarProblem(const MyDocument& doc) const {
+    if (!scaleBarPath_) return {};
+    const PlotSettings s = settingsFor(doc);
+    const std::string path = *scaleBarPath_ + ": ";
+    if (!s.showCells) return path + "the cells are hidden, so their colour scale shows nothing";
+    if (s.colorOfCells <= 0) return path + "the cells are coloured by no quantity (--color-by none)";
+    const bool anyValue = std::any_of(doc.cells().begin(), doc.cells().end(), [&](const Cell& cell) {
+        const std::optional<double> q = cell.strain ? quantityOfStrain(*cell.strain, s.colorOfCells) : std::nullopt;
+        return q && std::isfinite(*q);
+    });
+    if (!anyValue) return path + "no cell has a value to colour";
+    if (!(s.rangeScaleBar > 0)) return path + "the colour limits span no range";
+    return {};
 }
 
 int PlotOptions::writeKml(MyDocument& doc, const std::string& dataName) const {

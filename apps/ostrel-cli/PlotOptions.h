@@ -36,6 +36,10 @@ public:
     // document's own, so that a saved document shows what the pictures show. Nothing when none is
     // given.
     void applyTo(MyDocument& doc) const;
+    // Why the colour scale asked for with --scale-bar would be an empty picture ("PATH: reason"):
+    // the cells are hidden or coloured by nothing, no cell has a value to colour, or their values
+    // span no range. Empty when it can be drawn or is not asked for.
+    std::string scaleBarProblem(const MyDocument& doc) const;
 
 private:
     // The document's plot settings with the command line's layers, colouring and limits.

@@ -1,5 +1,6 @@
 #include "document/GisExport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -52,8 +53,11 @@ public:
     }
 
     // A frame position as (x, y, z) of the data and, where there are any, longitude and latitude.
+    // `atStation`: the longitude and latitude the position was given by (a station's, a point's as
+    // asked), taken as they are (on the grid's side of the antimeridian) instead of the inverse
+    // projection's approximation of them.
     void place(double x1, double x2, double x3, std::array<double, 3>& data, std::optional<double>& lon,
-               std::optional<double>& lat) const {
+               std::optional<double>& lat, const std::optional<Pair>& atStation = std::nullopt) const {
         Strain at;
         at.x1 = x1;
         at.x2 = x2;
@@ -61,25 +65,29 @@ public:
         const Strain c = doc_.toReference(at, axis_);
         data = {c.x1, c.x2, c.x3};
         if (format_.empty()) return;
-        const Pair ll = TheOperator::llForEasting(c.x1, c.x2, zone_.zoneLong, zone_.zoneLat, zone_.lambda0);
+        Pair ll = TheOperator::llForEasting(c.x1, c.x2, zone_.zoneLong, zone_.zoneLat, zone_.lambda0);
+        if (atStation)
+            ll = {atStation->first + 360.0 * std::round((ll.first - atStation->first) / 360.0), atStation->second};
         if (format_ == "LL") data = {ll.first, ll.second, c.x3};
         lon = ll.first;
         lat = ll.second;
     }
 
-    void addCorner(StrainEstimate& e, double x1, double x2, double x3) const {
+    void addCorner(StrainEstimate& e, double x1, double x2, double x3,
+                   const std::optional<Pair>& atStation = std::nullopt) const {
         std::array<double, 3> data;
         std::optional<double> lon, lat;
-        place(x1, x2, x3, data, lon, lat);
+        place(x1, x2, x3, data, lon, lat, atStation);
         e.outline.push_back({data[0], data[1]});
         if (lon) e.outlineLonLat.push_back({*lon, *lat});
     }
 
-    StrainEstimate estimate(EstimateKind kind, std::string name, const Strain& s, bool hasResult = true) const {
+    StrainEstimate estimate(EstimateKind kind, std::string name, const Strain& s, bool hasResult = true,
+                            const std::optional<Pair>& atStation = std::nullopt) const {
         StrainEstimate e;
         e.kind = kind;
         e.name = std::move(name);
-        place(s.x1, s.x2, s.x3, e.position, e.lon, e.lat);
+        place(s.x1, s.x2, s.x3, e.position, e.lon, e.lat, atStation);
         if (hasResult) e.strain = strainInDataAxes(s);
         return e;
     }
@@ -91,10 +99,30 @@ private:
     ZoneTriple zone_;
 };
 
+// Where a best fit of `stations` is placed: the centre of their box in the computation frame, at
+// the slice's datum `z`; nothing without a positioned station.
+std::optional<Strain> boxCentre(const std::vector<AdequateStation>& stations, double z) {
+    double lo1 = INFINITY, hi1 = -INFINITY, lo2 = INFINITY, hi2 = -INFINITY;
+    for (const AdequateStation& a : stations) {
+        if (!a.x1fp() || !a.x2fp()) continue;
+        lo1 = std::min(lo1, *a.x1fp());
+        hi1 = std::max(hi1, *a.x1fp());
+        lo2 = std::min(lo2, *a.x2fp());
+        hi2 = std::max(hi2, *a.x2fp());
+    }
+    if (lo1 > hi1) return std::nullopt;
+    Strain s;
+    s.x1 = (lo1 + hi1) / 2;
+    s.x2 = (lo2 + hi2) / 2;
+    s.x3 = z;
+    return s;
+}
+
 }  // namespace
 
 StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
-                                           std::vector<std::pair<std::string, std::string>> metadata) {
+                                           std::vector<std::pair<std::string, std::string>> metadata,
+                                           const EstimateRequests& requests) {
     doc.bringUpToDate(false);
     const FrameToData frame(doc);
     StrainEstimates set;
@@ -103,11 +131,41 @@ StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
     set.dimension = doc.computationDimension();
     set.perYear = perYear;
 
-    for (const Strain& s : doc.bestFitForAll()) set.estimates.push_back(frame.estimate(EstimateKind::BestFitForAll, "all", s));
-    for (const Strain& s : doc.bestFitForSelected())
-        set.estimates.push_back(frame.estimate(EstimateKind::BestFitForSelected, "selected", s));
-    for (std::size_t i = 0; i < doc.strainAtPoints().size(); ++i)
-        set.estimates.push_back(frame.estimate(EstimateKind::Point, std::to_string(i + 1), doc.strainAtPoints()[i]));
+    // A best fit asked for but without a result keeps its row at the centre of its stations' box,
+    // where it would have been.
+    auto bestFits = [&](const std::vector<Strain>& fits, bool asked, const std::vector<AdequateStation>& stations,
+                        EstimateKind kind, const char* name) {
+        for (const Strain& s : fits) set.estimates.push_back(frame.estimate(kind, name, s));
+        if (!fits.empty() || !asked) return;
+        if (const std::optional<Strain> centre = boxCentre(stations, doc.arrayLim()[11]))
+            set.estimates.push_back(frame.estimate(kind, name, *centre, false));
+    };
+    bestFits(doc.bestFitForAll(), requests.bestFitForAll, doc.adeqStationsForPlot(), EstimateKind::BestFitForAll, "all");
+    bestFits(doc.bestFitForSelected(), requests.bestFitForSelected, doc.adeqSelStationsForPlot(),
+             EstimateKind::BestFitForSelected, "selected");
+
+    // The points the document held before this run, then those asked for, each under its number
+    // whether or not it has a result.
+    const std::vector<Strain>& points = doc.strainAtPoints();
+    std::size_t answered = 0;
+    for (const EstimateRequests::Point& p : requests.points) answered += p.hasResult;
+    const std::size_t earlier = points.size() - std::min(answered, points.size());
+    for (std::size_t i = 0; i < earlier; ++i)
+        set.estimates.push_back(frame.estimate(EstimateKind::Point, std::to_string(i + 1), points[i]));
+    std::size_t next = earlier;
+    for (std::size_t k = 0; k < requests.points.size(); ++k) {
+        const EstimateRequests::Point& p = requests.points[k];
+        const std::string name = std::to_string(earlier + k + 1);
+        if (p.hasResult && next < points.size()) {
+            set.estimates.push_back(frame.estimate(EstimateKind::Point, name, points[next++], true, p.lonLat));
+        } else {
+            Strain at;
+            at.x1 = p.north;
+            at.x2 = p.east;
+            at.x3 = doc.arrayLim()[11];
+            set.estimates.push_back(frame.estimate(EstimateKind::Point, name, at, false, p.lonLat));
+        }
+    }
 
     // Strain at stations is located at its station: every adequate station has a row, empty
     // where its neighbourhood gave no result.
@@ -115,17 +173,20 @@ StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
     if (!doc.strainAtStations().empty()) {
         std::map<std::pair<double, double>, const Strain*> atPosition;
         for (const Strain& s : doc.strainAtStations()) atPosition[{s.x1, s.x2}] = &s;
-        for (const AdequateStation& a : adequate) {
+        for (std::size_t k = 0; k < adequate.size(); ++k) {
+            const AdequateStation& a = adequate[k];
             if (!a.x1fp() || !a.x2fp()) continue;
+            const std::optional<Pair> station = doc.lonLatOfAdequateStation(k);
             const auto found = atPosition.find({*a.x1fp(), *a.x2fp()});
             if (found != atPosition.end()) {
-                set.estimates.push_back(frame.estimate(EstimateKind::Station, a.stationName(), *found->second));
+                set.estimates.push_back(
+                    frame.estimate(EstimateKind::Station, a.stationName(), *found->second, true, station));
             } else {
                 Strain at;
                 at.x1 = a.x1fp().value_or(0);
                 at.x2 = a.x2fp().value_or(0);
                 at.x3 = a.x3fp().value_or(0);
-                set.estimates.push_back(frame.estimate(EstimateKind::Station, a.stationName(), at, false));
+                set.estimates.push_back(frame.estimate(EstimateKind::Station, a.stationName(), at, false, station));
             }
         }
     }
@@ -136,11 +197,13 @@ StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
         const EstimateKind k = kind == 1 ? EstimateKind::Triangle : EstimateKind::GridCell;
         Strain centre = cell.strain.value_or(Strain{});
         std::vector<std::array<double, 2>> corners;  // in the frame (x1, x2)
+        std::vector<std::optional<Pair>> cornerStations;  // a triangle's corners are stations
         if (kind == 1) {
             for (std::string_view item : splitAll(cell.connectivity, ',')) {
                 const int index = leadingInt(item);
                 if (index < 0 || std::size_t(index) >= adequate.size()) continue;
                 corners.push_back({adequate[std::size_t(index)].x1fp().value_or(0), adequate[std::size_t(index)].x2fp().value_or(0)});
+                cornerStations.push_back(doc.lonLatOfAdequateStation(std::size_t(index)));
             }
         } else {
             const Rect& r = cell.rectangle;
@@ -155,7 +218,9 @@ StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
             }
         }
         StrainEstimate e = frame.estimate(k, std::to_string(i + 1), centre, cell.strain.has_value());
-        for (const auto& c : corners) frame.addCorner(e, c[0], c[1], centre.x3);
+        for (std::size_t k = 0; k < corners.size(); ++k)
+            frame.addCorner(e, corners[k][0], corners[k][1], centre.x3,
+                            k < cornerStations.size() ? cornerStations[k] : std::nullopt);
         if (kind != 1 && doc.isHorizontal())
             e.frameSquare = std::array<double, 3>{cell.rectangle.y, cell.rectangle.x, cell.rectangle.height};
         set.estimates.push_back(std::move(e));

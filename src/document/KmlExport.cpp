@@ -50,6 +50,10 @@ KmlInput kmlInputForDocument(const MyDocument& doc, const QString& path, double 
     s.showStations = plot.showStations;
 
     in.adeqStations = doc.adeqStationsForPlot();
+    if (doc.coordinatesFormat() == "LL") {
+        in.adeqLonLat.reserve(in.adeqStations.size());
+        for (std::size_t i = 0; i < in.adeqStations.size(); ++i) in.adeqLonLat.push_back(doc.lonLatOfAdequateStation(i));
+    }
     in.stations = doc.stations();
     in.coordinatesFormat = doc.coordinatesFormat();
     in.utmZone = doc.utmZone();

@@ -285,12 +285,19 @@ public:
     const std::vector<int>& availableSelStations() const { return availableSel_; }
     const std::array<double, 12>& arrayLim() const { return arrayLim_; }
     bridge::Axis poleOfSlice() const;
-    std::vector<AdequateStation> adeqStations(const std::vector<int>& indexes) const;
+    // The adequate copies of the stations at `indexes` (3D: those inside the slice); `kept`, when
+    // given, receives the index of the station behind each copy.
+    std::vector<AdequateStation> adeqStations(const std::vector<int>& indexes, std::vector<int>* kept = nullptr) const;
     void setAdeqForPlot();
     void setAdeqSelForPlot();
     // The adequate copies the plot draws and the drivers compute with.
     const std::vector<AdequateStation>& adeqStationsForPlot() const { return adeqStations_; }
     const std::vector<AdequateStation>& adeqSelStationsForPlot() const { return adeqSelStations_; }
+    // Geographic data: the longitude and latitude that copy `i` of adeqStationsForPlot() has in the
+    // station list (its initial or final position, by the reference frame). What is drawn at a
+    // station is written there, not taken back from the grid: the inverse projection's series
+    // lose metres far from the central meridian. Nothing for other data.
+    std::optional<Pair> lonLatOfAdequateStation(std::size_t i) const;
     bool isHorizontal() const;
 
     // ---- Table order and selection (indexes into the displayed order)
@@ -618,6 +625,7 @@ private:
     std::vector<int> available_, availableSel_;
     std::array<double, 12> arrayLim_{};
     std::vector<AdequateStation> adeqStations_, adeqSelStations_;
+    std::vector<int> adeqIndexes_;  // the station behind each copy of adeqStations_
     std::vector<int> displayOrder_;
     std::vector<int> selectedRows_;
     CountForMenuItems countForMenuItems_;

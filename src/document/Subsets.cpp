@@ -74,9 +74,10 @@ void MyDocument::setArrayLim() {
     arrayLim_[10] = projectedRanges(bridge::poleForStrike(strikeSlice_, dipSlice_))[2];
 }
 
-std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& indexes) const {
+std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& indexes, std::vector<int>* kept) const {
     std::vector<AdequateStation> copies;
     copies.reserve(indexes.size());
+    if (kept) kept->clear();
     const bool ll = onEarth();
     if (dimension_ != 3) {
         for (int i : indexes) {
@@ -101,6 +102,7 @@ std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& in
             }
             c.setRadius(s.radius().value_or(0));
             copies.push_back(std::move(c));
+            if (kept) kept->push_back(i);
         }
         return copies;
     }
@@ -138,8 +140,19 @@ std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& in
         c.setRotationBasis(std::move(basis));
         c.setRadius(s.radius().value_or(0));
         copies.push_back(std::move(c));
+        if (kept) kept->push_back(i);
     }
     return copies;
+}
+
+std::optional<Pair> MyDocument::lonLatOfAdequateStation(std::size_t i) const {
+    if (coordinatesFormat_ != "LL" || i >= adeqIndexes_.size()) return std::nullopt;
+    const Station& s = stations_[std::size_t(adeqIndexes_[i])];
+    const bool initial = referenceFrame_ != "f";
+    const auto& lon = initial ? s.x1i() : s.x1f();
+    const auto& lat = initial ? s.x2i() : s.x2f();
+    if (!lon || !lat) return std::nullopt;
+    return Pair{*lon, *lat};
 }
 
 void MyDocument::setAdeqForPlot() {
@@ -152,7 +165,7 @@ void MyDocument::setAdeqForPlot() {
         if (usable(stations_[std::size_t(i)], dimension_)) availableSel_.push_back(i);
     }
     setArrayLim();
-    adeqStations_ = adeqStations(available_);
+    adeqStations_ = adeqStations(available_, &adeqIndexes_);
     adeqSelStations_ = adeqStations(availableSel_);
     shouldUpdateAdeqForPlot_ = false;
     emit adeqRebuilt();

@@ -155,32 +155,44 @@ private:
 
     // The station of `adeqStations` named by one item of a cell's connectivity, when it is there
     // and has a plot position.
-    const AdequateStation* vertexStation(std::string_view item) const {
+    std::optional<std::size_t> vertexStation(std::string_view item) const {
         while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
-        if (leadingNumberLength(item) == 0) return nullptr;
+        if (leadingNumberLength(item) == 0) return std::nullopt;
         const int index = leadingInt(item);
-        if (index < 0 || static_cast<std::size_t>(index) >= in_.adeqStations.size()) return nullptr;
+        if (index < 0 || static_cast<std::size_t>(index) >= in_.adeqStations.size()) return std::nullopt;
         const AdequateStation& st = in_.adeqStations[static_cast<std::size_t>(index)];
-        if (!st.x1fp() || !st.x2fp()) return nullptr;
-        return &st;
+        if (!st.x1fp() || !st.x2fp()) return std::nullopt;
+        return static_cast<std::size_t>(index);
     }
 
-    // The outline of a cell as (easting, northing) points, or nothing when the cell cannot be
-    // placed (a triangle naming a station that is not in the plot, an unknown kind of cell).
+    // The longitude and latitude of plot station `index`: where the station list has it, on the
+    // grid's side of the antimeridian, else converted from its grid position (easting, northing).
+    Pair stationLl(std::size_t index, double easting, double northing) const {
+        const Pair grid = ll(easting, northing);
+        if (index >= in_.adeqLonLat.size() || !in_.adeqLonLat[index]) return grid;
+        const Pair& own = *in_.adeqLonLat[index];
+        return {own.first + 360.0 * std::round((grid.first - own.first) / 360.0), own.second};
+    }
+
+    // The outline of a cell in longitude and latitude, or nothing when the cell cannot be placed (a
+    // triangle naming a station that is not in the plot, an unknown kind of cell).
     std::optional<std::vector<Pair>> cellVertices(const Cell& cell) const {
         std::vector<Pair> vertices;
         if (in_.kindOfCells == 1) {
             const auto items = splitAll(cell.connectivity, ',');
             if (items.size() != 3) return std::nullopt;
             for (std::string_view item : items) {
-                const AdequateStation* st = vertexStation(item);
-                if (!st) return std::nullopt;
-                vertices.push_back({*st->x2fp(), *st->x1fp()});
+                const std::optional<std::size_t> index = vertexStation(item);
+                if (!index) return std::nullopt;
+                const AdequateStation& st = in_.adeqStations[*index];
+                vertices.push_back(stationLl(*index, *st.x2fp(), *st.x1fp()));
             }
         } else if (in_.kindOfCells == 2 || in_.kindOfCells == 3) {
             // The rectangle is in the exchanged frame: x a northing, y an easting.
             const Rect& r = cell.rectangle;
-            vertices = {{r.y, r.x}, {r.y + r.height, r.x}, {r.y + r.height, r.x + r.width}, {r.y, r.x + r.width}};
+            for (const Pair& en : {Pair{r.y, r.x}, Pair{r.y + r.height, r.x}, Pair{r.y + r.height, r.x + r.width},
+                                   Pair{r.y, r.x + r.width}})
+                vertices.push_back(ll(en.first, en.second));
         } else {
             return std::nullopt;
         }
@@ -197,13 +209,12 @@ private:
             if (!vertices) continue;
             std::string coordinates;
             bool finite = true;
-            for (const Pair& v : *vertices) {
-                const Pair p = ll(v.first, v.second);
+            for (const Pair& p : *vertices) {
                 finite = finite && kmltext::isFinite(p);
                 coordinates += kmltext::coordinateLine(p);
             }
             if (!finite) continue;
-            coordinates += kmltext::coordinateLine(ll(vertices->front().first, vertices->front().second));
+            coordinates += kmltext::coordinateLine(vertices->front());
 
             // A cell without a result gets no numbers: zeros would read as a measured null strain.
             std::string description = prefix;
@@ -327,11 +338,12 @@ private:
         std::string vectors, points;
         // Final positions are plotted for frame "f", so the vector then points back to the start.
         const double sign = in_.referenceFrame == "i" ? 1.0 : -1.0;
-        for (const AdequateStation& st : in_.adeqStations) {
+        for (std::size_t i = 0; i < in_.adeqStations.size(); ++i) {
+            const AdequateStation& st = in_.adeqStations[i];
             if (!st.x1fp() || !st.x2fp()) continue;
             const double e = *st.x2fp(), n = *st.x1fp();
             const double east = st.u2().value_or(0), north = st.u1().value_or(0);
-            const Pair base = ll(e, n);
+            const Pair base = stationLl(i, e, n);
             if (!kmltext::isFinite(base)) continue;
             const std::string name = "\t\t<Placemark>\n\t\t\t<name>" + xmlEscape(st.stationName()) + "</name>\n";
             // The vector is drawn in the grid; the description gives what the station file holds.
@@ -344,7 +356,10 @@ private:
                     : cformat("\t\t\t<description>Displ. Vector: east (m) = %.5f; north (m) = %.5f</description>\n",
                               given.east, given.north);
             if (s_.showDisplVectors) {
-                const Pair tip = ll(e + sign * east * s_.scaleDispl, n + sign * north * s_.scaleDispl);
+                // The vector drawn in the grid, moved with its base to the station.
+                const Pair gridBase = ll(e, n);
+                const Pair gridTip = ll(e + sign * east * s_.scaleDispl, n + sign * north * s_.scaleDispl);
+                const Pair tip{base.first + gridTip.first - gridBase.first, base.second + gridTip.second - gridBase.second};
                 if (kmltext::isFinite(tip)) {
                     vectors += name + description;
                     vectors += "\t\t\t<styleUrl>#displN</styleUrl>\n\t\t\t<LineString>\n"

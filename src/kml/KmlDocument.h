@@ -48,6 +48,11 @@ struct KmlInput {
     KmlPlotSettings settings;
     // The plot's copies: `x1fp` is the northing and `x2fp` the easting, `u1` north and `u2` east.
     std::vector<AdequateStation> adeqStations;
+    // For "LL" data, the longitude and latitude each plot copy has in the station list (its
+    // position in the reference frame). Stations, their vectors and triangle corners are placed
+    // there rather than at the inverse projection of their grid position, which is metres off far
+    // from the central meridian. Empty, or an absent entry: converted from the grid.
+    std::vector<std::optional<Pair>> adeqLonLat;
     // The document's own stations; for "LL" data their mean zone is the zone of the export.
     std::vector<Station> stations;
     std::string coordinatesFormat;  // "LL" or "UTM"

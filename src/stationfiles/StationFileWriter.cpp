@@ -69,6 +69,28 @@ StationsText stationsToText(const std::vector<Station>& stations, int stationsFo
                    ? TheOperator::llForEasting(x1, x2, zone.zoneLong, zone.zoneLat, zone.lambda0)
                    : TheOperator::utmForLongitude(x1, x2, zone.zoneLong, zone.zoneLat, zone.lambda0);
     };
+    // The header's zone, which the reader will convert back with.
+    const int headerZone =
+        coordinatesFormat == "LL" && coordFormat == "UTM" ? (zone.zoneLat < 10 ? -zone.zoneLong : zone.zoneLong) : utmZone;
+    // A UTM file holds, in one zone of one hemisphere, eastings from 0 to 2000 km and the
+    // transverse Mercator's latitudes; a position outside them would be refused when read back,
+    // or read as another place. Such a network cannot be written in UTM: why, naming the station.
+    auto unreadableInUtm = [&](const std::string& name, double longitude, double latitude, const Pair& en) {
+        const std::string station = "station " + quoteForMessage(name) + " (" + cformat("%.4f %.4f", longitude, latitude) + ")";
+        const std::string zoneText = "UTM zone " + std::to_string(std::abs(headerZone)) + (headerZone < 0 ? " south" : " north");
+        if (!(en.first >= 0 && en.first <= 2e6))
+            return station + " would lie at easting " + cformat("%.0f", en.first) + " m of " + zoneText +
+                   ", outside the 0 to 2000 km a UTM file holds: the network is too wide for one UTM zone; keep it in LL";
+        if (latitude > 84 || latitude < -80)
+            return station + " lies beyond the transverse Mercator's latitudes (80 S to 84 N) of " + zoneText +
+                   "; keep the network in LL";
+        if ((headerZone < 0) != (latitude < 0))
+            return station + " lies " + (latitude < 0 ? "south" : "north") + " of the equator, outside " + zoneText +
+                   ": the network is too wide for one UTM zone; keep it in LL";
+        return std::string();
+    };
+    std::string unreadable;
+    const std::string* stationName = nullptr;
     // A horizontal pair: converted together when both are present, else two empty fields.
     auto appendPair = [&](std::string& out, const Station::Number& x1, const Station::Number& x2) {
         if (conversion == Conversion::none) {
@@ -79,6 +101,8 @@ StationsText stationsToText(const std::vector<Station>& stations, int stationsFo
         }
         if (x1 && x2) {
             const Pair p = convert(*x1, *x2);
+            if (conversion == Conversion::llToUtm && unreadable.empty())
+                unreadable = unreadableInUtm(*stationName, *x1, *x2, p);
             out += stationNumberText(p.first);
             out += '\t';
             out += stationNumberText(p.second);
@@ -96,8 +120,6 @@ StationsText stationsToText(const std::vector<Station>& stations, int stationsFo
         out += coordFormat;
     }
     if (coordFormat == "UTM") {
-        int headerZone = utmZone;
-        if (coordinatesFormat == "LL") headerZone = zone.zoneLat < 10 ? -zone.zoneLong : zone.zoneLong;
         out += '\t';
         out += cformat("%i", headerZone);
     }
@@ -122,6 +144,7 @@ StationsText stationsToText(const std::vector<Station>& stations, int stationsFo
         }
         out += name;
         out += '\t';
+        stationName = &s.stationName();
         appendPair(out, s.x1i(), s.x2i());
         if (format->dimension == 3) {
             out += '\t';
@@ -135,6 +158,11 @@ StationsText stationsToText(const std::vector<Station>& stations, int stationsFo
                 continue;
             }
             appendNumber(out, *s.numberForKey(given[k]));
+        }
+        if (!unreadable.empty()) {
+            result.text.clear();
+            result.error = unreadable;
+            return result;
         }
         ++result.stationCount;
     }

@@ -3,11 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <sstream>
 
 #include "CliTestSupport.h"
+#include "records/NumberText.h"
 
 namespace ostrel::clitest {
 namespace {
@@ -257,6 +265,95 @@ TEST(CliGisExport, PsveloStrainCrossesOnStandardOutput) {
     for (const auto& row : rows) withResult += !row.at("emin").empty();
     EXPECT_EQ(count, withResult);
     EXPECT_EQ(r.out.find("Best fit"), std::string::npos) << "the crosses alone are on standard output";
+}
+
+TEST(CliGisExport, TableKeepsEveryRequestedEstimateInItsPlace) {
+    // Of three points only the second lies among stations; the selected best fit has two stations.
+    ScratchFolder dir;
+    const RunResult r = runCli({"compute", dir.write("small.txt", kSmall), "--best-fit", "--select", "A,B",
+                                "--best-fit-selected", "--at-stations", "nn:3:20", "--at-point", "1000:1000",
+                                "--at-point", "5:5", "--at-point", "-1000:0", "--table", dir.path("t.csv")});
+    EXPECT_EQ(r.status, 2) << r.err;
+    std::vector<std::map<std::string, std::string>> rows;
+    for (const auto& row : tableRows(slurp(dir.path("t.csv"))))
+        if (row.at("kind") != "station") rows.push_back(row);
+    struct Expected {
+        const char *kind, *name, *x, *y;
+        bool result;
+    };
+    const Expected expected[] = {
+        {"best_fit_all", "all", "5", "5", true},       {"best_fit_selected", "selected", "5", "0", false},
+        {"point", "1", "1000", "1000", false},         {"point", "2", "5", "5", true},
+        {"point", "3", "-1000", "0", false},
+    };
+    ASSERT_EQ(rows.size(), std::size(expected)) << slurp(dir.path("t.csv"));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].at("kind"), expected[i].kind);
+        EXPECT_EQ(rows[i].at("name"), expected[i].name);
+        EXPECT_EQ(rows[i].at("x"), expected[i].x);
+        EXPECT_EQ(rows[i].at("y"), expected[i].y);
+        EXPECT_EQ(!rows[i].at("emax").empty(), expected[i].result);
+        EXPECT_EQ(!rows[i].at("stations_used").empty(), expected[i].result);
+    }
+}
+
+// Every longitude-latitude pair of a GeoJSON file's geometries.
+std::vector<std::array<double, 2>> geoJsonPositions(const std::string& path) {
+    std::vector<std::array<double, 2>> out;
+    const std::function<void(const QJsonValue&)> walk = [&](const QJsonValue& v) {
+        const QJsonArray a = v.toArray();
+        if (a.size() >= 2 && a[0].isDouble()) out.push_back({a[0].toDouble(), a[1].toDouble()});
+        else for (const QJsonValue& item : a) walk(item);
+    };
+    const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(slurp(path)));
+    for (const QJsonValue& feature : json.object().value("features").toArray())
+        walk(feature.toObject().value("geometry").toObject().value("coordinates"));
+    return out;
+}
+
+// The "lon,lat" lines of one folder of a KML document.
+std::vector<std::array<double, 2>> kmlFolderPositions(const std::string& kml, const std::string& folder) {
+    std::vector<std::array<double, 2>> out;
+    const std::size_t from = kml.find("<name>" + folder + "</name>");
+    std::istringstream lines(kml.substr(from, kml.find("</Folder>", from) - from));
+    for (std::string line; std::getline(lines, line);) {
+        double lon, lat;
+        char comma;
+        std::istringstream fields(line);
+        if (fields >> lon >> comma >> lat && comma == ',') out.push_back({lon, lat});
+    }
+    return out;
+}
+
+TEST(CliGisExport, WhatLiesAtAStationIsWrittenWhereTheStationIs) {
+    // Stations up to 14 degrees either side of the central meridian of their zone (11, 117 W),
+    // where taking the grid back to longitude and latitude misses them by some 20 m.
+    const std::vector<std::array<double, 2>> stations = {{-131.0, 40.0}, {-130.5, 42.0}, {-117.25, 41.0},
+                                                         {-116.0, 39.5}, {-103.0, 40.0}, {-103.5, 42.0}};
+    std::string file = "X 2 LL\n";
+    for (std::size_t i = 0; i < stations.size(); ++i)
+        file += "S" + std::to_string(i) + " " + cformat("%.2f %.2f", stations[i][0], stations[i][1]) + " " +
+                cformat("%.4f %.4f", 0.01 + 1e-4 * double(i), 0.002 * double(i % 2)) + "\n";
+    ScratchFolder dir;
+    const RunResult r = runCli({"compute", dir.write("wide.txt", file), "--delaunay", "--at-stations", "nn:4:3000",
+                                "--export", dir.path("w.geojson"), "--kml", dir.path("w.kml")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string kml = slurp(dir.path("w.kml"));
+    const std::pair<std::string, std::vector<std::array<double, 2>>> written[] = {
+        {"triangle corners", geoJsonPositions(dir.path("w_cells.geojson"))},
+        {"strain at stations", geoJsonPositions(dir.path("w_strain_at_stations.geojson"))},
+        {"KML cells", kmlFolderPositions(kml, "Cells")},
+        {"KML stations", kmlFolderPositions(kml, "Stations")},
+    };
+    for (const auto& [what, positions] : written) {
+        SCOPED_TRACE(what);
+        EXPECT_GE(positions.size(), stations.size());
+        for (const auto& p : positions)
+            EXPECT_TRUE(std::any_of(stations.begin(), stations.end(), [&](const std::array<double, 2>& s) {
+                return std::fabs(p[0] - s[0]) < 1e-9 && std::fabs(p[1] - s[1]) < 1e-9;
+            })) << cformat("%.10f %.10f", p[0], p[1]);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
 #include "CliTestSupport.h"
@@ -96,20 +97,49 @@ TEST(CliMistakenInput, EachCaseGetsItsMessageAndStatus) {
          "would destroy it"},
         {"document over the input", small, {"compute", "IN", "--best-fit", "--save", "IN"}, 1, "would destroy it"},
         {"conversion over the input", small, {"convert", "IN", "IN", "--to", "none"}, 1, "would destroy it"},
+        // Outputs that would say less than they know, or nothing at all.
+        {"nothing to compute", small, {"compute", "IN"}, 1, "nothing to compute: give --best-fit"},
+        {"a results file with only a map to draw", small,
+         {"compute", "IN", "--plot", "DIR/map.png", "--results", "DIR/r.txt"}, 1, "nothing to compute for --results"},
+        // The output's folder is checked before the input is even read (this one would be refused).
+        {"a missing output folder", "X 2\nA 0 0 east 0.02\n",
+         {"compute", "IN", "--grid-dw", "1:40", "--table", "DIR/nodir/t.csv"}, 2,
+         "cannot write DIR/nodir/t.csv: No such file or directory"},
+        {"a conversion into a missing folder", small, {"convert", "IN", "DIR/nodir/out.txt", "--to", "none"}, 2,
+         "cannot write DIR/nodir/out.txt: No such file or directory"},
+        {"a run without any result", small, {"compute", "IN", "--grid-dw", "2:0.01", "--results", "DIR/r.txt"}, 2,
+         "no estimate has a result; nothing written"},
+        {"a colour scale without cells", small, {"compute", "IN", "--best-fit", "--scale-bar", "DIR/bar.png"}, 1,
+         "--scale-bar draws the colour scale of the cells"},
+        {"a colour scale of cells coloured by nothing", small,
+         {"compute", "IN", "--delaunay", "--color-by", "none", "--plot", "DIR/map.png", "--scale-bar", "DIR/bar.png"},
+         2, "bar.png: the cells are coloured by no quantity"},
+        {"UTM eastings below zero", "X 2 LL\nA -131 40 0.01 0.01\nB -111 40 0.01 0.01\nC -121 41 0.01 0.01\n",
+         {"convert", "IN", "DIR/utm.txt", "--to", "UTM"}, 2,
+         "\"A\" (-131.0000 40.0000) would lie at easting -"},
+        {"UTM northings across the equator", "X 2 LL\nA 10 -1 0.01 0.01\nB 11 3 0.01 0.01\nC 12 1 0.01 0.01\n",
+         {"convert", "IN", "DIR/utm.txt", "--to", "UTM"}, 2,
+         "\"A\" (10.0000 -1.0000) lies south of the equator, outside UTM zone 32 north"},
     };
     const std::string outline =
         dir.write("outline.txt", "Ostrelpolygon\n1000 1000\n1001 1000\n1001 1001\nend\n");
+    // "DIR/" stands for the scratch folder, in arguments and messages.
+    const auto inDir = [&](const std::string& text) { return replaced(text, "DIR/", dir.path("")); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string in = dir.write("in.txt", c.file);
         std::vector<std::string> args;
-        for (const std::string& a : c.args) args.push_back(a == "IN" ? in : a == "OUTLINE" ? outline : a);
+        for (const std::string& a : c.args) args.push_back(a == "IN" ? in : a == "OUTLINE" ? outline : inDir(a));
         const RunResult r = runCli(args);
         EXPECT_EQ(r.status, c.status) << r.err;
         if (*c.err == '\0') EXPECT_EQ(r.err, "");
-        else EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-        // Whatever happened, the input is still there as it was.
+        else EXPECT_NE(r.err.find(inDir(c.err)), std::string::npos) << r.err;
+        // Whatever happened, the input is still there as it was, and a refused run wrote nothing.
         EXPECT_EQ(slurp(in), c.file);
+        if (c.status != 0) {
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path("")))
+                EXPECT_TRUE(entry.path() == in || entry.path() == outline) << entry.path();
+        }
     }
 }
 
