@@ -373,8 +373,9 @@ int runCompute(const std::vector<std::string>& argsIn) {
     const std::optional<PlotOptions> plotOptions = PlotOptions::parse(parsed, &plotProblem);
     if (!plotOptions) return usageError("compute", plotProblem);
 
+    std::vector<std::string> outputs;
     {
-        std::vector<std::string> outputs, inputs = {path};
+        std::vector<std::string> inputs = {path};
         for (const auto& [name, value] : parsed.options) {
             if (name == "--outline") inputs.push_back(value);
             if (name == "--results" || name == "--history" || name == "--save" || name == "--plot" ||
@@ -427,12 +428,8 @@ int runCompute(const std::vector<std::string>& argsIn) {
 
     // Every output is checked before anything is read or computed, so that a mistyped folder costs
     // no work.
-    for (const auto& [name, value] : parsed.options) {
-        if (name != "--results" && name != "--history" && name != "--save" && name != "--plot" &&
-            name != "--scale-bar" && name != "--kml" && name != "--table" && name != "--export" &&
-            name != "--crosses" && name != "--export-raster")
-            continue;
-        if (const std::string problem = outputPathProblem(value); !problem.empty()) {
+    for (const std::string& output : outputs) {
+        if (const std::string problem = outputPathProblem(output); !problem.empty()) {
             printErr("ostrel-cli compute: cannot write " + problem + "\n");
             return kExitInputOutput;
         }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "CliTestSupport.h"
 
@@ -118,6 +120,46 @@ TEST(CliCompute, GeographicDataUseKilometresAndLongitudeLatitude) {
     const RunResult wide = runCli({"compute", kNorcal, "--at-point", "-122:38.5", "--at-stations", "nn:6:100"});
     ASSERT_EQ(wide.status, 0) << wide.err;
     EXPECT_NE(wide.out.find("\n-122.0000\t38.5000\t"), std::string::npos) << wide.out.substr(0, 600);
+}
+
+// The sample file of each station format holds one homogeneous deformation (du1/dx1 = 2e-5,
+// du1/dx2 = 1e-5, du2/dx1 = -0.5e-5, du2/dx2 = -1e-5, du3/dx3 = 0.5e-5): its best fit gives that
+// deformation's strain back, as examples/formats/README.md says.
+TEST(CliCompute, EachSampleFormatFileGivesItsDeformationBack) {
+    // Principal extensions of the symmetric part [[2, 0.25], [0.25, -1]]e-5: 0.5e-5 -+ 1.52069e-5, the
+    // larger 4.73 degrees north of east; rotation 0.75e-5 radians.
+    const double emax = 2.020691e-5, emin = -1.020691e-5, trend = 85.2686, rotationDegrees = 0.75e-5 * 180 / M_PI;
+    for (const char* name : {"2DV", "3DV", "2DC", "3DC", "2DX", "3DX", "2DXe", "3DXe", "2DDEM", "3DDEM"}) {
+        SCOPED_TRACE(name);
+        const RunResult r = runCli({"compute", std::string(OSTREL_EXAMPLES) + "/formats/" + name + ".txt", "--best-fit"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        // The best fit's row: x y [z] emax trend [plunge eint trend plunge] emin trend [plunge] maxShear
+        // maxShearOr dilation rotation ...
+        const std::size_t header = r.out.find("\nx\t");
+        ASSERT_NE(header, std::string::npos) << r.out;
+        const std::size_t start = r.out.find('\n', header + 1) + 1;
+        std::istringstream row(r.out.substr(start, r.out.find('\n', start) - start));
+        std::vector<double> v;
+        for (double x; row >> x;) v.push_back(x);
+        const bool threeD = name[0] == '3';
+        ASSERT_GE(v.size(), threeD ? 16u : 10u) << r.out;
+        const std::size_t at = threeD ? 3 : 2;
+        // Positions placed on a sphere and rounded (the LL files but 3DXe), and angles rounded to
+        // hundredths (the V files), cost digits.
+        const std::string n = name;
+        const double tolerance = n == "2DC" || n == "3DX" ? 1.2e-2 : n[2] == 'V' ? 1e-3 : 1e-4;
+        EXPECT_NEAR(v[at], emax, emax * tolerance);
+        EXPECT_NEAR(std::fmod(v[at + 1], 180.0), trend, 0.05);
+        const double eminAt = threeD ? v[at + 6] : v[at + 2];
+        EXPECT_NEAR(eminAt, emin, -emin * tolerance);
+        if (threeD) {
+            EXPECT_NEAR(v[at + 3], 0.5e-5, 0.5e-5 * tolerance * 2);  // eint, vertical
+        }
+        const std::size_t dilation = threeD ? at + 11 : at + 6;
+        EXPECT_NEAR(v[dilation], threeD ? 1.5e-5 : 1e-5, 1e-5 * tolerance);
+        EXPECT_NEAR(v[dilation + 1], rotationDegrees, rotationDegrees * tolerance);
+    }
 }
 
 }  // namespace
