@@ -208,7 +208,9 @@ bool refuseTooWideForOneZone(const std::string& path, const StationsReadResult& 
 
 std::string outputPathProblem(const std::string& path) {
     if (path == "-") return {};
-    auto reason = [&](int error) { return path + ": " + std::error_code(error, std::generic_category()).message(); };
+    auto reason = [&](int error) {
+        return path + ": " + std::error_code(error, std::generic_category()).message();
+    };
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return reason(EISDIR);
     std::string folder = std::filesystem::path(path).parent_path().string();

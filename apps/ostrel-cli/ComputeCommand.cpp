@@ -230,9 +230,10 @@ std::vector<std::pair<std::string, std::string>> provenance(const std::string& i
 
 // True when the document holds an estimate with a result.
 bool hasAnyResult(const MyDocument& doc) {
-    return !doc.bestFitForAll().empty() || !doc.bestFitForSelected().empty() || !doc.strainAtPoints().empty() ||
-           !doc.strainAtStations().empty() ||
-           std::any_of(doc.cells().begin(), doc.cells().end(), [](const Cell& c) { return c.strain.has_value(); });
+    return !doc.bestFitForAll().empty() || !doc.bestFitForSelected().empty() ||
+           !doc.strainAtPoints().empty() || !doc.strainAtStations().empty() ||
+           std::any_of(doc.cells().begin(), doc.cells().end(),
+                       [](const Cell& c) { return c.strain.has_value(); });
 }
 
 }  // namespace
@@ -405,26 +406,29 @@ int runCompute(const std::vector<std::string>& argsIn) {
 
     // Outputs of results (the results file, history, table, crosses, raster) need an estimate; the
     // map, the KML, the GIS layers and the document can show the stations alone.
-    const bool computes = bestFit || bestFitSelected || parsed.option("--at-stations") || !points.empty() ||
-                          cellKinds > 0;
+    const bool computes =
+        bestFit || bestFitSelected || parsed.option("--at-stations") || !points.empty() || cellKinds > 0;
     std::optional<std::string> resultsOutput;
     bool mapOutput = false;
     for (const auto& [name, value] : parsed.options) {
-        if (!resultsOutput && (name == "--results" || name == "--history" || name == "--table" || name == "--crosses" ||
-                               name == "--export-raster"))
+        if (!resultsOutput && (name == "--results" || name == "--history" || name == "--table" ||
+                               name == "--crosses" || name == "--export-raster"))
             resultsOutput = name;
-        if (name == "--plot" || name == "--scale-bar" || name == "--kml" || name == "--save" || name == "--export")
+        if (name == "--plot" || name == "--scale-bar" || name == "--kml" || name == "--save" ||
+            name == "--export")
             mapOutput = true;
     }
     const bool savedDocument = isSavedDocumentFile(path);
     const auto nothingToCompute = [&](const std::string& why) {
-        return usageError("compute", "nothing to compute" + (resultsOutput ? " for " + *resultsOutput : std::string()) +
-                                         why + ": give --best-fit, --best-fit-selected, --at-stations, --at-point, "
-                                               "--delaunay, --grid-nn or --grid-dw");
+        return usageError("compute", "nothing to compute" +
+                                         (resultsOutput ? " for " + *resultsOutput : std::string()) + why +
+                                         ": give --best-fit, --best-fit-selected, --at-stations, --at-point, "
+                                         "--delaunay, --grid-nn or --grid-dw");
     };
     if (parsed.option("--scale-bar") && cellKinds == 0 && !savedDocument)
-        return usageError("compute", "--scale-bar draws the colour scale of the cells: give --delaunay, --grid-nn or "
-                                     "--grid-dw");
+        return usageError("compute",
+                          "--scale-bar draws the colour scale of the cells: give --delaunay, --grid-nn or "
+                          "--grid-dw");
 
     // Every output is checked before anything is read or computed, so that a mistyped folder costs
     // no work.
@@ -663,8 +667,9 @@ int runCompute(const std::vector<std::string>& argsIn) {
             const std::size_t before = doc.strainAtPoints().size();
             doc.computeStrainAtPoint(east, north, 1);
             doc.computeStrainAtPoint(east, north, 3);
-            requests.points.push_back({east, north, doc.strainAtPoints().size() > before,
-                                       doc.coordinatesFormat() == "LL" ? std::optional(Pair{x, y}) : std::nullopt});
+            requests.points.push_back(
+                {east, north, doc.strainAtPoints().size() > before,
+                 doc.coordinatesFormat() == "LL" ? std::optional(Pair{x, y}) : std::nullopt});
             if (doc.strainAtPoints().size() == before) {
                 const EstimateTally& failed = doc.estimateFaults(MyDocument::Estimates::strainAtPoints).failed;
                 printErr("ostrel-cli compute: no result at point " + cformat("%g:%g", x, y) + " (" +
@@ -716,7 +721,8 @@ int runCompute(const std::vector<std::string>& argsIn) {
         }
     }
     if (table || vectors || raster || crosses) {
-        StrainEstimates set = strainEstimatesForDocument(doc, doc.ratesPerYear(), provenance(path, argsIn), requests);
+        StrainEstimates set =
+            strainEstimatesForDocument(doc, doc.ratesPerYear(), provenance(path, argsIn), requests);
         set.scaleErrors = scaleErrors;
         if (scaleErrors) set.metadata.emplace_back("errors", "scaled by the square root of the reduced chi-square");
         if (table && !writeOutput("compute", *table, tidyTableText(set))) return kExitInputOutput;
@@ -728,7 +734,8 @@ int runCompute(const std::vector<std::string>& argsIn) {
                 return kExitInputOutput;
             }
         }
-        if (raster && std::none_of(doc.cells().begin(), doc.cells().end(), [](const Cell& c) { return c.strain.has_value(); })) {
+        if (raster && std::none_of(doc.cells().begin(), doc.cells().end(),
+                                   [](const Cell& c) { return c.strain.has_value(); })) {
             // The grid failed (and said so); a raster of NaN alone would pass for one.
             printErr("ostrel-cli compute: " + *raster + ": not written: no cell has a result\n");
         } else if (raster) {

@@ -205,7 +205,8 @@ std::string PlotOptions::scaleBarProblem(const MyDocument& doc) const {
     if (!s.showCells) return path + "the cells are hidden, so their colour scale shows nothing";
     if (s.colorOfCells <= 0) return path + "the cells are coloured by no quantity (--color-by none)";
     const bool anyValue = std::any_of(doc.cells().begin(), doc.cells().end(), [&](const Cell& cell) {
-        const std::optional<double> q = cell.strain ? quantityOfStrain(*cell.strain, s.colorOfCells) : std::nullopt;
+        const std::optional<double> q =
+            cell.strain ? quantityOfStrain(*cell.strain, s.colorOfCells) : std::nullopt;
         return q && std::isfinite(*q);
     });
     if (!anyValue) return path + "no cell has a value to colour";

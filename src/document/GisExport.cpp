@@ -67,7 +67,8 @@ public:
         if (format_.empty()) return;
         Pair ll = TheOperator::llForEasting(c.x1, c.x2, zone_.zoneLong, zone_.zoneLat, zone_.lambda0);
         if (atStation)
-            ll = {atStation->first + 360.0 * std::round((ll.first - atStation->first) / 360.0), atStation->second};
+            ll = {atStation->first + 360.0 * std::round((ll.first - atStation->first) / 360.0),
+                  atStation->second};
         if (format_ == "LL") data = {ll.first, ll.second, c.x3};
         lon = ll.first;
         lat = ll.second;
@@ -133,14 +134,15 @@ StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
 
     // A best fit asked for but without a result keeps its row at the centre of its stations' box,
     // where it would have been.
-    auto bestFits = [&](const std::vector<Strain>& fits, bool asked, const std::vector<AdequateStation>& stations,
-                        EstimateKind kind, const char* name) {
+    auto bestFits = [&](const std::vector<Strain>& fits, bool asked,
+                        const std::vector<AdequateStation>& stations, EstimateKind kind, const char* name) {
         for (const Strain& s : fits) set.estimates.push_back(frame.estimate(kind, name, s));
         if (!fits.empty() || !asked) return;
         if (const std::optional<Strain> centre = boxCentre(stations, doc.arrayLim()[11]))
             set.estimates.push_back(frame.estimate(kind, name, *centre, false));
     };
-    bestFits(doc.bestFitForAll(), requests.bestFitForAll, doc.adeqStationsForPlot(), EstimateKind::BestFitForAll, "all");
+    bestFits(doc.bestFitForAll(), requests.bestFitForAll, doc.adeqStationsForPlot(),
+             EstimateKind::BestFitForAll, "all");
     bestFits(doc.bestFitForSelected(), requests.bestFitForSelected, doc.adeqSelStationsForPlot(),
              EstimateKind::BestFitForSelected, "selected");
 
@@ -157,7 +159,8 @@ StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
         const EstimateRequests::Point& p = requests.points[k];
         const std::string name = std::to_string(earlier + k + 1);
         if (p.hasResult && next < points.size()) {
-            set.estimates.push_back(frame.estimate(EstimateKind::Point, name, points[next++], true, p.lonLat));
+            set.estimates.push_back(
+                frame.estimate(EstimateKind::Point, name, points[next++], true, p.lonLat));
         } else {
             Strain at;
             at.x1 = p.north;
@@ -186,7 +189,8 @@ StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
                 at.x1 = a.x1fp().value_or(0);
                 at.x2 = a.x2fp().value_or(0);
                 at.x3 = a.x3fp().value_or(0);
-                set.estimates.push_back(frame.estimate(EstimateKind::Station, a.stationName(), at, false, station));
+                set.estimates.push_back(
+                    frame.estimate(EstimateKind::Station, a.stationName(), at, false, station));
             }
         }
     }

@@ -52,7 +52,8 @@ KmlInput kmlInputForDocument(const MyDocument& doc, const QString& path, double 
     in.adeqStations = doc.adeqStationsForPlot();
     if (doc.coordinatesFormat() == "LL") {
         in.adeqLonLat.reserve(in.adeqStations.size());
-        for (std::size_t i = 0; i < in.adeqStations.size(); ++i) in.adeqLonLat.push_back(doc.lonLatOfAdequateStation(i));
+        for (std::size_t i = 0; i < in.adeqStations.size(); ++i)
+            in.adeqLonLat.push_back(doc.lonLatOfAdequateStation(i));
     }
     in.stations = doc.stations();
     in.coordinatesFormat = doc.coordinatesFormat();

@@ -287,7 +287,8 @@ public:
     bridge::Axis poleOfSlice() const;
     // The adequate copies of the stations at `indexes` (3D: those inside the slice); `kept`, when
     // given, receives the index of the station behind each copy.
-    std::vector<AdequateStation> adeqStations(const std::vector<int>& indexes, std::vector<int>* kept = nullptr) const;
+    std::vector<AdequateStation> adeqStations(const std::vector<int>& indexes,
+                                              std::vector<int>* kept = nullptr) const;
     void setAdeqForPlot();
     void setAdeqSelForPlot();
     // The adequate copies the plot draws and the drivers compute with.

@@ -74,7 +74,8 @@ void MyDocument::setArrayLim() {
     arrayLim_[10] = projectedRanges(bridge::poleForStrike(strikeSlice_, dipSlice_))[2];
 }
 
-std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& indexes, std::vector<int>* kept) const {
+std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& indexes,
+                                                      std::vector<int>* kept) const {
     std::vector<AdequateStation> copies;
     copies.reserve(indexes.size());
     if (kept) kept->clear();

@@ -190,8 +190,8 @@ private:
         } else if (in_.kindOfCells == 2 || in_.kindOfCells == 3) {
             // The rectangle is in the exchanged frame: x a northing, y an easting.
             const Rect& r = cell.rectangle;
-            for (const Pair& en : {Pair{r.y, r.x}, Pair{r.y + r.height, r.x}, Pair{r.y + r.height, r.x + r.width},
-                                   Pair{r.y, r.x + r.width}})
+            for (const Pair& en : {Pair{r.y, r.x}, Pair{r.y + r.height, r.x},
+                                   Pair{r.y + r.height, r.x + r.width}, Pair{r.y, r.x + r.width}})
                 vertices.push_back(ll(en.first, en.second));
         } else {
             return std::nullopt;
@@ -359,7 +359,8 @@ private:
                 // The vector drawn in the grid, moved with its base to the station.
                 const Pair gridBase = ll(e, n);
                 const Pair gridTip = ll(e + sign * east * s_.scaleDispl, n + sign * north * s_.scaleDispl);
-                const Pair tip{base.first + gridTip.first - gridBase.first, base.second + gridTip.second - gridBase.second};
+                const Pair tip{base.first + gridTip.first - gridBase.first,
+                               base.second + gridTip.second - gridBase.second};
                 if (kmltext::isFinite(tip)) {
                     vectors += name + description;
                     vectors += "\t\t\t<styleUrl>#displN</styleUrl>\n\t\t\t<LineString>\n"

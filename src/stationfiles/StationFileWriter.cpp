@@ -70,23 +70,27 @@ StationsText stationsToText(const std::vector<Station>& stations, int stationsFo
                    : TheOperator::utmForLongitude(x1, x2, zone.zoneLong, zone.zoneLat, zone.lambda0);
     };
     // The header's zone, which the reader will convert back with.
-    const int headerZone =
-        coordinatesFormat == "LL" && coordFormat == "UTM" ? (zone.zoneLat < 10 ? -zone.zoneLong : zone.zoneLong) : utmZone;
+    const int headerZone = coordinatesFormat == "LL" && coordFormat == "UTM"
+                               ? (zone.zoneLat < 10 ? -zone.zoneLong : zone.zoneLong)
+                               : utmZone;
     // A UTM file holds, in one zone of one hemisphere, eastings from 0 to 2000 km and the
     // transverse Mercator's latitudes; a position outside them would be refused when read back,
     // or read as another place. Such a network cannot be written in UTM: why, naming the station.
     auto unreadableInUtm = [&](const std::string& name, double longitude, double latitude, const Pair& en) {
-        const std::string station = "station " + quoteForMessage(name) + " (" + cformat("%.4f %.4f", longitude, latitude) + ")";
-        const std::string zoneText = "UTM zone " + std::to_string(std::abs(headerZone)) + (headerZone < 0 ? " south" : " north");
+        const std::string station =
+            "station " + quoteForMessage(name) + " (" + cformat("%.4f %.4f", longitude, latitude) + ")";
+        const std::string zoneText =
+            "UTM zone " + std::to_string(std::abs(headerZone)) + (headerZone < 0 ? " south" : " north");
         if (!(en.first >= 0 && en.first <= 2e6))
             return station + " would lie at easting " + cformat("%.0f", en.first) + " m of " + zoneText +
-                   ", outside the 0 to 2000 km a UTM file holds: the network is too wide for one UTM zone; keep it in LL";
+                   ", outside the 0 to 2000 km a UTM file holds: the network is too wide for one UTM zone; "
+                   "keep it in LL";
         if (latitude > 84 || latitude < -80)
-            return station + " lies beyond the transverse Mercator's latitudes (80 S to 84 N) of " + zoneText +
-                   "; keep the network in LL";
+            return station + " lies beyond the transverse Mercator's latitudes (80 S to 84 N) of " +
+                   zoneText + "; keep the network in LL";
         if ((headerZone < 0) != (latitude < 0))
-            return station + " lies " + (latitude < 0 ? "south" : "north") + " of the equator, outside " + zoneText +
-                   ": the network is too wide for one UTM zone; keep it in LL";
+            return station + " lies " + (latitude < 0 ? "south" : "north") + " of the equator, outside " +
+                   zoneText + ": the network is too wide for one UTM zone; keep it in LL";
         return std::string();
     };
     std::string unreadable;

@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -282,8 +281,8 @@ TEST(CliGisExport, TableKeepsEveryRequestedEstimateInItsPlace) {
         bool result;
     };
     const Expected expected[] = {
-        {"best_fit_all", "all", "5", "5", true},       {"best_fit_selected", "selected", "5", "0", false},
-        {"point", "1", "1000", "1000", false},         {"point", "2", "5", "5", true},
+        {"best_fit_all", "all", "5", "5", true}, {"best_fit_selected", "selected", "5", "0", false},
+        {"point", "1", "1000", "1000", false},   {"point", "2", "5", "5", true},
         {"point", "3", "-1000", "0", false},
     };
     ASSERT_EQ(rows.size(), std::size(expected)) << slurp(dir.path("t.csv"));
@@ -303,8 +302,10 @@ std::vector<std::array<double, 2>> geoJsonPositions(const std::string& path) {
     std::vector<std::array<double, 2>> out;
     const std::function<void(const QJsonValue&)> walk = [&](const QJsonValue& v) {
         const QJsonArray a = v.toArray();
-        if (a.size() >= 2 && a[0].isDouble()) out.push_back({a[0].toDouble(), a[1].toDouble()});
-        else for (const QJsonValue& item : a) walk(item);
+        if (a.size() >= 2 && a[0].isDouble())
+            out.push_back({a[0].toDouble(), a[1].toDouble()});
+        else
+            for (const QJsonValue& item : a) walk(item);
     };
     const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(slurp(path)));
     for (const QJsonValue& feature : json.object().value("features").toArray())
@@ -336,8 +337,8 @@ TEST(CliGisExport, WhatLiesAtAStationIsWrittenWhereTheStationIs) {
         file += "S" + std::to_string(i) + " " + cformat("%.2f %.2f", stations[i][0], stations[i][1]) + " " +
                 cformat("%.4f %.4f", 0.01 + 1e-4 * double(i), 0.002 * double(i % 2)) + "\n";
     ScratchFolder dir;
-    const RunResult r = runCli({"compute", dir.write("wide.txt", file), "--delaunay", "--at-stations", "nn:4:3000",
-                                "--export", dir.path("w.geojson"), "--kml", dir.path("w.kml")});
+    const RunResult r = runCli({"compute", dir.write("wide.txt", file), "--delaunay", "--at-stations",
+                                "nn:4:3000", "--export", dir.path("w.geojson"), "--kml", dir.path("w.kml")});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string kml = slurp(dir.path("w.kml"));
     const std::pair<std::string, std::vector<std::array<double, 2>>> written[] = {

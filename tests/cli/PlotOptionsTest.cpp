@@ -41,9 +41,9 @@ TEST(CliPlot, WritesEveryFormat) {
     } files[] = {{"p.pdf", "%PDF-"}, {"p.eps", "%!PS-Adobe-3.0 EPSF-3.0"}, {"p.svg", "<?xml"}, {"p.png", "\x89PNG"}};
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
-        RunResult r = runCli({"compute", kAlps, "--best-fit", "--grid-nn", "100:8:150", "--results", dir.path("r.txt"),
-                              "--plot", dir.path(f.name), "--size", "400x300", "--scale-bar",
-                              dir.path(std::string("bar-") + f.name)});
+        RunResult r = runCli({"compute", kAlps, "--best-fit", "--grid-nn", "100:8:150", "--results",
+                              dir.path("r.txt"), "--plot", dir.path(f.name), "--size", "400x300",
+                              "--scale-bar", dir.path(std::string("bar-") + f.name)});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(head(dir.path(f.name), std::strlen(f.magic)), f.magic);
         EXPECT_EQ(head(dir.path(std::string("bar-") + f.name), std::strlen(f.magic)), f.magic);
