@@ -143,7 +143,11 @@ std::string inputOptionsHelp() {
         "                         se, sn, corr; columns with common names (Lon, Latitude, dE, sig_ve,\n"
         "                         Site, ...) are found without it\n"
         "  --units mm/yr|m/yr|mm|m\n"
-        "                         the unit of the velocities and errors; needed for csv, table and ogr\n"
+        "                         the unit of the velocities and errors; needed for csv, table and ogr.\n"
+        "                         For an LL or UTM station file, the unit of its displacements and\n"
+        "                         errors (metres when not given); mm/yr or m/yr declare them velocities\n"
+        "                         per year. Velocities whose median speed lies outside what plate\n"
+        "                         motions allow (0.1 to 250 mm/yr) are warned of.\n"
         "  '-' as the input reads standard input.\n";
     return text;
 }
@@ -160,6 +164,7 @@ std::optional<StationInputOptions> inputOptions(const ParsedArgs& parsed, std::s
     }
     if (const auto units = parsed.option("--units")) {
         options.unitsPerMetre = unitsPerMetreForName(*units);
+        options.perYear = units->size() > 3 && units->substr(units->size() - 3) == "/yr";
         if (!options.unitsPerMetre) {
             *problem = "--units takes mm/yr, m/yr, mm or m, not '" + *units + "'";
             return std::nullopt;

@@ -1,6 +1,7 @@
 // ostrel-cli info FILE: what a station file holds.
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -53,6 +54,25 @@ std::string layoutInWords(StationLayout layout) {
         case StationLayout::Ogr: return "point layer of a vector data set, converted to metres (per year)";
         default: return "Ostrel station file";
     }
+}
+
+// The longitudes of the stations from west to east, the short way round: a network across the
+// antimeridian reads "179.6 to -179.5 (across 180 degrees)", not "-179.5 to 179.6", which would be
+// the rest of the globe. Longitudes show in (-180, 180].
+std::string longitudeRange(const std::vector<Station>& stations) {
+    std::vector<double> longitudes;
+    for (const Station& s : stations)
+        if (s.x1i()) longitudes.push_back(*s.x1i());
+    const double centre = *TheOperator::centralLongitude(longitudes);
+    double west = longitudes.front(), east = west;
+    auto offset = [&](double l) { return std::remainder(l - centre, 360.0); };
+    for (double l : longitudes) {
+        if (offset(l) < offset(west)) west = l;
+        if (offset(l) > offset(east)) east = l;
+    }
+    west = TheOperator::printedLongitude(west);
+    east = TheOperator::printedLongitude(east);
+    return stationNumberText(west) + " to " + stationNumberText(east) + (west > east ? " (across 180 degrees)" : "");
 }
 
 }  // namespace
@@ -111,6 +131,10 @@ int runInfo(const std::vector<std::string>& args) {
             if (!lo || *v < *lo) lo = *v;
             if (!hi || *v > *hi) hi = *v;
         }
+        if (axis == 0 && coordinates == "LL" && lo) {
+            out += line(axisInWords(axis, coordinates), longitudeRange(stations));
+            continue;
+        }
         out += line(axisInWords(axis, coordinates), lo ? stationNumberText(*lo) + " to " + stationNumberText(*hi) : "none");
     }
     if (withoutPosition > 0) out += line("Without a position", std::to_string(withoutPosition));
@@ -125,8 +149,12 @@ int runInfo(const std::vector<std::string>& args) {
         std::sort(sizes.begin(), sizes.end());
         const std::size_t h = sizes.size() / 2;
         const double median = sizes.size() % 2 ? sizes[h] : (sizes[h - 1] + sizes[h]) / 2;
-        // Velocity layouts are converted to metres per year; station files keep their own units.
-        const char* unit = layout == StationLayout::Ostrel ? "file units" : "m/yr";
+        // Velocity layouts are converted to metres per year; station files keep their own units
+        // unless --units names them.
+        const char* unit = layout != StationLayout::Ostrel ? "m/yr"
+                           : !input->unitsPerMetre     ? "file units"
+                           : read->ratesPerYear        ? "m/yr"
+                                                       : "m";
         out += line("Displacement", cformat("%.4g to %.4g, median %.4g (magnitude, %s)", sizes.front(), sizes.back(),
                                             median, unit));
     }

@@ -94,7 +94,7 @@ bool MyDocument::produceStrainResults(const std::function<bool(std::string_view)
         }
         if (ll) {
             utmLl_ = TheOperator::llForEasting(x, y, avUtmZone_.zoneLong, avUtmZone_.zoneLat, avUtmZone_.lambda0);
-            x = utmLl_.first;
+            x = TheOperator::printedLongitude(utmLl_.first);
             y = utmLl_.second;
         }
         const char* end = bestFit ? "\n\n" : "\n";

@@ -205,6 +205,10 @@ public:
     static Pair utmForLongitude(double longitude, double latitude, int zoneLong, int zoneLat,
                                 double lambda0);
     static Pair llForEasting(double easting, double northing, int zoneLong, int zoneLat, double lambda0);
+    // A longitude in degrees taken into (-180, 180], as files and texts show it. llForEasting in a
+    // zone by the antimeridian gives longitudes beyond it (-180.4 for 179.6), which the
+    // computations keep so that a network across it stays in one piece.
+    static double printedLongitude(double degrees);
     // The zone of the centre of the stations' geographic bounding box, in the initial ("i") or
     // final ("f") positions; stations lacking a coordinate do not count.
     // Longitudes count the short way round: a network across the antimeridian is centred on it.

@@ -166,6 +166,12 @@ Pair TheOperator::llForEasting(double easting, double northing, int /*zoneLong*/
     return {lambda * 180.0 / pai, phi * 180.0 / pai};
 }
 
+double TheOperator::printedLongitude(double degrees) {
+    if (!std::isfinite(degrees) || (degrees > -180.0 && degrees <= 180.0)) return degrees;
+    const double r = std::remainder(degrees, 360.0);  // in [-180, 180]
+    return r == -180.0 ? 180.0 : r;
+}
+
 ZoneTriple TheOperator::avUtmZoneOfStations(const std::vector<Station>& stations, const char* frame) {
     const bool initial = std::string_view(frame) != "f";
     std::optional<double> min1, max1, min2, max2;

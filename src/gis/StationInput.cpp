@@ -12,6 +12,8 @@
 #include "gis/VelocityColumns.h"
 #include "records/NumberText.h"
 #include "records/TextFile.h"
+#include "stationfiles/StationChecks.h"
+#include "stationfiles/StationFormats.h"
 #include "stationfiles/StationText.h"
 
 namespace ostrel {
@@ -168,13 +170,22 @@ std::optional<TableHeader> tableHeader(const std::vector<TextLine>& lines, Stati
     return h;
 }
 
-// An Ostrel header is a keyword, a dimension and at most a coordinates word and a zone. A line of
-// that shape with an unknown keyword or dimension is still taken as one, so that the station
-// reader names what is wrong with it.
+// An Ostrel header is a keyword, a dimension and at most a coordinates word and a zone, its fields
+// separated as in station lines (a tab, a comma, a comma and a space, or a run of spaces), so that
+// "Xe,2,UTM,30" and "X, 2" are headers and not the first line of a comma-separated table. A line of
+// that shape with an unknown keyword or dimension is still taken as one, so that the station reader
+// names what is wrong with it; a known keyword and dimension make a header whatever follows them.
 bool isNativeHeader(std::string_view line) {
-    const std::vector<std::string> f = whitespaceFields(line);
-    if (f.size() < 2 || f.size() > 4 || line.find(',') != std::string_view::npos) return false;
-    return !fieldNumber(f[0]) && fieldNumber(f[1]) && *fieldNumber(f[1]) == std::floor(*fieldNumber(f[1]));
+    const std::string normalised = normaliseSeparators(line);
+    std::vector<std::string_view> f;
+    FieldCursor cursor(normalised);
+    while (const auto field = cursor.next()) f.push_back(*field);
+    while (!f.empty() && f.back().empty()) f.pop_back();
+    if (f.size() < 2) return false;
+    const std::optional<double> dimension = fieldNumber(f[1]);
+    if (fieldNumber(f[0]) || !dimension || *dimension != std::floor(*dimension)) return false;
+    return f.size() <= 4 || ((*dimension == 2 || *dimension == 3) &&
+                             StationFormats::numberForKeyword(f[0], int(*dimension)).has_value());
 }
 
 bool looksLikePsvelo(std::string_view line) {
@@ -332,7 +343,14 @@ StationsReadResult velocityStationsFromText(const std::string& path, std::string
         first = named->firstData;
         std::string problem;
         const std::optional<VelocityColumnIndexes> found = velocityColumnIndexes(header, options.columns, true, &problem);
-        if (!found) return refuse(where(path, headerLine) + problem, headerLine);
+        if (!found) {
+            // Spreadsheets in locales with a decimal comma separate their columns by semicolons.
+            const std::string_view text = lines[std::size_t(headerLine - 1)].text;
+            if (std::count(text.begin(), text.end(), ';') >= 3)
+                problem += "; the columns seem separated by semicolons: separate them by commas (and write numbers "
+                           "with a decimal point)";
+            return refuse(where(path, headerLine) + problem, headerLine);
+        }
         columns = *found;
     }
     // Asked once the columns are known, so that a file that is no velocity table is told so.
@@ -384,6 +402,39 @@ StationsReadResult velocityStationsFromText(const std::string& path, std::string
     return result;
 }
 
+namespace {
+
+// A station file's LL or UTM displacements are metres by its format; `--units` may say they are
+// millimetres, or velocities per year. Displacements, their errors and the DEM error are converted
+// to metres; positions keep their own units.
+StationsReadResult withDeclaredUnits(const std::string& path, StationsReadResult read,
+                                     const StationInputOptions& options) {
+    if (!options.unitsPerMetre) return read;
+    const double units = *options.unitsPerMetre;
+    if (read.newCoordinatesFormat.empty())
+        return refuse(path + ": plain coordinates share their unknown unit with their displacements; --units is for "
+                             "LL and UTM station files and for velocity tables");
+    const StationFormat& format = *StationFormats::format(read.stationsFormat);
+    if (format.keyword == "C" && units != 1.0)
+        return refuse(path + ": a " + std::string(format.name) +
+                      " file gives final positions, in the unit of its positions; --units can only say m or m/yr");
+    for (Station& s : read.readStations)
+        for (std::string_view key : {"u1", "u2", "u3", "u1Err", "u2Err", "u3Err", "radius", "magnitude"})
+            if (Station::Number* v = s.numberForKey(key); v && *v) *v = metresFromUnits(**v, units);
+    read.ratesPerYear = options.perYear;
+    return read;
+}
+
+// The warnings every input gets about its stations as a whole (see stationDataWarnings).
+void addDataWarnings(StationsReadResult& read, std::optional<double> givenUnitsPerMetre) {
+    if (!read.okayToRead) return;
+    for (std::string& w : stationDataWarnings(read.readStations, read.stationsFormat, read.newCoordinatesFormat,
+                                              {read.ratesPerYear, givenUnitsPerMetre}))
+        read.warnings.push_back(std::move(w));
+}
+
+}  // namespace
+
 StationsReadResult readStationInput(const std::string& path, const StationInputOptions& options,
                                     StationLayout* layoutUsed) {
     StationLayout layout = options.layout;
@@ -394,6 +445,7 @@ StationsReadResult readStationInput(const std::string& path, const StationInputO
         used = StationLayout::Ogr;
         StationsReadResult result = velocityStationsFromOgr(path, options);
         result.ratesPerYear = result.okayToRead;
+        addDataWarnings(result, options.unitsPerMetre);
         return result;
     }
 
@@ -402,15 +454,23 @@ StationsReadResult readStationInput(const std::string& path, const StationInputO
     if (layout == StationLayout::Automatic) layout = recogniseStationLayout(path, file.bytes);
     used = layout;
     if (layout == StationLayout::Ostrel) {
-        if (!options.columns.empty() || options.unitsPerMetre)
-            return refuse(path + ": Ostrel station files name their own columns and units; --columns and --units "
-                                 "are for velocity tables");
+        if (!options.columns.empty())
+            return refuse(path + ": Ostrel station files name their own columns; --columns is for velocity tables");
         StationsReadResult result = stationsFromText(file.bytes);
-        if (!result.okayToRead) result.reason = fileLineMessage(path, result.errorLine, result.reason);
+        if (!result.okayToRead) {
+            result.reason = fileLineMessage(path, result.errorLine, result.reason);
+            return result;
+        }
+        result = withDeclaredUnits(path, std::move(result), options);
+        addDataWarnings(result, options.unitsPerMetre);
         return result;
     }
     StationsReadResult result = velocityStationsFromText(path, file.bytes, layout, options);
     result.ratesPerYear = result.okayToRead;
+    // psvelo files are mm/yr unless told otherwise.
+    addDataWarnings(result, options.unitsPerMetre ? options.unitsPerMetre
+                                                  : layout == StationLayout::Psvelo ? std::optional<double>(1000.0)
+                                                                                    : std::nullopt);
     return result;
 }
 

@@ -34,8 +34,13 @@ struct StationInputOptions {
     std::vector<std::pair<std::string, std::string>> columns;
     // Units of the velocities and their errors in one metre: 1000 for mm/yr and mm, 1 for m/yr and
     // m; absent when not given (psvelo then means mm/yr, the other layouts need it). Values are
-    // divided by it, so that "1.42" mm/yr gives the same double as "0.00142" m/yr would.
+    // converted by moving their decimal point (metresFromUnits), so that "1.42" mm/yr gives the
+    // same double as "0.00142" m/yr would.
     std::optional<double> unitsPerMetre;
+    // The unit given is a rate (mm/yr, m/yr). Velocity inputs are rates whatever their unit; for an
+    // Ostrel station file (LL or UTM, whose displacements are metres unless the unit says mm) it
+    // declares the displacements velocities per year.
+    bool perYear = false;
 };
 
 // Parsers of the command-line words. Each returns a message naming what it accepts on failure.

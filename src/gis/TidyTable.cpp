@@ -1,5 +1,6 @@
 #include "gis/TidyTable.h"
 
+#include "engine/TheOperator.h"
 #include "gis/EstimateFields.h"
 #include "records/NumberText.h"
 
@@ -29,11 +30,16 @@ std::string tidyTableText(const StrainEstimates& set) {
     std::string text = "kind,name,x" + unit + ",y" + unit + (threeD ? ",z" : "") + ",lon_deg,lat_deg";
     for (const EstimateField& f : fields) text += "," + f.name;
     text += "\n";
+    // Longitudes as files show them, in (-180, 180], also for a network across the antimeridian.
+    auto longitude = [](std::optional<double> v) {
+        return v ? std::optional<double>(TheOperator::printedLongitude(*v)) : v;
+    };
+    const bool ll = set.coordinatesFormat == "LL";
     for (const StrainEstimate& e : set.estimates) {
-        text += std::string(estimateKindName(e.kind)) + "," + plainName(e.name) + "," + number(e.position[0]) + "," +
-                number(e.position[1]);
+        text += std::string(estimateKindName(e.kind)) + "," + plainName(e.name) + "," +
+                number(ll ? longitude(e.position[0]) : e.position[0]) + "," + number(e.position[1]);
         if (threeD) text += "," + number(e.position[2]);
-        text += "," + number(e.lon) + "," + number(e.lat);
+        text += "," + number(longitude(e.lon)) + "," + number(e.lat);
         for (const EstimateField& f : fields) text += "," + number(f.value(e), f.integer);
         text += "\n";
     }

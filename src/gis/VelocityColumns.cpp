@@ -195,10 +195,10 @@ std::optional<Station> velocityStation(const VelocityRow& row, double unitsPerMe
     s.setStationName(name.empty() ? std::to_string(rowNumber) : name);
     s.setX1i(*lon);
     s.setX2i(*lat);
-    s.setU1(**ve / unitsPerMetre);
-    s.setU2(**vn / unitsPerMetre);
-    if (*se) s.setU1Err(**se / unitsPerMetre);
-    if (*sn) s.setU2Err(**sn / unitsPerMetre);
+    s.setU1(metresFromUnits(**ve, unitsPerMetre));
+    s.setU2(metresFromUnits(**vn, unitsPerMetre));
+    if (*se) s.setU1Err(metresFromUnits(**se, unitsPerMetre));
+    if (*sn) s.setU2Err(metresFromUnits(**sn, unitsPerMetre));
     return s;
 }
 

@@ -44,9 +44,10 @@ struct VelocityRow {
     const std::optional<std::string>& operator[](VelocityKey k) const { return text[std::size_t(k)]; }
 };
 
-// The station of a row: longitude in (-180, 180], latitude, velocities and errors divided by
-// `unitsPerMetre`. Rows without a name are named by their 1-based number. A row with a missing or
-// non-numeric position or velocity, a latitude beyond ±90° or a negative error is refused with
+// The station of a row: longitude in (-180, 180], latitude, velocities and errors converted to
+// metres from `unitsPerMetre` units (by metresFromUnits, so that 1.42 mm/yr gives the double
+// nearest 0.00142). Rows without a name are named by their 1-based number. A row with a missing
+// or non-numeric position or velocity, a latitude beyond ±90° or a negative error is refused with
 // the reason in `problem`.
 std::optional<Station> velocityStation(const VelocityRow& row, double unitsPerMetre, std::size_t rowNumber,
                                        std::string* problem);

@@ -26,7 +26,7 @@ int readOutZone(const MyDocument& doc) {
 QPointF geographic(const MyDocument& doc, const QPointF& p) {
     const ZoneTriple& z = doc.avUtmZone();
     const Pair ll = TheOperator::llForEasting(p.x(), p.y(), z.zoneLong, z.zoneLat, z.lambda0);
-    return {ll.first, ll.second};
+    return {TheOperator::printedLongitude(ll.first), ll.second};
 }
 
 QString withStation(QString lower, const std::string& name) {

@@ -120,4 +120,32 @@ int leadingInt(std::string_view text) {
     return static_cast<int>(value);
 }
 
+double timesPowerOfTen(double value, int power) {
+    if (power == 0 || value == 0 || !std::isfinite(value)) return value;
+    // The shortest text in scientific form, "d.ddde±XX": only its exponent changes.
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    if (ec != std::errc()) return value * std::pow(10.0, power);
+    const std::string_view text(buffer, std::size_t(end - buffer));
+    const std::size_t e = text.find('e');
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+    const std::string shifted = std::string(text.substr(0, e)) + "e" + std::to_string(exponent + power);
+    double out = 0;
+    const auto [ptr, ec2] = std::from_chars(shifted.data(), shifted.data() + shifted.size(), out);
+    if (ec2 == std::errc::result_out_of_range) {
+        // Beyond the range of double: the product overflows to infinity or underflows to zero.
+        return value * std::pow(10.0, power);
+    }
+    (void)ptr;
+    return ec2 == std::errc() ? out : value * std::pow(10.0, power);
+}
+
+double metresFromUnits(double value, double unitsPerMetre) {
+    const double power = std::log10(unitsPerMetre);
+    if (unitsPerMetre > 0 && power == std::round(power) && std::fabs(power) < 400)
+        return timesPowerOfTen(value, -int(power));
+    return value / unitsPerMetre;
+}
+
 }  // namespace ostrel

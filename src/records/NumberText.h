@@ -31,4 +31,14 @@ std::optional<double> leadingNumber(std::string_view text);
 // an optional sign and digits; 0 when there are none; clamped to the int range.
 int leadingInt(std::string_view text);
 
+// `value` times 10^`power`, worked on the shortest decimal text that reads back as `value`, so that
+// a unit change is exact in decimal: 1.42 (mm) times 10^-3 gives the double nearest 0.00142, which
+// neither 1.42 / 1000 (0.0014199999999999998) nor 1.42 * 0.001 gives in every case. Zero, infinities
+// and NaN come back unchanged; a result beyond the range of double is infinite, as the product is.
+double timesPowerOfTen(double value, int power);
+
+// `value` in the unit that `unitsPerMetre` of make one metre (1000 for millimetres), converted to
+// metres: a power of ten shifts the decimal point (timesPowerOfTen), anything else divides.
+double metresFromUnits(double value, double unitsPerMetre);
+
 }  // namespace ostrel

@@ -1,6 +1,7 @@
 #include "StationFileReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -35,15 +36,33 @@ bool isAbsentWord(std::string_view text) {
 // be plausible for the coordinates format. A line that does not fit would otherwise be read
 // shifted (a missing column moves the rest, an extra column or a decimal comma does too) or as
 // other quantities (velocities as heights, an error as a displacement).
-std::optional<std::string> stationLineFault(std::string_view line, const StationFormat& format,
+// Why a line of more fields than its format holds has them, from the line as written: separators
+// that mix tabs and spaces, a decimal comma, or else a header naming another format.
+std::string tooManyFieldsHint(std::string_view raw) {
+    if (raw.find("\t ") != std::string_view::npos || raw.find(" \t") != std::string_view::npos)
+        return "the separators mix a tab and spaces, and a tab next to a space makes an empty field between them: "
+               "separate the fields by tabs only or by spaces only";
+    for (std::size_t i = 1; i + 1 < raw.size(); ++i)
+        if (raw[i] == ',' && std::isdigit(static_cast<unsigned char>(raw[i - 1])) &&
+            std::isdigit(static_cast<unsigned char>(raw[i + 1])))
+            return "does a decimal comma split a number? Write numbers with a decimal point";
+    return "does the header name the right format and dimension?";
+}
+
+std::optional<std::string> stationLineFault(std::string_view line, std::string_view raw, const StationFormat& format,
                                             const std::string& coordinatesFormat) {
     const std::size_t expected = 1 + format.fileFields.size();
-    auto shape = [&](std::size_t count, const char* hint) {
-        std::string list = "name";
-        for (std::string_view c : format.fileColumns) list += ", " + std::string(c);
+    std::string list = "name";
+    for (std::string_view c : format.fileColumns) list += ", " + std::string(c);
+    auto shape = [&](std::size_t count, const std::string& hint) {
         return std::to_string(count) + " field" + (count == 1 ? "" : "s") + " where a " + std::string(format.name) +
                " station has " + std::to_string(expected) + " (" + list + "); " + hint;
     };
+    // Every line after the header is a station: a note among them would be read as one.
+    const std::size_t firstChar = raw.find_first_not_of(" \t");
+    if (firstChar != std::string_view::npos && raw[firstChar] == '#')
+        return "a comment line " + quoteForMessage(raw.substr(firstChar)) +
+               ": station files have no comment lines, every line after the header is a station; delete it";
     FieldCursor cursor(line);
     std::size_t count = 0, lastFilled = 0;
     std::optional<std::string> fault;
@@ -75,10 +94,14 @@ std::optional<std::string> stationLineFault(std::string_view line, const Station
                     " is outside 0..2000000 m, beyond any UTM zone; are these longitudes, or another zone's?";
         if (coordinatesFormat == "UTM" && second && (*v < 0 || *v > 1e7))
             fault = "northing " + quoteForMessage(text) + where + " is outside 0..10000000 m, beyond any UTM zone";
+        // An error is a standard deviation (the DEM error a radius): never negative. A negative one
+        // is most often a velocity read in an error's column, the columns in another order.
+        const bool error = column == "u1Err" || column == "u2Err" || column == "u3Err" || column == "radius";
+        if (error && *v < 0)
+            fault = "error " + quoteForMessage(text) + where + " is negative; are the columns in another order? A " +
+                    std::string(format.name) + " line holds " + list;
     }
-    if (lastFilled > expected)
-        return shape(lastFilled,
-                     "does the header name the right format and dimension, or does a decimal comma split a number?");
+    if (lastFilled > expected) return shape(lastFilled, tooManyFieldsHint(raw));
     if (count < expected) return shape(count, "write an absent value as an empty field (two separators in a row)");
     return fault;
 }
@@ -154,20 +177,36 @@ StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStati
     result.readStations.reserve(lines);
     int lineNumber = 1;
     std::size_t start = firstBreak + 1;
+    // The same line as written, for messages about its separators: lines end alike in both texts.
+    std::size_t rawStart = 0;
+    auto nextRawLine = [&]() {
+        if (rawStart > bytes.size()) return std::string_view();
+        const std::size_t end = std::min(bytes.find_first_of("\r\n", rawStart), bytes.size());
+        const std::string_view raw = bytes.substr(rawStart, end - rawStart);
+        rawStart = end + (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n' ? 2 : 1);
+        return raw;
+    };
+    nextRawLine();  // the header
     std::unordered_map<std::string, int> firstLineOfName;
     std::map<int, std::string> duplicates;  // by the line of the repeat, for a stable message
     std::size_t outsideZone = 0;
     int firstOutsideZone = 0;
+    // UTM positions are metres; eastings all below 1000 m (a zone's own run from about 160 km to
+    // 840 km) are kilometres, which would make every strain a thousand times too large.
+    bool kilometreEastings = true;
+    int firstSmallEasting = 0;
     for (;;) {
         ++lineNumber;
         const std::size_t end = all.find('\n', start);
         const std::string_view line = all.substr(start, end == std::string_view::npos ? end : end - start);
+        const std::string_view raw = nextRawLine();
         if (!allFieldsEmpty(line)) {
             if (result.readStations.size() >= maxStations) {
                 return refuse(lineNumber, "more than " + std::to_string(maxStations) +
                                               " stations; the reader takes no more");
             }
-            if (auto fault = stationLineFault(line, format, result.newCoordinatesFormat)) return refuse(lineNumber, *fault);
+            if (auto fault = stationLineFault(line, raw, format, result.newCoordinatesFormat))
+                return refuse(lineNumber, *fault);
             FieldCursor fields(line);
             Station& station = result.readStations.emplace_back();
             station.setStationName(std::string(*fields.next()));
@@ -177,8 +216,11 @@ StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStati
                 // Empty fields, "nan" and "inf" leave the value absent.
                 if (const auto value = leadingNumber(*text)) station.*field = value;
             }
-            if (result.newCoordinatesFormat == "UTM" && station.x1i() && (*station.x1i() < 1e5 || *station.x1i() > 9e5)) {
-                if (outsideZone++ == 0) firstOutsideZone = lineNumber;
+            if (result.newCoordinatesFormat == "UTM" && station.x1i()) {
+                if (*station.x1i() < 1e5 || *station.x1i() > 9e5)
+                    if (outsideZone++ == 0) firstOutsideZone = lineNumber;
+                if (*station.x1i() >= 1000) kilometreEastings = false;
+                else if (firstSmallEasting == 0) firstSmallEasting = lineNumber;
             }
             const auto [first, isNew] = firstLineOfName.emplace(station.stationName(), lineNumber);
             if (!isNew)
@@ -189,6 +231,9 @@ StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStati
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
+    if (result.newCoordinatesFormat == "UTM" && firstSmallEasting > 0 && kilometreEastings)
+        return refuse(firstSmallEasting, "every easting is below 1000 m: UTM eastings and northings are metres, and "
+                                         "these look like kilometres; write them in metres (times 1000)");
     if (outsideZone > 0)
         result.warnings.push_back(std::to_string(outsideZone) + " station" + (outsideZone > 1 ? "s have" : " has") +
                                   " an easting outside 100..900 km, beyond the zone's own range (first on line " +

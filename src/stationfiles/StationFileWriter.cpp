@@ -65,9 +65,10 @@ StationsText stationsToText(const std::vector<Station>& stations, int stationsFo
         zone = TheOperator::avUtmZoneOfStations(stations, frame.c_str());
     }
     auto convert = [&](double x1, double x2) {
-        return conversion == Conversion::utmToLl
-                   ? TheOperator::llForEasting(x1, x2, zone.zoneLong, zone.zoneLat, zone.lambda0)
-                   : TheOperator::utmForLongitude(x1, x2, zone.zoneLong, zone.zoneLat, zone.lambda0);
+        if (conversion == Conversion::llToUtm)
+            return TheOperator::utmForLongitude(x1, x2, zone.zoneLong, zone.zoneLat, zone.lambda0);
+        const Pair ll = TheOperator::llForEasting(x1, x2, zone.zoneLong, zone.zoneLat, zone.lambda0);
+        return Pair{TheOperator::printedLongitude(ll.first), ll.second};
     };
     // The header's zone, which the reader will convert back with.
     const int headerZone = coordinatesFormat == "LL" && coordFormat == "UTM"
