@@ -107,6 +107,7 @@ DocumentWindow* AppController::openPath(const QString& path, QWidget* parent) {
             return w;
         }
     DocumentWindow* w = makeWindow();
+    std::optional<StationsReadResult> read;
     if (QFileInfo(path).suffix().compare(QLatin1String("ostrel"), Qt::CaseInsensitive) == 0) {
         QString error;
         if (!w->openDocumentFile(path, &error)) {
@@ -116,7 +117,7 @@ DocumentWindow* AppController::openPath(const QString& path, QWidget* parent) {
             return nullptr;
         }
     } else {
-        const std::optional<StationsReadResult> read = w->readStationFile(path);
+        read = w->readStationFile(path);
         if (!read || !read->okayToRead) {
             delete w;
             if (read)
@@ -129,6 +130,7 @@ DocumentWindow* AppController::openPath(const QString& path, QWidget* parent) {
     }
     noteRecentFile(absolute);
     w->show();
+    if (read) w->tellReaderWarnings(*read);
     return w;
 }
 

@@ -833,12 +833,15 @@ void DocumentWindow::loadStationsFromFile(const QString& path) {
         tell(QStringLiteral("Cannot read file"), QString::fromStdString(read->reason));
     } else {
         installReadStations(*read);
-        // Things the reader accepted but the user should know (duplicate station names).
-        QStringList warnings;
-        for (const std::string& w : read->warnings) warnings << QString::fromStdString(w);
-        if (!warnings.isEmpty()) tell(QStringLiteral("Stations read with warnings"), warnings.join(QLatin1Char('\n')));
+        tellReaderWarnings(*read);
     }
     refreshAll();
+}
+
+void DocumentWindow::tellReaderWarnings(const StationsReadResult& read) {
+    QStringList warnings;
+    for (const std::string& w : read.warnings) warnings << QString::fromStdString(w);
+    if (!warnings.isEmpty()) tell(QStringLiteral("Stations read with warnings"), warnings.join(QLatin1Char('\n')));
 }
 
 void DocumentWindow::installReadStations(const StationsReadResult& read) {

@@ -65,6 +65,9 @@ public:
     // install at once into an empty document, or ask whether to replace or add.
     void loadStationsFromFile(const QString& path);
     void installReadStations(const StationsReadResult& read);
+    // Tells what the reader accepted but the user should know (duplicate names, errors or speeds
+    // that look wrong), in one sheet; nothing when there is nothing to tell.
+    void tellReaderWarnings(const StationsReadResult& read);
 
     // The name an untitled document shows (the station file it was opened from).
     void setSuggestedName(const QString& name);

@@ -106,6 +106,7 @@ NorcalLayouts norcalLayouts() {
     const StationsReadResult read = stationsFromTextFile(kNorcal);
     NorcalLayouts out;
     out.csv = "Site,Lon,Lat,dE,dN,sE,sN\n";
+    out.stationFileMm = "Xe 2 LL\n";
     // The example's velocities have six decimals in m/yr, so three in mm/yr hold them exactly.
     for (const Station& s : read.readStations) {
         const double ve = *s.u1() * 1000, se = *s.u1Err() * 1000, vn = *s.u2() * 1000, sn = *s.u2Err() * 1000;
@@ -113,6 +114,8 @@ NorcalLayouts norcalLayouts() {
                               s.stationName().c_str());
         out.csv += cformat("%s,%.6f,%.6f,%.3f,%.3f,%.3f,%.3f\n", s.stationName().c_str(), *s.x1i(), *s.x2i(), ve,
                            vn, se, sn);
+        out.stationFileMm += cformat("%s %.6f %.6f %.3f %.3f %.3f %.3f\n", s.stationName().c_str(), *s.x1i(),
+                                     *s.x2i(), ve, se, vn, sn);
     }
     return out;
 }

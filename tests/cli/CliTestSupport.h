@@ -19,10 +19,11 @@ inline constexpr const char* kSmall =
     "D 10 10 0.020 0.004 0.001 0.001\n"
     "E 5 5 0.015 0.002 0.001 0.001\n";
 
-// The Northern California example as psvelo (mm/yr, no correlation given) and as CSV (mm/yr,
-// header Site,Lon,Lat,dE,dN,sE,sN), made from the bundled station file.
+// The Northern California example as psvelo (mm/yr, no correlation given), as CSV (mm/yr,
+// header Site,Lon,Lat,dE,dN,sE,sN) and as a station file in mm/yr, made from the bundled station file.
 struct NorcalLayouts {
     std::string psvelo, csv;
+    std::string stationFileMm;  // an Ostrel station file (Xe 2 LL) holding the velocities in mm/yr
 };
 NorcalLayouts norcalLayouts();
 

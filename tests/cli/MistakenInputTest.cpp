@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -21,6 +23,26 @@ const std::string kLL =
     "C -122.60 42.30 0.010 0.001 0.004 0.001\n"
     "D -122.40 42.30 0.012 0.001 0.004 0.001\n"
     "E -122.50 42.20 0.011 0.001 0.003 0.001\n";
+
+// The same stations in mm/yr, as a station file, a psvelo file holding m/yr and a CSV table.
+const std::string kLLmm =
+    "Xe 2 LL\n"
+    "A -122.60 42.10 10 1 2 1\n"
+    "B -122.40 42.10 12 1 2 1\n"
+    "C -122.60 42.30 10 1 4 1\n"
+    "D -122.40 42.30 12 1 4 1\n"
+    "E -122.50 42.20 11 1 3 1\n";
+const std::string kPsveloInMetres =
+    "-122.60 42.10 0.010 0.002 0.001 0.001 0 A\n"
+    "-122.40 42.10 0.012 0.002 0.001 0.001 0 B\n"
+    "-122.60 42.30 0.010 0.004 0.001 0.001 0 C\n"
+    "-122.50 42.20 0.011 0.003 0.001 0.001 0 E\n";
+const std::string kCsvMm =
+    "Site,Lon,Lat,dE,dN\n"
+    "A,-122.60,42.10,10,2\n"
+    "B,-122.40,42.10,12,2\n"
+    "C,-122.60,42.30,10,4\n"
+    "E,-122.50,42.20,11,3\n";
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -60,6 +82,45 @@ TEST(CliMistakenInput, EachCaseGetsItsMessageAndStatus) {
         {"a word for a number", "X 2\nA 0 0 0.01 0.02\nB 10 0 east 0.02\n", {"info", "IN"}, 2,
          ":3: \"east\" (field 4, u1) is not a number"},
         {"columns aligned with many spaces", "X 2\n  A        0        0    0.01    0.02\n", {"info", "IN"}, 0, ""},
+        {"a header separated by commas", replaced(kLL, "Xe 2 LL", "Xe,2,LL"), {"info", "IN"}, 0, ""},
+        {"a UTM header separated by commas",
+         "Xe,2,UTM,10\nA,500000,4000000,0.01,0.001,0.02,0.001\nB,510000,4000000,0.02,0.001,0.02,0.001\n"
+         "C,500000,4010000,0.01,0.001,0.03,0.001\n",
+         {"compute", "IN", "--best-fit"}, 0, ""},
+        {"a header separated by a comma and a space", replaced(small, "Xe 2\n", "Xe, 2\n"),
+         {"compute", "IN", "--best-fit"}, 0, ""},
+        {"a comment line", "X 2\nA 0 0 0.01 0.02\n# second survey\nB 10 0 0.02 0.02\n", {"info", "IN"}, 2,
+         ":3: a comment line \"# second survey\": station files have no comment lines"},
+        {"a space next to a tab", "X 2\nA\t 0\t0\t0.01\t0.02\n", {"info", "IN"}, 2,
+         ":2: 6 fields where a 2DX station has 5 (name, x1i, x2i, u1, u2); the separators mix a tab and spaces"},
+        {"a CSV table separated by semicolons", "Site;Lon;Lat;dE;dN\nA;-122,60;42,10;10;2\n",
+         {"info", "IN", "--units", "mm/yr"}, 2, "; the columns seem separated by semicolons: separate them by commas"},
+        // Columns in another order: psvelo's "ve vn se sn" under an Xe header.
+        {"psvelo columns under Xe, a negative velocity as an error",
+         "Xe 2 LL\nA -122.60 42.10 0.010 0.002 0.001 0.001\nB -122.40 42.10 0.012 -0.003 0.001 0.001\n",
+         {"compute", "IN", "--best-fit"}, 2,
+         ":3: error \"-0.003\" (field 5, u1Err) is negative; are the columns in another order? A 2DXe line holds "
+         "name, x1i, x2i, u1, u1Err, u2, u2Err"},
+        {"psvelo columns under Xe, every velocity positive",
+         "Xe 2 LL\nA -122.60 42.10 0.010 0.012 0.0002 0.0003\nB -122.40 42.10 0.012 0.011 0.0002 0.0003\n"
+         "C -122.60 42.30 0.010 0.014 0.0003 0.0003\nE -122.50 42.20 0.011 0.013 0.0002 0.0004\n",
+         {"info", "IN"}, 0, "warning: the u1 errors are a median 38.3 times the u2 errors; are the columns in another order?"},
+        {"errors that dwarf their displacements",
+         "Xe 2\nA 0 0 0.01 0.5 0.02 0.5\nB 10 0 0.02 0.5 0.01 0.5\nC 0 10 0.01 0.5 0.03 0.5\n", {"info", "IN"}, 0,
+         "the errors of 3 of 3 stations exceed their displacements more than 10 times"},
+        // Units: velocities outside plate speeds name the unit they look like.
+        {"a station file in mm/yr said to be m/yr", kLLmm, {"info", "IN", "--units", "m/yr"}, 0,
+         "warning: the median horizontal speed is 11.4 m/yr, faster than plate motions allow (0.1 mm/yr to 250 "
+         "mm/yr): the values look like mm/yr, not m/yr"},
+        {"a station file in mm/yr said to be so", kLLmm, {"compute", "IN", "--best-fit", "--units", "mm/yr"}, 0, ""},
+        {"a psvelo file holding m/yr", kPsveloInMetres, {"info", "IN"}, 0,
+         "slower than plate motions allow (0.1 mm/yr to 250 mm/yr): the values look like m/yr, not mm/yr"},
+        {"a CSV table in mm/yr given m/yr", kCsvMm, {"compute", "IN", "--best-fit", "--units", "m/yr"}, 0,
+         "the values look like mm/yr, not m/yr"},
+        {"units for plain coordinates", small, {"info", "IN", "--units", "mm"}, 2,
+         "plain coordinates share their unknown unit with their displacements"},
+        {"UTM positions in kilometres", "X 2 UTM 10\nA 500 4000 0.01 0.02\nB 510 4000 0.02 0.02\nC 500 4010 0 0\n",
+         {"compute", "IN", "--best-fit"}, 2, ":2: every easting is below 1000 m: UTM eastings and northings are metres"},
         {"duplicate station names", small + "A 3 3 0.01 0.001 0.001 0.001\n", {"info", "IN"}, 0,
          "\"A\" (lines 2 and 7)"},
         {"a name selected twice", small + "A 3 3 0.01 0.001 0.001 0.001\n",
@@ -120,6 +181,10 @@ TEST(CliMistakenInput, EachCaseGetsItsMessageAndStatus) {
         {"UTM northings across the equator", "X 2 LL\nA 10 -1 0.01 0.01\nB 11 3 0.01 0.01\nC 12 1 0.01 0.01\n",
          {"convert", "IN", "DIR/utm.txt", "--to", "UTM"}, 2,
          "\"A\" (10.0000 -1.0000) lies south of the equator, outside UTM zone 32 north"},
+        // Outputs that cannot be written say so in one form.
+        {"a picture into a missing folder", small,
+         {"compute", "IN", "--best-fit", "--plot", "/nonexistent-ostrel-folder/map.png"}, 2,
+         "ostrel-cli compute: cannot write /nonexistent-ostrel-folder/map.png"},
     };
     const std::string outline =
         dir.write("outline.txt", "Ostrelpolygon\n1000 1000\n1001 1000\n1001 1001\nend\n");
@@ -181,6 +246,45 @@ TEST(CliMistakenInput, StationsAcrossTheAntimeridianMakeOneNetwork) {
     EXPECT_NEAR(fields[1], -17.0, 0.01);
     EXPECT_NEAR(fields[2], 1e-7, 2e-10);
     EXPECT_NEAR(fields[3], 90.0, 0.5);
+
+    // Every longitude shown lies in (-180, 180]: the extent, the results at each station, the tidy
+    // table, and a UTM copy written back as LL. The computations keep one piece across 180 degrees.
+    const std::string fiji = dir.path("fiji.txt");
+    const RunResult info = runCli({"info", fiji});
+    EXPECT_NE(info.out.find("Longitudes:          179.6000 to -179.5000 (across 180 degrees)"), std::string::npos)
+        << info.out;
+    const std::string utm = dir.path("utm.txt"), back = dir.path("back.txt");
+    ASSERT_EQ(runCli({"convert", fiji, utm, "--to", "UTM"}).status, 0);
+    ASSERT_EQ(runCli({"convert", utm, back, "--to", "LL"}).status, 0);
+    const RunResult stations = runCli({"compute", fiji, "--at-stations", "nn:4:200", "--table", dir.path("t.csv")});
+    ASSERT_EQ(stations.status, 0) << stations.err;
+    auto longitudesOf = [](const std::string& text, char separator, std::size_t column) {
+        std::vector<double> out;
+        std::istringstream lines(text);
+        std::string line;
+        std::getline(lines, line);  // the header
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string field;
+            for (std::size_t k = 0; k <= column && std::getline(fields, field, separator);) ++k;
+            char* end = nullptr;
+            const double v = std::strtod(field.c_str(), &end);
+            if (!field.empty() && *end == '\0') out.push_back(v);
+        }
+        return out;
+    };
+    const std::vector<std::pair<std::vector<double>, const char*>> shown = {
+        {longitudesOf(stations.out, '\t', 0), "results"},
+        {longitudesOf(slurp(dir.path("t.csv")), ',', 2), "table x"},
+        {longitudesOf(slurp(dir.path("t.csv")), ',', 4), "table lon"},
+        {longitudesOf(slurp(back), '\t', 1), "UTM copy back as LL"},
+    };
+    for (const auto& [longitudes, where] : shown) {
+        EXPECT_EQ(longitudes.size(), 8u) << where;
+        for (double lon : longitudes) EXPECT_TRUE(lon > -180 && lon <= 180) << where << ": " << lon;
+        EXPECT_NEAR(*std::max_element(longitudes.begin(), longitudes.end()), 179.9, 1e-6) << where;
+        EXPECT_NEAR(*std::min_element(longitudes.begin(), longitudes.end()), -179.8, 1e-6) << where;
+    }
 }
 
 }  // namespace

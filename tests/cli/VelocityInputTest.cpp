@@ -15,6 +15,7 @@ TEST(CliVelocityInput, PsveloAndCsvGiveTheBestFitOfTheBundledFile) {
     const NorcalLayouts layouts = norcalLayouts();
     const std::string psvelo = dir.write("norcal.vel", layouts.psvelo);
     const std::string csv = dir.write("norcal.csv", layouts.csv);
+    const std::string stationMm = dir.write("norcal_mm.txt", layouts.stationFileMm);
 
     const RunResult bundled = runCli({"compute", kNorcal, "--best-fit"});
     ASSERT_EQ(bundled.status, 0) << bundled.err;
@@ -23,12 +24,26 @@ TEST(CliVelocityInput, PsveloAndCsvGiveTheBestFitOfTheBundledFile) {
         {"compute", psvelo, "--best-fit"},
         {"compute", csv, "--best-fit", "--units", "mm/yr", "--columns", "name=Site,lon=Lon,lat=Lat,ve=dE,vn=dN,se=sE,sn=sN"},
         {"compute", csv, "--best-fit", "--units", "mm/yr"},  // the common names are found alone
+        {"compute", stationMm, "--best-fit", "--units", "mm/yr"},
     };
     for (const auto& args : runs) {
         const RunResult r = runCli(args);
         EXPECT_EQ(r.status, 0) << args[1] << "\n" << r.err;
         EXPECT_EQ(r.out, bundled.out) << args[1];
     }
+
+    // Converted to metres by moving the decimal point: every number written is the bundled file's
+    // own double, in its shortest text (-0.00142, not -0.0014199999999999998).
+    const std::string converted = dir.path("converted.txt");
+    ASSERT_EQ(runCli({"convert", psvelo, converted, "--to", "LL"}).status, 0);
+    EXPECT_NE(slurp(converted).find("ASHL\t-122.67017\t42.180691\t-0.00142\t0.00018\t0.0068\t0.00013\n"),
+              std::string::npos);
+    const StationsReadResult original = stationsFromTextFile(kNorcal), copy = stationsFromTextFile(converted);
+    ASSERT_EQ(copy.readStations.size(), original.readStations.size());
+    for (std::size_t i = 0; i < copy.readStations.size(); ++i)
+        for (const char* key : {"u1", "u2", "u1Err", "u2Err"})
+            ASSERT_EQ(*copy.readStations[i].numberForKey(key), *original.readStations[i].numberForKey(key))
+                << original.readStations[i].stationName() << " " << key;
 
     // info says what it read; a CSV table must say its unit.
     const RunResult info = runCli({"info", psvelo});

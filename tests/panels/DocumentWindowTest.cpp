@@ -234,6 +234,54 @@ private slots:
         QCOMPARE(w->document()->stations()[0].stationName(), std::string("P1"));
     }
 
+    // A station file whose header separates its fields by commas opens as a station file, without
+    // the velocity tables' column chooser.
+    void stationHeadersSeparatedByCommas_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("coordinates");
+        QTest::newRow("Xe,2,UTM,10") << QByteArray("Xe,2,UTM,10\nU1,500000,4000000,0.01,0.001,0.02,0.001\n"
+                                                   "U2,510000,4000000,0.02,0.001,0.02,0.001\n")
+                                     << QStringLiteral("UTM");
+        QTest::newRow("X, 2") << QByteArray("X, 2\nA, 0, 0, 0.01, 0.02\nB, 10, 0, 0.02, 0.02\n") << QString();
+    }
+    void stationHeadersSeparatedByCommas() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, coordinates);
+        ScriptedQuestions q;
+        const QString path = writeFile(dir_, "commas.txt", bytes);
+        // Loaded into a window, and opened in a new one.
+        DocumentWindow* loaded = window();
+        load(loaded, q, path);
+        for (DocumentWindow* w : {loaded, app_.openPath(path)}) {
+            QVERIFY(w);
+            QCOMPARE(q.titles, QStringList());
+            QCOMPARE(w->document()->stations().size(), 2u);
+            QCOMPARE(QString::fromStdString(w->document()->coordinatesFormat()), coordinates);
+            QCOMPARE(w->document()->stations()[1].stationName(), std::string(coordinates.isEmpty() ? "B" : "U2"));
+        }
+    }
+
+    // Velocities a thousand times slower than plates move (a psvelo file holding m/yr, read as
+    // its mm/yr) are installed, and the window says what they look like.
+    void velocitiesOutsidePlateSpeedsAreTold() {
+        ScriptedQuestions q;
+        const QString path = writeFile(dir_, "m.vel", "-122.60 42.10 0.010 0.002 0.001 0.001 0 A\n"
+                                                      "-122.40 42.10 0.012 0.002 0.001 0.001 0 B\n"
+                                                      "-122.60 42.30 0.010 0.004 0.001 0.001 0 C\n");
+        // Loaded into a window, and opened in a new one.
+        DocumentWindow* loaded = window();
+        load(loaded, q, path);
+        DocumentWindow* opened = app_.openPath(path);
+        QCOMPARE(q.titles, QStringList(2, QStringLiteral("Stations read with warnings")));
+        for (DocumentWindow* w : {loaded, opened}) {
+            QVERIFY(w);
+            QCOMPARE(w->document()->stations().size(), 3u);
+            QVERIFY(w->document()->ratesPerYear());
+        }
+        for (const QString& text : q.texts)
+            QVERIFY2(text.contains(QLatin1String("the values look like m/yr, not mm/yr")), qPrintable(text));
+    }
+
     // A fit without a result is told, never installed as zero strain; duplicate names are warned of.
     void failedEstimatesAndReaderWarningsAreTold() {
         ScriptedQuestions q;
