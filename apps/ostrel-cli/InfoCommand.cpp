@@ -72,7 +72,8 @@ std::string longitudeRange(const std::vector<Station>& stations) {
     }
     west = TheOperator::printedLongitude(west);
     east = TheOperator::printedLongitude(east);
-    return stationNumberText(west) + " to " + stationNumberText(east) + (west > east ? " (across 180 degrees)" : "");
+    return stationNumberText(west) + " to " + stationNumberText(east) +
+           (west > east ? " (across 180 degrees)" : "");
 }
 
 }  // namespace
@@ -152,9 +153,9 @@ int runInfo(const std::vector<std::string>& args) {
         // Velocity layouts are converted to metres per year; station files keep their own units
         // unless --units names them.
         const char* unit = layout != StationLayout::Ostrel ? "m/yr"
-                           : !input->unitsPerMetre     ? "file units"
-                           : read->ratesPerYear        ? "m/yr"
-                                                       : "m";
+                           : !input->unitsPerMetre         ? "file units"
+                           : read->ratesPerYear            ? "m/yr"
+                                                           : "m";
         out += line("Displacement", cformat("%.4g to %.4g, median %.4g (magnitude, %s)", sizes.front(), sizes.back(),
                                             median, unit));
     }

@@ -347,8 +347,9 @@ StationsReadResult velocityStationsFromText(const std::string& path, std::string
             // Spreadsheets in locales with a decimal comma separate their columns by semicolons.
             const std::string_view text = lines[std::size_t(headerLine - 1)].text;
             if (std::count(text.begin(), text.end(), ';') >= 3)
-                problem += "; the columns seem separated by semicolons: separate them by commas (and write numbers "
-                           "with a decimal point)";
+                problem +=
+                    "; the columns seem separated by semicolons: separate them by commas (and write numbers "
+                    "with a decimal point)";
             return refuse(where(path, headerLine) + problem, headerLine);
         }
         columns = *found;
@@ -412,12 +413,14 @@ StationsReadResult withDeclaredUnits(const std::string& path, StationsReadResult
     if (!options.unitsPerMetre) return read;
     const double units = *options.unitsPerMetre;
     if (read.newCoordinatesFormat.empty())
-        return refuse(path + ": plain coordinates share their unknown unit with their displacements; --units is for "
-                             "LL and UTM station files and for velocity tables");
+        return refuse(path +
+                      ": plain coordinates share their unknown unit with their displacements; --units is for "
+                      "LL and UTM station files and for velocity tables");
     const StationFormat& format = *StationFormats::format(read.stationsFormat);
     if (format.keyword == "C" && units != 1.0)
-        return refuse(path + ": a " + std::string(format.name) +
-                      " file gives final positions, in the unit of its positions; --units can only say m or m/yr");
+        return refuse(
+            path + ": a " + std::string(format.name) +
+            " file gives final positions, in the unit of its positions; --units can only say m or m/yr");
     for (Station& s : read.readStations)
         for (std::string_view key : {"u1", "u2", "u3", "u1Err", "u2Err", "u3Err", "radius", "magnitude"})
             if (Station::Number* v = s.numberForKey(key); v && *v) *v = metresFromUnits(**v, units);
@@ -428,8 +431,9 @@ StationsReadResult withDeclaredUnits(const std::string& path, StationsReadResult
 // The warnings every input gets about its stations as a whole (see stationDataWarnings).
 void addDataWarnings(StationsReadResult& read, std::optional<double> givenUnitsPerMetre) {
     if (!read.okayToRead) return;
-    for (std::string& w : stationDataWarnings(read.readStations, read.stationsFormat, read.newCoordinatesFormat,
-                                              {read.ratesPerYear, givenUnitsPerMetre}))
+    for (std::string& w :
+         stationDataWarnings(read.readStations, read.stationsFormat, read.newCoordinatesFormat,
+                             {read.ratesPerYear, givenUnitsPerMetre}))
         read.warnings.push_back(std::move(w));
 }
 
@@ -455,7 +459,8 @@ StationsReadResult readStationInput(const std::string& path, const StationInputO
     used = layout;
     if (layout == StationLayout::Ostrel) {
         if (!options.columns.empty())
-            return refuse(path + ": Ostrel station files name their own columns; --columns is for velocity tables");
+            return refuse(path +
+                          ": Ostrel station files name their own columns; --columns is for velocity tables");
         StationsReadResult result = stationsFromText(file.bytes);
         if (!result.okayToRead) {
             result.reason = fileLineMessage(path, result.errorLine, result.reason);
@@ -468,9 +473,9 @@ StationsReadResult readStationInput(const std::string& path, const StationInputO
     StationsReadResult result = velocityStationsFromText(path, file.bytes, layout, options);
     result.ratesPerYear = result.okayToRead;
     // psvelo files are mm/yr unless told otherwise.
-    addDataWarnings(result, options.unitsPerMetre ? options.unitsPerMetre
-                                                  : layout == StationLayout::Psvelo ? std::optional<double>(1000.0)
-                                                                                    : std::nullopt);
+    addDataWarnings(result, options.unitsPerMetre             ? options.unitsPerMetre
+                            : layout == StationLayout::Psvelo ? std::optional<double>(1000.0)
+                                                              : std::nullopt);
     return result;
 }
 

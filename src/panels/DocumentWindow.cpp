@@ -841,7 +841,8 @@ void DocumentWindow::loadStationsFromFile(const QString& path) {
 void DocumentWindow::tellReaderWarnings(const StationsReadResult& read) {
     QStringList warnings;
     for (const std::string& w : read.warnings) warnings << QString::fromStdString(w);
-    if (!warnings.isEmpty()) tell(QStringLiteral("Stations read with warnings"), warnings.join(QLatin1Char('\n')));
+    if (!warnings.isEmpty())
+        tell(QStringLiteral("Stations read with warnings"), warnings.join(QLatin1Char('\n')));
 }
 
 void DocumentWindow::installReadStations(const StationsReadResult& read) {

@@ -159,7 +159,8 @@ bool writePicture(const QString& path, PictureFormat format, const QSizeF& size,
     QString why;
     QByteArray data = pictureData(format, size, draw, &why);
     if (data.isEmpty()) {
-        setError(error, QStringLiteral("cannot write %1: %2").arg(path, why.isEmpty() ? QStringLiteral("empty picture") : why));
+        setError(error, QStringLiteral("cannot write %1: %2")
+                            .arg(path, why.isEmpty() ? QStringLiteral("empty picture") : why));
         return false;
     }
     if (!saveFileAtomically(path, data, &why)) {

@@ -124,21 +124,20 @@ double timesPowerOfTen(double value, int power) {
     if (power == 0 || value == 0 || !std::isfinite(value)) return value;
     // The shortest text in scientific form, "d.ddde±XX": only its exponent changes.
     char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    if (ec != std::errc()) return value * std::pow(10.0, power);
-    const std::string_view text(buffer, std::size_t(end - buffer));
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string_view text(buffer, std::size_t(written.ptr - buffer));
     const std::size_t e = text.find('e');
     int exponent = 0;
-    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+    if (written.ec != std::errc() || e == std::string_view::npos ||
+        std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent).ec !=
+            std::errc())
+        return value * std::pow(10.0, power);
     const std::string shifted = std::string(text.substr(0, e)) + "e" + std::to_string(exponent + power);
     double out = 0;
-    const auto [ptr, ec2] = std::from_chars(shifted.data(), shifted.data() + shifted.size(), out);
-    if (ec2 == std::errc::result_out_of_range) {
-        // Beyond the range of double: the product overflows to infinity or underflows to zero.
+    // Beyond the range of double the product overflows to infinity or underflows to zero.
+    if (std::from_chars(shifted.data(), shifted.data() + shifted.size(), out).ec != std::errc())
         return value * std::pow(10.0, power);
-    }
-    (void)ptr;
-    return ec2 == std::errc() ? out : value * std::pow(10.0, power);
+    return out;
 }
 
 double metresFromUnits(double value, double unitsPerMetre) {

@@ -9,8 +9,8 @@
 
 #include "StationFormats.h"
 #include "StationText.h"
-#include "records/NumberText.h"
 #include "records/MemoryBudget.h"
+#include "records/NumberText.h"
 #include "records/TextFile.h"
 
 namespace ostrel {
@@ -40,7 +40,8 @@ bool isAbsentWord(std::string_view text) {
 // that mix tabs and spaces, a decimal comma, or else a header naming another format.
 std::string tooManyFieldsHint(std::string_view raw) {
     if (raw.find("\t ") != std::string_view::npos || raw.find(" \t") != std::string_view::npos)
-        return "the separators mix a tab and spaces, and a tab next to a space makes an empty field between them: "
+        return "the separators mix a tab and spaces, and a tab next to a space makes an empty field between "
+               "them: "
                "separate the fields by tabs only or by spaces only";
     for (std::size_t i = 1; i + 1 < raw.size(); ++i)
         if (raw[i] == ',' && std::isdigit(static_cast<unsigned char>(raw[i - 1])) &&
@@ -49,7 +50,8 @@ std::string tooManyFieldsHint(std::string_view raw) {
     return "does the header name the right format and dimension?";
 }
 
-std::optional<std::string> stationLineFault(std::string_view line, std::string_view raw, const StationFormat& format,
+std::optional<std::string> stationLineFault(std::string_view line, std::string_view raw,
+                                            const StationFormat& format,
                                             const std::string& coordinatesFormat) {
     const std::size_t expected = 1 + format.fileFields.size();
     std::string list = "name";
@@ -98,8 +100,9 @@ std::optional<std::string> stationLineFault(std::string_view line, std::string_v
         // is most often a velocity read in an error's column, the columns in another order.
         const bool error = column == "u1Err" || column == "u2Err" || column == "u3Err" || column == "radius";
         if (error && *v < 0)
-            fault = "error " + quoteForMessage(text) + where + " is negative; are the columns in another order? A " +
-                    std::string(format.name) + " line holds " + list;
+            fault = "error " + quoteForMessage(text) + where +
+                    " is negative; are the columns in another order? A " + std::string(format.name) +
+                    " line holds " + list;
     }
     if (lastFilled > expected) return shape(lastFilled, tooManyFieldsHint(raw));
     if (count < expected) return shape(count, "write an absent value as an empty field (two separators in a row)");
@@ -219,8 +222,10 @@ StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStati
             if (result.newCoordinatesFormat == "UTM" && station.x1i()) {
                 if (*station.x1i() < 1e5 || *station.x1i() > 9e5)
                     if (outsideZone++ == 0) firstOutsideZone = lineNumber;
-                if (*station.x1i() >= 1000) kilometreEastings = false;
-                else if (firstSmallEasting == 0) firstSmallEasting = lineNumber;
+                if (*station.x1i() >= 1000)
+                    kilometreEastings = false;
+                else if (firstSmallEasting == 0)
+                    firstSmallEasting = lineNumber;
             }
             const auto [first, isNew] = firstLineOfName.emplace(station.stationName(), lineNumber);
             if (!isNew)
@@ -232,8 +237,9 @@ StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStati
         start = end + 1;
     }
     if (result.newCoordinatesFormat == "UTM" && firstSmallEasting > 0 && kilometreEastings)
-        return refuse(firstSmallEasting, "every easting is below 1000 m: UTM eastings and northings are metres, and "
-                                         "these look like kilometres; write them in metres (times 1000)");
+        return refuse(firstSmallEasting,
+                      "every easting is below 1000 m: UTM eastings and northings are metres, and "
+                      "these look like kilometres; write them in metres (times 1000)");
     if (outsideZone > 0)
         result.warnings.push_back(std::to_string(outsideZone) + " station" + (outsideZone > 1 ? "s have" : " has") +
                                   " an easting outside 100..900 km, beyond the zone's own range (first on line " +

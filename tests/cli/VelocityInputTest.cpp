@@ -22,7 +22,8 @@ TEST(CliVelocityInput, PsveloAndCsvGiveTheBestFitOfTheBundledFile) {
     ASSERT_NE(bundled.out.find("Best fit for all"), std::string::npos) << bundled.out;
     const std::vector<std::vector<std::string>> runs = {
         {"compute", psvelo, "--best-fit"},
-        {"compute", csv, "--best-fit", "--units", "mm/yr", "--columns", "name=Site,lon=Lon,lat=Lat,ve=dE,vn=dN,se=sE,sn=sN"},
+        {"compute", csv, "--best-fit", "--units", "mm/yr", "--columns",
+         "name=Site,lon=Lon,lat=Lat,ve=dE,vn=dN,se=sE,sn=sN"},
         {"compute", csv, "--best-fit", "--units", "mm/yr"},  // the common names are found alone
         {"compute", stationMm, "--best-fit", "--units", "mm/yr"},
     };

@@ -239,8 +239,9 @@ private slots:
     void stationHeadersSeparatedByCommas_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("coordinates");
-        QTest::newRow("Xe,2,UTM,10") << QByteArray("Xe,2,UTM,10\nU1,500000,4000000,0.01,0.001,0.02,0.001\n"
-                                                   "U2,510000,4000000,0.02,0.001,0.02,0.001\n")
+        QTest::newRow("Xe,2,UTM,10") << QByteArray(
+                                            "Xe,2,UTM,10\nU1,500000,4000000,0.01,0.001,0.02,0.001\n"
+                                            "U2,510000,4000000,0.02,0.001,0.02,0.001\n")
                                      << QStringLiteral("UTM");
         QTest::newRow("X, 2") << QByteArray("X, 2\nA, 0, 0, 0.01, 0.02\nB, 10, 0, 0.02, 0.02\n") << QString();
     }
@@ -257,7 +258,8 @@ private slots:
             QCOMPARE(q.titles, QStringList());
             QCOMPARE(w->document()->stations().size(), 2u);
             QCOMPARE(QString::fromStdString(w->document()->coordinatesFormat()), coordinates);
-            QCOMPARE(w->document()->stations()[1].stationName(), std::string(coordinates.isEmpty() ? "B" : "U2"));
+            QCOMPARE(w->document()->stations()[1].stationName(),
+                     std::string(coordinates.isEmpty() ? "B" : "U2"));
         }
     }
 
@@ -265,9 +267,10 @@ private slots:
     // its mm/yr) are installed, and the window says what they look like.
     void velocitiesOutsidePlateSpeedsAreTold() {
         ScriptedQuestions q;
-        const QString path = writeFile(dir_, "m.vel", "-122.60 42.10 0.010 0.002 0.001 0.001 0 A\n"
-                                                      "-122.40 42.10 0.012 0.002 0.001 0.001 0 B\n"
-                                                      "-122.60 42.30 0.010 0.004 0.001 0.001 0 C\n");
+        const QString path = writeFile(dir_, "m.vel",
+                                       "-122.60 42.10 0.010 0.002 0.001 0.001 0 A\n"
+                                       "-122.40 42.10 0.012 0.002 0.001 0.001 0 B\n"
+                                       "-122.60 42.30 0.010 0.004 0.001 0.001 0 C\n");
         // Loaded into a window, and opened in a new one.
         DocumentWindow* loaded = window();
         load(loaded, q, path);
