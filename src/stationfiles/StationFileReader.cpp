@@ -41,9 +41,11 @@ bool isAbsentWord(std::string_view text) {
 std::string tooManyFieldsHint(std::string_view raw) {
     if (raw.find("\t ") != std::string_view::npos || raw.find(" \t") != std::string_view::npos)
         return "the separators mix a tab and spaces, and a tab next to a space makes an empty field between "
-               "them: "
-               "separate the fields by tabs only or by spaces only";
-    for (std::size_t i = 1; i + 1 < raw.size(); ++i)
+               "them: separate the fields by tabs only or by spaces only";
+    // A comma between digits on a line whose fields are separated by blanks; on a line separated by
+    // commas alone it is a separator like the others.
+    const bool blanks = raw.find_first_of(" \t") != std::string_view::npos;
+    for (std::size_t i = 1; blanks && i + 1 < raw.size(); ++i)
         if (raw[i] == ',' && std::isdigit(static_cast<unsigned char>(raw[i - 1])) &&
             std::isdigit(static_cast<unsigned char>(raw[i + 1])))
             return "does a decimal comma split a number? Write numbers with a decimal point";
@@ -127,6 +129,9 @@ StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStati
     if (!dimensionField) {
         return refuse(1, "the header needs a format keyword (V, C, X, Xe or DEM) and a dimension (2 or 3)");
     }
+    if (!keyword.empty() && keyword[0] == '#')
+        return refuse(1, "a comment line: the first line of a station file is its header (such as Xe 2 LL), and "
+                         "station files have no comment lines");
     if (!StationFormats::isKeyword(keyword)) {
         return refuse(1, "unknown station format keyword " + quoteForMessage(keyword) +
                              " (expected V, C, X, Xe or DEM; case matters)");

@@ -65,7 +65,11 @@ TEST(CliMistakenInput, EachCaseGetsItsMessageAndStatus) {
         {"swapped longitude and latitude", "Xe 2 LL\nA 42.10 -122.60 0.01 0.001 0.002 0.001\n", {"info", "IN"}, 2,
          ":2: latitude \"-122.60\" (field 3, x2i)"},
         {"decimal commas", "Xe 2 LL\nA -122,60 42,10 0,01 0,001 0,002 0,001\n", {"info", "IN"}, 2,
-         ":2: 13 fields where a 2DXe station has 7"},
+         ":2: 13 fields where a 2DXe station has 7 (name, x1i, x2i, u1, u1Err, u2, u2Err); does a decimal comma "
+         "split a number?"},
+        {"a column too many, separated by commas", "Xe,2\nA,0,0,0.01,0.001,0.02,0.001,7\n", {"info", "IN"}, 2,
+         ":2: 8 fields where a 2DXe station has 7 (name, x1i, x2i, u1, u1Err, u2, u2Err); does the header name "
+         "the right format and dimension?"},
         {"lower-case coordinates word", replaced(kLL, "LL", "ll"), {"info", "IN"}, 2,
          ":1: unknown coordinates word \"ll\""},
         {"datum for a coordinates word", replaced(kLL, "LL", "WGS84"), {"info", "IN"}, 2,
@@ -91,6 +95,8 @@ TEST(CliMistakenInput, EachCaseGetsItsMessageAndStatus) {
          {"compute", "IN", "--best-fit"}, 0, ""},
         {"a comment line", "X 2\nA 0 0 0.01 0.02\n# second survey\nB 10 0 0.02 0.02\n", {"info", "IN"}, 2,
          ":3: a comment line \"# second survey\": station files have no comment lines"},
+        {"a comment line before the header", "# survey 2019\n" + kLL, {"info", "IN"}, 2,
+         ":1: a comment line: the first line of a station file is its header"},
         {"a space next to a tab", "X 2\nA\t 0\t0\t0.01\t0.02\n", {"info", "IN"}, 2,
          ":2: 6 fields where a 2DX station has 5 (name, x1i, x2i, u1, u2); the separators mix a tab and spaces"},
         {"a CSV table separated by semicolons", "Site;Lon;Lat;dE;dN\nA;-122,60;42,10;10;2\n",
