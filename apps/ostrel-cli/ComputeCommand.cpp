@@ -37,6 +37,10 @@ constexpr const char* kHelp =
     "Settings (applied first, in this order):\n"
     "  --frame i|f            reference frame: initial (Lagrangian) or final (Eulerian) positions\n"
     "  --errors 1s|2s         one- or two-sigma errors\n"
+    "  --error-method propagated|perturbation\n"
+    "                         errors propagated from the fit's full covariance (the default), or\n"
+    "                         each quantity's change when every gradient component is shifted by\n"
+    "                         its own error (as results made before propagation; for comparison)\n"
     "  --slice XY|XZ|YZ|avgZ  3D slice kind\n"
     "  --datum F              slice position along its normal, a fraction 0..1 of the range\n"
     "  --width F              slice half-thickness, a fraction of the range\n"
@@ -258,7 +262,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
         else if (a == "--scale-errors") scaleErrors = true;
         else args.push_back(a);
     }
-    std::vector<std::string_view> valued = {"--frame",      "--errors",   "--slice",   "--datum",
+    std::vector<std::string_view> valued = {"--frame",      "--errors",   "--error-method",   "--slice",   "--datum",
                                             "--width",      "--inclined", "--deactivate", "--select",
                                             "--at-stations", "--at-point", "--results", "--history", "--save",
                                             "--min-angle",  "--grid-nn",  "--grid-dw",  "--outline", "--polygons", "--overlay",
@@ -285,6 +289,8 @@ int runCompute(const std::vector<std::string>& argsIn) {
         if (name == "--frame" && value != "i" && value != "f") return usageError("compute", "--frame takes i or f");
         if (name == "--errors" && value != "1s" && value != "2s")
             return usageError("compute", "--errors takes 1s or 2s");
+        if (name == "--error-method" && value != "propagated" && value != "perturbation")
+            return usageError("compute", "--error-method takes propagated or perturbation");
         if (name == "--slice" && value != "XY" && value != "XZ" && value != "YZ" && value != "avgZ")
             return usageError("compute", "--slice takes XY, XZ, YZ or avgZ");
         if (name == "--datum" || name == "--width") {
@@ -487,6 +493,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
     for (const auto& [name, value] : parsed.options) {
         if (name == "--frame") c.referenceFrame = value;
         if (name == "--errors") c.errorKind = value;
+        if (name == "--error-method") c.errorMethod = value;
         if (name == "--slice") c.slice3D = value, sliceOption = true;
     }
     if (datum) c.datum3D = *datum, sliceOption = true;

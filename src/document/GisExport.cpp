@@ -258,6 +258,7 @@ StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
         {"coordinates_format", doc.coordinatesFormat().empty() ? "none" : doc.coordinatesFormat()},
         {"reference_frame", doc.referenceFrame()},
         {"error_level", doc.parMD().errorKind},
+        {"error_method", doc.errorMethod()},
         {"dimension", std::to_string(set.dimension)},
     };
     set.metadata.insert(set.metadata.end(), metadata.begin(), metadata.end());

@@ -443,6 +443,9 @@ public:
     void changePlotSettings(const std::function<void(PlotSettings&)>& change);
     const std::string& referenceFrame() const { return referenceFrame_; }
     const std::string& errorKind() const { return errorKind_; }
+    // "propagated" (from the fit's covariance) or "perturbation" (documents saved before errors
+    // were propagated, and on request for comparison with results made that way).
+    const std::string& errorMethod() const { return errorMethod_; }
     const std::string& slice3D() const { return slice3D_; }
     double datum3D() const { return datum3D_; }
     bool f3DAs2D() const { return f3DAs2D_; }
@@ -669,6 +672,7 @@ private:
 
     std::string referenceFrame_ = "i";
     std::string errorKind_ = "1s";
+    std::string errorMethod_ = "propagated";
     bool scaleReportErrors_ = false;
     std::string slice3D_ = "XY";
     double datum3D_ = 0.0;

@@ -73,7 +73,7 @@ void applyAppearance(PlotSettings& p, const QVariantList& l, qsizetype first) {
 ParMD MyDocument::parMD() const {
     return ParMD{referenceFrame_, errorKind_, slice3D_, datum3D_,     width3D_,  altSlice_,
                  xSlice_,         ySlice_,    zSlice_,  strikeSlice_, dipSlice_, widthAltSlice_,
-                 scaleReportErrors_};
+                 scaleReportErrors_, errorMethod_};
 }
 
 QVariantList MyDocument::parMDPV() const {
@@ -96,6 +96,8 @@ QVariantList MyDocument::parMDPV() const {
     l << p.map.showFrame;
     // Glyph scales, legend, title, colour scale on the map and legible labels (indexes 54 to 58).
     l << p.map.autoScale << p.map.showLegend << p.map.title << p.map.showColorScale << p.map.legibleLabels;
+    // How the errors were found (index 59).
+    l << QString::fromStdString(errorMethod_);
     return l;
 }
 
@@ -155,6 +157,9 @@ void MyDocument::applySavedParameters(const QVariantList& e) {
         p.map.showColorScale = n > 57 ? flag(e[57]) : defaults.showColorScale;
         p.map.legibleLabels = n > 58 ? flag(e[58]) : defaults.legibleLabels;
     }
+    // Documents saved before errors were propagated from the covariance keep their perturbation
+    // errors, so that a reopened document shows the numbers it was saved with.
+    errorMethod_ = n > 59 && e[59].toString() == QLatin1String("propagated") ? "propagated" : "perturbation";
     setLimitsScaleBar();
 }
 
@@ -172,8 +177,9 @@ void MyDocument::setComputationParameters(const ParMD& c) {
         referenceFrame_ = c.referenceFrame;
         consequences(true);
     }
-    if (c.errorKind != errorKind_) {
+    if (c.errorKind != errorKind_ || c.errorMethod != errorMethod_) {
         errorKind_ = c.errorKind;
+        errorMethod_ = c.errorMethod == "perturbation" ? "perturbation" : "propagated";
         if (strainComputed_) computeStrain();
         emit plotNeedsRedraw();
         settingChanged();

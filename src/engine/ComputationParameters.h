@@ -23,6 +23,10 @@ struct ComputationParameters {
     // The calculation report shows every error times the square root of its fit's reduced
     // chi-square (the strain record keeps the errors of the data).
     bool scaleReportErrors = false;
+    // How the errors of the strain quantities are found: "propagated" from the fit's full
+    // covariance (the default), or "perturbation": each quantity's change when every gradient
+    // component is shifted by its own error at once (as results made before propagation).
+    std::string errorMethod = "propagated";
 
     bool operator==(const ComputationParameters&) const = default;
 };

@@ -1,6 +1,8 @@
 // From the displacement gradient to principal extensions, maximum shear strain, dilatation and
-// rotation, each with its error found by perturbing the gradient by its own errors.
+// rotation, each with its error: propagated from the gradient's full covariance (the default), or
+// found by perturbing the gradient by its own errors.
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/EngineInternals.h"
@@ -222,6 +224,91 @@ double deriveStrain(const DMatrix& L, const DMatrix& SL, int d, bool deformedFra
     }
     if (data) data->rotationAxis = {s.rotAxisT, s.rotAxisP};
     return maxShOrErr;
+}
+
+double propagateStrainErrors(const DMatrix& L, const std::vector<double>& covL, int d, bool deformedFrame,
+                             double level, Strain& s, ReportData* data) {
+    const int q = d * d;
+    if (covL.size() != std::size_t(q * q)) return 0.0;
+    struct Field {
+        double Strain::*value;
+        double Strain::*err;
+        bool axisTrend;  // an axis's trend: 180 degrees apart is the same axis
+    };
+    std::vector<Field> fields = {{&Strain::emax, &Strain::emaxErr, false},
+                                 {&Strain::emin, &Strain::eminErr, false},
+                                 {&Strain::trendEmax, &Strain::trendEmaxErr, true},
+                                 {&Strain::trendEmin, &Strain::trendEminErr, true},
+                                 {&Strain::maxSh, &Strain::maxShErr, false},
+                                 {&Strain::dilation, &Strain::dilationErr, false},
+                                 {&Strain::rotation, &Strain::rotationErr, false}};
+    if (d == 3) {
+        fields.push_back({&Strain::eint, &Strain::eintErr, false});
+        fields.push_back({&Strain::trendEint, &Strain::trendEintErr, true});
+        fields.push_back({&Strain::plungeEmax, &Strain::plungeEmaxErr, false});
+        fields.push_back({&Strain::plungeEint, &Strain::plungeEintErr, false});
+        fields.push_back({&Strain::plungeEmin, &Strain::plungeEminErr, false});
+    }
+    const std::size_t nf = fields.size();
+    // Rows 0..nf-1: the fields; row nf: the maximum-shear orientation (the report's only).
+    std::vector<double> g((nf + 1) * std::size_t(q), 0.0);
+    DMatrix Lp = doubleMatrix(1, d, 1, d), zero = doubleMatrix(1, d, 1, d);
+    if (!Lp.ok() || !zero.ok()) return 0.0;
+    zero.fill(0.0);
+    auto signedAxisDifference = [](double a, double b) {
+        double x = std::fmod(a - b, 180.0);
+        if (x > 90.0) x -= 180.0;
+        if (x <= -90.0) x += 180.0;
+        return x;
+    };
+    for (int j = 0; j < q; ++j) {
+        const double sj = std::sqrt(std::max(0.0, covL[std::size_t(j * q + j)]));
+        if (!(sj > 0.0) || !std::isfinite(sj)) continue;
+        // Central differences with a step well inside the error, so that they give the
+        // derivative at the estimate; the quantities are smooth there unless two principal values
+        // coincide, where their directions have no derivative and their errors grow without bound.
+        const double h = 1e-3 * sj;
+        Strain plus, minus;
+        for (int sign : {1, -1}) {
+            for (int a = 1; a <= d; ++a)
+                for (int b = 1; b <= d; ++b) Lp[a][b] = L[a][b];
+            Lp[j / d + 1][j % d + 1] += sign * h;
+            deriveStrain(Lp, zero, d, deformedFrame, sign > 0 ? plus : minus, nullptr);
+        }
+        for (std::size_t f = 0; f < nf; ++f) {
+            const double a = plus.*fields[f].value, b = minus.*fields[f].value;
+            const double diff = fields[f].axisTrend ? signedAxisDifference(a, b) : a - b;
+            g[f * q + std::size_t(j)] = diff / (2.0 * h);
+        }
+        g[nf * q + std::size_t(j)] = (plus.maxShOr - minus.maxShOr) / (2.0 * h);
+    }
+    auto propagated = [&](std::size_t f) {
+        double var = 0.0;
+        for (int a = 0; a < q; ++a)
+            for (int b = 0; b < q; ++b)
+                var += g[f * q + std::size_t(a)] * covL[std::size_t(a * q + b)] * g[f * q + std::size_t(b)];
+        return level * std::sqrt(std::max(0.0, var));
+    };
+    for (std::size_t f = 0; f < nf; ++f) {
+        double e = propagated(f);
+        // An angle's error beyond 90 degrees says only that the direction is unknown.
+        if (fields[f].axisTrend || fields[f].value == &Strain::plungeEmax || fields[f].value == &Strain::plungeEint ||
+            fields[f].value == &Strain::plungeEmin)
+            e = std::min(e, 90.0);
+        s.*fields[f].err = std::isfinite(e) ? e : 0.0;
+    }
+    const double maxShOrErr = deformedFrame ? std::min(propagated(nf), 90.0) : 0.0;
+    if (data) {
+        // The report turns direction errors into its own axes from a perturbed direction.
+        const double trendErr[3] = {s.trendEmaxErr, s.trendEintErr, s.trendEminErr};
+        const double plungeErr[3] = {s.plungeEmaxErr, s.plungeEintErr, s.plungeEminErr};
+        for (int k = 0; k < 3; ++k) {
+            data->perturbedDirections[std::size_t(2 * k)] = data->directions[std::size_t(2 * k)] + trendErr[k];
+            data->perturbedDirections[std::size_t(2 * k + 1)] =
+                data->directions[std::size_t(2 * k + 1)] + plungeErr[k];
+        }
+    }
+    return std::isfinite(maxShOrErr) ? maxShOrErr : 0.0;
 }
 
 }  // namespace engine_internal

@@ -27,7 +27,7 @@ std::pair<Axis, double> TheOperator::rotationToReference(double trend, double pl
     return {line, dot < 0 ? -rotation : rotation};
 }
 
-ReferenceReport TheOperator::reportToReference(const ReportData& data, const ComputationParameters& parameters) {
+Axis engine_internal::viewPole(const ComputationParameters& parameters) {
     double strike = 90.0, dip = 0.0;
     if (parameters.altSlice) {
         strike = parameters.strikeSlice;
@@ -39,7 +39,11 @@ ReferenceReport TheOperator::reportToReference(const ReportData& data, const Com
         strike = 90.0;
         dip = 90.0;
     }
-    const Axis axis = poleForStrike(strike, dip);
+    return TheOperator::poleForStrike(strike, dip);
+}
+
+ReferenceReport TheOperator::reportToReference(const ReportData& data, const ComputationParameters& parameters) {
+    const Axis axis = engine_internal::viewPole(parameters);
 
     ReferenceReport out;
     out.translation = toReference(data.translation, axis);
@@ -141,6 +145,10 @@ std::string calculationReportText(const std::string& date, int dimension, std::s
                      *factor, fitDegreesOfFreedom(s.stationsUsed, dimension));
     else if (parameters.scaleReportErrors)
         r += "Errors not scaled: the fit has no degrees of freedom for a reduced chi-square\n\n";
+    r += parameters.errorMethod == "perturbation"
+             ? "Errors of the strain quantities: their change when every gradient component is shifted by its "
+               "own error\n\n"
+             : "Errors of the strain quantities: propagated from the full covariance of the fit (first order)\n\n";
 
     r += "Cartesian components of translation vector:\n";
     r += cformat("\t%e ± %e      %e ± %e", t[0], te[0], t[1], te[1]);

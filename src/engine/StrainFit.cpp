@@ -53,33 +53,25 @@ void removeGridScaleTerms(DMatrix& L, const DVector& a, int d, const GridScale& 
         }
 }
 
-// The Euler vector (rad per unit time, Earth-centred) of the rigid rotation that fits the
-// observations y best, with the fit's own errors and weights, taken out of y. Nothing when a
-// station lacks its rotation basis or the group cannot fix a rotation.
-std::optional<Vector3> removeRigidRotation(const std::vector<AdequateStation>& stations, int d, DVector& y,
-                                           const DVector& sig, const DVector& w) {
+// Whether every station carries its rotation basis (its displacement under a unit rotation of the
+// Earth about each Earth-centred axis).
+bool hasRotationBasis(const std::vector<AdequateStation>& stations) {
     for (const AdequateStation& st : stations)
-        if (st.rotationBasis().size() != 9) return std::nullopt;
-    double m[3][4] = {};
-    auto basis = [&](std::size_t k, int i, int axis) { return stations[k].rotationBasis()[std::size_t(3 * axis + i)]; };
-    for (std::size_t k = 0; k < stations.size(); ++k)
-        for (int i = 0; i < d; ++i) {
-            const int r = int(k) * d + i + 1;
-            const double c = w[r] / (sig[r] * sig[r]);
-            for (int p = 0; p < 3; ++p) {
-                for (int q = 0; q < 3; ++q) m[p][q] += c * basis(k, i, p) * basis(k, i, q);
-                m[p][3] += c * basis(k, i, p) * y[r];
-            }
-        }
-    // Gauss-Jordan elimination with partial pivoting; a pivot lost in rounding means no rotation.
+        if (st.rotationBasis().size() != 9) return false;
+    return !stations.empty();
+}
+
+// Solves the 3 × 3 system m·x = b (m[p][3] holding b) by Gauss-Jordan elimination with partial
+// pivoting, in place; false when a pivot is lost in rounding.
+bool solve3(double m[3][4]) {
     double largest = 0;
     for (int p = 0; p < 3; ++p) largest = std::max(largest, std::fabs(m[p][p]));
-    if (!(largest > 0) || !std::isfinite(largest)) return std::nullopt;
+    if (!(largest > 0) || !std::isfinite(largest)) return false;
     for (int c = 0; c < 3; ++c) {
         int pivot = c;
         for (int r = c + 1; r < 3; ++r)
             if (std::fabs(m[r][c]) > std::fabs(m[pivot][c])) pivot = r;
-        if (std::fabs(m[pivot][c]) <= 1e-13 * largest) return std::nullopt;
+        if (std::fabs(m[pivot][c]) <= 1e-13 * largest) return false;
         for (int q = 0; q < 4; ++q) std::swap(m[c][q], m[pivot][q]);
         for (int r = 0; r < 3; ++r) {
             if (r == c) continue;
@@ -87,11 +79,28 @@ std::optional<Vector3> removeRigidRotation(const std::vector<AdequateStation>& s
             for (int q = c; q < 4; ++q) m[r][q] -= f * m[c][q];
         }
     }
-    const Vector3 omega{m[0][3] / m[0][0], m[1][3] / m[1][1], m[2][3] / m[2][2]};
-    if (!std::isfinite(omega[0]) || !std::isfinite(omega[1]) || !std::isfinite(omega[2])) return std::nullopt;
-    for (std::size_t k = 0; k < stations.size(); ++k)
-        for (int i = 0; i < d; ++i)
-            y[int(k) * d + i + 1] -= basis(k, i, 0) * omega[0] + basis(k, i, 1) * omega[1] + basis(k, i, 2) * omega[2];
+    for (int p = 0; p < 3; ++p) {
+        m[p][3] /= m[p][p];
+        if (!std::isfinite(m[p][3])) return false;
+    }
+    return true;
+}
+
+// The Euler vector (rad per unit time, Earth-centred) of the rigid rotation that fits the
+// observations y best, with the fit's own errors and weights, taken out of y. Nothing when the
+// group cannot fix a rotation.
+std::optional<Vector3> removeRigidRotation(const DMatrix& B, int n, DVector& y, const DVector& sig, const DVector& w) {
+    double m[3][4] = {};
+    for (int r = 1; r <= n; ++r) {
+        const double c = w[r] / (sig[r] * sig[r]);
+        for (int p = 0; p < 3; ++p) {
+            for (int q = 0; q < 3; ++q) m[p][q] += c * B[r][p + 1] * B[r][q + 1];
+            m[p][3] += c * B[r][p + 1] * y[r];
+        }
+    }
+    if (!solve3(m)) return std::nullopt;
+    const Vector3 omega{m[0][3], m[1][3], m[2][3]};
+    for (int r = 1; r <= n; ++r) y[r] -= B[r][1] * omega[0] + B[r][2] * omega[1] + B[r][3] * omega[2];
     return omega;
 }
 
@@ -163,6 +172,218 @@ void restoreRigidRotation(DMatrix& L, DVector& a, int d, const GridScale& grid, 
         }
         a[i + 1] += at;
     }
+}
+
+// The covariance of the reported translation (at the origin) and gradient, (d + d²) × (d + d²)
+// row-major, propagated from the observations' errors. The estimate is linear in the (whitened)
+// observations ỹ: the Euler vector ω = Cω Σ w b̃ ỹ, the fit θ = C Σ w x̃ (ỹ - b̃ᵀω), so each row
+// contributes k kᵀ with k = w (C x̃ - C G Cω b̃, Cω b̃), G = Σ w x̃ b̃ᵀ; with distance weights this
+// is the sandwich (XᵀWX)⁻¹ XᵀW²X (XᵀWX)⁻¹, the scatter of the weighted estimate, not (XᵀWX)⁻¹.
+// The translation's move to the origin, the grid's scale terms and the rigid rotation put back
+// are linear too and are carried by their Jacobian. Empty when the rigid rotation's normal matrix
+// cannot be inverted.
+template <class Rows>
+std::vector<double> reportedCovariance(const Rows& stationRows, int N, int m, int d, const DMatrix& C,
+                                       const DVector& weights, bool rigid, const double* centre,
+                                       const GridScale* grid, const std::optional<Vector3>& omega) {
+    const int p = m + (rigid ? 3 : 0);
+    std::vector<double> cov(std::size_t(p) * std::size_t(p), 0.0);
+    double xr[3 * 12], yr[3], sr[3], br[9];
+    bool uniform = true;
+    for (int k = 1; k <= N; ++k)
+        if (weights[k] != 1.0) uniform = false;
+    std::vector<double> cgcw(std::size_t(m) * 3, 0.0);  // C·G·Cω
+    std::array<std::array<double, 3>, 3> cw{};
+    if (rigid) {
+        std::vector<double> g(std::size_t(m) * 3, 0.0);
+        double mw[3][3] = {};
+        for (int k = 1; k <= N; ++k) {
+            const double wk = weights[k];
+            if (!(wk > 0.0)) continue;
+            stationRows(k, xr, yr, sr, br);
+            for (int i = 0; i < d; ++i) {
+                const double c = wk / (sr[i] * sr[i]);
+                for (int a = 0; a < 3; ++a) {
+                    for (int j = 0; j < m; ++j) g[std::size_t(j * 3 + a)] += c * xr[i * m + j] * br[i * 3 + a];
+                    for (int b = 0; b < 3; ++b) mw[a][b] += c * br[i * 3 + a] * br[i * 3 + b];
+                }
+            }
+        }
+        for (int col = 0; col < 3; ++col) {
+            double sys[3][4];
+            for (int a = 0; a < 3; ++a) {
+                for (int b = 0; b < 3; ++b) sys[a][b] = mw[a][b];
+                sys[a][3] = a == col ? 1.0 : 0.0;
+            }
+            if (!solve3(sys)) return {};
+            for (int a = 0; a < 3; ++a) cw[std::size_t(a)][std::size_t(col)] = sys[a][3];
+        }
+        for (int j = 0; j < m; ++j)
+            for (int a = 0; a < 3; ++a) {
+                double sum = 0.0;
+                for (int l = 0; l < m; ++l)
+                    for (int b = 0; b < 3; ++b) sum += C[j + 1][l + 1] * g[std::size_t(l * 3 + b)] * cw[std::size_t(b)][std::size_t(a)];
+                cgcw[std::size_t(j * 3 + a)] = sum;
+            }
+    }
+    if (uniform && !rigid) {
+        for (int j = 0; j < m; ++j)
+            for (int l = 0; l < m; ++l) cov[std::size_t(j * p + l)] = C[j + 1][l + 1];
+    } else {
+        std::vector<double> kv(std::size_t(p), 0.0);
+        for (int k = 1; k <= N; ++k) {
+            const double wk = weights[k];
+            if (!(wk > 0.0)) continue;
+            stationRows(k, xr, yr, sr, rigid ? br : nullptr);
+            for (int i = 0; i < d; ++i) {
+                const double* x = xr + i * m;
+                for (int j = 0; j < m; ++j) {
+                    double sum = 0.0;
+                    for (int l = 0; l < m; ++l) sum += C[j + 1][l + 1] * x[l];
+                    sum /= sr[i];
+                    if (rigid)
+                        for (int a = 0; a < 3; ++a) sum -= cgcw[std::size_t(j * 3 + a)] * br[i * 3 + a] / sr[i];
+                    kv[std::size_t(j)] = wk * sum;
+                }
+                if (rigid)
+                    for (int a = 0; a < 3; ++a) {
+                        double sum = 0.0;
+                        for (int b = 0; b < 3; ++b) sum += cw[std::size_t(a)][std::size_t(b)] * br[i * 3 + b] / sr[i];
+                        kv[std::size_t(m + a)] = wk * sum;
+                    }
+                for (int a = 0; a < p; ++a)
+                    for (int b = 0; b < p; ++b) cov[std::size_t(a * p + b)] += kv[std::size_t(a)] * kv[std::size_t(b)];
+            }
+        }
+    }
+
+    // The reported (translation, gradient) as a linear function of (θ, ω).
+    const int q = d + d * d;
+    DVector af = dvector(1, m);
+    DMatrix lf = doubleMatrix(1, d, 1, d);
+    if (!af.ok() || !lf.ok()) return {};
+    std::vector<double> jac(std::size_t(q) * std::size_t(p), 0.0);
+    for (int c = 0; c < p; ++c) {
+        for (int j = 1; j <= m; ++j) af[j] = j - 1 == c ? 1.0 : 0.0;
+        for (int i = 1; i <= d; ++i) {
+            double t = af[i];
+            for (int j = 1; j <= d; ++j) t -= af[d + (i - 1) * d + j] * centre[j - 1];
+            af[i] = t;
+        }
+        for (int i = 1; i <= d; ++i)
+            for (int j = 1; j <= d; ++j) lf[i][j] = af[d + (i - 1) * d + j];
+        if (grid) {
+            removeGridScaleTerms(lf, af, d, *grid);
+            if (omega) {
+                Vector3 unit{};
+                if (c >= m) unit[std::size_t(c - m)] = 1.0;
+                restoreRigidRotation(lf, af, d, *grid, unit);
+            }
+        }
+        for (int i = 1; i <= d; ++i) {
+            jac[std::size_t((i - 1) * p + c)] = af[i];
+            for (int j = 1; j <= d; ++j) jac[std::size_t((d + (i - 1) * d + j - 1) * p + c)] = lf[i][j];
+        }
+    }
+    std::vector<double> out(std::size_t(q) * std::size_t(q), 0.0), tmp(std::size_t(q) * std::size_t(p), 0.0);
+    for (int a = 0; a < q; ++a)
+        for (int b = 0; b < p; ++b) {
+            double sum = 0.0;
+            for (int c = 0; c < p; ++c) sum += jac[std::size_t(a * p + c)] * cov[std::size_t(c * p + b)];
+            tmp[std::size_t(a * p + b)] = sum;
+        }
+    for (int a = 0; a < q; ++a)
+        for (int b = 0; b < q; ++b) {
+            double sum = 0.0;
+            for (int c = 0; c < p; ++c) sum += tmp[std::size_t(a * p + c)] * jac[std::size_t(b * p + c)];
+            out[std::size_t(a * q + b)] = sum;
+        }
+    for (double v : out)
+        if (!std::isfinite(v)) return {};
+    return out;
+}
+
+// The gradient's block (d² × d²) of the reported covariance.
+std::vector<double> gradientBlock(const std::vector<double>& cov, int d) {
+    const int q = d + d * d, g = d * d;
+    std::vector<double> out(std::size_t(g) * std::size_t(g));
+    for (int a = 0; a < g; ++a)
+        for (int b = 0; b < g; ++b) out[std::size_t(a * g + b)] = cov[std::size_t((d + a) * q + d + b)];
+    return out;
+}
+
+// The gradient and the strain tensor in the stations' own axes, with their errors from the
+// gradient's covariance: the view's frame turned back (Aᵀ·L·A) and, for data on the Earth, the
+// grid's axes turned onto true east and north by the meridian convergence (degrees).
+void tensorsInStationAxes(const DMatrix& L, const std::vector<double>& covL, int d, bool deformedFrame, double level,
+                          const Axis& pole, double convergence, Strain& s) {
+    const double g = convergence * 3.141592653589793 / 180.0;
+    const double R[3][3] = {{std::cos(g), -std::sin(g), 0}, {std::sin(g), std::cos(g), 0}, {0, 0, 1}};
+    auto toStations = [&](const Tensor9& t) {
+        const Tensor9 r = TheOperator::tensorToReference(t, pole);
+        if (convergence == 0.0) return r;
+        Tensor9 out{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                double sum = 0.0;
+                for (int k = 0; k < 3; ++k)
+                    for (int l = 0; l < 3; ++l) sum += R[i][k] * r[std::size_t(3 * k + l)] * R[j][l];
+                out[std::size_t(3 * i + j)] = sum;
+            }
+        return out;
+    };
+    const int q = d * d;
+    Tensor9 lc{};
+    for (int i = 0; i < d; ++i)
+        for (int j = 0; j < d; ++j) lc[std::size_t(3 * i + j)] = L[i + 1][j + 1];
+    const Tensor9 lr = toStations(lc);
+    // M: 9 × q, the map from the fitted components to those in the stations' axes.
+    std::vector<double> M(std::size_t(9 * q), 0.0);
+    for (int c = 0; c < q; ++c) {
+        Tensor9 e{};
+        e[std::size_t(3 * (c / d) + c % d)] = 1.0;
+        const Tensor9 col = toStations(e);
+        for (int r = 0; r < 9; ++r) M[std::size_t(r * q + c)] = col[std::size_t(r)];
+    }
+    auto sandwich = [](const std::vector<double>& J, int rows, int inner, const std::vector<double>& cov) {
+        std::vector<double> out(std::size_t(rows) * std::size_t(rows), 0.0);
+        for (int a = 0; a < rows; ++a)
+            for (int b = 0; b < rows; ++b) {
+                double sum = 0.0;
+                for (int i = 0; i < inner; ++i)
+                    for (int j = 0; j < inner; ++j)
+                        sum += J[std::size_t(a * inner + i)] * cov[std::size_t(i * inner + j)] * J[std::size_t(b * inner + j)];
+                out[std::size_t(a * rows + b)] = sum;
+            }
+        return out;
+    };
+    const std::vector<double> covR = sandwich(M, 9, q, covL);
+    // Green (undeformed frame) or Almansi (deformed frame) strain, ½(L + Lᵀ ± LᵀL), and its
+    // derivative with respect to the gradient's components.
+    const double sign = deformedFrame ? -1.0 : 1.0;
+    Tensor9 e{};
+    std::vector<double> JE(81, 0.0);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double v = 0.5 * (lr[std::size_t(3 * i + j)] + lr[std::size_t(3 * j + i)]);
+            for (int k = 0; k < 3; ++k) v += sign * 0.5 * lr[std::size_t(3 * k + i)] * lr[std::size_t(3 * k + j)];
+            e[std::size_t(3 * i + j)] = v;
+            for (int pp = 0; pp < 3; ++pp)
+                for (int qq = 0; qq < 3; ++qq) {
+                    double dv = 0.5 * ((i == pp && j == qq ? 1.0 : 0.0) + (j == pp && i == qq ? 1.0 : 0.0));
+                    if (qq == i) dv += sign * 0.5 * lr[std::size_t(3 * pp + j)];
+                    if (qq == j) dv += sign * 0.5 * lr[std::size_t(3 * pp + i)];
+                    JE[std::size_t((3 * i + j) * 9 + 3 * pp + qq)] = dv;
+                }
+        }
+    const std::vector<double> covE = sandwich(JE, 9, 9, covR);
+    for (int k = 0; k < 9; ++k) {
+        s.gradient[std::size_t(k)] = lr[std::size_t(k)];
+        s.gradientErr[std::size_t(k)] = level * std::sqrt(std::max(0.0, covR[std::size_t(k * 9 + k)]));
+        s.strainTensor[std::size_t(k)] = e[std::size_t(k)];
+        s.strainTensorErr[std::size_t(k)] = level * std::sqrt(std::max(0.0, covE[std::size_t(k * 9 + k)]));
+    }
+    s.hasTensors = true;
 }
 
 }  // namespace
@@ -269,21 +490,66 @@ Strain TheOperator::fitStations(const std::vector<S>& stations, const Computatio
     }
 
     // Observations: rows (k-1)d + i of station k for its component ui = ti + Σj Lij xj, with the
-    // unknowns ordered t1..td, L11, L12, ..., Ldd.
-    X.fill(0.0);
-    for (int k = 1; k <= N; ++k) {
+    // unknowns ordered t1..td, L11, L12, ..., Ldd. A station whose first two components are
+    // correlated (coefficient ρ) has its second row replaced by that row less its regression on
+    // the first, c = ρ σ2/σ1, with the error σ2 √(1 - ρ²) that remains: the two rows are then
+    // independent and the fit is the generalised least-squares fit with the station's full 2 × 2
+    // covariance (a Cholesky whitening).
+    bool useRigid = false;
+    if constexpr (std::is_same_v<S, AdequateStation>) {
+        // Horizontal fits only: the basis is that of the stations' horizontal positions, and a 3D
+        // fit would need its change with height and the full rotation tensor put back.
+        useRigid = grid && d == 2 && hasRotationBasis(stations);
+    }
+    std::optional<DMatrix> B;
+    if (useRigid) {
+        B.emplace(1, n, 1, 3);
+        if (!B->ok()) return strain;
+    }
+    auto stationRows = [&](int k, double* xr /* d × m, row-major */, double* yr, double* sr, double* br /* d × 3 */) {
         const S& st = stations[static_cast<std::size_t>(k - 1)];
         const double u[3] = {st.u1().value_or(0.0), st.u2().value_or(0.0), d == 3 ? st.u3().value_or(0.0) : 0.0};
         const double e[3] = {st.u1Err().value_or(0.0), st.u2Err().value_or(0.0),
                              d == 3 ? st.u3Err().value_or(0.0) : 0.0};
-        for (int i = 1; i <= d; ++i) {
-            const int r = (k - 1) * d + i;
-            auto row = X[r];
+        for (int i = 0; i < d; ++i) {
+            double* row = xr + i * m;
+            for (int j = 0; j < m; ++j) row[j] = 0.0;
             row[i] = 1.0;
-            for (int j = 1; j <= d; ++j) row[d + (i - 1) * d + j] = position(st, j - 1) - centre[j - 1];
-            y[r] = u[i - 1];
-            sig[r] = e[i - 1] <= 0.0 ? minError : e[i - 1];
-            w[r] = weights[k];
+            for (int j = 0; j < d; ++j) row[d + i * d + j] = position(st, j) - centre[j];
+            yr[i] = u[i];
+            sr[i] = e[i] <= 0.0 ? minError : e[i];
+            if (br) {
+                if constexpr (std::is_same_v<S, AdequateStation>) {
+                    for (int axis = 0; axis < 3; ++axis) br[i * 3 + axis] = st.rotationBasis()[std::size_t(3 * axis + i)];
+                }
+            }
+        }
+        double rho = 0.0;
+        if constexpr (std::is_same_v<S, AdequateStation>) rho = st.u12Corr().value_or(0.0);
+        if (std::isfinite(rho) && rho != 0.0) {
+            rho = std::clamp(rho, -0.999, 0.999);
+            const double c = rho * sr[1] / sr[0];
+            for (int j = 0; j < m; ++j) xr[m + j] -= c * xr[j];
+            yr[1] -= c * yr[0];
+            sr[1] *= std::sqrt(1.0 - rho * rho);
+            if (br)
+                for (int axis = 0; axis < 3; ++axis) br[3 + axis] -= c * br[axis];
+        }
+    };
+    X.fill(0.0);
+    {
+        double xr[3 * 12], yr[3], sr[3], br[9];
+        for (int k = 1; k <= N; ++k) {
+            stationRows(k, xr, yr, sr, useRigid ? br : nullptr);
+            for (int i = 1; i <= d; ++i) {
+                const int r = (k - 1) * d + i;
+                for (int j = 1; j <= m; ++j) X[r][j] = xr[(i - 1) * m + j - 1];
+                y[r] = yr[i - 1];
+                sig[r] = sr[i - 1];
+                w[r] = weights[k];
+                if (useRigid)
+                    for (int axis = 1; axis <= 3; ++axis) (*B)[r][axis] = br[(i - 1) * 3 + axis - 1];
+            }
         }
     }
 
@@ -294,9 +560,7 @@ Strain TheOperator::fitStations(const std::vector<S>& stations, const Computatio
             status.failure = FitFailure::singular;
             return strain;
         }
-        // Horizontal fits only: the basis is that of the stations' horizontal positions, and a 3D
-        // fit would need its change with height and the full rotation tensor put back.
-        if (grid && d == 2) rigid = removeRigidRotation(stations, d, y, sig, w);
+        if (useRigid) rigid = removeRigidRotation(*B, n, y, sig, w);
     }
 
     // Weighting a row by w is dividing its error by √w; a row of weight 0 then drops out.
@@ -369,6 +633,8 @@ Strain TheOperator::fitStations(const std::vector<S>& stations, const Computatio
     ReportData data;
     double maxShOrErr = 0.0;
     const bool wantReport = writeReport && report != nullptr;
+    const bool propagate = parameters.errorMethod != "perturbation";
+    std::vector<double> covOut;
     {
         const double level = parameters.errorKind == "1s" ? 1.0 : 2.0;
         for (int k = 1; k <= m; ++k) sigmaA[k] = std::sqrt(covar[k][k]) * level;
@@ -395,6 +661,18 @@ Strain TheOperator::fitStations(const std::vector<S>& stations, const Computatio
             if (rigid) restoreRigidRotation(L, a, d, *grid, *rigid);
             data.convergence = grid->convergence;
         }
+        // The full covariance of the translation and the gradient as reported (at the origin,
+        // after the grid's corrections and the rigid rotation), propagated from the observations.
+        covOut = reportedCovariance(stationRows, N, m, d, covar, weights, rigid.has_value(), centre, grid, rigid);
+        if (propagate && !covOut.empty()) {
+            const int q = d + d * d;
+            for (int i = 1; i <= d; ++i) sigmaA[i] = level * std::sqrt(std::max(0.0, covOut[std::size_t((i - 1) * q + i - 1)]));
+            for (int i = 1; i <= d; ++i)
+                for (int j = 1; j <= d; ++j) {
+                    const int c = d + (i - 1) * d + (j - 1);
+                    SL[i][j] = level * std::sqrt(std::max(0.0, covOut[std::size_t(c * q + c)]));
+                }
+        }
         for (int i = 1; i <= d; ++i) {
             data.translation[i - 1] = a[i];
             data.translationErr[i - 1] = sigmaA[i];
@@ -404,6 +682,14 @@ Strain TheOperator::fitStations(const std::vector<S>& stations, const Computatio
             }
         }
         maxShOrErr = engine_internal::deriveStrain(L, SL, d, deformedFrame, strain, wantReport ? &data : nullptr);
+        if (!covOut.empty()) {
+            const std::vector<double> covL = gradientBlock(covOut, d);
+            if (propagate)
+                maxShOrErr = engine_internal::propagateStrainErrors(L, covL, d, deformedFrame, level, strain,
+                                                                    wantReport ? &data : nullptr);
+            tensorsInStationAxes(L, covL, d, deformedFrame, level, engine_internal::viewPole(parameters),
+                                 grid ? grid->convergence : 0.0, strain);
+        }
     }
 
     for (double Strain::*field : Strain::kArchivedFields)

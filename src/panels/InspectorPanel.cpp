@@ -81,6 +81,13 @@ void InspectorPanel::build() {
     auto* frameRow = new QHBoxLayout(frameBox);
     frame_ = radios(frameBox, frameRow, {QStringLiteral("Initial"), QStringLiteral("Final")});
     errorKind_ = radios(frameBox, frameRow, {QStringLiteral("1 sigma"), QStringLiteral("2 sigma")});
+    errorMethod_ = new QComboBox(frameBox);
+    errorMethod_->addItems({QStringLiteral("Propagated"), QStringLiteral("Perturbation")});
+    errorMethod_->setAccessibleName(QStringLiteral("Error method"));
+    errorMethod_->setToolTip(QStringLiteral("Propagated: errors from the fit's full covariance. Perturbation: each "
+                                            "quantity's change when every gradient component is shifted by its "
+                                            "own error, as in results made before propagation."));
+    frameRow->addWidget(errorMethod_);
     layout->addWidget(frameBox);
 
     auto* sliceBox = new QGroupBox(QStringLiteral("3D slice"), c);
@@ -182,6 +189,7 @@ void InspectorPanel::build() {
 
     for (QButtonGroup* g : {frame_, errorKind_, slice_})
         connect(g, &QButtonGroup::idClicked, this, &InspectorPanel::setComputationParameters);
+    connect(errorMethod_, &QComboBox::activated, this, &InspectorPanel::setComputationParameters);
     connect(sliceAlt_, &QCheckBox::clicked, this, &InspectorPanel::setComputationParameters);
     for (NumberField* f : {strike_, dip_})
         connect(f, &NumberField::valueEntered, this, &InspectorPanel::setComputationParameters);
@@ -239,6 +247,7 @@ void InspectorPanel::updateInspector() {
     const QVariantList p = doc->parMDPV();
     frame_->button(p[0].toString() == QLatin1String("i") ? 0 : 1)->setChecked(true);
     errorKind_->button(p[1].toString() == QLatin1String("1s") ? 0 : 1)->setChecked(true);
+    errorMethod_->setCurrentIndex(p.size() > 59 && p[59].toString() == QLatin1String("perturbation") ? 1 : 0);
     datum_->setFraction(p[2].toDouble());
     for (int i = 0; i < 9; ++i) wells_[i]->setColor(p[i == 0 ? 3 : 4 + i].value<QColor>());
     symbol_->setCurrentIndex(p[4].toInt());
@@ -347,6 +356,7 @@ void InspectorPanel::setComputationParameters() {
     ParMD c;
     c.referenceFrame = frame_->checkedId() == 0 ? "i" : "f";
     c.errorKind = errorKind_->checkedId() == 0 ? "1s" : "2s";
+    c.errorMethod = errorMethod_->currentIndex() == 1 ? "perturbation" : "propagated";
     c.slice3D = kSlices[std::clamp(slice_->checkedId(), 0, 3)];
     c.datum3D = datum_->fraction();
     c.width3D = width_->fraction();

@@ -82,6 +82,7 @@ private:
 
     QButtonGroup* frame_;
     QButtonGroup* errorKind_;
+    QComboBox* errorMethod_;
     QButtonGroup* slice_;
     FractionSlider *datum_, *width_, *x_, *y_, *z_, *widthAlt_;
     QLineEdit *datumText_, *widthText_, *xText_, *yText_, *zText_, *widthAltText_;

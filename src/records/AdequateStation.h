@@ -30,6 +30,8 @@ public:
     OSTREL_NUMBER_ACCESSORS(u2Err, setU2Err)
     OSTREL_NUMBER_ACCESSORS(u3Err, setU3Err)
     OSTREL_NUMBER_ACCESSORS(radius, setRadius)
+    // The correlation coefficient of the errors of u1 and u2 (absent: independent).
+    OSTREL_NUMBER_ACCESSORS(u12Corr, setU12Corr)
 
     double distance() const { return distance_; }
     void setDistance(double v) { distance_ = v; }
@@ -49,7 +51,7 @@ public:
 
 private:
     std::string stationName_;
-    Number x1fp_, x2fp_, x3fp_, u1_, u2_, u3_, u1Err_, u2Err_, u3Err_, radius_;
+    Number x1fp_, x2fp_, x3fp_, u1_, u2_, u3_, u1Err_, u2Err_, u3Err_, radius_, u12Corr_;
     double distance_ = 0;
     std::vector<double> rotationBasis_;
     std::vector<double> earthPosition_;

@@ -27,6 +27,12 @@ struct Strain {
     // coordinates' units do not count (largest over smallest singular value).
     int stationsUsed = 0;
     std::optional<double> chiSquare, condition;
+    // The fitted displacement gradient (row i, column j: d(u_i)/d(x_j)) and the strain tensor,
+    // with their errors, in the stations' own axes (x, y, z; east, north and up for data on the
+    // Earth, as azimuths from true north), row-major; in 2D the z row and column stay 0. Not
+    // archived: a result read from a saved document has none (hasTensors false).
+    std::array<double, 9> gradient{}, gradientErr{}, strainTensor{}, strainTensorErr{};
+    bool hasTensors = false;
 
     // The 24 archived fields, in archive order.
     static constexpr std::array<double Strain::*, 24> kArchivedFields = {

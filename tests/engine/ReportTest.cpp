@@ -59,7 +59,10 @@ TEST(Report, TwoDimensionalMapView) {
         st.push_back(station(names[k], {X[k][0], X[k][1]}, {u[0], u[1]}, {0.002, k == 1 ? 0.0 : 0.002}));
     }
     std::string report;
-    fixedDateEngine().strainForStations(st, ComputationParameters{}, false, 0, {}, 2, 0, 0.001, true, &report);
+    // The errors as the perturbation of the gradient gives them (the propagated ones: ErrorCoverage).
+    ComputationParameters perturbation;
+    perturbation.errorMethod = "perturbation";
+    fixedDateEngine().strainForStations(st, perturbation, false, 0, {}, 2, 0, 0.001, true, &report);
     // The map view prints east before north and up for down: t2 and L22 come first.
     EXPECT_EQ(report,
         "DATE. 2D Strain calculation:\n"
@@ -71,6 +74,8 @@ TEST(Report, TwoDimensionalMapView) {
         "Stations name: A - B - C - D\n"
         "\n"
         "Chi squared for least squares fit = 0.072674 (1 sigma errors shown below)\n"
+        "\n"
+        "Errors of the strain quantities: their change when every gradient component is shifted by its own error\n"
         "\n"
         "Cartesian components of translation vector:\n"
         "\t-2.000000e-02 ± 1.707412e-03      9.767442e-03 ± 1.804387e-03\n"
@@ -99,6 +104,15 @@ TEST(Report, TwoDimensionalMapView) {
         "========================================================================================\n"
         "\n"
         "\n");
+
+    // By default the quantities' errors are propagated from the covariance, and the report says so;
+    // the gradient's own errors are the fit's either way.
+    std::string propagated;
+    fixedDateEngine().strainForStations(st, ComputationParameters{}, false, 0, {}, 2, 0, 0.001, true, &propagated);
+    EXPECT_NE(propagated.find("Errors of the strain quantities: propagated from the full covariance of the fit"),
+              std::string::npos);
+    EXPECT_NE(propagated.find("\t-5.000000e-05 ± 1.441907e-06      -1.000000e-05 ± 1.717310e-06\n"),
+              std::string::npos);
 }
 
 TEST(Report, ThreeDimensionalDeformedFrame) {
@@ -115,6 +129,7 @@ TEST(Report, ThreeDimensionalDeformedFrame) {
     ComputationParameters par;
     par.referenceFrame = "f";
     par.errorKind = "2s";
+    par.errorMethod = "perturbation";
     std::string report;
     fixedDateEngine().strainForStations(st, par, false, 0, {}, 3, 0, 0.001, true, &report);
     // The emax trend crosses north under the perturbation: the report shows the plain difference.
@@ -128,6 +143,8 @@ TEST(Report, ThreeDimensionalDeformedFrame) {
         "Stations name: P1 - P2 - P3 - P4 - P5\n"
         "\n"
         "Chi squared for least squares fit = 0.014669 (2 sigma errors shown below)\n"
+        "\n"
+        "Errors of the strain quantities: their change when every gradient component is shifted by its own error\n"
         "\n"
         "Cartesian components of translation vector:\n"
         "\t-2.000000e-02 ± 3.437442e-03      1.000000e-02 ± 3.437442e-03      -5.247736e-03 ± 6.874884e-03\n"
