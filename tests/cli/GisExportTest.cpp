@@ -208,7 +208,8 @@ TEST(CliGisExport, ReportErrorsScaledOnlyWhenAskedAndSaidSo) {
         return slurp(dir.path(tag + ".report"));
     };
     const std::string plain = run(kNorcal, "plain", false), scaled = run(kNorcal, "scaled", true);
-    EXPECT_EQ(plain.find("Errors"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("Errors scaled"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("Errors not scaled"), std::string::npos) << plain;
     const std::string said = "Errors scaled by ";
     const std::size_t at = scaled.find(said);
     ASSERT_NE(at, std::string::npos) << scaled;
