@@ -10,7 +10,8 @@
 // Records are maps with a "class" text and their archive keys: a Station or a Strain has its one
 // "depository" string (seven significant digits, kept for older readers) and its numbers exactly in
 // "values" (a Station's sixteen optional numbers, null when absent; a Strain's 24 archived fields
-// then its six orientation errors), which a reader prefers when present, a Cell its "rectangle" ([x, y, width, height]), "strain" (a Strain map or
+// then its six orientation errors), which a reader prefers when present; a Station with a
+// correlation of its east and north errors has it as the number "u12Corr" (none when absent), a Cell its "rectangle" ([x, y, width, height]), "strain" (a Strain map or
 // null) and "connectivity". Colours are maps {"class": "Color", "rgba": [r, g, b, a]} (0..1).
 // Polygon points and the user rectangle are texts "{x, y}" and "{{x, y}, {w, h}}". The outline is
 // [[[x, y], ...], [five numbers]]. Roots of 17, 18 and 19 elements (without strain at stations,
@@ -77,6 +78,8 @@ QCborValue stationRecord(const Station& s) {
     for (Station::Number Station::*field : Station::savedNumbers())
         values.append((s.*field) ? QCborValue(*(s.*field)) : QCborValue(nullptr));
     m.insert(QStringLiteral("values"), values);
+    // Added beside the depository and its values, so that their form stays what older readers know.
+    if (s.u12Corr()) m.insert(QStringLiteral("u12Corr"), *s.u12Corr());
     return m;
 }
 
@@ -306,6 +309,12 @@ std::optional<DecodedDocument> MyDocument::decodeDataRepresentation(const QByteA
         if (!s) return failed(QStringLiteral("station %1 cannot be decoded").arg(i + 1));
         if (const auto exact = exactValues(v, qsizetype(Station::savedNumbers().size()), true))
             for (std::size_t k = 0; k < exact->size(); ++k) (*s).*Station::savedNumbers()[k] = (*exact)[k];
+        // Documents saved before stations kept their correlation have none: independent errors.
+        if (const QCborValue c = v.toMap().value(QStringLiteral("u12Corr")); c.isDouble() || c.isInteger()) {
+            const double rho = c.toDouble();
+            if (!(std::fabs(rho) <= 1)) return failed(QStringLiteral("station %1: correlation outside -1..1").arg(i + 1));
+            s->setU12Corr(rho);
+        }
         read.stations.push_back(std::move(*s));
     }
     if (!element(4).isArray()) return failed(el.arg(4) + QStringLiteral(": the parameters are not a list"));

@@ -11,6 +11,7 @@
 // grid gradient that comes from the variation of k (GridScale). Trends computed in the grid are
 // turned back to azimuths from true north where they are reported.
 
+#include <algorithm>
 #include <cmath>
 
 #include "document/MyDocument.h"
@@ -36,6 +37,7 @@ MyDocument::GridDisplacement MyDocument::gridDisplacement(const Station& s) cons
         out.north = s.u2().value_or(0);
         out.eastErr = s.u1Err().value_or(0);
         out.northErr = s.u2Err().value_or(0);
+        out.corr = s.u12Corr();
         return out;
     }
     const ZoneTriple z = gridZone();
@@ -65,10 +67,26 @@ MyDocument::GridDisplacement MyDocument::gridDisplacement(const Station& s) cons
         const Pair r = g.toGrid(f.rigid[k][0], f.rigid[k][1]);
         out.rigid[k] = {r.first, r.second, f.rigid[k][2]};
     }
-    // Independent east and north errors, carried into the grid axes.
+    // The east-north covariance C carried into the grid axes: C_grid = J C Jᵀ, J the Jacobian
+    // that turns a true east/north vector into the grid (convergence and point scale).
     const double e1 = s.u1Err().value_or(0), e2 = s.u2Err().value_or(0);
-    out.eastErr = std::hypot(g.jacobian[0][0] * e1, g.jacobian[0][1] * e2);
-    out.northErr = std::hypot(g.jacobian[1][0] * e1, g.jacobian[1][1] * e2);
+    if (!s.u12Corr()) {
+        // Independent east and north errors: the grid variances alone, as they always were.
+        out.eastErr = std::hypot(g.jacobian[0][0] * e1, g.jacobian[0][1] * e2);
+        out.northErr = std::hypot(g.jacobian[1][0] * e1, g.jacobian[1][1] * e2);
+        return out;
+    }
+    const double c12 = *s.u12Corr() * e1 * e2;
+    const double C[2][2] = {{e1 * e1, c12}, {c12, e2 * e2}};
+    double JC[2][2], G[2][2];
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) JC[i][j] = g.jacobian[i][0] * C[0][j] + g.jacobian[i][1] * C[1][j];
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) G[i][j] = JC[i][0] * g.jacobian[j][0] + JC[i][1] * g.jacobian[j][1];
+    out.eastErr = std::sqrt(std::max(G[0][0], 0.0));
+    out.northErr = std::sqrt(std::max(G[1][1], 0.0));
+    const double scale = out.eastErr * out.northErr;
+    out.corr = scale > 0 ? std::clamp(G[0][1] / scale, -1.0, 1.0) : *s.u12Corr();
     return out;
 }
 

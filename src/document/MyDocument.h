@@ -556,6 +556,9 @@ private:
     // A station's displacement on the Earth and its errors in the grid at its own position.
     struct GridDisplacement {
         double east = 0, north = 0, eastErr = 0, northErr = 0;
+        // The correlation of the grid easting and northing errors, when the station has a
+        // correlation of its east and north errors (absent otherwise).
+        std::optional<double> corr;
         // The grid displacement (easting, northing, up) under a unit rotation of the Earth about
         // each Earth-centred axis.
         std::array<bridge::Vec3, 3> rigid{};

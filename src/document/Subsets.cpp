@@ -12,6 +12,13 @@ namespace {
 bool usable(const Station& s, int dimension) {
     return s.active() && s.x1fp() && s.x2fp() && (dimension != 3 || s.x3fp());
 }
+
+// The correlation an adequate copy carries: the station's (or its grid value), only where both
+// horizontal errors are given, since a correlation of absent errors weighs nothing honestly.
+OptionalNumber copiedCorrelation(std::optional<double> rho, double err1, double err2) {
+    if (!rho || !(err1 > 0) || !(err2 > 0)) return {};
+    return *rho;
+}
 }  // namespace
 
 bridge::Axis MyDocument::poleOfSlice() const {
@@ -93,6 +100,8 @@ std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& in
                 c.setU2(g.east);
                 c.setU1Err(g.northErr);
                 c.setU2Err(g.eastErr);
+                // North and east swap places; their correlation is the same.
+                c.setU12Corr(copiedCorrelation(g.corr, g.northErr, g.eastErr));
                 c.setRotationBasis(rotationBasisOf(g));
                 c.setEarthPosition({g.earthPosition[0], g.earthPosition[1], g.earthPosition[2]});
             } else {
@@ -100,6 +109,7 @@ std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& in
                 c.setU2(s.u1().value_or(0));
                 c.setU1Err(s.u2Err().value_or(0));
                 c.setU2Err(s.u1Err().value_or(0));
+                c.setU12Corr(copiedCorrelation(s.u12Corr(), s.u2Err().value_or(0), s.u1Err().value_or(0)));
             }
             c.setRadius(s.radius().value_or(0));
             copies.push_back(std::move(c));
@@ -111,17 +121,24 @@ std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& in
     const double halfWidth = altSlice_ ? widthAltSlice_ * 1.001 * arrayLim_[10]
                                        : width3D_ * 1.001 * arrayLim_[1];
     const double z = arrayLim_[11];
+    // The correlation of the east and north errors is kept only in the horizontal map view, whose
+    // first two axes are still northing and easting (exchanged, which leaves the coefficient as it
+    // is). Any other slice mixes the vertical into them: its copies carry none.
+    const bool horizontal = isHorizontal();
     for (int i : indexes) {
         const Station& s = stations_[std::size_t(i)];
         const bridge::Vec3 x{s.x1fp().value_or(0), s.x2fp().value_or(0), s.x3fp().value_or(0)};
         bridge::Vec3 u{s.u1().value_or(0), s.u2().value_or(0), s.u3().value_or(0)};
         bridge::Vec3 e{u[0] + s.u1Err().value_or(0), u[1] + s.u2Err().value_or(0), u[2] + s.u3Err().value_or(0)};
         std::vector<double> basis;
+        OptionalNumber corr = horizontal ? copiedCorrelation(s.u12Corr(), s.u1Err().value_or(0), s.u2Err().value_or(0))
+                                         : OptionalNumber();
         if (ll) {
             const GridDisplacement g = gridDisplacement(s);
             u = {g.east, g.north, u[2]};
             e = {g.east + g.eastErr, g.north + g.northErr, e[2]};
             basis = rotationBasisOf(g);
+            if (horizontal) corr = copiedCorrelation(g.corr, g.eastErr, g.northErr);
         }
         const bridge::Vec3 px = bridge::projectCoordinates(x, pole);
         if (std::fabs(px[2] - z) > halfWidth) continue;
@@ -138,6 +155,7 @@ std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& in
         c.setU1Err(std::fabs(pe[0] - pu[0]));
         c.setU2Err(std::fabs(pe[1] - pu[1]));
         c.setU3Err(std::fabs(pe[2] - pu[2]));
+        c.setU12Corr(corr);
         c.setRotationBasis(std::move(basis));
         c.setRadius(s.radius().value_or(0));
         copies.push_back(std::move(c));

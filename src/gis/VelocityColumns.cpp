@@ -184,6 +184,12 @@ std::optional<Station> velocityStation(const VelocityRow& row, double unitsPerMe
         *problem = "a negative error";
         return std::nullopt;
     }
+    const auto corr = number(VelocityKey::Corr, false);
+    if (!corr) return std::nullopt;
+    if (*corr && !(std::fabs(**corr) <= 1)) {
+        *problem = "correlation " + cformat("%g", **corr) + " is outside -1..1";
+        return std::nullopt;
+    }
 
     Station s;
     std::string name = row[VelocityKey::Name].value_or("");
@@ -199,6 +205,8 @@ std::optional<Station> velocityStation(const VelocityRow& row, double unitsPerMe
     s.setU2(metresFromUnits(**vn, unitsPerMetre));
     if (*se) s.setU1Err(metresFromUnits(**se, unitsPerMetre));
     if (*sn) s.setU2Err(metresFromUnits(**sn, unitsPerMetre));
+    // The correlation of the east and north errors: a coefficient, kept as read.
+    if (*corr) s.setU12Corr(**corr);
     return s;
 }
 

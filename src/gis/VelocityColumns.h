@@ -47,8 +47,9 @@ struct VelocityRow {
 // The station of a row: longitude in (-180, 180], latitude, velocities and errors converted to
 // metres from `unitsPerMetre` units (by metresFromUnits, so that 1.42 mm/yr gives the double
 // nearest 0.00142). Rows without a name are named by their 1-based number. A row with a missing
-// or non-numeric position or velocity, a latitude beyond ±90° or a negative error is refused with
-// the reason in `problem`.
+// or non-numeric position or velocity, a latitude beyond ±90°, a negative error or a correlation
+// outside -1..1 is refused with the reason in `problem`. The correlation of the east and north
+// errors, when the row has one, becomes the station's u12Corr.
 std::optional<Station> velocityStation(const VelocityRow& row, double unitsPerMetre, std::size_t rowNumber,
                                        std::string* problem);
 

@@ -547,7 +547,7 @@ void DocumentWindow::refreshHistory() {
 }
 
 void DocumentWindow::applyFormatColumns() {
-    const std::vector<int> shown = StationTableModel::columnsOfFormat(doc_->stationsFormat());
+    const std::vector<int> shown = StationTableModel::columnsOfDocument(*doc_);
     model_->setShownColumns(shown);
     for (int c = 0; c < StationTableModel::kColumnCount; ++c)
         table_->setColumnHidden(c, std::find(shown.begin(), shown.end(), c) == shown.end());

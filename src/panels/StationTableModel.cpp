@@ -118,6 +118,7 @@ QString StationTableModel::columnTitle(int column, const std::string& cf) {
     case 15: return QStringLiteral("Plunge u");
     case 16: return QStringLiteral("Magnitude u");
     case 17: return QStringLiteral("Error");
+    case 18: return geo ? QStringLiteral("Corr(east,north)") : QStringLiteral("Corr(u1,u2)");
     default: return {};
     }
 }
@@ -126,6 +127,14 @@ std::vector<int> StationTableModel::columnsOfFormat(int stationsFormat) {
     std::vector<int> columns = {0, 1, 2, 3};
     if (stationsFormat >= 0 && stationsFormat <= 9)
         columns.insert(columns.end(), kFormatColumns[stationsFormat].begin(), kFormatColumns[stationsFormat].end());
+    return columns;
+}
+
+std::vector<int> StationTableModel::columnsOfDocument(const MyDocument& document) {
+    std::vector<int> columns = columnsOfFormat(document.stationsFormat());
+    const auto& st = document.stations();
+    if (std::any_of(st.begin(), st.end(), [](const Station& s) { return s.u12Corr().has_value(); }))
+        columns.push_back(kCorrelationColumn);
     return columns;
 }
 
@@ -203,7 +212,9 @@ QVariant StationTableModel::headerData(int section, Qt::Orientation orientation,
 Qt::ItemFlags StationTableModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::ItemIsDropEnabled;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
-    return index.column() == 0 ? f | Qt::ItemIsUserCheckable : f | Qt::ItemIsEditable;
+    if (index.column() == 0) return f | Qt::ItemIsUserCheckable;
+    // The correlation comes with the velocities it belongs to and is not typed in.
+    return index.column() == kCorrelationColumn ? f : f | Qt::ItemIsEditable;
 }
 
 void StationTableModel::sort(int column, Qt::SortOrder order) {

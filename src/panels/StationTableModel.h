@@ -17,12 +17,14 @@ class StationTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    // The eighteen columns of the table: 0 the active switch, 1 the name, 2 to 17 the numbers.
-    static constexpr int kColumnCount = 18;
+    // The nineteen columns of the table: 0 the active switch, 1 the name, 2 to 18 the numbers, 18
+    // the correlation of the east and north errors (shown only when a station has one, not edited).
+    static constexpr int kColumnCount = 19;
+    static constexpr int kCorrelationColumn = 18;
     // The station field each column shows.
     static constexpr std::string_view kColumnKeys[kColumnCount] = {
-        "active", "stationName", "x1i", "x2i", "x3i", "u1",      "u1Err",  "u2",        "u2Err",
-        "u3",     "u3Err",       "x1f", "x2f", "x3f", "azimuth", "plunge", "magnitude", "radius"};
+        "active", "stationName", "x1i", "x2i", "x3i",     "u1",     "u1Err",     "u2",     "u2Err", "u3",
+        "u3Err",  "x1f",         "x2f", "x3f", "azimuth", "plunge", "magnitude", "radius", "u12Corr"};
 
     explicit StationTableModel(MyDocument* document, QObject* parent = nullptr);
 
@@ -30,6 +32,9 @@ public:
     static QString columnTitle(int column, const std::string& coordinatesFormat);
     // The columns a station format shows, in order: the four fixed ones, then the format's own.
     static std::vector<int> columnsOfFormat(int stationsFormat);
+    // The columns the document's stations show: those of its format, and the correlation when any
+    // station has one.
+    static std::vector<int> columnsOfDocument(const MyDocument& document);
     // Tab-separated text of the given rows (display rows, taken in display order) over the given
     // columns: names as they are, numbers "%.4f", an absent value an empty cell; each cell ends
     // with a tab, the last of a row with a line feed.

@@ -4,7 +4,7 @@
 // the second easting-like; 3D: the axes of the slice), the radius it is drawn with and the distance
 // a neighbour search found it at. It has the accessors of Station for these fields and only them:
 // a data set of millions of stations holds one such copy per usable station, at 120 bytes instead
-// of the 200 of a full record.
+// of the 208 of a full record.
 
 #include <string>
 #include <vector>

@@ -48,6 +48,10 @@ public:
     OSTREL_NUMBER_ACCESSORS(plunge, setPlunge)
     OSTREL_NUMBER_ACCESSORS(magnitude, setMagnitude)
     OSTREL_NUMBER_ACCESSORS(radius, setRadius)
+    // The correlation coefficient of the errors of u1 and u2 (east and north), in [-1, 1], as
+    // GNSS velocity solutions publish it; absent when the input gives none (then independent).
+    // Not one of the eighteen saved keys: the saved document keeps it beside the depository.
+    OSTREL_NUMBER_ACCESSORS(u12Corr, setU12Corr)
     OSTREL_NUMBER_ACCESSORS(x1fp, setX1fp)
     OSTREL_NUMBER_ACCESSORS(x2fp, setX2fp)
     OSTREL_NUMBER_ACCESSORS(x3fp, setX3fp)
@@ -73,7 +77,7 @@ private:
     bool active_ = true;
     std::string stationName_;
     Number x1i_, x2i_, x3i_, u1_, u2_, u3_, u1Err_, u2Err_, u3Err_, x1f_, x2f_, x3f_;
-    Number azimuth_, plunge_, magnitude_, radius_;
+    Number azimuth_, plunge_, magnitude_, radius_, u12Corr_;
     Number x1fp_, x2fp_, x3fp_;
     double distance_ = 0;
 };

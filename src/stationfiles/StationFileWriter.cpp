@@ -1,5 +1,6 @@
 #include "StationFileWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -173,6 +174,13 @@ StationsText stationsToText(const std::vector<Station>& stations, int stationsFo
     }
     // Without station lines the header needs its line break to read back as a station file.
     if (stations.empty()) out += '\n';
+    // Station files have no column for the correlation of the east and north errors: said once.
+    const auto correlated = std::count_if(stations.begin(), stations.end(),
+                                          [](const Station& s) { return s.u12Corr().has_value(); });
+    if (correlated > 0)
+        result.warnings.push_back("the east-north correlations of " + std::to_string(correlated) +
+                                  (correlated == 1 ? " station are" : " stations are") +
+                                  " not written: station files have no column for them");
     result.ok = true;
     return result;
 }

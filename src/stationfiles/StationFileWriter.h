@@ -18,7 +18,8 @@ struct StationsText {
     std::string text;
     std::size_t stationCount = 0;
     std::string error;                  // why no text was made
-    std::vector<std::string> warnings;  // station names that will not read back as written
+    // Station names that will not read back as written; correlations that are not written.
+    std::vector<std::string> warnings;
 };
 
 // Builds the text of a station file.

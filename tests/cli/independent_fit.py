@@ -40,10 +40,23 @@ def enu_axes(lon, lat):
     return east, north, up
 
 
-def strain_rate(stations):
+def whitened(blocks):
+    """Stacks (design rows, observations, 2 x 2 covariance) per station, each multiplied by the
+    inverse of its covariance's Cholesky factor, so that ordinary least squares on the result is
+    the generalised least-squares fit."""
+    rows, rhs = [], []
+    for A, b, C in blocks:
+        Linv = np.linalg.inv(np.linalg.cholesky(C))
+        rows.append(Linv @ A)
+        rhs.append(Linv @ b)
+    return np.vstack(rows), np.concatenate(rhs)
+
+
+def strain_rate(stations, corr=None):
     """emax, emin, azimuth of emax (degrees from true north, 0..180), max shear, dilatation and
     the rotation (radians, clockwise seen from above positive, as the program reports it) of the
-    best fit to `stations`."""
+    best fit to `stations`. `corr`, when given, holds each station's correlation of its east and
+    north errors: the fits then weigh each station by its full 2 x 2 covariance."""
     lon = np.array([s[1] for s in stations])
     lat = np.array([s[2] for s in stations])
     ve = np.array([s[3] for s in stations])
@@ -56,15 +69,19 @@ def strain_rate(stations):
     pos = np.column_stack([x, y, z])
     axes = [enu_axes(a, b) for a, b in zip(lon, lat)]
 
+    rho = np.zeros_like(lon) if corr is None else np.asarray(corr, float)
+    cov = [np.array([[se[k] ** 2, rho[k] * se[k] * sn[k]], [rho[k] * se[k] * sn[k], sn[k] ** 2]])
+           for k in range(len(lon))]
+
     # Euler vector: v_k = (w x p_k) . (east_k, north_k), weighted by the errors.
-    rows, rhs, wts = [], [], []
+    blocks = []
     for k, (e, n, _) in enumerate(axes):
-        for axis, v, s in ((e, ve[k], se[k]), (n, vn[k], sn[k])):
-            rows.append(np.cross(pos[k], axis))  # (w x p).a = w.(p x a)
-            rhs.append(v)
-            wts.append(1.0 / s)
-    A, b, w = np.array(rows), np.array(rhs), np.array(wts)
-    omega = np.linalg.lstsq(A * w[:, None], b * w, rcond=None)[0]
+        # (w x p).a = w.(p x a)
+        blocks.append((np.array([np.cross(pos[k], e), np.cross(pos[k], n)]), np.array([ve[k], vn[k]]), cov[k]))
+    Aw, bw = whitened(blocks)
+    omega = np.linalg.lstsq(Aw, bw, rcond=None)[0]
+    A = np.vstack([blk[0] for blk in blocks])
+    b = np.concatenate([blk[1] for blk in blocks])
     residual = b - A @ omega
     re, rn = residual[0::2], residual[1::2]
 
@@ -76,19 +93,17 @@ def strain_rate(stations):
     p0 = np.array(to_ecef.transform(lon0, lat0, 0.0))
     e0, n0, up0 = enu_axes(lon0, lat0)
 
-    # Uniform field: v = t + L x, both components, weighted.
-    design, obs, weight = [], [], []
+    # Uniform field: v = t + L x, both components, weighted by each station's covariance carried
+    # onto the plane's axes (R C R^T).
+    blocks = []
     for k, (e, n, _) in enumerate(axes):
         v = re[k] * e + rn[k] * n
         px, py = (pos[k] - p0) @ e0, (pos[k] - p0) @ n0
-        design.append([1, 0, px, py, 0, 0])
-        obs.append(v @ e0)
-        weight.append(1 / se[k])
-        design.append([0, 1, 0, 0, px, py])
-        obs.append(v @ n0)
-        weight.append(1 / sn[k])
-    D, o, w = np.array(design, float), np.array(obs), np.array(weight)
-    p = np.linalg.lstsq(D * w[:, None], o * w, rcond=None)[0]
+        R = np.array([[e @ e0, n @ e0], [e @ n0, n @ n0]])
+        blocks.append((np.array([[1, 0, px, py, 0, 0], [0, 1, 0, 0, px, py]], float),
+                       np.array([v @ e0, v @ n0]), R @ cov[k] @ R.T))
+    Dw, ow = whitened(blocks)
+    p = np.linalg.lstsq(Dw, ow, rcond=None)[0]
     L = np.array([[p[2], p[3]], [p[4], p[5]]])
 
     sym = 0.5 * (L + L.T)

@@ -81,6 +81,12 @@ TEST(StationInput, EachLayoutGivesLlStationsInMetresPerYear) {
         const StationsReadResult r = readStationInput(path, c.options);
         expectStations(r, twoStations, c.what);
         EXPECT_EQ(r.stationsFormat, 6) << c.what;
+        // The east-north correlation is kept where the input has it (0 is a value), else absent.
+        const bool correlated = c.recognised == StationLayout::Psvelo || c.recognised == StationLayout::Csv;
+        if (r.readStations.size() == 2) {
+            EXPECT_EQ(r.readStations[0].u12Corr(), correlated ? std::optional<double>(0.01) : std::nullopt) << c.what;
+            EXPECT_EQ(r.readStations[1].u12Corr(), correlated ? std::optional<double>(0.0) : std::nullopt) << c.what;
+        }
     }
 
     // Without errors the stations are 2DX; without names they are numbered.
@@ -134,10 +140,14 @@ TEST(StationInput, RefusalsNameTheFileTheLineAndWhatIsWrong) {
         {"a short row", "lon,lat,ve,vn\n1,2,3\n", mm, ":2: 3 fields where the header names 4"},
         {"a latitude beyond the pole", "lon,lat,ve,vn\n1,95,3,4\n", mm, ":2: latitude 95 is beyond 90 degrees"},
         {"a negative error", "lon,lat,ve,vn,se,sn\n1,2,3,4,-1,1\n", mm, ":2: a negative error"},
-        {"a header and nothing else", "lon,lat,ve,vn\n", mm, ": no station lines"},
-        {"a psvelo line cut short", "1 2 3 4 5 6 7 A\n1 2 3 4 5\n", {}, ":2: 5 fields where psvelo lines have 7",
+        {"a correlation beyond one", "lon,lat,ve,vn,se,sn,rho\n1,2,3,4,1,1,0.5\n1,2,3,4,1,1,1.5\n", mm,
+         ":3: correlation 1.5 is outside -1..1"},
+        {"a psvelo correlation in percent", "1 2 3 4 5 6 -80 A\n", {}, ":1: correlation -80 is outside -1..1",
          StationLayout::Psvelo},
-        {"nan in psvelo", "1 2 3 4 5 6 7 A\n1 2 nan 4 5 6 7 B\n", {}, ":2: ve 'nan' is not a number",
+        {"a header and nothing else", "lon,lat,ve,vn\n", mm, ": no station lines"},
+        {"a psvelo line cut short", "1 2 3 4 5 6 0.7 A\n1 2 3 4 5\n", {}, ":2: 5 fields where psvelo lines have 7",
+         StationLayout::Psvelo},
+        {"nan in psvelo", "1 2 3 4 5 6 0.7 A\n1 2 nan 4 5 6 0.7 B\n", {}, ":2: ve 'nan' is not a number",
          StationLayout::Psvelo},
         {"binary bytes", std::string("lon,lat,ve,vn\n1,2,3,\0", 21), mm, ":2: the file holds", StationLayout::Csv},
     };
@@ -160,10 +170,11 @@ TEST(StationInput, PointLayersThroughOgrInAnyCoordinateSystem) {
     // One layer in longitude and latitude, one in UTM zone 10 north (EPSG:32610): the position
     // (500000, 4000000) is on the central meridian -123 at latitude 36.1447 (gdaltransform).
     const std::string lonLat = dir.write("v.geojson", R"({"type":"FeatureCollection","features":[
- {"type":"Feature","properties":{"site":"ALPH","dE":12.5,"dN":-3.1,"sE":0.2,"sN":0.4},
+ {"type":"Feature","properties":{"site":"ALPH","dE":12.5,"dN":-3.1,"sE":0.2,"sN":0.4,"rho":-0.3},
   "geometry":{"type":"Point","coordinates":[-122.5,38.25]}}]})");
-    expectStations(readStationInput(lonLat, mm), {{"ALPH", -122.5, 38.25, 0.0125, -0.0031, 0.0002, 0.0004}},
-                   "geojson");
+    const StationsReadResult layer = readStationInput(lonLat, mm);
+    expectStations(layer, {{"ALPH", -122.5, 38.25, 0.0125, -0.0031, 0.0002, 0.0004}}, "geojson");
+    if (!layer.readStations.empty()) EXPECT_EQ(layer.readStations[0].u12Corr(), std::optional<double>(-0.3));
     const std::string utm = dir.write("u.geojson", R"({"type":"FeatureCollection",
  "crs":{"type":"name","properties":{"name":"urn:ogc:def:crs:EPSG::32610"}},"features":[
  {"type":"Feature","properties":{"site":"GAMA","ve":1,"vn":2},

@@ -111,6 +111,29 @@ private slots:
         QCOMPARE(StationTableModel::columnsOfFormat(9), (std::vector<int>{0, 1, 2, 3, 4, 5, 7, 9, 17}));
     }
 
+    void correlationColumnOnlyWhenAStationHasOne() {
+        MyDocument doc;
+        StationTableModel model(&doc);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        install(doc, {station("A", 1, 0), station("B", 2, 0)}, 6, "LL");
+        const int corr = StationTableModel::kCorrelationColumn;
+        QCOMPARE(StationTableModel::columnsOfDocument(doc), StationTableModel::columnsOfFormat(6));
+        Station b = station("B", 2, 0);
+        b.setU12Corr(-0.25);
+        install(doc, {station("A", 1, 0), b}, 6, "LL");
+        std::vector<int> withCorrelation = StationTableModel::columnsOfFormat(6);
+        withCorrelation.push_back(corr);
+        QCOMPARE(StationTableModel::columnsOfDocument(doc), withCorrelation);
+        QCOMPARE(model.headerData(corr, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Corr(east,north)"));
+        QCOMPARE(model.data(model.index(0, corr), Qt::DisplayRole).toString(), QString());
+        QCOMPARE(model.data(model.index(1, corr), Qt::DisplayRole).toString(), QStringLiteral("-0.25"));
+        QVERIFY(!(model.flags(model.index(1, corr)) & Qt::ItemIsEditable));
+        // Kept with the whole station through a removal and its undo.
+        doc.removeStation(1);
+        doc.undo();
+        QCOMPARE(doc.stations().at(1).u12Corr(), std::optional<double>(-0.25));
+    }
+
     void sortingKeepsAbsentValuesLastAndTheSelectionWithItsStations() {
         MyDocument doc;
         StationTableModel model(&doc);

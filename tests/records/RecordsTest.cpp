@@ -162,7 +162,7 @@ TEST(OptionalNumber, BehavesAsOptionalDouble) {
     OptionalNumber n = 2.5;
     n.reset();
     EXPECT_FALSE(n);
-    EXPECT_EQ(sizeof(Station), 200u);  // nineteen numbers at eight bytes, name, activity, distance
+    EXPECT_EQ(sizeof(Station), 208u);  // twenty numbers at eight bytes, name, activity, distance
 }
 
 }  // namespace
