@@ -174,7 +174,9 @@ TEST(StationInput, PointLayersThroughOgrInAnyCoordinateSystem) {
   "geometry":{"type":"Point","coordinates":[-122.5,38.25]}}]})");
     const StationsReadResult layer = readStationInput(lonLat, mm);
     expectStations(layer, {{"ALPH", -122.5, 38.25, 0.0125, -0.0031, 0.0002, 0.0004}}, "geojson");
-    if (!layer.readStations.empty()) EXPECT_EQ(layer.readStations[0].u12Corr(), std::optional<double>(-0.3));
+    if (!layer.readStations.empty()) {
+        EXPECT_EQ(layer.readStations[0].u12Corr(), std::optional<double>(-0.3));
+    }
     const std::string utm = dir.write("u.geojson", R"({"type":"FeatureCollection",
  "crs":{"type":"name","properties":{"name":"urn:ogc:def:crs:EPSG::32610"}},"features":[
  {"type":"Feature","properties":{"site":"GAMA","ve":1,"vn":2},

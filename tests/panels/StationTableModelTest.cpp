@@ -112,12 +112,13 @@ private slots:
     }
 
     void correlationColumnOnlyWhenAStationHasOne() {
+        MyDocument plain;
+        install(plain, {station("A", 1, 0), station("B", 2, 0)}, 6, "LL");
+        QCOMPARE(StationTableModel::columnsOfDocument(plain), StationTableModel::columnsOfFormat(6));
         MyDocument doc;
         StationTableModel model(&doc);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        install(doc, {station("A", 1, 0), station("B", 2, 0)}, 6, "LL");
         const int corr = StationTableModel::kCorrelationColumn;
-        QCOMPARE(StationTableModel::columnsOfDocument(doc), StationTableModel::columnsOfFormat(6));
         Station b = station("B", 2, 0);
         b.setU12Corr(-0.25);
         install(doc, {station("A", 1, 0), b}, 6, "LL");
