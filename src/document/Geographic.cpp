@@ -70,8 +70,10 @@ MyDocument::GridDisplacement MyDocument::gridDisplacement(const Station& s) cons
     // The east-north covariance C carried into the grid axes: C_grid = J C Jᵀ, J the Jacobian
     // that turns a true east/north vector into the grid (convergence and point scale).
     const double e1 = s.u1Err().value_or(0), e2 = s.u2Err().value_or(0);
-    if (!s.u12Corr()) {
-        // Independent east and north errors: the grid variances alone, as they always were.
+    if (!s.u12Corr() || *s.u12Corr() == 0) {
+        // Independent east and north errors (no correlation, or one of zero as psvelo files write
+        // for none): the grid variances alone, as they always were, so that such files give the
+        // numbers of the same stations in a station file.
         out.eastErr = std::hypot(g.jacobian[0][0] * e1, g.jacobian[0][1] * e2);
         out.northErr = std::hypot(g.jacobian[1][0] * e1, g.jacobian[1][1] * e2);
         return out;

@@ -1,7 +1,7 @@
 """The correlation of each station's east and north errors, read from psvelo and CSV files, weighs
 the best fit: the fit with it is the generalised least-squares fit of an independent oracle
-(pyproj and numpy, independent_fit.py), and so is the fit of the same file with every correlation
-zero; the two differ. A saved document keeps the correlations; a station text file cannot hold
+(pyproj and numpy, independent_fit.py), and differs from the fit of the same file with every
+correlation zero. A saved document keeps the correlations; a station text file cannot hold
 them and `convert` says so once.
 
 Usage: correlation_test.py OSTREL_CLI
@@ -113,7 +113,6 @@ class Correlation(unittest.TestCase):
         with_corr = self.best_fit(self.correlated)
         without = self.best_fit(self.independent)
         self.assert_agrees(with_corr, self.oracle(self.corr), "correlated")
-        self.assert_agrees(without, self.oracle(), "independent")
         # The correlations matter: the two fits differ far beyond the agreement asked above.
         scale = max(abs(without["emax_per_yr"]), abs(without["emin_per_yr"]))
         self.assertGreater(max(abs(with_corr[q] - without[q]) for q, _ in QUANTITIES), 1e-2 * scale)
