@@ -251,7 +251,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
         return kExitSuccess;
     }
     bool bestFit = false, bestFitSelected = false, as2D = false, delaunay = false, dwEverywhere = false,
-         scaleErrors = false;
+         scaleErrors = false, hideInsignificant = false;
     std::vector<std::string> args;
     for (const std::string& a : argsIn) {
         if (a == "--best-fit") bestFit = true;
@@ -260,6 +260,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
         else if (a == "--as-2d") as2D = true;
         else if (a == "--delaunay") delaunay = true;
         else if (a == "--scale-errors") scaleErrors = true;
+        else if (a == "--hide-insignificant") hideInsignificant = true;
         else args.push_back(a);
     }
     std::vector<std::string_view> valued = {"--frame",      "--errors",   "--error-method",   "--slice",   "--datum",
@@ -377,8 +378,9 @@ int runCompute(const std::vector<std::string>& argsIn) {
     }
 
     std::string plotProblem;
-    const std::optional<PlotOptions> plotOptions = PlotOptions::parse(parsed, &plotProblem);
+    std::optional<PlotOptions> plotOptions = PlotOptions::parse(parsed, &plotProblem);
     if (!plotOptions) return usageError("compute", plotProblem);
+    if (hideInsignificant) plotOptions->greyOutInsignificant();
 
     std::vector<std::string> outputs;
     {

@@ -41,6 +41,10 @@ const char* const kPlotOptionsHelp =
     "  --limits auto|symmetric|robust|MIN:MAX\n"
     "                         colour limits of the cells; robust spans the 2nd to the 98th\n"
     "                         percentile of the shown cells\n"
+    "  --hide-insignificant   grey out the cells, triangles and glyphs whose shown quantity (the\n"
+    "                         one of --color-by; the extension with none) is smaller than its\n"
+    "                         error at the chosen level (--errors); they stay out of the colour\n"
+    "                         limits\n"
     "  --scale-bar FILE       picture of the colour scale of the cells (.pdf, .eps, .svg or .png);\n"
     "                         needs cells with a value to colour (--delaunay, --grid-nn, --grid-dw)\n"
     "  --kml FILE             KML document of the plot for a virtual globe (LL or UTM data in a\n"
@@ -177,6 +181,7 @@ PlotSettings PlotOptions::settingsFor(const MyDocument& doc) const {
     if (legibleLabels_) s.map.legibleLabels = *legibleLabels_;
     if (title_) s.map.title = QString::fromStdString(*title_);
     if (ramp_) s.colorRamp = *ramp_;
+    if (insignificantResults_) s.insignificantResults = *insignificantResults_;
     if (scaleLimits_) {
         s.scaleLimits = *scaleLimits_;
         if (*scaleLimits_ == kLimitsUserDefined) {
@@ -194,7 +199,8 @@ PlotSettings PlotOptions::settingsFor(const MyDocument& doc) const {
 }
 
 void PlotOptions::applyTo(MyDocument& doc) const {
-    const bool any = !layers_.empty() || colorBy_ || ramp_ || scaleLimits_ || autoScale_ || legibleLabels_ || title_;
+    const bool any = !layers_.empty() || colorBy_ || ramp_ || scaleLimits_ || autoScale_ || legibleLabels_ || title_ ||
+                     insignificantResults_;
     if (any) doc.setPlotSettings(settingsFor(doc));
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CliSupport.h"
+#include "document/CellColoring.h"
 #include "document/PlotSettings.h"
 
 namespace ostrel {
@@ -41,6 +42,9 @@ public:
     // span no range. Empty when it can be drawn or is not asked for.
     std::string scaleBarProblem(const MyDocument& doc) const;
 
+    // Greys out the cells and glyphs whose shown quantity is insignificant (--hide-insignificant).
+    void greyOutInsignificant() { insignificantResults_ = kGreyOutInsignificant; }
+
 private:
     // The document's plot settings with the command line's layers, colouring and limits.
     PlotSettings settingsFor(const MyDocument& doc) const;
@@ -49,7 +53,7 @@ private:
     std::optional<std::string> plotPath_, scaleBarPath_, kmlPath_;
     double width_ = 800, height_ = 600;
     std::vector<std::pair<std::string, bool>> layers_;  // in command-line order: name, shown
-    std::optional<int> colorBy_, ramp_, scaleLimits_;
+    std::optional<int> colorBy_, ramp_, scaleLimits_, insignificantResults_;
     double minLimit_ = 0, maxLimit_ = 0;
     // Glyph scales, title and labels of the map: unset keeps the document's.
     std::optional<bool> autoScale_, legibleLabels_;

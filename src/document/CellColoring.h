@@ -59,6 +59,22 @@ inline bool isInsignificant(const std::optional<Strain>& strain, int colorOfCell
     return isInsignificant(strain ? &*strain : nullptr, colorOfCells);
 }
 
+// Modes of `insignificantResults`: what the plot does with results that are insignificant by
+// `isInsignificant`. Grey-out (appended after the original codes 0 to 2, so that saved documents
+// keep theirs) draws them in grey, their cells without the colour of their quantity.
+enum InsignificantMode : int {
+    kDrawInsignificant = 0,
+    kMarkInsignificant = 1,
+    kLeaveOutInsignificant = 2,
+    kGreyOutInsignificant = 3,
+};
+
+// Whether insignificant cells stay out of the colour limits: when they are left out, and when they
+// are greyed out (they show no colour of their quantity).
+inline bool insignificantOutOfLimits(int insignificantResults) {
+    return insignificantResults == kLeaveOutInsignificant || insignificantResults == kGreyOutInsignificant;
+}
+
 // The colour of a value on ramp `colorRamp` (0 blue-white-red, 1 blue-cyan/yellow-red, 2 four-step
 // rainbow, 3 blue-yellow-red), without clamping the value. Ramps 0 and 1 are anchored at zero;
 // ramps 2 and 3 spread over the limits. A zero limit or range, which leaves the colour undefined,
@@ -86,7 +102,7 @@ double percentile(std::vector<double>& values, double p);
 
 // The colour limits over `cells`: the current limits in mode 2; otherwise the minimum and maximum of
 // the chosen quantity over the cells' results (without the insignificant ones when
-// `insignificantResults` is 2), made symmetric about zero in mode 1, the 2nd to 98th percentile in
+// `insignificantResults` leaves them out or greys them out), made symmetric about zero in mode 1, the 2nd to 98th percentile in
 // mode 3 (the minimum and maximum when that span is empty); all zero when there is no
 // colouring, the cells are hidden or no result counts. Values that are not numbers do not count.
 ScaleBarLimits setLimitsScaleBar(const std::vector<Cell>& cells, int colorOfCells, bool showCells,

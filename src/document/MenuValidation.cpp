@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "document/CellColoring.h"
 #include "document/MyDocument.h"
 
 namespace ostrel {
@@ -74,6 +75,7 @@ MyDocument::MenuItemState MyDocument::validateMenuItem(std::string_view a) const
         if (name == a) state.checked = p.cellInterval == n;
     if (a == "markInsignificantResults:") state.checked = p.insignificantResults == 1;
     if (a == "dontDrawInsignificantResults:") state.checked = p.insignificantResults == 2;
+    if (a == "greyOutInsignificantResults:") state.checked = p.insignificantResults == kGreyOutInsignificant;
     if (const int c = indexOf(kColorCells, a); c >= 0) state.checked = p.colorOfCells == c + 1;
 
     // Enabling.
@@ -128,6 +130,9 @@ MyDocument::MenuItemState MyDocument::validateMenuItem(std::string_view a) const
     if (a == "toggleBestFit:") return set(hasBestFit);
     if (a == "toggleStrainAtPoints:") return set(!strainAtPoints_.empty());
     if (a == "toggleStrainAtStations:") return set(!strainAtStations_.empty());
+    // Greying out also reaches the glyphs of best fits, points and stations.
+    if (a == "greyOutInsignificantResults:")
+        return set(!cells_.empty() || hasBestFit || !strainAtPoints_.empty() || !strainAtStations_.empty());
     if (a == "toggleCells:" || a == "toggleGrid:" || a == "markInsignificantResults:" ||
         a == "dontDrawInsignificantResults:" || indexOf(kColorCells, a) >= 0)
         return set(!cells_.empty());

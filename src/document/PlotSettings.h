@@ -84,7 +84,7 @@ struct PlotSettings {
     bool showGrid = true;
     bool showStrainAtStations = true;
 
-    int insignificantResults = 0;  // 0 draw all, 1 mark, 2 leave out
+    int insignificantResults = 0;  // 0 draw all, 1 mark, 2 leave out, 3 grey out (InsignificantMode)
     int colorOfCells = 1;          // cell quantity code, 0 none
     int cellInterval = 1;
     bool userDefinedScale = false;

@@ -1,6 +1,8 @@
 #include "gis/EstimateFields.h"
 
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include "engine/TheOperator.h"
 
@@ -61,6 +63,18 @@ std::vector<EstimateField> estimateFields(const StrainEstimates& set) {
                          return (*e.strain).*field * factor * (isError ? errorFactor(e) : 1.0);
                      }});
     };
+    // |value| / error at the document's error level (1σ or 2σ, scaled with the errors when they
+    // are): 1 or more says the quantity differs from zero beyond that level. Absent where the
+    // error is zero, as for data without errors.
+    auto significance = [&](const std::string& quantity, std::function<std::pair<double, double>(const Strain&)> of) {
+        f.push_back({quantity + "_snr", false, [of, errorFactor](const StrainEstimate& e) -> std::optional<double> {
+                         if (!e.strain) return std::nullopt;
+                         const auto [value, err] = of(*e.strain);
+                         const double scaled = err * errorFactor(e);
+                         if (!(scaled > 0) || !std::isfinite(scaled) || !std::isfinite(value)) return std::nullopt;
+                         return std::fabs(value) / scaled;
+                     }});
+    };
     auto principal = [&](const std::string& axis, double Strain::*value, double Strain::*err, double Strain::*trend,
                          double Strain::*plunge) {
         strainField(axis + rate, value);
@@ -73,15 +87,18 @@ std::vector<EstimateField> estimateFields(const StrainEstimates& set) {
     principal("emin", &Strain::emin, &Strain::eminErr, &Strain::trendEmin, &Strain::plungeEmin);
     strainField("max_shear" + rate, &Strain::maxSh);
     strainField("max_shear_err" + rate, &Strain::maxShErr);
+    significance("max_shear", [](const Strain& s) { return std::pair(s.maxSh, s.maxShErr); });
     strainField("max_shear_azimuth_deg", &Strain::maxShOr);
     strainField("dilatation" + rate, &Strain::dilation);
     strainField("dilatation_err" + rate, &Strain::dilationErr);
+    significance("dilatation", [](const Strain& s) { return std::pair(s.dilation, s.dilationErr); });
     // The strain record keeps the rotation in degrees.
     constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
     strainField("rotation_rad" + rate, &Strain::rotation, kRadiansPerDegree);
     strainField("rotation_err_rad" + rate, &Strain::rotationErr, kRadiansPerDegree);
     strainField("rotation_deg" + rate, &Strain::rotation);
     strainField("rotation_err_deg" + rate, &Strain::rotationErr);
+    significance("rotation", [](const Strain& s) { return std::pair(s.rotation, s.rotationErr); });
     if (threeD) {
         strainField("rotation_axis_trend_deg", &Strain::rotAxisT);
         strainField("rotation_axis_plunge_deg", &Strain::rotAxisP);
@@ -95,6 +112,7 @@ std::vector<EstimateField> estimateFields(const StrainEstimates& set) {
                      if (!e.strain) return std::nullopt;
                      return secondInvariant(*e.strain, dimension).second * errorFactor(e);
                  }});
+    significance("second_invariant", [dimension](const Strain& s) { return secondInvariant(s, dimension); });
     f.push_back({"stations_used", true, [](const StrainEstimate& e) -> std::optional<double> {
                      if (!e.strain || e.strain->stationsUsed <= 0) return std::nullopt;
                      return double(e.strain->stationsUsed);
@@ -118,6 +136,28 @@ std::vector<EstimateField> estimateFields(const StrainEstimates& set) {
                      if (!e.strain) return std::nullopt;
                      return e.strain->condition;
                  }});
+    // The displacement (velocity) gradient, gradient_ij = d(u_i)/d(x_j), and the strain tensor's
+    // independent components, in the stations' own axes (x east, y north, z up on the Earth).
+    // Absent for results read from a saved document, which keeps no tensors.
+    const int d = dimension == 3 ? 3 : 2;
+    auto tensorField = [&](const std::string& name, std::array<double, 9> Strain::*tensor, int k, bool isError) {
+        f.push_back({name, false, [tensor, k, isError, errorFactor](const StrainEstimate& e) -> std::optional<double> {
+                         if (!e.strain || !e.strain->hasTensors) return std::nullopt;
+                         return ((*e.strain).*tensor)[std::size_t(k)] * (isError ? errorFactor(e) : 1.0);
+                     }});
+    };
+    static constexpr char kAxes[] = "xyz";
+    auto tensor = [&](const std::string& prefix, std::array<double, 9> Strain::*value,
+                      std::array<double, 9> Strain::*err, bool symmetric) {
+        for (int i = 0; i < d; ++i)
+            for (int j = symmetric ? i : 0; j < d; ++j) {
+                const std::string name = prefix + "_" + kAxes[i] + kAxes[j];
+                tensorField(name + rate, value, 3 * i + j, false);
+                tensorField(name + "_err" + rate, err, 3 * i + j, true);
+            }
+    };
+    tensor("gradient", &Strain::gradient, &Strain::gradientErr, false);
+    tensor("strain", &Strain::strainTensor, &Strain::strainTensorErr, true);
     return f;
 }
 

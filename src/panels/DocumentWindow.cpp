@@ -29,6 +29,7 @@
 
 #include <memory>
 
+#include "document/CellColoring.h"
 #include "document/KmlExport.h"
 #include "document/SaveFile.h"
 #include "document/StrainJob.h"
@@ -423,6 +424,13 @@ void DocumentWindow::buildMenus() {
                {}, true);
     addCommand(plot, QStringLiteral("Don't Draw Insignificant Results"), QStringLiteral("dontDrawInsignificantResults:"),
                [this] { changeDisplay([](PlotSettings& p) { p.insignificantResults = p.insignificantResults == 2 ? 0 : 2; }); },
+               {}, true);
+    addCommand(plot, QStringLiteral("Grey Out Insignificant Results"), QStringLiteral("greyOutInsignificantResults:"),
+               [this] {
+                   changeDisplay([](PlotSettings& p) {
+                       p.insignificantResults = p.insignificantResults == kGreyOutInsignificant ? 0 : kGreyOutInsignificant;
+                   });
+               },
                {}, true);
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));

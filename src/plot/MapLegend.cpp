@@ -143,8 +143,10 @@ std::vector<LegendEntry> legendEntries(const LegendInput& in) {
         if (st.showEllipses) out.push_back({S::Ellipse, st.polygonsColor, fixedLength, QStringLiteral("Strain ellipse")});
         if (st.showRotationArcs)
             out.push_back({S::Rotation, Qt::black, fixedLength, QStringLiteral("Sense of rotation (clockwise)")});
-        if (st.insignificantResults == 1)
+        if (st.insignificantResults == kMarkInsignificant)
             out.push_back({S::Mark, Qt::black, fixedLength, QStringLiteral("Insignificant result")});
+        if (st.insignificantResults == kGreyOutInsignificant)
+            out.push_back({S::Greyed, kGreyedGlyphColor, fixedLength, QStringLiteral("Insignificant result")});
     }
     if (in.hasStations && st.showStations) {
         out.push_back({S::Station, st.stationsColor, fixedLength, QStringLiteral("Station")});
@@ -258,6 +260,15 @@ void drawLegend(QPainter& painter, const std::vector<LegendEntry>& entries, cons
                 const double d = 5 * lw;
                 painter.setPen(inkPen(lw, e.color));
                 painter.drawLine(QLineF(cx - d, cy + d, cx + d, cy - d));
+                break;
+            }
+            case LegendEntry::Sample::Greyed: {
+                const double h = 6 * lw;
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(kGreyedCellColor);
+                painter.drawRect(QRectF(cx - h, cy - h, 2 * h, 2 * h));
+                painter.setPen(inkPen(1.5 * lw, e.color));
+                painter.drawLine(QLineF(cx - 0.8 * h, cy + 0.8 * h, cx + 0.8 * h, cy - 0.8 * h));
                 break;
             }
         }

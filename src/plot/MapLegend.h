@@ -61,9 +61,10 @@ struct QuantityUnit {
 QuantityUnit quantityUnit(int code, double largest);
 
 // One line of the legend: a sample drawn in `color` (a line or arrow `length` drawing units long, an
-// ellipse, a rotation arrow, a station symbol, the insignificance mark) and its text.
+// ellipse, a rotation arrow, a station symbol, the insignificance mark, a greyed-out cell with its
+// glyph) and its text.
 struct LegendEntry {
-    enum class Sample { Line, Arrow, Ellipse, Rotation, Station, Mark };
+    enum class Sample { Line, Arrow, Ellipse, Rotation, Station, Mark, Greyed };
     Sample sample = Sample::Line;
     QColor color;
     double length = 0;

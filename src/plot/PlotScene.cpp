@@ -82,6 +82,13 @@ void PlotScene::setAdeqSelStations(const std::vector<AdequateStation>& stations)
 void PlotScene::setNearestStationsPoint(const std::vector<AdequateStation>& stations) { nearest_.assign(stations); }
 
 void PlotScene::drawGlyph(QPainter& painter, const Strain& s, const GlyphContext& ctx, bool threeD) const {
+    if (ctx.settings.insignificantResults == kGreyOutInsignificant && isInsignificant(&s, ctx.settings.colorOfCells)) {
+        GlyphContext grey = ctx;
+        grey.greyed = true;
+        if (threeD) stereonetForStrain(painter, s, grey);
+        else strainTick(painter, s, grey);
+        return;
+    }
     if (threeD) stereonetForStrain(painter, s, ctx);
     else strainTick(painter, s, ctx);
 }
@@ -98,7 +105,13 @@ void PlotScene::drawCells(QPainter& painter, const PlotSource& doc, const GlyphC
             if (st.insignificantResults == 2 && isInsignificant(cell.strain, st.colorOfCells)) continue;
             bool filled = st.colorOfCells > 0;
             QColor fill;
-            if (filled) fill = toQColor(colorOfCellWithStrain(cell.strain, st.colorOfCells, st.colorRamp, limits));
+            if (cell.strain && st.insignificantResults == kGreyOutInsignificant &&
+                isInsignificant(cell.strain, st.colorOfCells)) {
+                filled = true;
+                fill = kGreyedCellColor;
+            } else if (filled) {
+                fill = toQColor(colorOfCellWithStrain(cell.strain, st.colorOfCells, st.colorRamp, limits));
+            }
             QPen pen = st.showGrid ? flatPen(gray, 0.5 * lw) : filled ? flatPen(fill, 0.5 * lw) : QPen(Qt::NoPen);
             painter.setPen(pen);
             painter.setBrush(filled ? QBrush(fill) : QBrush(Qt::NoBrush));

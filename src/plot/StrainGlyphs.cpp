@@ -23,6 +23,9 @@ QPen glyphPen(const QColor& color, double width) {
     return pen;
 }
 
+// The colour a glyph draws `own` in: grey when the glyph is greyed out.
+QColor ink(const GlyphContext& ctx, const QColor& own) { return ctx.greyed ? kGreyedGlyphColor : own; }
+
 // Arc on a circle in y-up coordinates, angles counter-clockwise from the x axis.
 void arcYUp(QPainterPath& path, double radius, double startDeg, double sweepDeg) {
     QRectF r(-radius, -radius, 2 * radius, 2 * radius);
@@ -288,7 +291,7 @@ void strainTick(QPainter& painter, const Strain& s, const GlyphContext& ctx) {
         auto axis = [&](double e, double trend) {
             const double L = scale.strainLength(e);
             if (!(L > 0)) return;
-            painter.setPen(glyphPen(e >= 0 ? st.extensionAxesColor : st.shorteningAxesColor, 1.5 * lw));
+            painter.setPen(glyphPen(ink(ctx, e >= 0 ? st.extensionAxesColor : st.shorteningAxesColor), 1.5 * lw));
             painter.drawLine(tickLine(c, trend, 0.5 * L));
         };
         if (st.showExtensionAxes) axis(s.emax, s.trendEmax);
@@ -296,9 +299,9 @@ void strainTick(QPainter& painter, const Strain& s, const GlyphContext& ctx) {
         if (st.showMaxShearStrain) {
             const double L = 0.5 * scale.strainLength(0.5 * (s.emax - s.emin));
             if (L > 0) {
-                painter.setPen(glyphPen(st.rLColor, lw));
+                painter.setPen(glyphPen(ink(ctx, st.rLColor), lw));
                 painter.drawLine(tickLine(c, s.trendEmax + s.maxShOr, L));
-                painter.setPen(glyphPen(st.lLColor, lw));
+                painter.setPen(glyphPen(ink(ctx, st.lLColor), lw));
                 painter.drawLine(tickLine(c, s.trendEmax - s.maxShOr, L));
             }
         }
@@ -306,14 +309,14 @@ void strainTick(QPainter& painter, const Strain& s, const GlyphContext& ctx) {
         if (st.showExtensionAxes) {
             double f = extensionTickFactor(s.emax, st.scalePASP);
             if (f > 0) {
-                painter.setPen(glyphPen(st.extensionAxesColor, lw));
+                painter.setPen(glyphPen(ink(ctx, st.extensionAxesColor), lw));
                 painter.drawLine(tickLine(c, s.trendEmax, 0.5 * f * B));
             }
         }
         if (st.showShorteningAxes) {
             double f = extensionTickFactor(s.emin, st.scalePASP);
             if (f > 0) {
-                painter.setPen(glyphPen(st.shorteningAxesColor, lw));
+                painter.setPen(glyphPen(ink(ctx, st.shorteningAxesColor), lw));
                 painter.drawLine(tickLine(c, s.trendEmin, 0.5 * f * B));
             }
         }
@@ -321,9 +324,9 @@ void strainTick(QPainter& painter, const Strain& s, const GlyphContext& ctx) {
             double f = maxShearTickFactor(s.emax, s.emin, st.scalePASP);
             if (f > 0) {
                 double L = 0.5 * f * B;
-                painter.setPen(glyphPen(st.rLColor, lw));
+                painter.setPen(glyphPen(ink(ctx, st.rLColor), lw));
                 painter.drawLine(tickLine(c, s.trendEmax + s.maxShOr, L));
-                painter.setPen(glyphPen(st.lLColor, lw));
+                painter.setPen(glyphPen(ink(ctx, st.lLColor), lw));
                 painter.drawLine(tickLine(c, s.trendEmax - s.maxShOr, L));
             }
         }
@@ -331,11 +334,11 @@ void strainTick(QPainter& painter, const Strain& s, const GlyphContext& ctx) {
     if (st.showRotationArcs) {
         // A positive rotation is clockwise; a rotation that is not a number gets the other arrow.
         const QPainterPath& arrow = s.rotation >= 0 ? ctx.cwArc : ctx.ccwArc;
-        painter.setPen(glyphPen(Qt::black, lw));
+        painter.setPen(glyphPen(ink(ctx, Qt::black), lw));
         painter.drawPath(arrow.translated(c));
     }
     if (st.showEllipses) {
-        painter.setPen(glyphPen(st.polygonsColor, lw));
+        painter.setPen(glyphPen(ink(ctx, st.polygonsColor), lw));
         painter.drawPath(scale.automatic ? scaledStrainEllipse(s, c, scale) : strainEllipse(s, c, st.scalePASP, B));
     }
 }
@@ -367,11 +370,12 @@ void stereonetForStrain(QPainter& painter, const Strain& s, const GlyphContext& 
         painter.drawPath(net.map(region));
     }
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(glyphPen(Qt::black, 0.5 * lw));
+    painter.setPen(glyphPen(ink(ctx, Qt::black), 0.5 * lw));
     painter.drawPath(disc);
 
-    auto axis = [&](double trend, double plunge, const QPainterPath& shape, const QColor& color,
+    auto axis = [&](double trend, double plunge, const QPainterPath& shape, const QColor& ownColor,
                     const QString& label) {
+        const QColor color = ink(ctx, ownColor);
         QPointF pos = c + B * pointForAzimuth(trend, plunge);
         QTransform t = QTransform::fromScale(S, S) * QTransform::fromTranslate(pos.x(), pos.y());
         painter.setPen(glyphPen(color, lw));

@@ -92,7 +92,15 @@ struct GlyphContext {
     QFont labelFont;
     QPainterPath cwArc, ccwArc;  // already scaled by half the basic tick length
     GlyphScale scale;            // when automatic, axis, shear plane and ellipse sizes follow the data
+    // Every line and symbol of the glyph in one grey (`kGreyedGlyphColor`): a result greyed out as
+    // insignificant.
+    bool greyed = false;
 };
+
+// The colour of greyed-out glyphs, and the fill of greyed-out cells (lighter, so that the glyph on
+// the cell stays visible).
+inline const QColor kGreyedGlyphColor = QColor::fromRgbF(0.55, 0.55, 0.55);
+inline const QColor kGreyedCellColor = QColor::fromRgbF(0.86, 0.86, 0.86);
 
 // Draws text with its lower-left corner at p (drawing coordinates, y upwards).
 void drawTextAt(QPainter& painter, const QPointF& p, const QString& text, const QFont& font, const QColor& color);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -162,6 +163,157 @@ TEST(CliGisExport, GridRasterBandsNodataAndGeoreferencing) {
     EXPECT_EQ(runCli({"compute", kNorcal, "--best-fit", "--export-raster", tif}).status, 1);
 }
 
+// A homogeneous field u = t + L x in plain coordinates: the gradient columns are L by their axes
+// (gradient_xy = d(u_x)/dy), the strain columns the Green strain ½(L + Lᵀ + LᵀL), and the
+// dilatation is their trace to the order of the finite-strain terms.
+TEST(CliGisExport, GradientColumnsOfAHomogeneousFieldByTheirAxes) {
+    struct Case {
+        const char* name;
+        int dimension;
+        std::array<double, 9> L;  // row-major
+        std::vector<std::array<double, 3>> positions;
+    };
+    const std::vector<Case> cases = {
+        {"2D", 2, {2e-7, 5e-7, 0, -1e-7, -3e-7, 0, 0, 0, 0},
+         {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {100, 100, 0}, {50, 20, 0}, {20, 70, 0}, {80, 60, 0}, {40, 40, 0}}},
+        {"3D", 3, {2e-7, 5e-7, -4e-7, -1e-7, -3e-7, 6e-7, 3e-7, -2e-7, 1e-7},
+         {{0, 0, 0}, {100, 0, 10}, {0, 100, -20}, {100, 100, 30}, {50, 20, -40}, {20, 70, 50}, {80, 60, -10},
+          {40, 40, 20}, {60, 10, -30}, {10, 50, 40}}},
+    };
+    const char axes[] = "xyz";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int d = c.dimension;
+        std::string file = std::string("Xe ") + (d == 3 ? "3\n" : "2\n");
+        for (std::size_t k = 0; k < c.positions.size(); ++k) {
+            const auto& p = c.positions[k];
+            file += "S" + std::to_string(k);
+            for (int i = 0; i < d; ++i) file += " " + std::to_string(p[std::size_t(i)]);
+            for (int i = 0; i < d; ++i) {
+                double u = 0.01 * (i + 1);  // a translation
+                for (int j = 0; j < d; ++j) u += c.L[std::size_t(3 * i + j)] * p[std::size_t(j)];
+                char text[64];
+                std::snprintf(text, sizeof text, " %.17g 0.001", u);
+                file += text;
+            }
+            file += "\n";
+        }
+        ScratchFolder dir;
+        const std::string input = dir.write("field.txt", file);
+        const RunResult r = runCli({"compute", input, "--best-fit", "--table", dir.path("t.csv"), "--results", "/dev/null"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto row = tableRows(slurp(dir.path("t.csv"))).front();
+        EXPECT_EQ(row.count("gradient_xz"), d == 3 ? 1u : 0u);
+        double trace = 0;
+        for (int i = 0; i < d; ++i)
+            for (int j = 0; j < d; ++j) {
+                const std::string ij = std::string(1, axes[i]) + axes[j];
+                EXPECT_NEAR(std::stod(row.at("gradient_" + ij)), c.L[std::size_t(3 * i + j)], 1e-13) << ij;
+                double green = 0.5 * (c.L[std::size_t(3 * i + j)] + c.L[std::size_t(3 * j + i)]);
+                for (int k = 0; k < d; ++k) green += 0.5 * c.L[std::size_t(3 * k + i)] * c.L[std::size_t(3 * k + j)];
+                if (j >= i) EXPECT_NEAR(std::stod(row.at("strain_" + ij)), green, 1e-15) << ij;
+                else EXPECT_EQ(row.count("strain_" + ij), 0u) << ij;  // the symmetric tensor once
+                if (i == j) trace += std::stod(row.at("strain_" + ij));
+            }
+        EXPECT_NEAR(std::stod(row.at("dilatation")), trace, 1e-6 * 6e-7);
+    }
+}
+
+// Every estimate's significance is |value| / error at the chosen level, and the gradient and strain
+// tensor go with the other quantities into the table, the layers and the raster bands; a dilatation
+// is the trace of its strain tensor on a real network. A result read back from a saved document
+// has no tensors: those fields are empty.
+TEST(CliGisExport, TensorAndSignificanceFieldsInEveryOutput) {
+    ScratchFolder dir;
+    const std::string psvelo = dir.write("norcal.vel", norcalLayouts().psvelo);
+    const std::string gpkg = dir.path("strain.gpkg"), tif = dir.path("grid.tif");
+    auto compute = [&](const std::string& tag, std::vector<std::string> extra) {
+        std::vector<std::string> args = {"compute", psvelo, "--best-fit", "--grid-nn", "50:4:30", "--table",
+                                         dir.path(tag + ".csv")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const RunResult r = runCli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return tableRows(slurp(dir.path(tag + ".csv")));
+    };
+    const auto rows = compute("one", {"--export", gpkg, "--export-raster", tif, "--save", dir.path("d.ostrel")});
+    const auto twoSigma = compute("two", {"--errors", "2s"});
+    ASSERT_EQ(rows.size(), twoSigma.size());
+    struct Significance {
+        std::string value, error, snr;
+    };
+    const std::vector<Significance> significance = {
+        {"dilatation_per_yr", "dilatation_err_per_yr", "dilatation_snr"},
+        {"rotation_rad_per_yr", "rotation_err_rad_per_yr", "rotation_snr"},
+        {"max_shear_per_yr", "max_shear_err_per_yr", "max_shear_snr"},
+        {"second_invariant_per_yr", "second_invariant_err_per_yr", "second_invariant_snr"}};
+    int withResult = 0;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const auto& row = rows[k];
+        SCOPED_TRACE(row.at("kind") + " " + row.at("name"));
+        if (row.at("emax_per_yr").empty()) {
+            EXPECT_EQ(row.at("gradient_xy_per_yr"), "");
+            EXPECT_EQ(row.at("dilatation_snr"), "");
+            continue;
+        }
+        ++withResult;
+        const double scale = std::max(std::fabs(std::stod(row.at("emax_per_yr"))), std::fabs(std::stod(row.at("emin_per_yr"))));
+        // The dilatation (1 + e1)(1 + e2) - 1 and the trace of the Green strain, Σ (e + e²/2), differ
+        // by the finite-strain term -(e1 - e2)²/2 alone.
+        const double emax = std::stod(row.at("emax_per_yr")), emin = std::stod(row.at("emin_per_yr"));
+        const double trace = std::stod(row.at("strain_xx_per_yr")) + std::stod(row.at("strain_yy_per_yr"));
+        EXPECT_NEAR(std::stod(row.at("dilatation_per_yr")), trace - 0.5 * (emax - emin) * (emax - emin), 1e-9 * scale);
+        for (const Significance& q : significance) {
+            const double expected = std::fabs(std::stod(row.at(q.value))) / std::stod(row.at(q.error));
+            EXPECT_NEAR(std::stod(row.at(q.snr)), expected, expected * 1e-8) << q.snr;
+            // Errors at 2σ are twice those at 1σ: the ratio halves.
+            EXPECT_NEAR(std::stod(twoSigma[k].at(q.snr)), expected / 2, expected * 1e-8) << q.snr;
+        }
+    }
+    EXPECT_GT(withResult, 10);
+
+    const RunResult info = runProgram({"/usr/bin/ogrinfo", "-ro", "-so", "-al", gpkg});
+    ASSERT_EQ(info.status, 0) << info.err;
+    expectAll(info.out,
+              {"gradient_xy_per_yr: Real", "gradient_yx_err_per_yr: Real", "strain_yy_per_yr: Real",
+               "strain_xy_err_per_yr: Real", "dilatation_snr: Real", "rotation_snr: Real", "max_shear_snr: Real",
+               "second_invariant_snr: Real"},
+              "ogrinfo");
+    const RunResult best = runProgram({"/usr/bin/ogrinfo", "-ro", "-q", gpkg, "best_fit"});
+    const std::string field = "gradient_xy_per_yr (Real) = ";
+    const std::size_t at = best.out.find(field);
+    ASSERT_NE(at, std::string::npos) << best.out;
+    const double inTable = std::stod(rows.front().at("gradient_xy_per_yr"));
+    EXPECT_NEAR(std::stod(best.out.substr(at + field.size())), inTable, std::fabs(inTable) * 1e-9);
+
+    // A raster band per field, in the table's order after the position columns.
+    const RunResult bands = runProgram({"/usr/bin/gdalinfo", tif});
+    ASSERT_EQ(bands.status, 0) << bands.err;
+    expectAll(bands.out, {"Description = gradient_yx_per_yr", "Description = strain_xy_err_per_yr",
+                          "Description = dilatation_snr"}, "gdalinfo");
+    std::istringstream header(slurp(dir.path("one.csv")));
+    std::string line;
+    std::getline(header, line);
+    const std::vector<std::string> columns = splitCsv(line);
+    const int band = int(std::find(columns.begin(), columns.end(), "gradient_yx_per_yr") - columns.begin()) - 6 + 1;
+    for (const auto& row : rows) {
+        if (row.at("kind") != "grid_cell" || row.at("gradient_yx_per_yr").empty()) continue;
+        const RunResult v = runProgram({"/usr/bin/gdallocationinfo", "-valonly", "-wgs84", "-b", std::to_string(band),
+                                        tif, row.at("lon_deg"), row.at("lat_deg")});
+        ASSERT_EQ(v.status, 0) << v.err;
+        const double expected = std::stod(row.at("gradient_yx_per_yr"));
+        EXPECT_NEAR(std::stod(v.out), expected, std::fabs(expected) * 1e-6) << row.at("name");
+        break;
+    }
+
+    const RunResult reread = runCli({"compute", dir.path("d.ostrel"), "--table", dir.path("reread.csv")});
+    ASSERT_EQ(reread.status, 0) << reread.err;
+    const auto saved = tableRows(slurp(dir.path("reread.csv"))).front();
+    EXPECT_EQ(saved.at("dilatation_per_yr"), rows.front().at("dilatation_per_yr"));
+    EXPECT_EQ(saved.at("dilatation_snr"), rows.front().at("dilatation_snr"));
+    EXPECT_EQ(saved.at("gradient_xx_per_yr"), "");
+    EXPECT_EQ(saved.at("strain_yy_err_per_yr"), "");
+}
+
 TEST(CliGisExport, ErrorsScaledByTheReducedChiSquareOnlyWhenAsked) {
     ScratchFolder dir;
     ASSERT_EQ(runCli({"compute", kNorcal, "--best-fit", "--table", dir.path("a.csv")}).status, 0);
@@ -173,9 +325,15 @@ TEST(CliGisExport, ErrorsScaledByTheReducedChiSquareOnlyWhenAsked) {
     const double factor = std::sqrt(std::stod(plain.at("chi_square")) / 562);
     EXPECT_NEAR(std::stod(scaled.at("error_scale")), factor, factor * 1e-9);
     EXPECT_NEAR(std::stod(plain.at("reduced_chi_square")), factor * factor, factor * factor * 1e-9);
-    for (const char* field : {"emax_err", "dilatation_err", "rotation_err_rad", "second_invariant_err"})
+    for (const char* field : {"emax_err", "dilatation_err", "rotation_err_rad", "second_invariant_err", "gradient_xy_err",
+                              "strain_yy_err"})
         EXPECT_NEAR(std::stod(scaled.at(field)), std::stod(plain.at(field)) * factor,
                     std::fabs(std::stod(plain.at(field))) * factor * 1e-8)
+            << field;
+    // The significance is that of the scaled errors.
+    for (const char* field : {"dilatation_snr", "rotation_snr"})
+        EXPECT_NEAR(std::stod(scaled.at(field)), std::stod(plain.at(field)) / factor,
+                    std::stod(plain.at(field)) / factor * 1e-8)
             << field;
     EXPECT_EQ(scaled.at("emax"), plain.at("emax"));
     // The second invariant of the 2D tensor from its principal values.

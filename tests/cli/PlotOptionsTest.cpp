@@ -158,6 +158,35 @@ TEST(CliPlot, SavedDocumentKeepsThePlotOptions) {
     EXPECT_FALSE(given == QImage(QString::fromStdString(dir.path("plain.png"))));
 }
 
+// Cells whose dilatation is within its error are greyed out, in the picture and in a saved
+// document reopened without the option; without it no cell is.
+TEST(CliPlot, HideInsignificantGreysOutCellsAndIsKept) {
+    ScratchFolder dir;
+    auto greyPixels = [](const std::string& path) {
+        const QImage image(QString::fromStdString(path));
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == qRgb(219, 219, 219);
+        return n;
+    };
+    const std::vector<std::string> base = {"compute", kNorcal, "--grid-nn", "25:6:60", "--results", dir.path("r.txt"),
+                                           "--color-by", "dilatation", "--hide", "frame,legend,colorscale,grid"};
+    auto plot = [&](const std::string& name, std::vector<std::string> extra) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.insert(args.end(), {"--plot", dir.path(name)});
+        const RunResult r = runCli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return greyPixels(dir.path(name));
+    };
+    const int greyed = plot("grey.png", {"--hide-insignificant", "--save", dir.path("d.ostrel")});
+    // Without the option only the edges of a few antialiased symbols have that grey.
+    EXPECT_GT(greyed, plot("plain.png", {}) + 2000);
+    const RunResult r = runCli({"compute", dir.path("d.ostrel"), "--plot", dir.path("reopened.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(greyPixels(dir.path("reopened.png")), greyed);
+}
+
 TEST(CliPlot, MapOptionsReachThePicture) {
     // Uncoloured grid cells with and without the title and legend, glyphs scaled to the data; then with
     // fixed glyph scales, under which the tiny rates give crosses of equal length.

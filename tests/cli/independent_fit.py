@@ -53,10 +53,11 @@ def whitened(blocks):
 
 
 def strain_rate(stations, corr=None):
-    """emax, emin, azimuth of emax (degrees from true north, 0..180), max shear, dilatation and
-    the rotation (radians, clockwise seen from above positive, as the program reports it) of the
-    best fit to `stations`. `corr`, when given, holds each station's correlation of its east and
-    north errors: the fits then weigh each station by its full 2 x 2 covariance."""
+    """emax, emin, azimuth of emax (degrees from true north, 0..180), max shear, dilatation, the
+    rotation (radians, clockwise seen from above positive, as the program reports it) and the
+    velocity gradient (2x2, east and north) of the best fit to `stations`. `corr`, when given,
+    holds each station's correlation of its east and north errors: the fits then weigh each
+    station by its full 2 x 2 covariance."""
     lon = np.array([s[1] for s in stations])
     lat = np.array([s[2] for s in stations])
     ve = np.array([s[3] for s in stations])
@@ -108,7 +109,11 @@ def strain_rate(stations, corr=None):
 
     sym = 0.5 * (L + L.T)
     # Counter-clockwise spin of the field, the Euler vector's included.
-    spin = 0.5 * (L[1, 0] - L[0, 1]) + float(omega @ up0)
+    up_spin = float(omega @ up0)
+    spin = 0.5 * (L[1, 0] - L[0, 1]) + up_spin
+    # The velocity gradient (row: component east, north; column: d/d east, d/d north) with the
+    # Euler vector's spin about the local vertical put back: d(v_e)/dn = -w, d(v_n)/de = w.
+    gradient = L + up_spin * np.array([[0.0, -1.0], [1.0, 0.0]])
     values, vectors = np.linalg.eigh(sym)
     emin, emax = values[0], values[1]
     vx, vy = vectors[:, 1]
@@ -120,4 +125,5 @@ def strain_rate(stations, corr=None):
         "max_shear": 0.5 * (emax - emin),
         "dilatation": emax + emin,
         "rotation_clockwise": -spin,
+        "gradient": gradient,
     }

@@ -22,8 +22,9 @@ import independent_fit  # noqa: E402
 CLI = None
 EXAMPLES = None
 
-QUANTITIES = ["emax", "emin", "max_shear", "dilatation", "rotation_rad"]
-ERRORS = ["emax_err", "emin_err", "max_shear_err", "dilatation_err", "rotation_err_rad"]
+TENSORS = ["gradient_xx", "gradient_xy", "gradient_yx", "gradient_yy", "strain_xx", "strain_xy", "strain_yy"]
+QUANTITIES = ["emax", "emin", "max_shear", "dilatation", "rotation_rad"] + TENSORS
+ERRORS = ["emax_err", "emin_err", "max_shear_err", "dilatation_err", "rotation_err_rad"] + [t + "_err" for t in TENSORS]
 TRENDS = ["emax_trend_deg", "emin_trend_deg"]
 
 
@@ -129,6 +130,15 @@ class SameAnswer(unittest.TestCase):
                 # The grid and the tangent plane differ to the order of the network's curvature.
                 self.assertLessEqual(abs(float(row[ours]) - oracle[theirs]), 3e-3 * scale, f"{form}: {ours}")
             self.assertLessEqual(angle_difference(float(row["emax_trend_deg"]), oracle["trend"]), 0.3, form)
+            # The gradient by its axes: x east, y north, gradient_xy = d(u_x)/dy. The tangent plane
+            # turns the axes by about a tenth of a degree against the grid, which moves the
+            # components by half a percent of the strain here; the same tensor left in the grid's
+            # axes (0.85 degrees of meridian convergence at the centre) would be 2 % off.
+            for i, a in enumerate("xy"):
+                for j, b in enumerate("xy"):
+                    name = f"gradient_{a}{b}"
+                    self.assertLessEqual(abs(float(row[name]) - oracle["gradient"][i, j]), 1e-2 * scale,
+                                         f"{form}: {name}")
 
 
 if __name__ == "__main__":

@@ -139,8 +139,9 @@ TEST(CellColoring, LimitsOverCells) {
     std::vector<Cell> cells = {cellWith(extension(0.002)), cellWith(extension(0.004)), Cell{},
                                cellWith(extension(0.001)), cellWith(extension(-0.003, 0.01))};
     EXPECT_EQ(setLimitsScaleBar(cells, 1, true, 0, 0, {}), (ScaleBarLimits{0.004, -0.003, 0.007}));
-    // The insignificant shortening is left out in mode 2 only.
+    // The insignificant shortening is left out when not drawn and when greyed out (mode 3).
     EXPECT_EQ(setLimitsScaleBar(cells, 1, true, 2, 0, {}), (ScaleBarLimits{0.004, 0.001, 0.003}));
+    EXPECT_EQ(setLimitsScaleBar(cells, 1, true, 3, 0, {}), (ScaleBarLimits{0.004, 0.001, 0.003}));
     EXPECT_EQ(setLimitsScaleBar(cells, 1, true, 1, 1, {}), (ScaleBarLimits{0.004, -0.004, 0.008}));
     // User-defined limits are kept; hidden cells or no colouring give zeros.
     ScaleBarLimits user{5, -1, 6};

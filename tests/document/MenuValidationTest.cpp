@@ -119,6 +119,10 @@ TEST(MenuValidation, EnablingAndCheckMarksFollowTheDocument) {
         {State::TwoDWithBestFit, "toggleStereonets:", false, true},
         {State::TwoDWithBestFit, "toggleEllipses:", true, false},
         {State::TwoDWithBestFit, "colorCellsByExtension:", false, true},
+        // Marking and leaving out act on cells; greying out reaches every result's glyph.
+        {State::TwoDWithBestFit, "markInsignificantResults:", false},
+        {State::TwoDWithBestFit, "greyOutInsignificantResults:", true},
+        {State::TwoD3Adequate, "greyOutInsignificantResults:", false},
         {State::TwoDWithBestFit, "strainEveryCell:", true, true},
         {State::TwoDWithBestFit, "strainTwoCells:", true, false},
         // KML needs projected or geographic data in a horizontal slice.

@@ -259,6 +259,7 @@ private slots:
         QTest::newRow("colour by dilatation") << "colorCellsByDilatation:" << true;
         QTest::newRow("mark insignificant") << "markInsignificantResults:" << true;
         QTest::newRow("don't draw insignificant") << "dontDrawInsignificantResults:" << true;
+        QTest::newRow("grey out insignificant") << "greyOutInsignificantResults:" << true;
     }
     void displayCommands() {
         QFETCH(QString, command);
@@ -304,14 +305,20 @@ private slots:
         QCOMPARE(doc->plotSettings().colorOfCells, 0);
         QCOMPARE(doc->plotSettings().rangeScaleBar, 0.0);
 
-        // Marking and not drawing exclude each other; leaving "don't draw" for "mark" brings the
-        // insignificant cells back into the limits.
+        // Marking, not drawing and greying out exclude each other; leaving them for "mark" brings
+        // the insignificant cells back into the limits.
         w->action(QStringLiteral("colorCellsByExtension:"))->trigger();
         w->action(QStringLiteral("dontDrawInsignificantResults:"))->trigger();
+        w->action(QStringLiteral("greyOutInsignificantResults:"))->trigger();
+        w->updateActions();
+        QVERIFY(checked("greyOutInsignificantResults:"));
+        QVERIFY(!checked("dontDrawInsignificantResults:"));
+        QCOMPARE(doc->plotSettings().insignificantResults, 3);
         w->action(QStringLiteral("markInsignificantResults:"))->trigger();
         w->updateActions();
         QVERIFY(checked("markInsignificantResults:"));
         QVERIFY(!checked("dontDrawInsignificantResults:"));
+        QVERIFY(!checked("greyOutInsignificantResults:"));
         const PlotSettings& p = doc->plotSettings();
         const ScaleBarLimits all =
             setLimitsScaleBar(doc->cells(), p.colorOfCells, p.showCells, 0, p.scaleLimits, {});

@@ -140,6 +140,24 @@ TEST(PlotScene, InsignificantCellsAndGlyphIntervals) {
     img = renderScene(scene, doc, kSize, kSize);
     expectRgb(at(img, 10 + 5 * 18 + 3, 13), 255, 128, 128);
     EXPECT_LT(at(img, 10 + 5 * 18 + 9 - 5, 19 + 4).lightness(), 100);  // the slash
+    // Mode 3: the insignificant cell is filled grey and its tick drawn grey, on cells and at
+    // stations alike; the significant ones keep their colours.
+    scene.settings().insignificantResults = 3;
+    PlotSource greyStations;
+    for (const Cell& c : cells) greyStations.strainAtStations.push_back(*c.strain);
+    for (const PlotSource* source : {&doc, &greyStations}) {
+        SCOPED_TRACE(source == &doc ? "cells" : "strain at stations");
+        img = renderScene(scene, *source, kSize, kSize);
+        if (source == &doc) {
+            expectRgb(at(img, 10 + 5 * 18 + 3, 13), 219, 219, 219);
+            expectRgb(at(img, 10 + 4 * 18 + 3, 13), 255, 0, 0);
+        }
+        const QColor greyTick = at(img, 10 + 5 * 18 + 9, 19 + 12), redTick = at(img, 10 + 4 * 18 + 9, 19 + 12);
+        EXPECT_TRUE(greyTick.red() == greyTick.green() && greyTick.green() == greyTick.blue() &&
+                    greyTick.lightness() < 200)
+            << greyTick.name().toStdString();
+        EXPECT_TRUE(redTick.red() == 255 && redTick.green() < 200) << redTick.name().toStdString();
+    }
 
     // Without fills, every third result carries its extension tick: on cells and at stations.
     scene.settings().insignificantResults = 0;
