@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "PlotFixtures.h"
 #include "plot/MapLegend.h"
@@ -130,6 +131,18 @@ TEST(MapLegend, EntriesNameTheShownGlyphsWithReferenceLengths) {
     ASSERT_EQ(e.size(), 2u);
     EXPECT_EQ(e[0].text, "Maximum extension axis");
     EXPECT_EQ(e[1].text, "Minimum extension axis");
+    // Marked and greyed-out insignificant results each have their sample; left out, none.
+    const std::vector<std::pair<int, std::optional<LegendEntry::Sample>>> modes = {
+        {1, LegendEntry::Sample::Mark}, {2, std::nullopt}, {3, LegendEntry::Sample::Greyed}};
+    for (const auto& [mode, sample] : modes) {
+        st.insignificantResults = mode;
+        e = legendEntries(in);
+        ASSERT_EQ(e.size(), sample ? 3u : 2u) << mode;
+        if (sample) {
+            EXPECT_EQ(e[2].sample, *sample) << mode;
+            EXPECT_EQ(e[2].text, "Insignificant result") << mode;
+        }
+    }
 }
 
 TEST(MapLegend, ColourScaleTicksAreRoundAndWhereTheirValuesAre) {

@@ -143,8 +143,10 @@ TEST(PlotScene, InsignificantCellsAndGlyphIntervals) {
     // Mode 3: the insignificant cell is filled grey and its tick drawn grey, on cells and at
     // stations alike; the significant ones keep their colours.
     scene.settings().insignificantResults = 3;
+    std::vector<Strain> results;
+    for (const Cell& c : cells) results.push_back(*c.strain);
     PlotSource greyStations;
-    for (const Cell& c : cells) greyStations.strainAtStations.push_back(*c.strain);
+    greyStations.strainAtStations = results;
     for (const PlotSource* source : {&doc, &greyStations}) {
         SCOPED_TRACE(source == &doc ? "cells" : "strain at stations");
         img = renderScene(scene, *source, kSize, kSize);
@@ -163,14 +165,12 @@ TEST(PlotScene, InsignificantCellsAndGlyphIntervals) {
     scene.settings().insignificantResults = 0;
     scene.settings().colorOfCells = 0;
     scene.settings().cellInterval = 3;
-    std::vector<Strain> atStations;
-    for (const Cell& c : cells) atStations.push_back(*c.strain);
     struct Case {
         const char* name;
         PlotSource source;
     };
     PlotSource stationsOnly;
-    stationsOnly.strainAtStations = atStations;
+    stationsOnly.strainAtStations = results;
     const std::vector<Case> intervals = {{"glyph interval on cells", doc},
                                          {"glyph interval for strain at stations", stationsOnly}};
     for (const Case& c : intervals) {
