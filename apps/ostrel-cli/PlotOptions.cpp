@@ -199,8 +199,8 @@ PlotSettings PlotOptions::settingsFor(const MyDocument& doc) const {
 }
 
 void PlotOptions::applyTo(MyDocument& doc) const {
-    const bool any = !layers_.empty() || colorBy_ || ramp_ || scaleLimits_ || autoScale_ || legibleLabels_ || title_ ||
-                     insignificantResults_;
+    const bool any = !layers_.empty() || colorBy_ || ramp_ || scaleLimits_ || autoScale_ || legibleLabels_ ||
+                     title_ || insignificantResults_;
     if (any) doc.setPlotSettings(settingsFor(doc));
 }
 

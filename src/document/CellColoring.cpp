@@ -131,7 +131,8 @@ ScaleBarLimits setLimitsScaleBar(const std::vector<Cell>& cells, int colorOfCell
     if (colorOfCells > 0 && showCells) {
         for (const Cell& cell : cells) {
             if (!cell.strain) continue;
-            if (insignificantOutOfLimits(insignificantResults) && isInsignificant(cell.strain, colorOfCells)) continue;
+            if (insignificantOutOfLimits(insignificantResults) && isInsignificant(cell.strain, colorOfCells))
+                continue;
             std::optional<double> q = quantityOfStrain(*cell.strain, colorOfCells);
             if (!q || !std::isfinite(*q)) continue;
             values.push_back(*q);

@@ -102,9 +102,10 @@ double percentile(std::vector<double>& values, double p);
 
 // The colour limits over `cells`: the current limits in mode 2; otherwise the minimum and maximum of
 // the chosen quantity over the cells' results (without the insignificant ones when
-// `insignificantResults` leaves them out or greys them out), made symmetric about zero in mode 1, the 2nd to 98th percentile in
-// mode 3 (the minimum and maximum when that span is empty); all zero when there is no
-// colouring, the cells are hidden or no result counts. Values that are not numbers do not count.
+// `insignificantResults` leaves them out or greys them out), made symmetric about zero in mode 1,
+// the 2nd to 98th percentile in mode 3 (the minimum and maximum when that span is empty); all zero
+// when there is no colouring, the cells are hidden or no result counts. Values that are not
+// numbers do not count.
 ScaleBarLimits setLimitsScaleBar(const std::vector<Cell>& cells, int colorOfCells, bool showCells,
                                  int insignificantResults, int scaleLimits, const ScaleBarLimits& current);
 

@@ -65,15 +65,17 @@ std::vector<EstimateField> estimateFields(const StrainEstimates& set) {
     };
     // |value| / error at the document's error level (1σ or 2σ, scaled with the errors when they
     // are): 1 or more says the quantity differs from zero beyond that level. Absent where the
-    // error is zero, as for data without errors.
-    auto significance = [&](const std::string& quantity, std::function<std::pair<double, double>(const Strain&)> of) {
-        f.push_back({quantity + "_snr", false, [of, errorFactor](const StrainEstimate& e) -> std::optional<double> {
-                         if (!e.strain) return std::nullopt;
-                         const auto [value, err] = of(*e.strain);
-                         const double scaled = err * errorFactor(e);
-                         if (!(scaled > 0) || !std::isfinite(scaled) || !std::isfinite(value)) return std::nullopt;
-                         return std::fabs(value) / scaled;
-                     }});
+    // error is zero.
+    auto significance = [&](const std::string& quantity,
+                            std::function<std::pair<double, double>(const Strain&)> of) {
+        f.push_back(
+            {quantity + "_snr", false, [of, errorFactor](const StrainEstimate& e) -> std::optional<double> {
+                 if (!e.strain) return std::nullopt;
+                 const auto [value, err] = of(*e.strain);
+                 const double scaled = err * errorFactor(e);
+                 if (!(scaled > 0) || !std::isfinite(scaled) || !std::isfinite(value)) return std::nullopt;
+                 return std::fabs(value) / scaled;
+             }});
     };
     auto principal = [&](const std::string& axis, double Strain::*value, double Strain::*err, double Strain::*trend,
                          double Strain::*plunge) {
@@ -140,8 +142,10 @@ std::vector<EstimateField> estimateFields(const StrainEstimates& set) {
     // independent components, in the stations' own axes (x east, y north, z up on the Earth).
     // Absent for results read from a saved document, which keeps no tensors.
     const int d = dimension == 3 ? 3 : 2;
-    auto tensorField = [&](const std::string& name, std::array<double, 9> Strain::*tensor, int k, bool isError) {
-        f.push_back({name, false, [tensor, k, isError, errorFactor](const StrainEstimate& e) -> std::optional<double> {
+    auto tensorField = [&](const std::string& name, std::array<double, 9> Strain::*tensor, int k,
+                           bool isError) {
+        f.push_back({name, false,
+                     [tensor, k, isError, errorFactor](const StrainEstimate& e) -> std::optional<double> {
                          if (!e.strain || !e.strain->hasTensors) return std::nullopt;
                          return ((*e.strain).*tensor)[std::size_t(k)] * (isError ? errorFactor(e) : 1.0);
                      }});

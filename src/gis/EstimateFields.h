@@ -1,7 +1,9 @@
 #pragma once
 // The named quantities of a strain estimate, shared by the tidy table and the vector layers so
 // both carry the same fields under the same names. Names state units: "_deg", "_rad", "_per_yr"
-// for rates; strain quantities without "_per_yr" are dimensionless.
+// for rates; strain quantities without "_per_yr" are dimensionless, as are the significance ratios
+// ("_snr"). The gradient and strain tensor components are named by their axes ("gradient_xy" is
+// d(u_x)/dy).
 
 #include <functional>
 #include <optional>

@@ -29,7 +29,6 @@
 
 #include <memory>
 
-#include "document/CellColoring.h"
 #include "document/KmlExport.h"
 #include "document/SaveFile.h"
 #include "document/StrainJob.h"
@@ -426,11 +425,7 @@ void DocumentWindow::buildMenus() {
                [this] { changeDisplay([](PlotSettings& p) { p.insignificantResults = p.insignificantResults == 2 ? 0 : 2; }); },
                {}, true);
     addCommand(plot, QStringLiteral("Grey Out Insignificant Results"), QStringLiteral("greyOutInsignificantResults:"),
-               [this] {
-                   changeDisplay([](PlotSettings& p) {
-                       p.insignificantResults = p.insignificantResults == kGreyOutInsignificant ? 0 : kGreyOutInsignificant;
-                   });
-               },
+               [this] { changeDisplay([](PlotSettings& p) { p.insignificantResults = p.insignificantResults == 3 ? 0 : 3; }); },
                {}, true);
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));

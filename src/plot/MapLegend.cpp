@@ -146,7 +146,8 @@ std::vector<LegendEntry> legendEntries(const LegendInput& in) {
         if (st.insignificantResults == kMarkInsignificant)
             out.push_back({S::Mark, Qt::black, fixedLength, QStringLiteral("Insignificant result")});
         if (st.insignificantResults == kGreyOutInsignificant)
-            out.push_back({S::Greyed, kGreyedGlyphColor, fixedLength, QStringLiteral("Insignificant result")});
+            out.push_back(
+                {S::Greyed, kGreyedGlyphColor, fixedLength, QStringLiteral("Insignificant result")});
     }
     if (in.hasStations && st.showStations) {
         out.push_back({S::Station, st.stationsColor, fixedLength, QStringLiteral("Station")});

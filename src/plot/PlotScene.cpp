@@ -82,11 +82,14 @@ void PlotScene::setAdeqSelStations(const std::vector<AdequateStation>& stations)
 void PlotScene::setNearestStationsPoint(const std::vector<AdequateStation>& stations) { nearest_.assign(stations); }
 
 void PlotScene::drawGlyph(QPainter& painter, const Strain& s, const GlyphContext& ctx, bool threeD) const {
-    if (ctx.settings.insignificantResults == kGreyOutInsignificant && isInsignificant(&s, ctx.settings.colorOfCells)) {
+    if (ctx.settings.insignificantResults == kGreyOutInsignificant &&
+        isInsignificant(&s, ctx.settings.colorOfCells)) {
         GlyphContext grey = ctx;
         grey.greyed = true;
-        if (threeD) stereonetForStrain(painter, s, grey);
-        else strainTick(painter, s, grey);
+        if (threeD)
+            stereonetForStrain(painter, s, grey);
+        else
+            strainTick(painter, s, grey);
         return;
     }
     if (threeD) stereonetForStrain(painter, s, ctx);

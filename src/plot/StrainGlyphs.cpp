@@ -24,7 +24,9 @@ QPen glyphPen(const QColor& color, double width) {
 }
 
 // The colour a glyph draws `own` in: grey when the glyph is greyed out.
-QColor ink(const GlyphContext& ctx, const QColor& own) { return ctx.greyed ? kGreyedGlyphColor : own; }
+QColor ink(const GlyphContext& ctx, const QColor& own) {
+    return ctx.greyed ? kGreyedGlyphColor : own;
+}
 
 // Arc on a circle in y-up coordinates, angles counter-clockwise from the x axis.
 void arcYUp(QPainterPath& path, double radius, double startDeg, double sweepDeg) {
@@ -291,7 +293,8 @@ void strainTick(QPainter& painter, const Strain& s, const GlyphContext& ctx) {
         auto axis = [&](double e, double trend) {
             const double L = scale.strainLength(e);
             if (!(L > 0)) return;
-            painter.setPen(glyphPen(ink(ctx, e >= 0 ? st.extensionAxesColor : st.shorteningAxesColor), 1.5 * lw));
+            painter.setPen(
+                glyphPen(ink(ctx, e >= 0 ? st.extensionAxesColor : st.shorteningAxesColor), 1.5 * lw));
             painter.drawLine(tickLine(c, trend, 0.5 * L));
         };
         if (st.showExtensionAxes) axis(s.emax, s.trendEmax);

@@ -174,11 +174,30 @@ TEST(CliGisExport, GradientColumnsOfAHomogeneousFieldByTheirAxes) {
         std::vector<std::array<double, 3>> positions;
     };
     const std::vector<Case> cases = {
-        {"2D", 2, {2e-7, 5e-7, 0, -1e-7, -3e-7, 0, 0, 0, 0},
-         {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {100, 100, 0}, {50, 20, 0}, {20, 70, 0}, {80, 60, 0}, {40, 40, 0}}},
-        {"3D", 3, {2e-7, 5e-7, -4e-7, -1e-7, -3e-7, 6e-7, 3e-7, -2e-7, 1e-7},
-         {{0, 0, 0}, {100, 0, 10}, {0, 100, -20}, {100, 100, 30}, {50, 20, -40}, {20, 70, 50}, {80, 60, -10},
-          {40, 40, 20}, {60, 10, -30}, {10, 50, 40}}},
+        {"2D",
+         2,
+         {2e-7, 5e-7, 0, -1e-7, -3e-7, 0, 0, 0, 0},
+         {{0, 0, 0},
+          {100, 0, 0},
+          {0, 100, 0},
+          {100, 100, 0},
+          {50, 20, 0},
+          {20, 70, 0},
+          {80, 60, 0},
+          {40, 40, 0}}},
+        {"3D",
+         3,
+         {2e-7, 5e-7, -4e-7, -1e-7, -3e-7, 6e-7, 3e-7, -2e-7, 1e-7},
+         {{0, 0, 0},
+          {100, 0, 10},
+          {0, 100, -20},
+          {100, 100, 30},
+          {50, 20, -40},
+          {20, 70, 50},
+          {80, 60, -10},
+          {40, 40, 20},
+          {60, 10, -30},
+          {10, 50, 40}}},
     };
     const char axes[] = "xyz";
     for (const Case& c : cases) {
@@ -200,7 +219,8 @@ TEST(CliGisExport, GradientColumnsOfAHomogeneousFieldByTheirAxes) {
         }
         ScratchFolder dir;
         const std::string input = dir.write("field.txt", file);
-        const RunResult r = runCli({"compute", input, "--best-fit", "--table", dir.path("t.csv"), "--results", "/dev/null"});
+        const RunResult r =
+            runCli({"compute", input, "--best-fit", "--table", dir.path("t.csv"), "--results", "/dev/null"});
         ASSERT_EQ(r.status, 0) << r.err;
         const auto row = tableRows(slurp(dir.path("t.csv"))).front();
         EXPECT_EQ(row.count("gradient_xz"), d == 3 ? 1u : 0u);
@@ -210,9 +230,12 @@ TEST(CliGisExport, GradientColumnsOfAHomogeneousFieldByTheirAxes) {
                 const std::string ij = std::string(1, axes[i]) + axes[j];
                 EXPECT_NEAR(std::stod(row.at("gradient_" + ij)), c.L[std::size_t(3 * i + j)], 1e-13) << ij;
                 double green = 0.5 * (c.L[std::size_t(3 * i + j)] + c.L[std::size_t(3 * j + i)]);
-                for (int k = 0; k < d; ++k) green += 0.5 * c.L[std::size_t(3 * k + i)] * c.L[std::size_t(3 * k + j)];
-                if (j >= i) EXPECT_NEAR(std::stod(row.at("strain_" + ij)), green, 1e-15) << ij;
-                else EXPECT_EQ(row.count("strain_" + ij), 0u) << ij;  // the symmetric tensor once
+                for (int k = 0; k < d; ++k)
+                    green += 0.5 * c.L[std::size_t(3 * k + i)] * c.L[std::size_t(3 * k + j)];
+                if (j >= i)
+                    EXPECT_NEAR(std::stod(row.at("strain_" + ij)), green, 1e-15) << ij;
+                else
+                    EXPECT_EQ(row.count("strain_" + ij), 0u) << ij;  // the symmetric tensor once
                 if (i == j) trace += std::stod(row.at("strain_" + ij));
             }
         EXPECT_NEAR(std::stod(row.at("dilatation")), trace, 1e-6 * 6e-7);
@@ -228,14 +251,15 @@ TEST(CliGisExport, TensorAndSignificanceFieldsInEveryOutput) {
     const std::string psvelo = dir.write("norcal.vel", norcalLayouts().psvelo);
     const std::string gpkg = dir.path("strain.gpkg"), tif = dir.path("grid.tif");
     auto compute = [&](const std::string& tag, std::vector<std::string> extra) {
-        std::vector<std::string> args = {"compute", psvelo, "--best-fit", "--grid-nn", "50:4:30", "--table",
-                                         dir.path(tag + ".csv")};
+        std::vector<std::string> args = {"compute", psvelo,    "--best-fit",          "--grid-nn",
+                                         "50:4:30", "--table", dir.path(tag + ".csv")};
         args.insert(args.end(), extra.begin(), extra.end());
         const RunResult r = runCli(args);
         EXPECT_EQ(r.status, 0) << r.err;
         return tableRows(slurp(dir.path(tag + ".csv")));
     };
-    const auto rows = compute("one", {"--export", gpkg, "--export-raster", tif, "--save", dir.path("d.ostrel")});
+    const auto rows =
+        compute("one", {"--export", gpkg, "--export-raster", tif, "--save", dir.path("d.ostrel")});
     const auto twoSigma = compute("two", {"--errors", "2s"});
     ASSERT_EQ(rows.size(), twoSigma.size());
     struct Significance {
@@ -256,12 +280,14 @@ TEST(CliGisExport, TensorAndSignificanceFieldsInEveryOutput) {
             continue;
         }
         ++withResult;
-        const double scale = std::max(std::fabs(std::stod(row.at("emax_per_yr"))), std::fabs(std::stod(row.at("emin_per_yr"))));
+        const double scale = std::max(std::fabs(std::stod(row.at("emax_per_yr"))),
+                                      std::fabs(std::stod(row.at("emin_per_yr"))));
         // The dilatation (1 + e1)(1 + e2) - 1 and the trace of the Green strain, Σ (e + e²/2), differ
         // by the finite-strain term -(e1 - e2)²/2 alone.
         const double emax = std::stod(row.at("emax_per_yr")), emin = std::stod(row.at("emin_per_yr"));
         const double trace = std::stod(row.at("strain_xx_per_yr")) + std::stod(row.at("strain_yy_per_yr"));
-        EXPECT_NEAR(std::stod(row.at("dilatation_per_yr")), trace - 0.5 * (emax - emin) * (emax - emin), 1e-9 * scale);
+        EXPECT_NEAR(std::stod(row.at("dilatation_per_yr")), trace - 0.5 * (emax - emin) * (emax - emin),
+                    1e-9 * scale);
         for (const Significance& q : significance) {
             const double expected = std::fabs(std::stod(row.at(q.value))) / std::stod(row.at(q.error));
             EXPECT_NEAR(std::stod(row.at(q.snr)), expected, expected * 1e-8) << q.snr;
@@ -275,8 +301,8 @@ TEST(CliGisExport, TensorAndSignificanceFieldsInEveryOutput) {
     ASSERT_EQ(info.status, 0) << info.err;
     expectAll(info.out,
               {"gradient_xy_per_yr: Real", "gradient_yx_err_per_yr: Real", "strain_yy_per_yr: Real",
-               "strain_xy_err_per_yr: Real", "dilatation_snr: Real", "rotation_snr: Real", "max_shear_snr: Real",
-               "second_invariant_snr: Real"},
+               "strain_xy_err_per_yr: Real", "dilatation_snr: Real", "rotation_snr: Real",
+               "max_shear_snr: Real", "second_invariant_snr: Real"},
               "ogrinfo");
     const RunResult best = runProgram({"/usr/bin/ogrinfo", "-ro", "-q", gpkg, "best_fit"});
     const std::string field = "gradient_xy_per_yr (Real) = ";
@@ -288,17 +314,20 @@ TEST(CliGisExport, TensorAndSignificanceFieldsInEveryOutput) {
     // A raster band per field, in the table's order after the position columns.
     const RunResult bands = runProgram({"/usr/bin/gdalinfo", tif});
     ASSERT_EQ(bands.status, 0) << bands.err;
-    expectAll(bands.out, {"Description = gradient_yx_per_yr", "Description = strain_xy_err_per_yr",
-                          "Description = dilatation_snr"}, "gdalinfo");
+    expectAll(bands.out,
+              {"Description = gradient_yx_per_yr", "Description = strain_xy_err_per_yr",
+               "Description = dilatation_snr"},
+              "gdalinfo");
     std::istringstream header(slurp(dir.path("one.csv")));
     std::string line;
     std::getline(header, line);
     const std::vector<std::string> columns = splitCsv(line);
-    const int band = int(std::find(columns.begin(), columns.end(), "gradient_yx_per_yr") - columns.begin()) - 6 + 1;
+    const int band =
+        int(std::find(columns.begin(), columns.end(), "gradient_yx_per_yr") - columns.begin()) - 6 + 1;
     for (const auto& row : rows) {
         if (row.at("kind") != "grid_cell" || row.at("gradient_yx_per_yr").empty()) continue;
-        const RunResult v = runProgram({"/usr/bin/gdallocationinfo", "-valonly", "-wgs84", "-b", std::to_string(band),
-                                        tif, row.at("lon_deg"), row.at("lat_deg")});
+        const RunResult v = runProgram({"/usr/bin/gdallocationinfo", "-valonly", "-wgs84", "-b",
+                                        std::to_string(band), tif, row.at("lon_deg"), row.at("lat_deg")});
         ASSERT_EQ(v.status, 0) << v.err;
         const double expected = std::stod(row.at("gradient_yx_per_yr"));
         EXPECT_NEAR(std::stod(v.out), expected, std::fabs(expected) * 1e-6) << row.at("name");
@@ -325,8 +354,8 @@ TEST(CliGisExport, ErrorsScaledByTheReducedChiSquareOnlyWhenAsked) {
     const double factor = std::sqrt(std::stod(plain.at("chi_square")) / 562);
     EXPECT_NEAR(std::stod(scaled.at("error_scale")), factor, factor * 1e-9);
     EXPECT_NEAR(std::stod(plain.at("reduced_chi_square")), factor * factor, factor * factor * 1e-9);
-    for (const char* field : {"emax_err", "dilatation_err", "rotation_err_rad", "second_invariant_err", "gradient_xy_err",
-                              "strain_yy_err"})
+    for (const char* field : {"emax_err", "dilatation_err", "rotation_err_rad", "second_invariant_err",
+                              "gradient_xy_err", "strain_yy_err"})
         EXPECT_NEAR(std::stod(scaled.at(field)), std::stod(plain.at(field)) * factor,
                     std::fabs(std::stod(plain.at(field))) * factor * 1e-8)
             << field;

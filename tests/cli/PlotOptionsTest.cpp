@@ -169,8 +169,9 @@ TEST(CliPlot, HideInsignificantGreysOutCellsAndIsKept) {
             for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == qRgb(219, 219, 219);
         return n;
     };
-    const std::vector<std::string> base = {"compute", kNorcal, "--grid-nn", "25:6:60", "--results", dir.path("r.txt"),
-                                           "--color-by", "dilatation", "--hide", "frame,legend,colorscale,grid"};
+    const std::vector<std::string> base = {
+        "compute",         kNorcal,      "--grid-nn",  "25:6:60", "--results",
+        dir.path("r.txt"), "--color-by", "dilatation", "--hide",  "frame,legend,colorscale,grid"};
     auto plot = [&](const std::string& name, std::vector<std::string> extra) {
         std::vector<std::string> args = base;
         args.insert(args.end(), extra.begin(), extra.end());

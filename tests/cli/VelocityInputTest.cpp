@@ -118,13 +118,15 @@ TEST(CliTidyTable, PandasAndNumpyReadEveryEstimateWithEmptyRowsWithoutResult) {
     ASSERT_EQ(seen.status, 0) << seen.err;
     const std::string& out = seen.out;
     for (const char* expected :
-         {"columns=kind,name,x_deg,y_deg,lon_deg,lat_deg,emax_per_yr,emax_err_per_yr,emax_trend_deg,emin_per_yr,",
-          "rotation_rad_per_yr,rotation_err_rad_per_yr,rotation_deg_per_yr,rotation_err_deg_per_yr,rotation_snr,"
+         {"columns=kind,name,x_deg,y_deg,lon_deg,lat_deg,emax_per_yr,emax_err_per_yr,emax_trend_deg,emin_per_"
+          "yr,",
+          "rotation_rad_per_yr,rotation_err_rad_per_yr,rotation_deg_per_yr,rotation_err_deg_per_yr,rotation_"
+          "snr,"
           "second_invariant_per_yr,second_invariant_err_per_yr,second_invariant_snr,stations_used,chi_square,"
           "reduced_chi_square,condition,gradient_xx_per_yr,gradient_xx_err_per_yr,gradient_xy_per_yr,",
           "strain_xy_per_yr,strain_xy_err_per_yr,strain_yy_per_yr,strain_yy_err_per_yr\n",
-          "kind best_fit_all rows=1 without_result=0\n", "kind station rows=284 without_result=",
-          "numeric columns all float=True"}) {
+          "kind best_fit_all rows=1 without_result=0\n",
+          "kind station rows=284 without_result=", "numeric columns all float=True"}) {
         EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
     }
     // Some grid cells have no result and keep their row with empty values.
