@@ -50,6 +50,15 @@ constexpr const char* kHelp =
     "  --as-2d                treat 3D data as 2D\n"
     "  --deactivate NAME,...  deactivate the named stations\n"
     "  --select NAME,...      select the named stations (for --best-fit-selected)\n"
+    "  --flag-outliers        test each active station's displacement against the fit of its 8\n"
+    "                         nearest neighbours that leaves it out (both covariances, scaled by\n"
+    "                         the neighbours' own scatter about the fit); the stations that\n"
+    "                         disagree (a 1 % chance of naming any station of data that agree)\n"
+    "                         are named on standard error, marked on the plot and flagged in the\n"
+    "                         table's station rows and the stations layer (outlier, outlier_f,\n"
+    "                         outlier_p); nothing is removed\n"
+    "  --deactivate-outliers  as --flag-outliers, and deactivate the stations it names before\n"
+    "                         any estimate\n"
     "Computations (at least one, unless the input is a document with results or the run only draws\n"
     "or saves the stations with --plot, --kml, --export or --save):\n"
     "  --best-fit             best fit for all adequate stations\n"
@@ -254,7 +263,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
         return kExitSuccess;
     }
     bool bestFit = false, bestFitSelected = false, as2D = false, delaunay = false, dwEverywhere = false,
-         scaleErrors = false, hideInsignificant = false;
+         scaleErrors = false, hideInsignificant = false, flagOutliers = false, deactivateOutliers = false;
     std::vector<std::string> args;
     for (const std::string& a : argsIn) {
         if (a == "--best-fit") bestFit = true;
@@ -264,6 +273,8 @@ int runCompute(const std::vector<std::string>& argsIn) {
         else if (a == "--delaunay") delaunay = true;
         else if (a == "--scale-errors") scaleErrors = true;
         else if (a == "--hide-insignificant") hideInsignificant = true;
+        else if (a == "--flag-outliers") flagOutliers = true;
+        else if (a == "--deactivate-outliers") flagOutliers = deactivateOutliers = true;
         else args.push_back(a);
     }
     std::vector<std::string_view> valued = {"--frame",      "--errors",   "--error-method",   "--slice",   "--datum",
@@ -536,7 +547,20 @@ int runCompute(const std::vector<std::string>& argsIn) {
         if (!found) return usageError("compute", "no station named '" + missing.front() + "' in " + path);
     }
 
-    if (!computes && !hasAnyResult(doc) && (resultsOutput || !mapOutput))
+    // The outlier screen runs on the stations as the run leaves them active, before any estimate,
+    // so that the estimates leave out the stations it deactivates.
+    if (flagOutliers) {
+        const OutlierMarks& marks = doc.screenOutliers();
+        std::string names;
+        for (const std::string& n : doc.outlierNames()) names += (names.empty() ? ": " : ", ") + n;
+        printErr("ostrel-cli compute: " + std::string(marks.screen.outliers.empty() ? "" : "warning: ") +
+                 outlierSummary(marks.screen) + names + "\n");
+        if (deactivateOutliers && doc.deactivateOutliers())
+            printErr("ostrel-cli compute: deactivated " + std::to_string(marks.stationIndexes.size()) +
+                     (marks.stationIndexes.size() == 1 ? " station" : " stations") + " that disagree with their neighbours\n");
+    }
+
+    if (!computes && !hasAnyResult(doc) && (resultsOutput || (!mapOutput && !flagOutliers)))
         return nothingToCompute(savedDocument ? " (" + path + " holds no results)" : "");
 
     // A fit needs at least 3 (2D) or 4 (3D) stations: fewer neighbours can give no estimate.

@@ -170,6 +170,17 @@ StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
         }
     }
 
+    set.outliersScreened = doc.outliers().has_value();
+    auto outlierOf = [&](std::size_t stationIndex) {
+        StationOutlier o;
+        if (const std::optional<OutlierTest> t = doc.outlierTestOfStation(stationIndex); t && t->tested) {
+            o.flag = t->outlier ? 1 : 0;
+            o.statistic = t->statistic;
+            o.probability = t->probability;
+        }
+        return o;
+    };
+
     // Strain at stations is located at its station: every adequate station has a row, empty
     // where its neighbourhood gave no result.
     const std::vector<AdequateStation>& adequate = doc.adeqStationsForPlot();
@@ -192,6 +203,8 @@ StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
                 set.estimates.push_back(
                     frame.estimate(EstimateKind::Station, a.stationName(), at, false, station));
             }
+            if (k < doc.adeqIndexesForPlot().size())
+                set.estimates.back().outlier = outlierOf(std::size_t(doc.adeqIndexesForPlot()[k]));
         }
     }
 
@@ -230,8 +243,10 @@ StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
         set.estimates.push_back(std::move(e));
     }
 
-    for (const Station& s : doc.stations()) {
+    for (std::size_t index = 0; index < doc.stations().size(); ++index) {
+        const Station& s = doc.stations()[index];
         EstimateStation st;
+        st.outlier = outlierOf(index);
         st.name = s.stationName();
         st.active = s.active();
         st.position = {s.x1i().value_or(NAN), s.x2i().value_or(NAN), s.x3i().value_or(NAN)};

@@ -30,6 +30,7 @@
 #include "document/Parameters.h"
 #include "document/PlotSettings.h"
 #include "document/StrainJob.h"
+#include "engine/Outliers.h"
 #include "engine/TheOperator.h"
 #include "gis/OverlayLines.h"
 #include "records/Cell.h"
@@ -43,6 +44,17 @@
 namespace ostrel {
 
 class NearestStations;
+
+// The last outlier screen of a document's active stations, kept until their values change.
+struct OutlierMarks {
+    OutlierScreen screen;                             // in the order of the adequate copies screened
+    std::vector<std::optional<OutlierTest>> byStation;  // by station index; none: not screened
+    std::vector<int> stationIndexes;                  // the stations named, most incompatible first
+    std::vector<AdequateStation> copies;              // their copies as screened (the plot marks them)
+};
+
+// One line on a screen: how many stations were tested, how many disagree, and the rule.
+std::string outlierSummary(const OutlierScreen& screen);
 
 
 // The outline that limits the cells (plot view coordinates) and the plot's scale and origin when it
@@ -294,6 +306,8 @@ public:
     // The adequate copies the plot draws and the drivers compute with.
     const std::vector<AdequateStation>& adeqStationsForPlot() const { return adeqStations_; }
     const std::vector<AdequateStation>& adeqSelStationsForPlot() const { return adeqSelStations_; }
+    // The station behind each copy of adeqStationsForPlot().
+    const std::vector<int>& adeqIndexesForPlot() const { return adeqIndexes_; }
     // Geographic data: the longitude and latitude that copy `i` of adeqStationsForPlot() has in the
     // station list (its initial or final position, by the reference frame). What is drawn at a
     // station is written there, not taken back from the grid: the inverse projection's series
@@ -401,6 +415,19 @@ public:
     bool bestFitForAllComputed() const { return bestFitForAllComputed_; }
     bool bestFitForSelectedComputed() const { return bestFitForSelectedComputed_; }
     const std::vector<AdequateStation>& nearestStationsPoint() const { return nearestStationsPoint_; }
+
+    // ---- Outliers
+    // Tests each adequate station against its nearest neighbours (engine/Outliers.h) and keeps the
+    // result until a station is added, removed or changes values (activity aside); the plot marks
+    // the stations named. Nothing is deactivated.
+    const OutlierMarks& screenOutliers();
+    const std::optional<OutlierMarks>& outliers() const { return outliers_; }
+    std::optional<OutlierTest> outlierTestOfStation(std::size_t index) const;
+    std::vector<AdequateStation> outlierStationsForPlot() const;
+    std::vector<std::string> outlierNames() const;
+    // Deactivates the stations the last screen named, in one undo step; false when there are none.
+    bool deactivateOutliers();
+    void clearOutliers();
     // True between the start and the end of a strain-at-point pick (the plot draws the search circles).
     bool drawAlphaCircles() const { return drawAlphaCircles_; }
     const QString& toStrainReport() const { return toStrainReport_; }
@@ -633,6 +660,7 @@ private:
     std::array<double, 12> arrayLim_{};
     std::vector<AdequateStation> adeqStations_, adeqSelStations_;
     std::vector<int> adeqIndexes_;  // the station behind each copy of adeqStations_
+    std::optional<OutlierMarks> outliers_;
     std::vector<int> displayOrder_;
     std::vector<int> selectedRows_;
     CountForMenuItems countForMenuItems_;

@@ -162,6 +162,11 @@ std::vector<EstimateField> estimateFields(const StrainEstimates& set) {
     };
     tensor("gradient", &Strain::gradient, &Strain::gradientErr, false);
     tensor("strain", &Strain::strainTensor, &Strain::strainTensorErr, true);
+    if (set.outliersScreened) {
+        f.push_back({"outlier", true, [](const StrainEstimate& e) { return e.outlier.flag; }});
+        f.push_back({"outlier_f", false, [](const StrainEstimate& e) { return e.outlier.statistic; }});
+        f.push_back({"outlier_p", false, [](const StrainEstimate& e) { return e.outlier.probability; }});
+    }
     return f;
 }
 

@@ -20,6 +20,12 @@ enum class EstimateKind { BestFitForAll, BestFitForSelected, Point, Station, Tri
 // "best_fit_all", "best_fit_selected", "point", "station", "triangle", "grid_cell".
 std::string_view estimateKindName(EstimateKind kind);
 
+// A station's outlier test as the table and the layers show it: `flag` 1 when the station was
+// named, 0 when it passed, absent when it was not tested; the F statistic and its probability.
+struct StationOutlier {
+    std::optional<double> flag, statistic, probability;
+};
+
 struct StrainEstimate {
     EstimateKind kind = EstimateKind::BestFitForAll;
     std::string name;  // station name, point number or cell index
@@ -31,6 +37,9 @@ struct StrainEstimate {
     std::vector<std::array<double, 2>> outline, outlineLonLat;
     // Grid cells: the square in the metric frame (easting, northing, side), for rasters.
     std::optional<std::array<double, 3>> frameSquare;
+    // Strain at a station after an outlier screen: the station's test (1 named, 0 not; absent
+    // where it was not tested).
+    StationOutlier outlier;
 };
 
 // One station as the stations layer shows it.
@@ -40,6 +49,7 @@ struct EstimateStation {
     std::array<double, 3> position{};
     std::optional<double> lon, lat;
     std::optional<double> ve, vn, vu, se, sn, su;
+    StationOutlier outlier;
 };
 
 struct StrainEstimates {
@@ -53,6 +63,9 @@ struct StrainEstimates {
     bool scaleErrors = false;
     std::vector<StrainEstimate> estimates;
     std::vector<EstimateStation> stations;
+    // An outlier screen was run: the station rows and the stations layer carry its fields
+    // (outlier, outlier_f, outlier_p).
+    bool outliersScreened = false;
     // Provenance for the metadata of every output: program version, input file, settings.
     std::vector<std::pair<std::string, std::string>> metadata;
 

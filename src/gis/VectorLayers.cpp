@@ -61,6 +61,11 @@ public:
         for (const char* q : quantities) names.push_back(q + unit);
         if (count == 4) names = {names[0], names[1], names[3], names[4]};
         for (const std::string& n : names) addField(layer, n, OFTReal);
+        if (set_.outliersScreened) {
+            addField(layer, "outlier", OFTInteger);
+            addField(layer, "outlier_f", OFTReal);
+            addField(layer, "outlier_p", OFTReal);
+        }
         for (const EstimateStation& s : set_.stations) {
             if (!std::isfinite(s.position[0]) || !std::isfinite(s.position[1])) continue;
             gdal::Feature f(OGR_F_Create(OGR_L_GetLayerDefn(layer)));
@@ -70,6 +75,12 @@ public:
             const std::vector<int> which = count == 6 ? std::vector<int>{0, 1, 2, 3, 4, 5} : std::vector<int>{0, 1, 3, 4};
             for (std::size_t i = 0; i < which.size(); ++i)
                 if (values[which[i]]) OGR_F_SetFieldDouble(f.get(), int(2 + i), *values[which[i]]);
+            if (set_.outliersScreened) {
+                const int first = int(2 + which.size());
+                if (s.outlier.flag) OGR_F_SetFieldInteger(f.get(), first, int(*s.outlier.flag));
+                if (s.outlier.statistic) OGR_F_SetFieldDouble(f.get(), first + 1, *s.outlier.statistic);
+                if (s.outlier.probability) OGR_F_SetFieldDouble(f.get(), first + 2, *s.outlier.probability);
+            }
             gdal::Geometry g(OGR_G_CreateGeometry(wkbPoint));
             OGR_G_SetPoint_2D(g.get(), 0, s.position[0], s.position[1]);
             OGR_F_SetGeometry(f.get(), g.get());
