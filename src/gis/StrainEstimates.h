@@ -31,6 +31,9 @@ struct StrainEstimate {
     std::vector<std::array<double, 2>> outline, outlineLonLat;
     // Grid cells: the square in the metric frame (easting, northing, side), for rasters.
     std::optional<std::array<double, 3>> frameSquare;
+    // Grid cells of a comparison of methods: the strain each method gives at the cell, in the
+    // order of StrainEstimates::comparedMethods (absent where it gives none); empty otherwise.
+    std::vector<std::optional<Strain>> methodStrains;
 };
 
 // One station as the stations layer shows it.
@@ -51,6 +54,9 @@ struct StrainEstimates {
     // Errors are multiplied by the square root of their fit's reduced chi-square (where the fit
     // has more observations than unknowns); the factor is the field "error_scale".
     bool scaleErrors = false;
+    // The methods whose strains the grid cells compare ("nn", "dw", "delaunay"), each a suffix of
+    // the fields of its values; empty without a comparison.
+    std::vector<std::string> comparedMethods;
     std::vector<StrainEstimate> estimates;
     std::vector<EstimateStation> stations;
     // Provenance for the metadata of every output: program version, input file, settings.
