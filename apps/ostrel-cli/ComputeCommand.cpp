@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "CliSupport.h"
+#include "GridCompareOption.h"
 #include "ProjectVersion.h"
 #include "OverlayOption.h"
 #include "PlotOptions.h"
@@ -71,7 +72,8 @@ constexpr const char* kHelp =
     "                         slices: the plot's coordinates in the slice plane); uses the method\n"
     "                         of --at-stations, else the document's own\n"
     "  --delaunay             strain in the triangles of a Delaunay triangulation of the stations\n"
-    "  --min-angle DEG        with --delaunay: leave out triangles with an angle below DEG (0..60)\n"
+    "  --min-angle DEG        with --delaunay (or --grid-compare): leave out triangles with an angle\n"
+    "                         below DEG (0..60)\n"
     "  --grid-nn SPACING:COUNT:MAXDIST\n"
     "                         strain in square cells of side SPACING from the COUNT nearest\n"
     "                         stations of each cell centre within MAXDIST\n"
@@ -82,6 +84,18 @@ constexpr const char* kHelp =
     "                         where the data do not surround the point; by default a point needs\n"
     "                         stations within 2 ALPHA of it on every side (inside their convex\n"
     "                         hull), at least 3 (2D) or 4 (3D) of them\n"
+    "  --grid-compare         with --grid-nn and --grid-dw of one SPACING (2D): the grid computed\n"
+    "                         three ways, from the nearest stations, by distance weighting and\n"
+    "                         from the Delaunay triangles of all the stations (a cell takes the\n"
+    "                         triangle holding its centre), and compared: the table, layers and\n"
+    "                         rasters get for each cell how many methods give a value (methods)\n"
+    "                         and per quantity (principal values, maximum shear, dilatation,\n"
+    "                         rotation, second invariant, gradient and strain tensor) the mean\n"
+    "                         over those methods, their spread (the sample standard deviation,\n"
+    "                         where two or more give a value) and each method's value, as\n"
+    "                         dilatation_mean, _spread, _nn, _dw, _delaunay (before the units:\n"
+    "                         rotation_spread_rad_per_yr); directions are not compared. The\n"
+    "                         results, plot, KML and saved document show the nearest-neighbour grid\n"
     "  --outline FILE         with a cell option: only cells whose centre (triangles: stations)\n"
     "                         lies inside the first polygon of FILE, a polygon file in the data's\n"
     "                         own horizontal coordinates\n"
@@ -264,9 +278,11 @@ int runCompute(const std::vector<std::string>& argsIn) {
     }
     bool bestFit = false, bestFitSelected = false, as2D = false, delaunay = false, dwEverywhere = false,
          scaleErrors = false, hideInsignificant = false, flagOutliers = false, deactivateOutliers = false;
+    bool gridCompare = false;
     std::vector<std::string> args;
     for (const std::string& a : argsIn) {
         if (a == "--best-fit") bestFit = true;
+        else if (a == "--grid-compare") gridCompare = true;
         else if (a == "--dw-everywhere") dwEverywhere = true;
         else if (a == "--best-fit-selected") bestFitSelected = true;
         else if (a == "--as-2d") as2D = true;
@@ -368,8 +384,13 @@ int runCompute(const std::vector<std::string>& argsIn) {
     }
 
     const int cellKinds = int(delaunay) + int(gridNN.has_value()) + int(gridDW.has_value());
-    if (cellKinds > 1) return usageError("compute", "give only one of --delaunay, --grid-nn and --grid-dw");
-    if (minAngle && !delaunay) return usageError("compute", "--min-angle needs --delaunay");
+    if (gridCompare) {
+        if (const std::string problem = gridCompareProblem(delaunay, gridNN, gridDW); !problem.empty())
+            return usageError("compute", problem);
+    } else if (cellKinds > 1) {
+        return usageError("compute", "give only one of --delaunay, --grid-nn and --grid-dw");
+    }
+    if (minAngle && !delaunay && !gridCompare) return usageError("compute", "--min-angle needs --delaunay");
     const std::optional<std::string> outlinePath = parsed.option("--outline");
     if (outlinePath && cellKinds == 0) return usageError("compute", "--outline needs --delaunay, --grid-nn or --grid-dw");
 
@@ -666,7 +687,15 @@ int runCompute(const std::vector<std::string>& argsIn) {
         if (doc.kindOfCells() != 1) tooFew("triangles", int(doc.adeqStationsForPlot().size()));
         else reportCells("triangles");
     }
-    if (gridNN) {
+    std::optional<GridComparison> comparison;
+    if (gridCompare) {
+        comparison.emplace();
+        const int compared =
+            runGridCompare(doc, *gridNN, *gridDW, minAngle, outlinePath.has_value(), *comparison);
+        if (compared == kExitUsage) return compared;
+        if (compared != kExitSuccess) status = compared;
+    }
+    if (gridNN && !gridCompare) {
         ParamNearestNeighbor p = doc.paramNearestNeighbor();
         p.spacing = gridNN->spacing;
         p.neighbours = gridNN->neighbours;
@@ -676,7 +705,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
         if (doc.kindOfCells() != 2) tooFew("grid", int(doc.adeqStationsForPlot().size()));
         else reportCells("grid");
     }
-    if (gridDW) {
+    if (gridDW && !gridCompare) {
         ParamDistWeighted p = doc.paramDistWeighted();
         p.spacing = gridDW->spacing;
         p.alpha = gridDW->alpha;
@@ -686,6 +715,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
         else reportCells("grid");
     }
     EstimateRequests requests{.bestFitForAll = bestFit, .bestFitForSelected = bestFitSelected, .points = {}};
+    if (comparison) requests.gridComparison = &*comparison;
     if (!points.empty()) {
         ParamStrainAtPoint p = doc.paramStrainAtPoint();
         p.keepPoint = true;
@@ -719,7 +749,7 @@ int runCompute(const std::vector<std::string>& argsIn) {
     }
 
     // A run without any result writes nothing: each failed product has said why.
-    const bool anyResult = hasAnyResult(doc);
+    const bool anyResult = hasAnyResult(doc) || (comparison && comparison->anyValue());
     if (computes && !anyResult) {
         printErr("ostrel-cli compute: no estimate has a result; nothing written\n");
         return kExitInputOutput;
@@ -770,8 +800,10 @@ int runCompute(const std::vector<std::string>& argsIn) {
                 return kExitInputOutput;
             }
         }
-        if (raster && std::none_of(doc.cells().begin(), doc.cells().end(),
-                                   [](const Cell& c) { return c.strain.has_value(); })) {
+        if (raster &&
+            std::none_of(doc.cells().begin(), doc.cells().end(),
+                         [](const Cell& c) { return c.strain.has_value(); }) &&
+            !(comparison && comparison->anyValue())) {
             // The grid failed (and said so); a raster of NaN alone would pass for one.
             printErr("ostrel-cli compute: " + *raster + ": not written: no cell has a result\n");
         } else if (raster) {

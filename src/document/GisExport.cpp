@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "document/GridComparison.h"
 #include "document/MyDocument.h"
 #include "records/NumberText.h"
 
@@ -209,6 +210,10 @@ StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
     }
 
     const int kind = doc.kindOfCells();
+    const GridComparison* comparison = requests.gridComparison;
+    if (comparison && comparison->strains.size() != doc.cells().size()) comparison = nullptr;
+    if (comparison && kind != 1)
+        set.comparedMethods.assign(GridComparison::kMethodNames.begin(), GridComparison::kMethodNames.end());
     for (std::size_t i = 0; i < doc.cells().size(); ++i) {
         const Cell& cell = doc.cells()[i];
         const EstimateKind k = kind == 1 ? EstimateKind::Triangle : EstimateKind::GridCell;
@@ -240,6 +245,10 @@ StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
                             k < cornerStations.size() ? cornerStations[k] : std::nullopt);
         if (kind != 1 && doc.isHorizontal())
             e.frameSquare = std::array<double, 3>{cell.rectangle.y, cell.rectangle.x, cell.rectangle.height};
+        if (comparison && kind != 1)
+            for (const std::optional<Strain>& s : comparison->strains[i])
+                e.methodStrains.push_back(s ? std::optional<Strain>(frame.strainInDataAxes(*s))
+                                            : std::nullopt);
         set.estimates.push_back(std::move(e));
     }
 

@@ -16,6 +16,7 @@
 namespace ostrel {
 
 class MyDocument;
+struct GridComparison;
 
 // What a run asked for, so that an estimate without a result keeps its row (with empty values)
 // in its place and under its name.
@@ -31,6 +32,9 @@ struct EstimateRequests {
     // The points of this run in the order asked; those with a result are the last ones of the
     // document's strainAtPoints(), in the same order.
     std::vector<Point> points;
+    // A comparison of methods on the document's grid (compareGridMethods), its cells those of
+    // the document: each grid cell carries the strain of every method.
+    const GridComparison* gridComparison = nullptr;
 };
 
 // `perYear`: the stations hold velocities, so strain quantities are rates. `metadata` is copied

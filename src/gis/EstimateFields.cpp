@@ -1,5 +1,6 @@
 #include "gis/EstimateFields.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -43,6 +44,101 @@ std::pair<double, double> secondInvariant(const Strain& s, int dimension) {
     const double err = std::sqrt(std::pow(s.emax * s.emaxErr, 2) + std::pow(eint * eintErr, 2) +
                                  std::pow(s.emin * s.eminErr, 2)) / i2;
     return {i2, err};
+}
+
+namespace {
+
+// The fields of a comparison of methods on grid cells: how many methods give a value at the cell
+// ("methods"), then for each compared quantity its mean over those methods, their spread (the
+// sample standard deviation, n - 1 in the denominator, where two or more give one) and each
+// method's value. Directions (trends, azimuths) are not compared: an average of angles is no
+// direction. The statistic goes before the units, as "_err" does: "dilatation_spread_per_yr",
+// "rotation_mean_rad_per_yr", "gradient_xy_nn_per_yr".
+void comparisonFields(const StrainEstimates& set, std::vector<EstimateField>& f) {
+    const std::string rate = set.perYear ? "_per_yr" : "";
+    const int dimension = set.dimension;
+    struct Quantity {
+        std::string stem, unit;
+        std::function<std::optional<double>(const Strain&)> of;
+    };
+    std::vector<Quantity> quantities;
+    auto plain = [&](std::string stem, double Strain::*field, double factor = 1.0, std::string unit = "") {
+        quantities.push_back(
+            {std::move(stem), std::move(unit),
+             [field, factor](const Strain& s) -> std::optional<double> { return s.*field * factor; }});
+    };
+    plain("emax", &Strain::emax);
+    if (dimension == 3) plain("eint", &Strain::eint);
+    plain("emin", &Strain::emin);
+    plain("max_shear", &Strain::maxSh);
+    plain("dilatation", &Strain::dilation);
+    plain("rotation", &Strain::rotation, 3.14159265358979323846 / 180.0, "_rad");
+    quantities.push_back({"second_invariant", "", [dimension](const Strain& s) -> std::optional<double> {
+                              return secondInvariant(s, dimension).first;
+                          }});
+    const int d = dimension == 3 ? 3 : 2;
+    static constexpr char kAxes[] = "xyz";
+    auto tensor = [&](const std::string& prefix, std::array<double, 9> Strain::*value, bool symmetric) {
+        for (int i = 0; i < d; ++i)
+            for (int j = symmetric ? i : 0; j < d; ++j) {
+                const std::size_t k = std::size_t(3 * i + j);
+                quantities.push_back({prefix + "_" + kAxes[i] + kAxes[j], "",
+                                      [value, k](const Strain& s) -> std::optional<double> {
+                                          if (!s.hasTensors) return std::nullopt;
+                                          return (s.*value)[k];
+                                      }});
+            }
+    };
+    tensor("gradient", &Strain::gradient, false);
+    tensor("strain", &Strain::strainTensor, true);
+
+    // Each method's value of a quantity at an estimate; empty for estimates outside the comparison.
+    auto values = [](const StrainEstimate& e, const Quantity& q) {
+        std::vector<std::optional<double>> out;
+        out.reserve(e.methodStrains.size());
+        for (const std::optional<Strain>& s : e.methodStrains) out.push_back(s ? q.of(*s) : std::nullopt);
+        return out;
+    };
+    f.push_back({"methods", true, [](const StrainEstimate& e) -> std::optional<double> {
+                     if (e.methodStrains.empty()) return std::nullopt;
+                     return double(
+                         std::count_if(e.methodStrains.begin(), e.methodStrains.end(),
+                                       [](const std::optional<Strain>& s) { return s.has_value(); }));
+                 }});
+    for (const Quantity& q : quantities) {
+        f.push_back({q.stem + "_mean" + q.unit + rate, false,
+                     [q, values](const StrainEstimate& e) { return methodSpread(values(e, q)).mean; }});
+        f.push_back({q.stem + "_spread" + q.unit + rate, false,
+                     [q, values](const StrainEstimate& e) { return methodSpread(values(e, q)).spread; }});
+        for (std::size_t m = 0; m < set.comparedMethods.size(); ++m)
+            f.push_back({q.stem + "_" + set.comparedMethods[m] + q.unit + rate, false,
+                         [q, m](const StrainEstimate& e) -> std::optional<double> {
+                             if (m >= e.methodStrains.size() || !e.methodStrains[m]) return std::nullopt;
+                             const std::optional<double> v = q.of(*e.methodStrains[m]);
+                             return v && std::isfinite(*v) ? v : std::nullopt;
+                         }});
+    }
+}
+
+}  // namespace
+
+MethodSpread methodSpread(const std::vector<std::optional<double>>& values) {
+    MethodSpread out;
+    double sum = 0;
+    for (const std::optional<double>& v : values)
+        if (v && std::isfinite(*v)) {
+            sum += *v;
+            ++out.count;
+        }
+    if (out.count == 0) return out;
+    const double mean = sum / out.count;
+    out.mean = mean;
+    if (out.count < 2) return out;
+    double squares = 0;
+    for (const std::optional<double>& v : values)
+        if (v && std::isfinite(*v)) squares += (*v - mean) * (*v - mean);
+    out.spread = std::sqrt(squares / (out.count - 1));
+    return out;
 }
 
 std::vector<EstimateField> estimateFields(const StrainEstimates& set) {
@@ -167,6 +263,7 @@ std::vector<EstimateField> estimateFields(const StrainEstimates& set) {
         f.push_back({"outlier_f", false, [](const StrainEstimate& e) { return e.outlier.statistic; }});
         f.push_back({"outlier_p", false, [](const StrainEstimate& e) { return e.outlier.probability; }});
     }
+    if (!set.comparedMethods.empty()) comparisonFields(set, f);
     return f;
 }
 

@@ -20,7 +20,16 @@ struct EstimateField {
     std::function<std::optional<double>(const StrainEstimate&)> value;  // absent: empty / null
 };
 
-// The quantities of every estimate of `set`, in table order (after kind, name and position).
+// The quantities of every estimate of `set`, in table order (after kind, name and position); with
+// compared methods, the comparison's fields follow those of each estimate's own result.
 std::vector<EstimateField> estimateFields(const StrainEstimates& set);
+
+// The mean and the sample standard deviation (n - 1 in the denominator) of the finite values among
+// `values`, and how many there are: the mean needs one, the spread two.
+struct MethodSpread {
+    int count = 0;
+    std::optional<double> mean, spread;
+};
+MethodSpread methodSpread(const std::vector<std::optional<double>>& values);
 
 }  // namespace ostrel

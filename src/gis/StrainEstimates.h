@@ -40,6 +40,9 @@ struct StrainEstimate {
     // Strain at a station after an outlier screen: the station's test (1 named, 0 not; absent
     // where it was not tested).
     StationOutlier outlier;
+    // Grid cells of a comparison of methods: the strain each method gives at the cell, in the
+    // order of StrainEstimates::comparedMethods (absent where it gives none); empty otherwise.
+    std::vector<std::optional<Strain>> methodStrains;
 };
 
 // One station as the stations layer shows it.
@@ -61,6 +64,9 @@ struct StrainEstimates {
     // Errors are multiplied by the square root of their fit's reduced chi-square (where the fit
     // has more observations than unknowns); the factor is the field "error_scale".
     bool scaleErrors = false;
+    // The methods whose strains the grid cells compare ("nn", "dw", "delaunay"), each a suffix of
+    // the fields of its values; empty without a comparison.
+    std::vector<std::string> comparedMethods;
     std::vector<StrainEstimate> estimates;
     std::vector<EstimateStation> stations;
     // An outlier screen was run: the station rows and the stations layer carry its fields
