@@ -110,6 +110,14 @@ MyDocument::MenuItemState MyDocument::validateMenuItem(std::string_view a) const
         if (a == "makeStationReference:") return set(selectedRows_.size() == 1);
         return set(true);
     }
+    // A screen needs a station with at least four neighbours.
+    if (a == "flagOutliers:") return set(count.adequate >= 5);
+    if (a == "deactivateOutliers:") {
+        bool anyActive = false;
+        if (outliers_)
+            for (int index : outliers_->stationIndexes) anyActive = anyActive || stations_[std::size_t(index)].active();
+        return set(anyActive);
+    }
     if (a == "bestFitForAll:") return set(count.adequate > (dim == 3 ? 3 : 2));
     if (a == "bestFitForSelected:") return set(count.adequateSelected > (dim == 3 ? 3 : 2));
     static constexpr std::array<Action, 12> kStrainActions = {

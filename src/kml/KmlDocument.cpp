@@ -152,6 +152,11 @@ private:
     bool hidden(const Cell& cell) const {
         return s_.insignificantResults == 2 && in_.isInsignificant && in_.isInsignificant(cell.strain);
     }
+    // Cells greyed out on the plot are greyed out on the globe, and say why.
+    bool greyed(const Cell& cell) const {
+        return s_.insignificantResults == 3 && cell.strain && in_.isInsignificant &&
+               in_.isInsignificant(cell.strain);
+    }
 
     // The station of `adeqStations` named by one item of a cell's connectivity, when it is there
     // and has a plot position.
@@ -229,6 +234,10 @@ private:
             }
             KmlColor color = in_.colorOfCellWithStrain ? in_.colorOfCellWithStrain(cell.strain)
                                                        : KmlColor{1, 1, 1, 1};
+            if (greyed(cell)) {
+                color = KmlColor{0.86, 0.86, 0.86, color.alpha};
+                description += "; Not significant: the coloured quantity lies within its error";
+            }
             color.alpha = cell.strain ? std::min(color.alpha, kCellFillOpacity) : 0.0;
             text += "\t\t<Placemark>\n\t\t\t<description>" + description + "</description>\n";
             text += "\t\t<Style>\n\t\t\t<PolyStyle>\n\t\t\t\t<color>" + colorString(color) +

@@ -69,7 +69,8 @@ struct KmlInput {
     // The plot's fill colour of a cell's result (white for an absent one).
     std::function<KmlColor(const std::optional<Strain>&)> colorOfCellWithStrain;
     // The plot's test for a result smaller than its error. When given and the plot leaves such
-    // cells out (`insignificantResults` 2), the export leaves them out too.
+    // cells out (`insignificantResults` 2), the export leaves them out too; where the plot greys
+    // them out (3), the export fills them grey and says so in their description.
     std::function<bool(const std::optional<Strain>&)> isInsignificant;
 };
 

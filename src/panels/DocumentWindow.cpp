@@ -1,5 +1,6 @@
 #include "panels/DocumentWindow.h"
 
+#include <cctype>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -321,6 +322,10 @@ void DocumentWindow::buildMenus() {
                [this] { doc_->deactivateSelectedTable(); });
     addCommand(data, QStringLiteral("Deactivate All Stations"), QStringLiteral("deactivateAll:"),
                [this] { doc_->deactivateAll(); });
+    data->addSeparator();
+    addCommand(data, QStringLiteral("Flag Outliers"), QStringLiteral("flagOutliers:"), [this] { flagOutliers(); });
+    addCommand(data, QStringLiteral("Deactivate Outliers"), QStringLiteral("deactivateOutliers:"),
+               [this] { doc_->deactivateOutliers(); });
 
     QMenu* strain = bar->addMenu(QStringLiteral("&Strain"));
     addCommand(strain, QStringLiteral("Best Fit for All Stations"), QStringLiteral("bestFitForAll:"),
@@ -675,6 +680,27 @@ void DocumentWindow::runJob(StrainJobKind kind) {
         tell(QStringLiteral("No result"), faults.join(QLatin1Char('\n')));
     else if (!faults.isEmpty())
         statusBar()->showMessage(faults.join(QLatin1Char(' ')));
+}
+
+void DocumentWindow::flagOutliers() {
+    runDriver([this] { doc_->screenOutliers(); });
+    const OutlierMarks& marks = *doc_->outliers();
+    std::string text = outlierSummary(marks.screen);
+    text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
+    const std::vector<std::string> names = doc_->outlierNames();
+    if (names.empty()) {
+        statusBar()->showMessage(QString::fromStdString(text + "."));
+    } else {
+        // The names, the first 40 of a long list.
+        std::string list;
+        for (std::size_t i = 0; i < names.size() && i < 40; ++i) list += (i ? ", " : "") + names[i];
+        if (names.size() > 40) list += ", and " + std::to_string(names.size() - 40) + " more";
+        tell(QStringLiteral("Outliers"),
+             QString::fromStdString(text + ":\n" + list +
+                                    ".\n\nThey are ringed on the map. Nothing is removed: Deactivate Outliers "
+                                    "leaves them out of the estimates."));
+    }
+    refreshAll();
 }
 
 bool DocumentWindow::recomputeStrain() {

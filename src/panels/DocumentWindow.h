@@ -83,6 +83,8 @@ public:
     // Runs a strain computation on a worker thread over the document's snapshot, with the progress
     // panel and Cancel for the long ones; a cancelled computation leaves the document as it was.
     void runJob(StrainJobKind kind);
+    // Screens the active stations for outliers, rings those named on the map and says which.
+    void flagOutliers();
 
 signals:
     // The window saved or opened a file (for Open Recent).

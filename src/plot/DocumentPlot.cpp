@@ -13,6 +13,7 @@ void updateSceneFromDocument(PlotScene& scene, const MyDocument& doc) {
     scene.setAdeqStations(doc.adeqStationsForPlot());
     scene.setAdeqSelStations(doc.adeqSelStationsForPlot());
     scene.setNearestStationsPoint(doc.nearestStationsPoint());
+    scene.setOutlierStations(doc.outlierStationsForPlot());
     // Polygon vertices arrive as (easting, northing) in the plot frame: (x2, x1).
     std::vector<std::vector<QPointF>> polygons;
     for (const auto& polygon : doc.polygonsForPlot()) {

@@ -152,6 +152,8 @@ std::vector<LegendEntry> legendEntries(const LegendInput& in) {
     if (in.hasStations && st.showStations) {
         out.push_back({S::Station, st.stationsColor, fixedLength, QStringLiteral("Station")});
         if (in.hasSelection) out.push_back({S::Station, QColor(Qt::red), fixedLength, QStringLiteral("Selected station")});
+        if (in.hasOutliers)
+            out.push_back({S::Ring, kOutlierColor, fixedLength, QStringLiteral("Disagrees with its neighbours")});
     }
     if (in.hasVectors) {
         if (g.automatic && g.referenceDispl > 0)
@@ -261,6 +263,13 @@ void drawLegend(QPainter& painter, const std::vector<LegendEntry>& entries, cons
                 const double d = 5 * lw;
                 painter.setPen(inkPen(lw, e.color));
                 painter.drawLine(QLineF(cx - d, cy + d, cx + d, cy - d));
+                break;
+            }
+            case LegendEntry::Sample::Ring: {
+                const double r = 5 * lw;
+                painter.setBrush(Qt::NoBrush);
+                painter.setPen(inkPen(2 * lw, e.color));
+                painter.drawEllipse(QPointF(cx, cy), r, r);
                 break;
             }
             case LegendEntry::Sample::Greyed: {

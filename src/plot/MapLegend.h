@@ -64,7 +64,7 @@ QuantityUnit quantityUnit(int code, double largest);
 // ellipse, a rotation arrow, a station symbol, the insignificance mark, a greyed-out cell with its
 // glyph) and its text.
 struct LegendEntry {
-    enum class Sample { Line, Arrow, Ellipse, Rotation, Station, Mark, Greyed };
+    enum class Sample { Line, Arrow, Ellipse, Rotation, Station, Mark, Greyed, Ring };
     Sample sample = Sample::Line;
     QColor color;
     double length = 0;
@@ -78,6 +78,7 @@ struct LegendInput {
     bool hasStrainGlyphs = false;  // two-dimensional results are drawn
     bool hasStations = false;
     bool hasSelection = false;
+    bool hasOutliers = false;  // stations an outlier screen named (ringed)
     bool hasVectors = false;  // stations with displacements, vectors shown
     std::string coordinatesFormat;
     bool perYear = false;  // the displacements are velocities per year, strains rates

@@ -448,6 +448,17 @@ void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSour
             const QColor selection = withOpacity(redBackground ? Qt::blue : Qt::red, a);
             drawList(sel_, selection, selection, selection, false);
         }
+        // Stations an outlier screen named: a ring with a white rim around each, drawn also where
+        // the station has since been deactivated.
+        if (st.showStations && !outliers_.points.empty()) {
+            const double r = 1.1 * S;
+            painter.setBrush(Qt::NoBrush);
+            for (const QColor& color : {QColor(Qt::white), kOutlierColor}) {
+                painter.setPen(flatPen(color, color == Qt::white ? 4 * lw : 2 * lw));
+                for (const QPointF& point : outliers_.points)
+                    if (isValid(point)) painter.drawEllipse(mapping_.pointForPoint(point), r, r);
+            }
+        }
         // 8. Polygons, only in a horizontal view.
         if (st.showPolygons && doc.isHorizontal) {
             QPainterPath path;
@@ -517,6 +528,7 @@ void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSour
                                  (st.showStrainAtPoints && !doc.strainAtPoints.empty());
             in.hasStations = true;
             in.hasSelection = !sel_.points.empty();
+            in.hasOutliers = st.showStations && !outliers_.points.empty();
             in.hasVectors = st.showDisplVectors &&
                             std::any_of(adeq_.displ.begin(), adeq_.displ.end(), [](const QPointF& u) { return isValid(u); });
             in.coordinatesFormat = doc.coordinatesFormat;

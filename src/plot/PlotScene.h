@@ -66,6 +66,8 @@ public:
     void setAdeqSelStations(const std::vector<AdequateStation>& stations);
     void setNearestStationsPoint(const std::vector<AdequateStation>& stations);
     void removeNearestStationsPoint() { nearest_.assign({}); }
+    // The stations an outlier screen named, ringed on the map.
+    void setOutlierStations(const std::vector<AdequateStation>& stations) { outliers_.assign(stations); }
     // Polygons with their vertices stored as (x2, x1).
     void setPolygons(const std::vector<std::vector<QPointF>>& polygons) { polygons_ = polygons; }
 
@@ -115,7 +117,7 @@ private:
     PlotSettings settings_;
     PlotMapping mapping_;
     double zoomFactor_ = 1.0;
-    StationList adeq_, sel_, nearest_;
+    StationList adeq_, sel_, nearest_, outliers_;
     std::size_t spacingKey_ = 0;
     double spacing_ = -1;  // below zero: not yet measured
     std::vector<std::vector<QPointF>> polygons_;

@@ -100,6 +100,9 @@ struct GlyphContext {
 // The colour of greyed-out glyphs, and the fill of greyed-out cells (lighter, so that the glyph on
 // the cell stays visible).
 inline const QColor kGreyedGlyphColor = QColor::fromRgbF(0.55, 0.55, 0.55);
+// The ring around a station an outlier screen named: a magenta apart from the selection's red and
+// the colour ramps' ends.
+inline const QColor kOutlierColor = QColor::fromRgb(200, 0, 160);
 inline const QColor kGreyedCellColor = QColor::fromRgbF(0.86, 0.86, 0.86);
 
 // Draws text with its lower-left corner at p (drawing coordinates, y upwards).
