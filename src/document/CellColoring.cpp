@@ -20,7 +20,7 @@ std::optional<double> quantityOfStrain(const Strain& s, int code) {
         case kColorDilatationErr: return s.dilationErr;
         case kColorRotation: return s.rotation;
         case kColorRotationErr: return s.rotationErr;
-        case kColorSecondInvariant: return std::sqrt(s.emax * s.emax + s.eint * s.eint + s.emin * s.emin);
+        case kColorSecondInvariant: return secondInvariantOf(s, true).first;  // eint is 0 in 2D
         default: return std::nullopt;
     }
 }
@@ -34,26 +34,24 @@ std::string quantityTitle(int code) {
     return titles[code - 1];
 }
 
-bool isInsignificant(const Strain* s, int colorOfCells) {
+bool isInsignificant(const Strain* s, int colorOfCells, double errorFactor) {
     if (!s) return true;
+    const double f = errorFactor;
     switch (colorOfCells) {
         case 0:
         case 1:
-        case 2: return std::fabs(s->emax) < s->emaxErr;
+        case 2: return std::fabs(s->emax) < f * s->emaxErr;
         case 3:
-        case 4: return std::fabs(s->emin) < s->eminErr;
+        case 4: return std::fabs(s->emin) < f * s->eminErr;
         case 5:
-        case 6: return std::fabs(s->maxSh) < s->maxShErr;
+        case 6: return std::fabs(s->maxSh) < f * s->maxShErr;
         case 7:
-        case 8: return std::fabs(s->dilation) < s->dilationErr;
+        case 8: return std::fabs(s->dilation) < f * s->dilationErr;
         case 9:
-        case 10: return std::fabs(s->rotation) < s->rotationErr;
+        case 10: return std::fabs(s->rotation) < f * s->rotationErr;
         case kColorSecondInvariant: {
-            // Its error from the principal values' errors taken as independent.
-            const double i2 = std::sqrt(s->emax * s->emax + s->eint * s->eint + s->emin * s->emin);
-            const double err = std::sqrt(std::pow(s->emax * s->emaxErr, 2) + std::pow(s->eint * s->eintErr, 2) +
-                                         std::pow(s->emin * s->eminErr, 2));
-            return i2 * i2 < err;
+            const auto [i2, err] = secondInvariantOf(*s, true);  // eint is 0 in 2D
+            return i2 < f * err;
         }
         default: return false;
     }

@@ -54,7 +54,7 @@ std::string quantityTitle(int code);
 // A result is insignificant when the quantity that colours the cells (the extension when no
 // quantity is chosen) is smaller in magnitude than its error. Codes above 10 never are. An absent
 // result is insignificant.
-bool isInsignificant(const Strain* strain, int colorOfCells);
+bool isInsignificant(const Strain* strain, int colorOfCells, double errorFactor = 1.0);
 inline bool isInsignificant(const std::optional<Strain>& strain, int colorOfCells) {
     return isInsignificant(strain ? &*strain : nullptr, colorOfCells);
 }

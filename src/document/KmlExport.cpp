@@ -81,8 +81,9 @@ KmlInput kmlInputForDocument(const MyDocument& doc, const QString& path, double 
         const Rgba c = colorOfCellWithStrain(strain, colorOfCells, colorRamp, limits);
         return KmlColor{c.red, c.green, c.blue, c.alpha};
     };
-    in.isInsignificant = [=](const std::optional<Strain>& strain) {
-        return isInsignificant(strain, colorOfCells);
+    const PlotSettings significance = doc.withErrorScaling(plot);
+    in.isInsignificant = [significance](const std::optional<Strain>& strain) {
+        return significance.isInsignificant(strain);
     };
     return in;
 }

@@ -447,6 +447,9 @@ public:
     void setPlotParameters(const QVariantList& p);
     void adjustDisplVectors(double factor);
     const PlotSettings& plotSettings() const { return plot_; }
+    // `settings` with the document's error scaling, which every drawing, export and results file
+    // reads when it judges a result's significance (as the table and layers do).
+    PlotSettings withErrorScaling(PlotSettings settings) const;
     // Replaces the appearance settings: colour limits recomputed, redraw, document changed.
     void setPlotSettings(const PlotSettings& settings);
     // Changes the map settings (frame, legend, title, glyph scales) as one undoable step named

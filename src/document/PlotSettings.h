@@ -91,9 +91,16 @@ struct PlotSettings {
     QRectF userDefinedRect{0, 0, 100, 100};
     MapSettings map;
 
+    // Errors scaled by the square root of their fit's reduced chi-square (the document's error
+    // scaling, for strain of `significanceDimension` dimensions), so that the map judges
+    // significance as the table does. Set from the document for each drawing; not saved.
+    bool scaledSignificance = false;
+    int significanceDimension = 2;
+
     // True when the result's magnitude of the quantity that colours the cells (the extension when
     // none does) is below its error; an absent result is insignificant, equality is significant.
     bool isInsignificant(const Strain* strain) const;
+    bool isInsignificant(const std::optional<Strain>& strain) const { return isInsignificant(strain ? &*strain : nullptr); }
 
     bool operator==(const PlotSettings&) const = default;
 };

@@ -130,9 +130,10 @@ bool MyDocument::produceStrainResults(const std::function<bool(std::string_view)
     if (!cells_.empty()) {
         text += "Strain in cells:\n\n";
         text += header;
+        const PlotSettings significance = withErrorScaling(plot_);
         for (const Cell& cell : cells_) {
             if (!cell.strain) continue;
-            if (plot_.insignificantResults == 2 && plot_.isInsignificant(&*cell.strain)) continue;
+            if (plot_.insignificantResults == 2 && significance.isInsignificant(&*cell.strain)) continue;
             row(*cell.strain, false);
         }
         text += "\n";

@@ -250,8 +250,13 @@ double propagateStrainErrors(const DMatrix& L, const std::vector<double>& covL, 
         fields.push_back({&Strain::plungeEmin, &Strain::plungeEminErr, false});
     }
     const std::size_t nf = fields.size();
-    // Rows 0..nf-1: the fields; row nf: the maximum-shear orientation (the report's only).
-    std::vector<double> g((nf + 1) * std::size_t(q), 0.0);
+    // Rows 0..nf-1: the fields; row nf: the maximum-shear orientation (the report's only); row
+    // nf + 1: the second invariant sqrt(Σ e_i²), whose error needs the principal values'
+    // covariance, not only their errors.
+    std::vector<double> g((nf + 2) * std::size_t(q), 0.0);
+    auto invariant = [d](const Strain& t) {
+        return std::sqrt(t.emax * t.emax + (d == 3 ? t.eint * t.eint : 0.0) + t.emin * t.emin);
+    };
     DMatrix Lp = doubleMatrix(1, d, 1, d), zero = doubleMatrix(1, d, 1, d);
     if (!Lp.ok() || !zero.ok()) return 0.0;
     zero.fill(0.0);
@@ -281,6 +286,7 @@ double propagateStrainErrors(const DMatrix& L, const std::vector<double>& covL, 
             g[f * q + std::size_t(j)] = diff / (2.0 * h);
         }
         g[nf * q + std::size_t(j)] = (plus.maxShOr - minus.maxShOr) / (2.0 * h);
+        g[(nf + 1) * q + std::size_t(j)] = (invariant(plus) - invariant(minus)) / (2.0 * h);
     }
     auto propagated = [&](std::size_t f) {
         double var = 0.0;
@@ -298,6 +304,7 @@ double propagateStrainErrors(const DMatrix& L, const std::vector<double>& covL, 
         s.*fields[f].err = std::isfinite(e) ? e : 0.0;
     }
     const double maxShOrErr = deformedFrame ? std::min(propagated(nf), 90.0) : 0.0;
+    if (const double e = propagated(nf + 1); std::isfinite(e)) s.secondInvariantErr = e;
     if (data) {
         // The report turns direction errors into its own axes from a perturbed direction.
         const double trendErr[3] = {s.trendEmaxErr, s.trendEintErr, s.trendEminErr};

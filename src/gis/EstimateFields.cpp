@@ -38,12 +38,7 @@ std::optional<double> errorScale(const Strain& s, int dimension) {
 }
 
 std::pair<double, double> secondInvariant(const Strain& s, int dimension) {
-    const double eint = dimension == 3 ? s.eint : 0.0, eintErr = dimension == 3 ? s.eintErr : 0.0;
-    const double i2 = std::sqrt(s.emax * s.emax + eint * eint + s.emin * s.emin);
-    if (i2 == 0.0) return {0.0, 0.0};
-    const double err = std::sqrt(std::pow(s.emax * s.emaxErr, 2) + std::pow(eint * eintErr, 2) +
-                                 std::pow(s.emin * s.eminErr, 2)) / i2;
-    return {i2, err};
+    return secondInvariantOf(s, dimension == 3);
 }
 
 namespace {

@@ -89,8 +89,8 @@ int degreesOfFreedom(int stations, int dimension);
 // sqrt(chi-square / degrees of freedom) of the fit behind `s`, when it has both.
 std::optional<double> errorScale(const Strain& s, int dimension);
 
-// The second invariant of the strain (rate) tensor, sqrt(Σ e_i²) over the principal values, with
-// its error propagated from theirs as independent errors.
+// The second invariant of the strain (rate) tensor and its error (secondInvariantOf) for strain of
+// `dimension` dimensions.
 std::pair<double, double> secondInvariant(const Strain& s, int dimension);
 
 }  // namespace ostrel

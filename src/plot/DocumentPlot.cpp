@@ -7,7 +7,7 @@ namespace ostrel {
 
 void updateSceneFromDocument(PlotScene& scene, const MyDocument& doc) {
     const PlotSettings& settings = doc.plotSettings();
-    scene.setSettings(settings);
+    scene.setSettings(doc.withErrorScaling(settings));
     scene.mapping().setUserDefinedScale(settings.userDefinedScale);
     if (settings.userDefinedScale) scene.mapping().setUserDefinedRect(settings.userDefinedRect);
     scene.setAdeqStations(doc.adeqStationsForPlot());

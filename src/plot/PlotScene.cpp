@@ -83,7 +83,7 @@ void PlotScene::setNearestStationsPoint(const std::vector<AdequateStation>& stat
 
 void PlotScene::drawGlyph(QPainter& painter, const Strain& s, const GlyphContext& ctx, bool threeD) const {
     if (ctx.settings.insignificantResults == kGreyOutInsignificant &&
-        isInsignificant(&s, ctx.settings.colorOfCells)) {
+        ctx.settings.isInsignificant(&s)) {
         GlyphContext grey = ctx;
         grey.greyed = true;
         if (threeD)
@@ -105,11 +105,11 @@ void PlotScene::drawCells(QPainter& painter, const PlotSource& doc, const GlyphC
         const QColor gray = QColor::fromRgbF(0.5, 0.5, 0.5);
         QPolygonF triangle(3);
         for (const Cell& cell : doc.cells) {
-            if (st.insignificantResults == 2 && isInsignificant(cell.strain, st.colorOfCells)) continue;
+            if (st.insignificantResults == 2 && st.isInsignificant(cell.strain)) continue;
             bool filled = st.colorOfCells > 0;
             QColor fill;
             if (cell.strain && st.insignificantResults == kGreyOutInsignificant &&
-                isInsignificant(cell.strain, st.colorOfCells)) {
+                st.isInsignificant(cell.strain)) {
                 filled = true;
                 fill = kGreyedCellColor;
             } else if (filled) {
@@ -139,7 +139,7 @@ void PlotScene::drawCells(QPainter& painter, const PlotSource& doc, const GlyphC
     for (std::size_t i = 0; i < doc.cells.size(); i += step) {
         const std::optional<Strain>& s = doc.cells[i].strain;
         if (!s) continue;
-        if (st.insignificantResults == 2 && isInsignificant(s, st.colorOfCells)) continue;
+        if (st.insignificantResults == 2 && st.isInsignificant(s)) continue;
         drawGlyph(painter, *s, ctx, threeD);
         if (st.insignificantResults == 1) insignificantTick(painter, *s, ctx);
     }
@@ -281,7 +281,7 @@ GlyphScale PlotScene::glyphScaleFor(const PlotSource& doc, const QSizeF& bounds,
     if (st.showCells && !doc.cells.empty()) {
         for (std::size_t i = 0; i < doc.cells.size(); i += step) {
             const std::optional<Strain>& s = doc.cells[i].strain;
-            if (!s || (st.insignificantResults == 2 && isInsignificant(s, st.colorOfCells))) continue;
+            if (!s || (st.insignificantResults == 2 && st.isInsignificant(s))) continue;
             consider(*s);
             field = true;
         }
@@ -451,10 +451,10 @@ void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSour
         // Stations an outlier screen named: a ring with a white rim around each, drawn also where
         // the station has since been deactivated.
         if (st.showStations && !outliers_.points.empty()) {
-            const double r = 1.1 * S;
+            const double r = 2.0 * S;
             painter.setBrush(Qt::NoBrush);
             for (const QColor& color : {QColor(Qt::white), kOutlierColor}) {
-                painter.setPen(flatPen(color, color == Qt::white ? 4 * lw : 2 * lw));
+                painter.setPen(flatPen(color, color == Qt::white ? 4.5 * lw : 2.5 * lw));
                 for (const QPointF& point : outliers_.points)
                     if (isValid(point)) painter.drawEllipse(mapping_.pointForPoint(point), r, r);
             }

@@ -347,7 +347,7 @@ void strainTick(QPainter& painter, const Strain& s, const GlyphContext& ctx) {
 }
 
 void insignificantTick(QPainter& painter, const Strain& s, const GlyphContext& ctx) {
-    if (!isInsignificant(&s, ctx.settings.colorOfCells)) return;
+    if (!ctx.settings.isInsignificant(&s)) return;
     const QPointF c = ctx.mapping.pointForPoint(s.x1, s.x2);
     const double d = 0.5 * 0.7071 * ctx.settings.basicTickLength;
     painter.setPen(glyphPen(Qt::black, ctx.lineWidth));

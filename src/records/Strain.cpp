@@ -1,5 +1,6 @@
 #include "Strain.h"
 
+#include <cmath>
 #include <vector>
 
 #include "NumberText.h"
@@ -79,6 +80,16 @@ bool Strain::sameValues(const Strain& other) const {
     for (const Named& n : kAllFields)
         if (this->*n.field != other.*n.field) return false;
     return true;
+}
+
+std::pair<double, double> secondInvariantOf(const Strain& s, bool threeD) {
+    const double eint = threeD ? s.eint : 0.0, eintErr = threeD ? s.eintErr : 0.0;
+    const double i2 = std::sqrt(s.emax * s.emax + eint * eint + s.emin * s.emin);
+    if (s.secondInvariantErr) return {i2, *s.secondInvariantErr};
+    if (i2 == 0.0) return {0.0, 0.0};
+    const double err = std::sqrt(std::pow(s.emax * s.emaxErr, 2) + std::pow(eint * eintErr, 2) +
+                                 std::pow(s.emin * s.eminErr, 2)) / i2;
+    return {i2, err};
 }
 
 }  // namespace ostrel

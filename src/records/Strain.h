@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ostrel {
 
@@ -33,6 +34,9 @@ struct Strain {
     // archived: a result read from a saved document has none (hasTensors false).
     std::array<double, 9> gradient{}, gradientErr{}, strainTensor{}, strainTensorErr{};
     bool hasTensors = false;
+    // The second invariant's error propagated from the fit's full covariance (at the chosen
+    // level), where the errors were propagated. Not archived.
+    std::optional<double> secondInvariantErr;
 
     // The 24 archived fields, in archive order.
     static constexpr std::array<double Strain::*, 24> kArchivedFields = {
@@ -58,5 +62,11 @@ struct Strain {
 
     bool sameValues(const Strain& other) const;
 };
+
+// The second invariant of the strain (rate) tensor, sqrt(Σ e_i²) over the principal values (the
+// intermediate one in 3D only), and its error: propagated from the fit's covariance where the fit
+// gave it, else from the principal values' errors taken as independent (which leaves out their
+// correlation).
+std::pair<double, double> secondInvariantOf(const Strain& s, bool threeD);
 
 }  // namespace ostrel

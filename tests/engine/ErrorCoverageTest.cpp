@@ -155,6 +155,10 @@ TEST(ErrorCoverage, SharesWithinOneAndTwoSigmaAreNormal) {
         const auto& quantities = setup.dimension == 3 ? std::vector<Quantity>(std::begin(kQuantities3D), std::end(kQuantities3D))
                                                       : std::vector<Quantity>(std::begin(kQuantities2D), std::end(kQuantities2D));
         std::vector<int> within1(quantities.size(), 0), within2(quantities.size(), 0);
+        // The second invariant, whose error needs the principal values' covariance.
+        const bool threeD = setup.dimension == 3;
+        const double trueInvariant = secondInvariantOf(truth, threeD).first;
+        int invariant1 = 0, invariant2 = 0;
         std::mt19937_64 noise(11);
         for (int c = 0; c < kCopies; ++c) {
             const Strain s = fit(noisyStations(setup, L, kSigma, &noise));
@@ -164,6 +168,10 @@ TEST(ErrorCoverage, SharesWithinOneAndTwoSigmaAreNormal) {
                 within1[q] += off <= s.*quantities[q].err;
                 within2[q] += off <= 2 * s.*quantities[q].err;
             }
+            const auto [invariant, invariantErr] = secondInvariantOf(s, threeD);
+            EXPECT_TRUE(s.secondInvariantErr.has_value());
+            invariant1 += std::fabs(invariant - trueInvariant) <= invariantErr;
+            invariant2 += std::fabs(invariant - trueInvariant) <= 2 * invariantErr;
         }
         for (std::size_t q = 0; q < quantities.size(); ++q) {
             SCOPED_TRACE(quantities[q].name);
@@ -171,6 +179,9 @@ TEST(ErrorCoverage, SharesWithinOneAndTwoSigmaAreNormal) {
             EXPECT_NEAR(share1, 0.6827, 4 * std::sqrt(0.6827 * 0.3173 / kCopies));
             EXPECT_NEAR(share2, 0.9545, 4 * std::sqrt(0.9545 * 0.0455 / kCopies));
         }
+        SCOPED_TRACE("second invariant");
+        EXPECT_NEAR(double(invariant1) / kCopies, 0.6827, 4 * std::sqrt(0.6827 * 0.3173 / kCopies));
+        EXPECT_NEAR(double(invariant2) / kCopies, 0.9545, 4 * std::sqrt(0.9545 * 0.0455 / kCopies));
     }
 }
 
