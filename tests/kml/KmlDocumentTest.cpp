@@ -370,6 +370,15 @@ TEST(KmlDocument, CellsThatCannotBePlacedAreSkippedAndHiddenCellsLeftOut) {
     kml = kmlDocument(in);
     EXPECT_EQ(count(folder(kml, "Cells")), 1u);
     EXPECT_EQ(count(folder(kml, "Extension Axes")), 2u);
+    // Greyed out on the plot, greyed out on the globe: kept, filled grey and saying why.
+    in.settings.insignificantResults = 3;
+    kml = kmlDocument(in);
+    cells = folder(kml, "Cells");
+    EXPECT_EQ(count(cells), 2u);
+    const std::size_t note = cells.find("Not significant");
+    ASSERT_NE(note, std::string::npos);
+    EXPECT_EQ(cells.find("Not significant", note + 1), std::string::npos) << "only the insignificant cell";
+    EXPECT_NE(cells.find(colorString(KmlColor{0.86, 0.86, 0.86, 0.75}), note), std::string::npos);
 }
 
 TEST(KmlDocument, NonFiniteGeometryIsLeftOutAndNeverWrittenAsNan) {
