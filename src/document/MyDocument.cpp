@@ -78,7 +78,7 @@ void MyDocument::setDisplayOrder(std::vector<int> order) {
 
 void MyDocument::setStations(std::vector<Station> list) {
     stations_ = std::move(list);
-    outliers_.reset();
+    clearOutliers();
     for (Station& s : stations_) bridge::operateInStation(s, stationsFormat_, coordinatesFormat_);
     resetDisplayOrder();
 }

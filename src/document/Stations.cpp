@@ -99,7 +99,7 @@ void MyDocument::markStationEdited(std::string_view key) {
     shouldUpdateAdeqForPlot_ = true;
     // An outlier screen judged the stations' values and positions: a change of them (not of a
     // station's activity or name) leaves it out of date.
-    if (key != "active" && key != "stationName") outliers_.reset();
+    if (key != "active" && key != "stationName") clearOutliers();
     if (key != "stationName" && strainComputed_) shouldComputeStrain_ = true;
 }
 
