@@ -6,6 +6,7 @@
 
 #include "document/GridComparison.h"
 #include "document/MyDocument.h"
+#include "document/PlotRectangle.h"
 #include "records/NumberText.h"
 
 namespace ostrel {
@@ -104,18 +105,14 @@ private:
 // Where a best fit of `stations` is placed: the centre of their box in the computation frame, at
 // the slice's datum `z`; nothing without a positioned station.
 std::optional<Strain> boxCentre(const std::vector<AdequateStation>& stations, double z) {
-    double lo1 = INFINITY, hi1 = -INFINITY, lo2 = INFINITY, hi2 = -INFINITY;
-    for (const AdequateStation& a : stations) {
-        if (!a.x1fp() || !a.x2fp()) continue;
-        lo1 = std::min(lo1, *a.x1fp());
-        hi1 = std::max(hi1, *a.x1fp());
-        lo2 = std::min(lo2, *a.x2fp());
-        hi2 = std::max(hi2, *a.x2fp());
-    }
-    if (lo1 > hi1) return std::nullopt;
+    if (std::none_of(stations.begin(), stations.end(),
+                     [](const AdequateStation& a) { return a.x1fp() && a.x2fp(); }))
+        return std::nullopt;
+    // (max, min) along the plot's x (the second axis), then along its y (the first).
+    const auto [max2, min2, max1, min1] = limitsOfPlotStations(stations);
     Strain s;
-    s.x1 = (lo1 + hi1) / 2;
-    s.x2 = (lo2 + hi2) / 2;
+    s.x1 = (min1 + max1) / 2;
+    s.x2 = (min2 + max2) / 2;
     s.x3 = z;
     return s;
 }

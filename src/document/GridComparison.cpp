@@ -7,8 +7,6 @@
 
 #include "document/MyDocument.h"
 #include "engine/ExactPredicates.h"
-#include "records/NumberText.h"
-#include "records/Station.h"
 
 namespace ostrel {
 namespace {
@@ -16,16 +14,14 @@ namespace {
 // The three station positions of a triangle's connectivity, or nothing.
 std::optional<std::array<Pair, 3>> cornersOf(const Cell& triangle,
                                              const std::vector<AdequateStation>& stations) {
+    const std::optional<std::array<std::size_t, 3>> ids = triangleIndexes(triangle.connectivity, stations.size());
+    if (!ids) return std::nullopt;
     std::array<Pair, 3> out{};
-    std::size_t k = 0;
-    for (std::string_view item : splitAll(triangle.connectivity, ',')) {
-        const int index = leadingInt(item);
-        if (k == 3 || index < 0 || std::size_t(index) >= stations.size()) return std::nullopt;
-        const AdequateStation& s = stations[std::size_t(index)];
+    for (std::size_t k = 0; k < 3; ++k) {
+        const AdequateStation& s = stations[(*ids)[k]];
         if (!s.x1fp() || !s.x2fp()) return std::nullopt;
-        out[k++] = {*s.x1fp(), *s.x2fp()};
+        out[k] = {*s.x1fp(), *s.x2fp()};
     }
-    if (k != 3) return std::nullopt;
     return out;
 }
 
@@ -33,7 +29,8 @@ std::optional<std::array<Pair, 3>> cornersOf(const Cell& triangle,
 bool holds(const std::array<Pair, 3>& t, const Pair& p) {
     const int a = orientationSign(t[0], t[1], p), b = orientationSign(t[1], t[2], p),
               c = orientationSign(t[2], t[0], p);
-    const bool negative = a < 0 || b < 0 || c<0, positive = a> 0 || b > 0 || c > 0;
+    const bool negative = (a < 0) || (b < 0) || (c < 0);
+    const bool positive = (a > 0) || (b > 0) || (c > 0);
     return !(negative && positive);
 }
 

@@ -52,23 +52,6 @@ Box boxOf(const std::vector<AdequateStation>& a) {
     return b;
 }
 
-// The three station positions of a triangle's "%i,%i,%i" connectivity, or nothing.
-std::optional<std::array<std::size_t, 3>> triangleIndexes(const std::string& text, std::size_t count) {
-    std::array<std::size_t, 3> out{};
-    std::size_t k = 0, start = 0;
-    while (k < 3) {
-        const std::size_t end = text.find(',', start);
-        const std::string item = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-        const unsigned long long v = std::stoull(item);
-        if (v >= count) return std::nullopt;
-        out[k++] = std::size_t(v);
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    if (k != 3) return std::nullopt;
-    return out;
-}
 
 // Runs body(i) for i in [0, n) on `threads` threads (0: one per core), reporting shares of 95 from
 // the calling thread. False when cancelled.
@@ -321,6 +304,23 @@ bool noteFit(EstimateFaults& faults, std::size_t index, const FitStatus& status,
     if (status.conditionNumber > kIllConditioned)
         faults.illConditioned.add(index, label(), "condition number above " + std::to_string(int(kIllConditioned)));
     return true;
+}
+
+std::optional<std::array<std::size_t, 3>> triangleIndexes(const std::string& text, std::size_t count) {
+    std::array<std::size_t, 3> out{};
+    std::size_t k = 0, start = 0;
+    while (k < 3) {
+        const std::size_t end = text.find(',', start);
+        const std::string item = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+        const unsigned long long v = std::stoull(item);
+        if (v >= count) return std::nullopt;
+        out[k++] = std::size_t(v);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    if (k != 3) return std::nullopt;
+    return out;
 }
 
 std::string placeLabel(const char* what, double p1, double p2, bool inLL, const ZoneTriple& zone) {

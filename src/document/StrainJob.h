@@ -113,6 +113,9 @@ StrainJobResult runStrainJob(const StrainJob& job, const std::atomic<bool>* canc
 // a result. `label` names the estimate and is only called for a fault.
 bool noteFit(EstimateFaults& faults, std::size_t index, const FitStatus& status,
              const std::function<std::string()>& label);
+// The three station positions of a triangle's "%i,%i,%i" connectivity, each below `count`, or
+// nothing.
+std::optional<std::array<std::size_t, 3>> triangleIndexes(const std::string& text, std::size_t count);
 // "cell at -122.5000 38.1000": an estimate named by its place (computation-frame p1, p2), in
 // longitude and latitude when `inLL` (through `zone`), else easting and northing.
 std::string placeLabel(const char* what, double p1, double p2, bool inLL, const ZoneTriple& zone);

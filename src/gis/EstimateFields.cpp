@@ -9,6 +9,10 @@
 
 namespace ostrel {
 
+namespace {
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+}  // namespace
+
 std::string_view estimateKindName(EstimateKind kind) {
     switch (kind) {
         case EstimateKind::BestFitForAll: return "best_fit_all";
@@ -67,7 +71,7 @@ void comparisonFields(const StrainEstimates& set, std::vector<EstimateField>& f)
     plain("emin", &Strain::emin);
     plain("max_shear", &Strain::maxSh);
     plain("dilatation", &Strain::dilation);
-    plain("rotation", &Strain::rotation, 3.14159265358979323846 / 180.0, "_rad");
+    plain("rotation", &Strain::rotation, kRadiansPerDegree, "_rad");
     quantities.push_back({"second_invariant", "", [dimension](const Strain& s) -> std::optional<double> {
                               return secondInvariant(s, dimension).first;
                           }});
@@ -186,7 +190,6 @@ std::vector<EstimateField> estimateFields(const StrainEstimates& set) {
     strainField("dilatation_err" + rate, &Strain::dilationErr);
     significance("dilatation", [](const Strain& s) { return std::pair(s.dilation, s.dilationErr); });
     // The strain record keeps the rotation in degrees.
-    constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
     strainField("rotation_rad" + rate, &Strain::rotation, kRadiansPerDegree);
     strainField("rotation_err_rad" + rate, &Strain::rotationErr, kRadiansPerDegree);
     strainField("rotation_deg" + rate, &Strain::rotation);
