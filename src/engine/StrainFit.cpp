@@ -333,11 +333,8 @@ void tensorsInStationAxes(const DMatrix& L, const std::vector<double>& covL, int
         return out;
     };
     const int q = d * d;
-    Tensor9 lc{};
-    for (int i = 0; i < d; ++i)
-        for (int j = 0; j < d; ++j) lc[std::size_t(3 * i + j)] = L[i + 1][j + 1];
-    const Tensor9 lr = toStations(lc);
-    // M: 9 × q, the map from the fitted components to those in the stations' axes.
+    // M: 9 × q, the map from the fitted components to those in the stations' axes (the change of
+    // axes is linear, so its columns are the images of the unit tensors).
     std::vector<double> M(std::size_t(9 * q), 0.0);
     for (int c = 0; c < q; ++c) {
         Tensor9 e{};
@@ -345,19 +342,29 @@ void tensorsInStationAxes(const DMatrix& L, const std::vector<double>& covL, int
         const Tensor9 col = toStations(e);
         for (int r = 0; r < 9; ++r) M[std::size_t(r * q + c)] = col[std::size_t(r)];
     }
-    auto sandwich = [](const std::vector<double>& J, int rows, int inner, const std::vector<double>& cov) {
+    Tensor9 lr{};
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < q; ++c) lr[std::size_t(r)] += M[std::size_t(r * q + c)] * L[c / d + 1][c % d + 1];
+    // J C Jᵀ for a J of `rows` × `inner`; `diagonalOnly` leaves the covariances off the diagonal 0.
+    auto sandwich = [](const std::vector<double>& J, int rows, int inner, const std::vector<double>& cov,
+                       bool diagonalOnly) {
         std::vector<double> out(std::size_t(rows) * std::size_t(rows), 0.0);
         for (int a = 0; a < rows; ++a)
-            for (int b = 0; b < rows; ++b) {
+            for (int b = diagonalOnly ? a : 0; b < (diagonalOnly ? a + 1 : rows); ++b) {
                 double sum = 0.0;
-                for (int i = 0; i < inner; ++i)
+                for (int i = 0; i < inner; ++i) {
+                    const double ja = J[std::size_t(a * inner + i)];
+                    if (ja == 0.0) continue;
                     for (int j = 0; j < inner; ++j)
-                        sum += J[std::size_t(a * inner + i)] * cov[std::size_t(i * inner + j)] * J[std::size_t(b * inner + j)];
+                        sum += ja * cov[std::size_t(i * inner + j)] * J[std::size_t(b * inner + j)];
+                }
                 out[std::size_t(a * rows + b)] = sum;
             }
         return out;
     };
-    const std::vector<double> covR = sandwich(M, 9, q, covL);
+    // The gradient's full covariance carries on to the strain tensor; of the strain tensor's only
+    // the variances are reported.
+    const std::vector<double> covR = sandwich(M, 9, q, covL, false);
     // Green (undeformed frame) or Almansi (deformed frame) strain, ½(L + Lᵀ ± LᵀL), and its
     // derivative with respect to the gradient's components.
     const double sign = deformedFrame ? -1.0 : 1.0;
@@ -376,7 +383,7 @@ void tensorsInStationAxes(const DMatrix& L, const std::vector<double>& covL, int
                     JE[std::size_t((3 * i + j) * 9 + 3 * pp + qq)] = dv;
                 }
         }
-    const std::vector<double> covE = sandwich(JE, 9, 9, covR);
+    const std::vector<double> covE = sandwich(JE, 9, 9, covR, true);
     for (int k = 0; k < 9; ++k) {
         s.gradient[std::size_t(k)] = lr[std::size_t(k)];
         s.gradientErr[std::size_t(k)] = level * std::sqrt(std::max(0.0, covR[std::size_t(k * 9 + k)]));
