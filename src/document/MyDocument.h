@@ -78,7 +78,13 @@ struct StationEdit {
     using Value = std::variant<bool, std::string, std::optional<double>>;
     int index = 0;
     std::string key;
-    Value oldValue, newValue;
+    Value value;
+};
+
+// A station before and after an undoable step.
+struct StationChange {
+    int index = 0;
+    Station before, after;
 };
 
 // What a station file just read brings with it.
@@ -245,10 +251,14 @@ public:
     StationValue stationValue(int index, std::string_view key) const;
     // What the undo commands apply (the observation of station edits, and the list mutators); each
     // emits its typed signal.
-    // `exact`, when given, are the stations as they were before the edits: undo puts them back
-    // whole, so that fields derived from an edited one come back to the last digit.
-    void applyStationEdits(const std::vector<StationEdit>& edits, bool restoreOld,
-                           const std::vector<std::pair<int, Station>>* exact = nullptr);
+    // The edits by key, the first time a step is done: the fields derived from an edited one
+    // follow it.
+    void applyStationEdits(const std::vector<StationEdit>& edits);
+    // Undo (`redo` false) and redo of a step already done: in each station of `changes`, exactly
+    // the fields that differ between `before` and `after` get their value of that side, to the
+    // last digit; every other field keeps what later changes gave it (a bulk change too large to
+    // be undone among them).
+    void applyStationChanges(const std::vector<StationChange>& changes, bool redo);
     void applyInsertStation(int index, const Station& station);
     void applyRemoveStation(int index);
     // Called by the undo commands when a step is undone (`undo`) or redone.

@@ -226,7 +226,7 @@ void MyDocument::adjustDisplVectors(double f) {
     for (std::size_t i = 0; i < stations_.size(); ++i) {
         const Station& s = stations_[i];
         auto scale = [&](const char* key, const Station::Number& v) {
-            if (v) addEdit(batch, {int(i), key, std::optional<double>(*v), std::optional<double>(*v * f)});
+            if (v) addEdit(batch, {int(i), key, std::optional<double>(*v * f)});
         };
         scale("magnitude", s.magnitude());
         scale("u1Err", s.u1Err());

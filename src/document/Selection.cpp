@@ -60,7 +60,7 @@ void MyDocument::setActivity(const std::vector<int>& stationIndexes, bool active
     EditBatch batch;
     batch.undoable = listSize <= kUndoableBulkLimit;
     for (int i : stationIndexes)
-        if (stations_[std::size_t(i)].active() != active) addEdit(batch, {i, "active", !active, active});
+        if (stations_[std::size_t(i)].active() != active) addEdit(batch, {i, "active", active});
     finishEdits(batch);
 }
 

@@ -36,7 +36,7 @@ bool MyDocument::setStationValue(int index, std::string_view key, const StationV
                            : key == "stationName" ? std::holds_alternative<std::string>(value)
                                                   : std::holds_alternative<std::optional<double>>(value);
     if (!valueFits) return false;
-    undoStack_.push(new ChangeStationValues(this, {StationEdit{index, std::string(key), stationValue(index, key), value}}));
+    undoStack_.push(new ChangeStationValues(this, {StationEdit{index, std::string(key), value}}));
     return true;
 }
 
@@ -45,7 +45,7 @@ void MyDocument::addEdit(EditBatch& batch, StationEdit edit) {
         batch.edits.push_back(std::move(edit));
         return;
     }
-    applyStationValue(edit.index, edit.key, edit.newValue);
+    applyStationValue(edit.index, edit.key, edit.value);
     batch.first = batch.first < 0 ? edit.index : std::min(batch.first, edit.index);
     batch.last = std::max(batch.last, edit.index);
     if (batch.key.empty() && !batch.severalKeys) batch.key = edit.key;
@@ -65,22 +65,49 @@ void MyDocument::finishEdits(EditBatch& batch) {
     }
 }
 
-void MyDocument::applyStationEdits(const std::vector<StationEdit>& edits, bool restoreOld,
-                                   const std::vector<std::pair<int, Station>>* exact) {
+void MyDocument::applyStationEdits(const std::vector<StationEdit>& edits) {
     if (edits.empty()) return;
     int first = edits.front().index, last = first;
     std::string_view key = edits.front().key;
-    // Undo restores in reverse order, so that a field edited twice in one step gets its first value.
-    for (std::size_t k = 0; k < edits.size(); ++k) {
-        const StationEdit& e = restoreOld ? edits[edits.size() - 1 - k] : edits[k];
-        applyStationValue(e.index, e.key, restoreOld ? e.oldValue : e.newValue);
+    for (const StationEdit& e : edits) {
+        applyStationValue(e.index, e.key, e.value);
         first = std::min(first, e.index);
         last = std::max(last, e.index);
         if (e.key != key) key = {};
     }
-    if (restoreOld && exact)
-        for (const auto& [index, station] : *exact) stations_[std::size_t(index)] = station;
     emit stationsEdited(first, last, QString::fromUtf8(key.data(), qsizetype(key.size())));
+}
+
+void MyDocument::applyStationChanges(const std::vector<StationChange>& changes, bool redo) {
+    if (changes.empty()) return;
+    int first = changes.front().index, last = first;
+    std::optional<std::string_view> key;  // the one key changed, "" for several
+    for (const StationChange& c : changes) {
+        Station& s = stations_.at(std::size_t(c.index));
+        const Station& to = redo ? c.after : c.before;
+        for (std::string_view k : Station::kSavedKeys) {
+            if (k == "active") {
+                if (c.before.active() == c.after.active()) continue;
+                s.setActive(to.active());
+            } else if (k == "stationName") {
+                if (c.before.stationName() == c.after.stationName()) continue;
+                s.setStationName(to.stationName());
+            } else {
+                const Station::Number &b = *c.before.numberForKey(k), &a = *c.after.numberForKey(k);
+                if (b.has_value() == a.has_value() && (!b || *b == *a || (std::isnan(*b) && std::isnan(*a))))
+                    continue;
+                *s.numberForKey(k) = *to.numberForKey(k);
+            }
+            // The derived fields are among those put back; only the plot positions follow.
+            if (!keepsPositions(k)) shouldPrepareStations_ = true;
+            markStationEdited(k);
+            first = std::min(first, c.index);
+            last = std::max(last, c.index);
+            key = !key || *key == k ? k : std::string_view();
+        }
+    }
+    const std::string_view one = key.value_or(std::string_view());
+    emit stationsEdited(first, last, QString::fromUtf8(one.data(), qsizetype(one.size())));
 }
 
 void MyDocument::applyStationValue(int index, std::string_view key, const StationValue& value) {
@@ -179,9 +206,9 @@ void MyDocument::makeStationReference() {
     batch.undoable = stations_.size() <= kUndoableBulkLimit;
     for (std::size_t i = 0; i < stations_.size(); ++i) {
         const Station& s = stations_[i];
-        if (s.u1()) addEdit(batch, {int(i), "u1", std::optional<double>(*s.u1()), std::optional<double>(*s.u1() - r1)});
-        if (s.u2()) addEdit(batch, {int(i), "u2", std::optional<double>(*s.u2()), std::optional<double>(*s.u2() - r2)});
-        if (s.u3()) addEdit(batch, {int(i), "u3", std::optional<double>(*s.u3()), std::optional<double>(*s.u3() - r3)});
+        if (s.u1()) addEdit(batch, {int(i), "u1", std::optional<double>(*s.u1() - r1)});
+        if (s.u2()) addEdit(batch, {int(i), "u2", std::optional<double>(*s.u2() - r2)});
+        if (s.u3()) addEdit(batch, {int(i), "u3", std::optional<double>(*s.u3() - r3)});
         emit progressAdvanced(95.0 / double(stations_.size()));
     }
     finishEdits(batch);

@@ -10,6 +10,7 @@
 namespace ostrel {
 namespace {
 
+using testing::gridStations;
 using testing::install;
 using testing::station2D;
 
@@ -155,6 +156,50 @@ TEST(DocumentUndo, BulkActivityIsOneUndoStepUpTo1000Stations) {
         doc.setCountForMenuItems();
         EXPECT_TRUE(doc.countForMenuItems().noneActive);
     }
+}
+
+TEST(DocumentUndo, UndoPutsBackOnlyWhatItsStepChanged) {
+    // An edit, then a bulk change too large to undo, then Undo of the edit: the bulk change stays.
+    MyDocument doc;
+    std::vector<Station> stations;
+    for (int i = 0; i < 1001; ++i) stations.push_back(station2D("S", i % 40, i / 40, 0.001 * i, 0));
+    install(doc, stations);
+    const Station before = doc.stations()[0];
+    ASSERT_TRUE(doc.setStationValue(0, "u1", std::optional<double>(0.5)));
+    EXPECT_NE(doc.stations()[0].x1f(), before.x1f()) << "the final position follows the displacement";
+    doc.deactivateAll();
+    ASSERT_EQ(doc.undoStack()->count(), 1);
+    doc.undo();
+    EXPECT_FALSE(doc.stations()[0].active()) << "the bulk deactivation survives the undo of the edit";
+    EXPECT_EQ(doc.stations()[0].u1(), before.u1());
+    EXPECT_EQ(doc.stations()[0].x1f(), before.x1f()) << "derived fields come back to the last digit";
+    doc.redo();
+    EXPECT_EQ(doc.stations()[0].u1(), 0.5);
+    EXPECT_FALSE(doc.stations()[0].active());
+}
+
+TEST(DocumentUndo, BulkUndoAndRedoReachEveryStation) {
+    // Deactivation, and a reference station (every displacement changes), each one step over all.
+    MyDocument doc;
+    install(doc, gridStations(4, 100.0));
+    doc.bringUpToDate(false);
+    const std::vector<Station> original = doc.stations();
+    auto current = [&doc] {
+        doc.bringUpToDate(false);
+        return doc.stations();
+    };
+    doc.deactivateAll();
+    doc.undo();
+    EXPECT_EQ(current(), original);
+    doc.redo();
+    for (const Station& s : doc.stations()) EXPECT_FALSE(s.active()) << s.stationName();
+    doc.undo();
+    doc.setSelectedRows({5});
+    doc.makeStationReference();
+    ASSERT_NE(current(), original);
+    EXPECT_EQ(doc.undoStack()->count(), 1) << "the undone deactivation gave way to the new step";
+    doc.undo();
+    EXPECT_EQ(current(), original);
 }
 
 TEST(DocumentSelection, SelectionFollowsTheDisplayedOrder) {
