@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "CliSupport.h"
+#include "ComputeRequest.h"
 #include "GridCompareOption.h"
 #include "ProjectVersion.h"
 #include "OverlayOption.h"
@@ -187,24 +188,6 @@ private:
     std::chrono::steady_clock::time_point started_;
 };
 
-std::vector<std::string> splitList(const std::string& text, char sep) {
-    std::vector<std::string> out;
-    for (std::string_view item : splitAll(text, sep)) out.emplace_back(item);
-    return out;
-}
-
-// Numbers separated by ':' that must all be present and complete.
-std::optional<std::vector<double>> numbers(const std::vector<std::string>& items) {
-    std::vector<double> out;
-    for (const std::string& item : items) {
-        if (item.empty() || leadingNumberLength(item) != item.size()) return std::nullopt;
-        const std::optional<double> x = leadingNumber(item);  // nothing beyond the range of double
-        if (!x) return std::nullopt;
-        out.push_back(*x);
-    }
-    return out;
-}
-
 bool writeText(const std::string& path, const QByteArray& bytes, std::string* error) {
     QString reason;
     if (!saveFileAtomically(QString::fromStdString(path), bytes, &reason)) {
@@ -214,12 +197,12 @@ bool writeText(const std::string& path, const QByteArray& bytes, std::string* er
     return true;
 }
 
+// The most grid cells a run computes: about 10 GB of cells and results.
+constexpr double kMaxCliGridCells = 3e7;
+
 // The outline as the plot would hold it had it been drawn at scale 1 with the origin at zero: the
 // polygon is taken into the stations' computation frame as they are (geographic points into the
 // document's UTM zone, then the frame's axes), and its view point is (x2, x1) of that frame.
-// About 10 GB of cells and results.
-constexpr double kMaxCliGridCells = 3e7;
-
 CellsPath outlineInComputationFrame(MyDocument& doc, const Polygon& polygon) {
     doc.bringUpToDate(false);
     const bool ll = doc.coordinatesFormat() == "LL";
@@ -266,276 +249,84 @@ bool hasAnyResult(const MyDocument& doc) {
                        [](const Cell& c) { return c.strain.has_value(); });
 }
 
-}  // namespace
+int printHelp() {
+    printOut(kHelp);
+    printOut(kPlotOptionsHelp);
+    printOut(inputOptionsHelp());
+    printOut(kExitHelp);
+    return kExitSuccess;
+}
 
-int runCompute(const std::vector<std::string>& argsIn) {
-    if (wantsHelp(argsIn)) {
-        printOut(kHelp);
-        printOut(kPlotOptionsHelp);
-        printOut(inputOptionsHelp());
-        printOut(kExitHelp);
-        return kExitSuccess;
+int loadDocument(MyDocument& doc, const std::string& path) {
+    QString error;
+    if (!doc.loadFromFile(QString::fromStdString(path), &error)) {
+        printErr("ostrel-cli: " + error.toStdString() + "\n");
+        return kExitInputOutput;
     }
-    bool bestFit = false, bestFitSelected = false, as2D = false, delaunay = false, dwEverywhere = false,
-         scaleErrors = false, hideInsignificant = false, flagOutliers = false, deactivateOutliers = false;
-    bool gridCompare = false;
-    std::vector<std::string> args;
-    for (const std::string& a : argsIn) {
-        if (a == "--best-fit") bestFit = true;
-        else if (a == "--grid-compare") gridCompare = true;
-        else if (a == "--dw-everywhere") dwEverywhere = true;
-        else if (a == "--best-fit-selected") bestFitSelected = true;
-        else if (a == "--as-2d") as2D = true;
-        else if (a == "--delaunay") delaunay = true;
-        else if (a == "--scale-errors") scaleErrors = true;
-        else if (a == "--hide-insignificant") hideInsignificant = true;
-        else if (a == "--flag-outliers") flagOutliers = true;
-        else if (a == "--deactivate-outliers") flagOutliers = deactivateOutliers = true;
-        else args.push_back(a);
+    return kExitSuccess;
+}
+
+// Reads a station file into the document. A file that cannot be read, or geographic stations too
+// wide for one UTM zone, are told (naming the file) and give kExitInputOutput.
+int readStations(MyDocument& doc, const std::string& path, const StationInputOptions& input) {
+    std::optional<StationsReadResult> read = readStationsOrReport(path, input);
+    if (!read || refuseTooWideForOneZone(path, *read)) return kExitInputOutput;
+    doc.setReadStations(ReadStations{read->stationsFormat, read->newDimension, read->newCoordinatesFormat,
+                                     read->newUtmZone, std::move(read->readStations), read->ratesPerYear});
+    doc.acceptReadStations();
+    return kExitSuccess;
+}
+
+// The display polygons of a polygon file, replacing those the document holds.
+int addPolygons(MyDocument& doc, const std::optional<std::string>& path) {
+    if (!path) return kExitSuccess;
+    PolygonsReadResult read = doc.readPolygonsFile(*path);
+    if (!read.okayToRead) {
+        printErr("ostrel-cli: " + read.reason + "\n");
+        return kExitInputOutput;
     }
-    std::vector<std::string_view> valued = {"--frame",      "--errors",   "--error-method",   "--slice",   "--datum",
-                                            "--width",      "--inclined", "--deactivate", "--select",
-                                            "--at-stations", "--at-point", "--results", "--history", "--save",
-                                            "--min-angle",  "--grid-nn",  "--grid-dw",  "--outline", "--polygons", "--overlay",
-                                            "--table", "--export", "--export-raster", "--crosses"};
-    valued.insert(valued.end(), std::begin(kPlotOptionNames), std::end(kPlotOptionNames));
-    valued.insert(valued.end(), std::begin(kInputOptionNames), std::end(kInputOptionNames));
-    const ParsedArgs parsed = parseArgs(args, valued);
-    if (!parsed.problem.empty()) return usageError("compute", parsed.problem);
-    std::string inputProblem;
-    const std::optional<StationInputOptions> input = inputOptions(parsed, &inputProblem);
-    if (!input) return usageError("compute", inputProblem);
-    if (parsed.positional.size() != 1) return usageError("compute", "give exactly one station file or document");
-    const std::string& path = parsed.positional.front();
+    doc.installReadPolygons(std::move(read.readPolygons), MyDocument::ReplaceAnswer::Replace);
+    return kExitSuccess;
+}
 
-    // Check every option before reading anything.
-    std::optional<ParamStrainAtPoint> method;
-    std::vector<std::pair<double, double>> points;
-    std::optional<double> datum, width;
-    std::optional<std::vector<double>> inclined;
-    std::optional<double> minAngle;
-    std::optional<ParamNearestNeighbor> gridNN;
-    std::optional<ParamDistWeighted> gridDW;
-    for (const auto& [name, value] : parsed.options) {
-        if (name == "--frame" && value != "i" && value != "f") return usageError("compute", "--frame takes i or f");
-        if (name == "--errors" && value != "1s" && value != "2s")
-            return usageError("compute", "--errors takes 1s or 2s");
-        if (name == "--error-method" && value != "propagated" && value != "perturbation")
-            return usageError("compute", "--error-method takes propagated or perturbation");
-        if (name == "--slice" && value != "XY" && value != "XZ" && value != "YZ" && value != "avgZ")
-            return usageError("compute", "--slice takes XY, XZ, YZ or avgZ");
-        if (name == "--datum" || name == "--width") {
-            const auto v = numbers({value});
-            if (!v) return usageError("compute", name + " takes a number");
-            (name == "--datum" ? datum : width) = v->front();
-        }
-        if (name == "--inclined") {
-            inclined = numbers(splitList(value, ':'));
-            if (!inclined || inclined->size() != 6)
-                return usageError("compute", "--inclined takes X:Y:Z:STRIKE:DIP:WIDTH");
-        }
-        if (name == "--at-stations") {
-            const std::vector<std::string> items = splitList(value, ':');
-            const auto v = numbers(std::vector<std::string>(items.begin() + 1, items.end()));
-            ParamStrainAtPoint p;
-            if (items[0] == "nn" && v && v->size() == 2 && (*v)[0] >= 1 && (*v)[0] == std::floor((*v)[0]) &&
-                (*v)[1] > 0) {
-                p.method = 0;
-                p.neighbours = int((*v)[0]);
-                p.distance = (*v)[1];
-            } else if (items[0] == "dw" && v && v->size() == 1 && (*v)[0] > 0) {
-                p.method = 1;
-                p.distance = (*v)[0];
-            } else {
-                return usageError("compute", "--at-stations takes nn:COUNT:MAXDIST or dw:ALPHA");
-            }
-            method = p;
-        }
-        if (name == "--min-angle") {
-            const auto v = numbers({value});
-            if (!v || v->front() < 0 || v->front() > 60) return usageError("compute", "--min-angle takes degrees from 0 to 60");
-            minAngle = v->front();
-        }
-        if (name == "--grid-nn") {
-            const auto v = numbers(splitList(value, ':'));
-            if (!v || v->size() != 3 || !((*v)[0] > 0) || !((*v)[1] >= 1) || (*v)[1] != std::floor((*v)[1]) ||
-                (*v)[1] > 1e9 || !((*v)[2] > 0))
-                return usageError("compute", "--grid-nn takes SPACING:COUNT:MAXDIST (positive, COUNT a whole number)");
-            ParamNearestNeighbor p;
-            p.spacing = (*v)[0];
-            p.neighbours = int((*v)[1]);
-            p.maxDistance = (*v)[2];
-            gridNN = p;
-        }
-        if (name == "--grid-dw") {
-            const auto v = numbers(splitList(value, ':'));
-            if (!v || v->size() != 2 || !((*v)[0] > 0) || !((*v)[1] > 0))
-                return usageError("compute", "--grid-dw takes SPACING:ALPHA (both positive)");
-            ParamDistWeighted p;
-            p.spacing = (*v)[0];
-            p.alpha = (*v)[1];
-            gridDW = p;
-        }
-        if (name == "--at-point") {
-            const auto v = numbers(splitList(value, ':'));
-            if (!v || v->size() != 2) return usageError("compute", "--at-point takes X:Y");
-            points.emplace_back((*v)[0], (*v)[1]);
-        }
-    }
+// Overlays a saved document lists but whose files cannot be read now are told and left undrawn.
+void warnOfUnreadableOverlays(const MyDocument& doc) {
+    for (const QString& problem : doc.overlayProblems())
+        printErr("ostrel-cli: " + problem.toStdString() + " (warning: the overlay is not drawn)\n");
+}
 
-    const int cellKinds = int(delaunay) + int(gridNN.has_value()) + int(gridDW.has_value());
-    if (gridCompare) {
-        if (const std::string problem = gridCompareProblem(delaunay, gridNN, gridDW); !problem.empty())
-            return usageError("compute", problem);
-    } else if (cellKinds > 1) {
-        return usageError("compute", "give only one of --delaunay, --grid-nn and --grid-dw");
-    }
-    if (minAngle && !delaunay && !gridCompare) return usageError("compute", "--min-angle needs --delaunay");
-    const std::optional<std::string> outlinePath = parsed.option("--outline");
-    if (outlinePath && cellKinds == 0) return usageError("compute", "--outline needs --delaunay, --grid-nn or --grid-dw");
-
-    if (const auto vectors = parsed.option("--export"); vectors && !isVectorExportPath(*vectors))
-        return usageError("compute", "--export writes .gpkg, .geojson, .shp or .fgb files, not '" + *vectors + "'");
-    if (const auto raster = parsed.option("--export-raster")) {
-        if (!isRasterExportPath(*raster))
-            return usageError("compute", "--export-raster writes .tif or .nc files, not '" + *raster + "'");
-        if (!gridNN && !gridDW && !isSavedDocumentFile(path))
-            return usageError("compute", "--export-raster needs --grid-nn or --grid-dw");
-    }
-
-    std::vector<MapSettings::Overlay> overlays;
-    for (const auto& [name, value] : parsed.options) {
-        if (name != "--overlay") continue;
-        std::string problem;
-        const auto overlay = parseOverlayOption(value, &problem);
-        if (!overlay) return usageError("compute", problem);
-        overlays.push_back(*overlay);
-    }
-
-    std::string plotProblem;
-    std::optional<PlotOptions> plotOptions = PlotOptions::parse(parsed, &plotProblem);
-    if (!plotOptions) return usageError("compute", plotProblem);
-    if (hideInsignificant) plotOptions->greyOutInsignificant();
-
-    std::vector<std::string> outputs;
-    {
-        std::vector<std::string> inputs = {path};
-        for (const auto& [name, value] : parsed.options) {
-            if (name == "--outline") inputs.push_back(value);
-            if (name == "--results" || name == "--history" || name == "--save" || name == "--plot" ||
-                name == "--scale-bar" || name == "--kml" || name == "--table" || name == "--export" ||
-                name == "--crosses" || name == "--export-raster")
-                outputs.push_back(value);
-        }
-        if (const int refused = refuseOutputOverInput("compute", outputs, inputs)) return refused;
-        // Standard output takes one text output; files of other kinds need a name.
-        std::vector<std::string> toStandardOutput;
-        for (const auto& [name, value] : parsed.options) {
-            if (value != "-") continue;
-            if (name == "--save" || name == "--plot" || name == "--scale-bar" || name == "--export" ||
-                name == "--export-raster")
-                return usageError("compute", name + " needs a file name; '-' (standard output) takes the results, "
-                                                    "history, table, crosses or KML");
-            if (name == "--outline" || name == "--polygons")
-                return usageError("compute", name + " needs a file name; '-' is the station input only");
-            if (std::find(toStandardOutput.begin(), toStandardOutput.end(), name) == toStandardOutput.end() &&
-                std::find(outputs.begin(), outputs.end(), value) != outputs.end())
-                toStandardOutput.push_back(name);
-        }
-        if (toStandardOutput.size() > 1)
-            return usageError("compute", toStandardOutput[0] + " and " + toStandardOutput[1] +
-                                             " cannot both go to standard output ('-')");
-    }
-
-    // Outputs of results (the results file, history, table, crosses, raster) need an estimate; the
-    // map, the KML, the GIS layers and the document can show the stations alone.
-    const bool computes =
-        bestFit || bestFitSelected || parsed.option("--at-stations") || !points.empty() || cellKinds > 0;
-    std::optional<std::string> resultsOutput;
-    bool mapOutput = false;
-    for (const auto& [name, value] : parsed.options) {
-        if (!resultsOutput && (name == "--results" || name == "--history" || name == "--table" ||
-                               name == "--crosses" || name == "--export-raster"))
-            resultsOutput = name;
-        if (name == "--plot" || name == "--scale-bar" || name == "--kml" || name == "--save" ||
-            name == "--export")
-            mapOutput = true;
-    }
-    const bool savedDocument = isSavedDocumentFile(path);
-    const auto nothingToCompute = [&](const std::string& why) {
-        return usageError("compute", "nothing to compute" +
-                                         (resultsOutput ? " for " + *resultsOutput : std::string()) + why +
-                                         ": give --best-fit, --best-fit-selected, --at-stations, --at-point, "
-                                         "--delaunay, --grid-nn or --grid-dw");
-    };
-    if (parsed.option("--scale-bar") && cellKinds == 0 && !savedDocument)
-        return usageError("compute",
-                          "--scale-bar draws the colour scale of the cells: give --delaunay, --grid-nn or "
-                          "--grid-dw");
-
-    // Every output is checked before anything is read or computed, so that a mistyped folder costs
-    // no work.
-    for (const std::string& output : outputs) {
-        if (const std::string problem = outputPathProblem(output); !problem.empty()) {
-            printErr("ostrel-cli compute: cannot write " + problem + "\n");
-            return kExitInputOutput;
-        }
-    }
-
-    MyDocument doc;
-    doc.setDwSupportRule(!dwEverywhere);
-    ProgressBar progress(doc);
-    if (savedDocument) {
-        QString error;
-        if (!doc.loadFromFile(QString::fromStdString(path), &error)) {
+// Adds the overlays to the document's map, in one step. A file that cannot be read is told and
+// gives kExitInputOutput, with no overlay added.
+int addOverlays(MyDocument& doc, const std::vector<MapSettings::Overlay>& overlays) {
+    if (overlays.empty()) return kExitSuccess;
+    MapSettings map = doc.plotSettings().map;
+    for (const MapSettings::Overlay& overlay : overlays) {
+        const QString error = doc.checkOverlayFile(overlay.path);
+        if (!error.isEmpty()) {
             printErr("ostrel-cli: " + error.toStdString() + "\n");
             return kExitInputOutput;
         }
-    } else {
-        std::optional<StationsReadResult> read = readStationsOrReport(path, *input);
-        if (!read || refuseTooWideForOneZone(path, *read)) return kExitInputOutput;
-        doc.setReadStations(ReadStations{read->stationsFormat, read->newDimension, read->newCoordinatesFormat,
-                                         read->newUtmZone, std::move(read->readStations), read->ratesPerYear});
-        doc.acceptReadStations();
+        // A file listed already takes the new style.
+        std::erase_if(map.overlays, [&](const MapSettings::Overlay& o) { return o.path == overlay.path; });
+        map.overlays.push_back(overlay);
     }
-    const bool threeD = doc.dimension() == 3;
-    if (const auto polygonsPath = parsed.option("--polygons")) {
-        PolygonsReadResult read = doc.readPolygonsFile(*polygonsPath);
-        if (!read.okayToRead) {
-            printErr("ostrel-cli: " + read.reason + "\n");
-            return kExitInputOutput;
-        }
-        doc.installReadPolygons(std::move(read.readPolygons), MyDocument::ReplaceAnswer::Replace);
-    }
-    // Overlays a saved document lists but whose files cannot be read now are told and left undrawn.
-    for (const QString& problem : doc.overlayProblems())
-        printErr("ostrel-cli: " + problem.toStdString() + " (warning: the overlay is not drawn)\n");
-    if (!overlays.empty()) {
-        MapSettings map = doc.plotSettings().map;
-        for (const MapSettings::Overlay& overlay : overlays) {
-            const QString error = doc.checkOverlayFile(overlay.path);
-            if (!error.isEmpty()) {
-                printErr("ostrel-cli: " + error.toStdString() + "\n");
-                return kExitInputOutput;
-            }
-            // A file listed already takes the new style.
-            std::erase_if(map.overlays, [&](const MapSettings::Overlay& o) { return o.path == overlay.path; });
-            map.overlays.push_back(overlay);
-        }
-        doc.setMapSettings(map, QStringLiteral("Add Overlays"));
-    }
+    doc.setMapSettings(map, QStringLiteral("Add Overlays"));
+    return kExitSuccess;
+}
 
+// Frame, errors and slice, the scaling of the reports' errors and 3D data taken as 2D. Slice
+// options and --as-2d are usage errors for 2D data.
+int applyComputationParameters(MyDocument& doc, const ComputeRequest& request) {
+    const bool threeD = doc.dimension() == 3;
     ParMD c = doc.parMD();
     bool sliceOption = false;
-    for (const auto& [name, value] : parsed.options) {
-        if (name == "--frame") c.referenceFrame = value;
-        if (name == "--errors") c.errorKind = value;
-        if (name == "--error-method") c.errorMethod = value;
-        if (name == "--slice") c.slice3D = value, sliceOption = true;
-    }
-    if (datum) c.datum3D = *datum, sliceOption = true;
-    if (width) c.width3D = *width, sliceOption = true;
-    if (inclined) {
+    if (request.frame) c.referenceFrame = *request.frame;
+    if (request.errors) c.errorKind = *request.errors;
+    if (request.errorMethod) c.errorMethod = *request.errorMethod;
+    if (request.slice) c.slice3D = *request.slice, sliceOption = true;
+    if (request.datum) c.datum3D = *request.datum, sliceOption = true;
+    if (request.width) c.width3D = *request.width, sliceOption = true;
+    if (const auto& inclined = request.inclined) {
         sliceOption = true;
         c.altSlice = true;
         c.xSlice = (*inclined)[0];
@@ -546,15 +337,18 @@ int runCompute(const std::vector<std::string>& argsIn) {
         c.widthAltSlice = (*inclined)[5];
     }
     if (sliceOption && !threeD) return usageError("compute", "slice options need 3D data");
-    if (as2D && !threeD) return usageError("compute", "--as-2d needs 3D data");
+    if (request.as2D && !threeD) return usageError("compute", "--as-2d needs 3D data");
     doc.setComputationParameters(c);
-    doc.setScaleReportErrors(scaleErrors);
-    if (as2D && !doc.f3DAs2D()) doc.toggle3DAs2D();
+    doc.setScaleReportErrors(request.scaleErrors);
+    if (request.as2D && !doc.f3DAs2D()) doc.toggle3DAs2D();
+    return kExitSuccess;
+}
 
-    for (const auto& [name, value] : parsed.options) {
-        if (name != "--deactivate" && name != "--select") continue;
+// Deactivates or selects the named stations, in the order given; a name that matches no station
+// is a usage error, one that matches several a warning.
+int applyStationNames(MyDocument& doc, const ComputeRequest& request) {
+    for (const auto& [name, names] : request.stationNames) {
         std::vector<std::string> missing;
-        const std::vector<std::string> names = splitList(value, ',');
         for (const std::string& n : names) {
             const auto matches = std::count_if(doc.stations().begin(), doc.stations().end(),
                                                [&](const Station& s) { return s.stationName() == n; });
@@ -565,210 +359,261 @@ int runCompute(const std::vector<std::string>& argsIn) {
         }
         const bool found = name == "--deactivate" ? doc.setActiveNamed(names, false, &missing)
                                                   : doc.selectStationsNamed(names, &missing);
-        if (!found) return usageError("compute", "no station named '" + missing.front() + "' in " + path);
+        if (!found) return usageError("compute", "no station named '" + missing.front() + "' in " + request.path);
     }
+    return kExitSuccess;
+}
 
+// Names the stations that disagree with their neighbours and, when asked, deactivates them.
+void screenOutliers(MyDocument& doc, bool deactivate) {
+    const OutlierMarks& marks = doc.screenOutliers();
+    std::string names;
+    for (const std::string& n : doc.outlierNames()) names += (names.empty() ? ": " : ", ") + n;
+    printErr("ostrel-cli compute: " + std::string(marks.screen.outliers.empty() ? "" : "warning: ") +
+             outlierSummary(marks.screen) + names + "\n");
+    if (deactivate && doc.deactivateOutliers())
+        printErr("ostrel-cli compute: deactivated " + std::to_string(marks.stationIndexes.size()) +
+                 (marks.stationIndexes.size() == 1 ? " station" : " stations") + " that disagree with their neighbours\n");
+}
+
+int applySettings(MyDocument& doc, const ComputeRequest& request) {
+    if (const int status = applyComputationParameters(doc, request)) return status;
+    if (const int status = applyStationNames(doc, request)) return status;
     // The outlier screen runs on the stations as the run leaves them active, before any estimate,
     // so that the estimates leave out the stations it deactivates.
-    if (flagOutliers) {
-        const OutlierMarks& marks = doc.screenOutliers();
-        std::string names;
-        for (const std::string& n : doc.outlierNames()) names += (names.empty() ? ": " : ", ") + n;
-        printErr("ostrel-cli compute: " + std::string(marks.screen.outliers.empty() ? "" : "warning: ") +
-                 outlierSummary(marks.screen) + names + "\n");
-        if (deactivateOutliers && doc.deactivateOutliers())
-            printErr("ostrel-cli compute: deactivated " + std::to_string(marks.stationIndexes.size()) +
-                     (marks.stationIndexes.size() == 1 ? " station" : " stations") + " that disagree with their neighbours\n");
-    }
+    if (request.flagOutliers) screenOutliers(doc, request.deactivateOutliers);
+    return kExitSuccess;
+}
 
-    if (!computes && !hasAnyResult(doc) && (resultsOutput || (!mapOutput && !flagOutliers)))
-        return nothingToCompute(savedDocument ? " (" + path + " holds no results)" : "");
+// The usage errors that need the stations: nothing to compute, or too few neighbours for a fit.
+int checkComputations(const MyDocument& doc, const ComputeRequest& request) {
+    const std::optional<std::string> resultsOutput = request.firstResultsOutput();
+    if (!request.computes() && !hasAnyResult(doc) &&
+        (resultsOutput || (!request.mapOutput() && !request.flagOutliers)))
+        return usageError("compute", "nothing to compute" +
+                                         (resultsOutput ? " for " + *resultsOutput : std::string()) +
+                                         (request.savedDocument ? " (" + request.path + " holds no results)" : "") +
+                                         ": give --best-fit, --best-fit-selected, --at-stations, --at-point, "
+                                         "--delaunay, --grid-nn or --grid-dw");
 
     // A fit needs at least 3 (2D) or 4 (3D) stations: fewer neighbours can give no estimate.
     const int fitMinimum = doc.computationDimension() == 3 ? 4 : 3;
+    const auto& method = request.atStations;
     if (method && method->method == 0 && method->neighbours < fitMinimum)
         return usageError("compute", "--at-stations nn: COUNT must be at least " + std::to_string(fitMinimum) +
                                          " for " + std::to_string(doc.computationDimension()) + "D strain");
-    if (gridNN && gridNN->neighbours < fitMinimum)
+    if (request.gridNN && request.gridNN->neighbours < fitMinimum)
         return usageError("compute", "--grid-nn: COUNT must be at least " + std::to_string(fitMinimum) + " for " +
                                          std::to_string(doc.computationDimension()) + "D strain");
+    return kExitSuccess;
+}
 
+// What the computations leave for the outputs: the run's status so far (kExitInputOutput once a
+// product asked for has come out empty) and the estimates asked for.
+struct Computed {
     int status = kExitSuccess;
-    auto tooFew = [&](const char* what, int count) {
-        printErr(std::string("ostrel-cli compute: ") + what + ": too few adequate stations (" +
-                 std::to_string(count) + ", at least " + (doc.computationDimension() == 3 ? "4" : "3") +
-                 " needed)\n");
+    std::optional<GridComparison> comparison;
+    EstimateRequests requests;
+};
+
+void reportTooFew(const MyDocument& doc, const char* what, int count, int& status) {
+    printErr(std::string("ostrel-cli compute: ") + what + ": too few adequate stations (" + std::to_string(count) +
+             ", at least " + (doc.computationDimension() == 3 ? "4" : "3") + " needed)\n");
+    status = kExitInputOutput;
+}
+
+// The estimates of a computation without a result, and its ill-conditioned fits; an empty
+// product is a failure of the run.
+void reportEstimates(const MyDocument& doc, const char* what, MyDocument::Estimates which, std::size_t results,
+                     int& status) {
+    const MyDocument::EstimateFaults& f = doc.estimateFaults(which);
+    if (f.failed.count() > 0)
+        printErr(std::string("ostrel-cli compute: ") + what + ": " + f.failed.summary("have no result") + "\n");
+    if (f.illConditioned.count() > 0)
+        printErr(std::string("ostrel-cli compute: ") + what + ": warning: " +
+                 f.illConditioned.summary("are ill-conditioned") + "; their errors are large in some direction\n");
+    if (results == 0 && f.failed.count() > 0) status = kExitInputOutput;
+}
+
+void reportCells(const MyDocument& doc, const char* what, bool outline, int& status) {
+    std::size_t withStrain = 0;
+    for (const Cell& cell : doc.cells()) withStrain += cell.strain.has_value();
+    reportEstimates(doc, what, MyDocument::Estimates::cells, withStrain, status);
+    if (doc.cells().empty()) {
+        printErr(std::string("ostrel-cli compute: ") + what +
+                 (outline ? ": no cell lies inside the outline\n" : ": no cell\n"));
         status = kExitInputOutput;
-    };
-    // The estimates of a computation without a result, and its ill-conditioned fits; an empty
-    // product is a failure of the run.
-    auto reportEstimates = [&](const char* what, MyDocument::Estimates which, std::size_t results) {
-        const MyDocument::EstimateFaults& f = doc.estimateFaults(which);
-        if (f.failed.count() > 0)
-            printErr(std::string("ostrel-cli compute: ") + what + ": " + f.failed.summary("have no result") + "\n");
-        if (f.illConditioned.count() > 0)
-            printErr(std::string("ostrel-cli compute: ") + what + ": warning: " +
-                     f.illConditioned.summary("are ill-conditioned") + "; their errors are large in some direction\n");
-        if (results == 0 && f.failed.count() > 0) status = kExitInputOutput;
-    };
-    if (bestFit) {
-        doc.computeBestFitForAll();
-        reportEstimates("best fit", MyDocument::Estimates::bestFitForAll, doc.bestFitForAll().size());
-        if (doc.bestFitForAll().empty() && doc.estimateFaults(MyDocument::Estimates::bestFitForAll).failed.count() == 0)
-            tooFew("best fit", int(doc.adeqStationsForPlot().size()));
+    } else if (withStrain == 0) {
+        printErr(std::string("ostrel-cli compute: ") + what + ": no cell has a result\n");
+        status = kExitInputOutput;
     }
-    if (bestFitSelected) {
+}
+
+void computeBestFits(MyDocument& doc, const ComputeRequest& request, int& status) {
+    if (request.bestFit) {
+        doc.computeBestFitForAll();
+        reportEstimates(doc, "best fit", MyDocument::Estimates::bestFitForAll, doc.bestFitForAll().size(), status);
+        if (doc.bestFitForAll().empty() && doc.estimateFaults(MyDocument::Estimates::bestFitForAll).failed.count() == 0)
+            reportTooFew(doc, "best fit", int(doc.adeqStationsForPlot().size()), status);
+    }
+    if (request.bestFitSelected) {
         doc.computeBestFitForSelected();
-        reportEstimates("best fit for the selected stations", MyDocument::Estimates::bestFitForSelected,
-                        doc.bestFitForSelected().size());
+        reportEstimates(doc, "best fit for the selected stations", MyDocument::Estimates::bestFitForSelected,
+                        doc.bestFitForSelected().size(), status);
         if (doc.bestFitForSelected().empty() &&
             doc.estimateFaults(MyDocument::Estimates::bestFitForSelected).failed.count() == 0)
-            tooFew("best fit for the selected stations", int(doc.adeqSelStationsForPlot().size()));
+            reportTooFew(doc, "best fit for the selected stations", int(doc.adeqSelStationsForPlot().size()), status);
     }
-    if (method) {
-        ParamStrainAtPoint p = doc.paramStrainAtPoint();
-        p.method = method->method;
-        p.neighbours = method->method == 0 ? method->neighbours : p.neighbours;
-        p.distance = method->distance;
-        doc.setParamStrainAtPoint(p);
+}
+
+// The method of --at-stations becomes the document's (points use it too), and strain is
+// computed at every station.
+void computeAtStations(MyDocument& doc, const ComputeRequest& request, int& status) {
+    const auto& method = request.atStations;
+    if (!method) return;
+    ParamStrainAtPoint p = doc.paramStrainAtPoint();
+    p.method = method->method;
+    p.neighbours = method->method == 0 ? method->neighbours : p.neighbours;
+    p.distance = method->distance;
+    doc.setParamStrainAtPoint(p);
+    doc.computeStrainAtStations();
+    reportEstimates(doc, "strain at stations", MyDocument::Estimates::strainAtStations, doc.strainAtStations().size(),
+                    status);
+    if (doc.strainAtStations().empty() && doc.estimateFaults(MyDocument::Estimates::strainAtStations).failed.count() == 0)
+        reportTooFew(doc, "strain at stations", int(doc.adeqStationsForPlot().size()), status);
+}
+
+// Limits the cells to the first polygon of the outline file.
+int setOutline(MyDocument& doc, const std::string& outlinePath) {
+    if (!doc.isHorizontal())
+        return usageError("compute", "--outline needs a horizontal view (2D data, or an XY or avgZ slice)");
+    const PolygonsReadResult read = polygonsFromTextFile(outlinePath, doc.coordinatesFormat(), doc.utmZone());
+    if (!read.okayToRead) {
+        printErr("ostrel-cli: " + read.reason + "\n");
+        return kExitInputOutput;
     }
-    if (std::any_of(parsed.options.begin(), parsed.options.end(),
-                    [](const auto& o) { return o.first == "--at-stations"; })) {
-        doc.computeStrainAtStations();
-        reportEstimates("strain at stations", MyDocument::Estimates::strainAtStations, doc.strainAtStations().size());
-        if (doc.strainAtStations().empty() &&
-            doc.estimateFaults(MyDocument::Estimates::strainAtStations).failed.count() == 0)
-            tooFew("strain at stations", int(doc.adeqStationsForPlot().size()));
+    if (read.readPolygons.empty() || read.readPolygons.front().size() < 3) {
+        printErr("ostrel-cli: " + outlinePath + ": the outline needs a polygon of at least three points\n");
+        return kExitInputOutput;
     }
-    if (outlinePath) {
-        if (!doc.isHorizontal())
-            return usageError("compute", "--outline needs a horizontal view (2D data, or an XY or avgZ slice)");
-        const PolygonsReadResult read = polygonsFromTextFile(*outlinePath, doc.coordinatesFormat(), doc.utmZone());
-        if (!read.okayToRead) {
-            printErr("ostrel-cli: " + read.reason + "\n");
-            return kExitInputOutput;
-        }
-        if (read.readPolygons.empty() || read.readPolygons.front().size() < 3) {
-            printErr("ostrel-cli: " + *outlinePath + ": the outline needs a polygon of at least three points\n");
-            return kExitInputOutput;
-        }
-        if (read.readPolygons.size() > 1)
-            printErr("ostrel-cli: " + *outlinePath + ": warning: only the first polygon limits the cells\n");
-        doc.setCellsPath(outlineInComputationFrame(doc, read.readPolygons.front()));
-    }
-    // A grid too fine for memory is refused before anything is computed.
-    if (gridNN || gridDW) {
-        doc.bringUpToDate(false);
-        const double spacing = (gridNN ? gridNN->spacing : gridDW->spacing) * doc.distanceFactor();
-        const double count = MyDocument::gridCellCount(spacing, doc.adeqStationsForPlot());
-        if (!doc.adeqStationsForPlot().empty() && count > kMaxCliGridCells)
-            return usageError("compute", "the grid spacing gives " + cformat("%.3g", count) + " cells, more than " +
-                                             cformat("%.0f", kMaxCliGridCells) + "; choose a larger spacing");
-    }
-    auto reportCells = [&](const char* what) {
-        std::size_t withStrain = 0;
-        for (const Cell& cell : doc.cells()) withStrain += cell.strain.has_value();
-        reportEstimates(what, MyDocument::Estimates::cells, withStrain);
-        if (doc.cells().empty()) {
-            printErr(std::string("ostrel-cli compute: ") + what +
-                     (outlinePath ? ": no cell lies inside the outline\n" : ": no cell\n"));
-            status = kExitInputOutput;
-        } else if (withStrain == 0) {
-            printErr(std::string("ostrel-cli compute: ") + what + ": no cell has a result\n");
-            status = kExitInputOutput;
-        }
-    };
-    if (delaunay) {
+    if (read.readPolygons.size() > 1)
+        printErr("ostrel-cli: " + outlinePath + ": warning: only the first polygon limits the cells\n");
+    doc.setCellsPath(outlineInComputationFrame(doc, read.readPolygons.front()));
+    return kExitSuccess;
+}
+
+// A grid too fine for memory is refused before anything is computed.
+int refuseTooFineGrid(MyDocument& doc, const ComputeRequest& request) {
+    if (!request.gridNN && !request.gridDW) return kExitSuccess;
+    doc.bringUpToDate(false);
+    const double spacing = (request.gridNN ? request.gridNN->spacing : request.gridDW->spacing) * doc.distanceFactor();
+    const double count = MyDocument::gridCellCount(spacing, doc.adeqStationsForPlot());
+    if (!doc.adeqStationsForPlot().empty() && count > kMaxCliGridCells)
+        return usageError("compute", "the grid spacing gives " + cformat("%.3g", count) + " cells, more than " +
+                                         cformat("%.0f", kMaxCliGridCells) + "; choose a larger spacing");
+    return kExitSuccess;
+}
+
+// The triangles or the grid, or the grid computed by every method and compared.
+int computeCells(MyDocument& doc, const ComputeRequest& request, Computed& computed) {
+    const bool outline = request.outline.has_value();
+    if (request.delaunay) {
         ParamDelaunay p = doc.paramDelaunay();
-        p.excludeDistorted = minAngle.has_value();
-        if (minAngle) p.minAngle = *minAngle;
+        p.excludeDistorted = request.minAngle.has_value();
+        if (request.minAngle) p.minAngle = *request.minAngle;
         doc.setParamDelaunay(p);
         doc.computeDelaunay();
-        if (doc.kindOfCells() != 1) tooFew("triangles", int(doc.adeqStationsForPlot().size()));
-        else reportCells("triangles");
+        if (doc.kindOfCells() != 1) reportTooFew(doc, "triangles", int(doc.adeqStationsForPlot().size()), computed.status);
+        else reportCells(doc, "triangles", outline, computed.status);
     }
-    std::optional<GridComparison> comparison;
-    if (gridCompare) {
-        comparison.emplace();
+    if (request.gridCompare) {
+        computed.comparison.emplace();
         const int compared =
-            runGridCompare(doc, *gridNN, *gridDW, minAngle, outlinePath.has_value(), *comparison);
+            runGridCompare(doc, *request.gridNN, *request.gridDW, request.minAngle, outline, *computed.comparison);
         if (compared == kExitUsage) return compared;
-        if (compared != kExitSuccess) status = compared;
+        if (compared != kExitSuccess) computed.status = compared;
     }
-    if (gridNN && !gridCompare) {
+    if (request.gridNN && !request.gridCompare) {
         ParamNearestNeighbor p = doc.paramNearestNeighbor();
-        p.spacing = gridNN->spacing;
-        p.neighbours = gridNN->neighbours;
-        p.maxDistance = gridNN->maxDistance;
+        p.spacing = request.gridNN->spacing;
+        p.neighbours = request.gridNN->neighbours;
+        p.maxDistance = request.gridNN->maxDistance;
         doc.setParamNearestNeighbor(p);
         doc.computeGridNearestNeighbor();
-        if (doc.kindOfCells() != 2) tooFew("grid", int(doc.adeqStationsForPlot().size()));
-        else reportCells("grid");
+        if (doc.kindOfCells() != 2) reportTooFew(doc, "grid", int(doc.adeqStationsForPlot().size()), computed.status);
+        else reportCells(doc, "grid", outline, computed.status);
     }
-    if (gridDW && !gridCompare) {
+    if (request.gridDW && !request.gridCompare) {
         ParamDistWeighted p = doc.paramDistWeighted();
-        p.spacing = gridDW->spacing;
-        p.alpha = gridDW->alpha;
+        p.spacing = request.gridDW->spacing;
+        p.alpha = request.gridDW->alpha;
         doc.setParamDistWeighted(p);
         doc.computeGridDistanceWeighted();
-        if (doc.kindOfCells() != 3) tooFew("grid", int(doc.adeqStationsForPlot().size()));
-        else reportCells("grid");
+        if (doc.kindOfCells() != 3) reportTooFew(doc, "grid", int(doc.adeqStationsForPlot().size()), computed.status);
+        else reportCells(doc, "grid", outline, computed.status);
     }
-    EstimateRequests requests{.bestFitForAll = bestFit, .bestFitForSelected = bestFitSelected, .points = {}};
-    if (comparison) requests.gridComparison = &*comparison;
-    if (!points.empty()) {
-        ParamStrainAtPoint p = doc.paramStrainAtPoint();
-        p.keepPoint = true;
-        p.replacePoints = false;
-        p.writeReport = true;
-        doc.setParamStrainAtPoint(p);
-        for (const auto& [x, y] : points) {
-            double east = x, north = y;
-            if (doc.coordinatesFormat() == "LL") {
-                const ZoneTriple z = doc.avUtmZone();
-                const Pair en = TheOperator::utmForLongitude(x, y, z.zoneLong, z.zoneLat, z.lambda0);
-                east = en.first;
-                north = en.second;
-            }
-            const std::size_t before = doc.strainAtPoints().size();
-            doc.computeStrainAtPoint(east, north, 1);
-            doc.computeStrainAtPoint(east, north, 3);
-            requests.points.push_back(
-                {east, north, doc.strainAtPoints().size() > before,
-                 doc.coordinatesFormat() == "LL" ? std::optional(Pair{x, y}) : std::nullopt});
-            if (doc.strainAtPoints().size() == before) {
-                const EstimateTally& failed = doc.estimateFaults(MyDocument::Estimates::strainAtPoints).failed;
-                printErr("ostrel-cli compute: no result at point " + cformat("%g:%g", x, y) + " (" +
-                         (failed.count() > 0 ? failed.reasons() : std::string("too few stations within reach")) +
-                         ")\n");
-                status = kExitInputOutput;
-            } else {
-                reportEstimates("strain at point", MyDocument::Estimates::strainAtPoints, 1);
-            }
+    return kExitSuccess;
+}
+
+// Strain at each point asked for, kept and reported; the points join the estimates the outputs
+// show, with or without a result.
+void computeAtPoints(MyDocument& doc, const ComputeRequest& request, Computed& computed) {
+    if (request.points.empty()) return;
+    ParamStrainAtPoint p = doc.paramStrainAtPoint();
+    p.keepPoint = true;
+    p.replacePoints = false;
+    p.writeReport = true;
+    doc.setParamStrainAtPoint(p);
+    for (const auto& [x, y] : request.points) {
+        double east = x, north = y;
+        if (doc.coordinatesFormat() == "LL") {
+            const ZoneTriple z = doc.avUtmZone();
+            const Pair en = TheOperator::utmForLongitude(x, y, z.zoneLong, z.zoneLat, z.lambda0);
+            east = en.first;
+            north = en.second;
+        }
+        const std::size_t before = doc.strainAtPoints().size();
+        doc.computeStrainAtPoint(east, north, 1);
+        doc.computeStrainAtPoint(east, north, 3);
+        computed.requests.points.push_back({east, north, doc.strainAtPoints().size() > before,
+                                            doc.coordinatesFormat() == "LL" ? std::optional(Pair{x, y}) : std::nullopt});
+        if (doc.strainAtPoints().size() == before) {
+            const EstimateTally& failed = doc.estimateFaults(MyDocument::Estimates::strainAtPoints).failed;
+            printErr("ostrel-cli compute: no result at point " + cformat("%g:%g", x, y) + " (" +
+                     (failed.count() > 0 ? failed.reasons() : std::string("too few stations within reach")) + ")\n");
+            computed.status = kExitInputOutput;
+        } else {
+            reportEstimates(doc, "strain at point", MyDocument::Estimates::strainAtPoints, 1, computed.status);
         }
     }
+}
 
-    // A run without any result writes nothing: each failed product has said why.
-    const bool anyResult = hasAnyResult(doc) || (comparison && comparison->anyValue());
-    if (computes && !anyResult) {
-        printErr("ostrel-cli compute: no estimate has a result; nothing written\n");
-        return kExitInputOutput;
+// Every computation asked for, in a fixed order, each reporting the estimates without a result.
+// Returns an exit status when the run must stop at once (a usage error that needs the stations,
+// an outline that cannot be read); the products that came out empty are in `computed.status`.
+int compute(MyDocument& doc, const ComputeRequest& request, Computed& computed) {
+    computeBestFits(doc, request, computed.status);
+    computeAtStations(doc, request, computed.status);
+    if (request.outline) {
+        if (const int status = setOutline(doc, *request.outline)) return status;
     }
-    if (const std::string problem = plotOptions->scaleBarProblem(doc); !problem.empty()) {
-        printErr("ostrel-cli compute: cannot draw " + problem + "\n");
-        return kExitInputOutput;
-    }
+    if (const int status = refuseTooFineGrid(doc, request)) return status;
+    if (const int status = computeCells(doc, request, computed)) return status;
+    computed.requests.bestFitForAll = request.bestFit;
+    computed.requests.bestFitForSelected = request.bestFitSelected;
+    if (computed.comparison) computed.requests.gridComparison = &*computed.comparison;
+    computeAtPoints(doc, request, computed);
+    return kExitSuccess;
+}
 
-    std::string error;
-    const std::optional<std::string> results = parsed.option("--results");
-    const std::optional<std::string> table = parsed.option("--table"), vectors = parsed.option("--export"),
-                                     raster = parsed.option("--export-raster"), crosses = parsed.option("--crosses");
+// The results file, or the results on standard output when no other output goes there.
+int writeResults(MyDocument& doc, const ComputeRequest& request, bool anyResult) {
     // Another output on standard output takes the place of the results there.
     const bool standardOutputTaken =
-        table == "-" || crosses == "-" || parsed.option("--kml") == "-" || parsed.option("--history") == "-";
-    if (results && *results != "-") {
+        request.table == "-" || request.crosses == "-" || request.kml == "-" || request.history == "-";
+    if (request.results && *request.results != "-") {
         QString failure;
-        if (!doc.writeStrainToText(QString::fromStdString(*results), &failure)) {
+        if (!doc.writeStrainToText(QString::fromStdString(*request.results), &failure)) {
             printErr("ostrel-cli compute: cannot write " + failure.toStdString() + "\n");
             return kExitInputOutput;
         }
@@ -778,52 +623,111 @@ int runCompute(const std::vector<std::string>& argsIn) {
             return true;
         });
     }
-    if (const auto history = parsed.option("--history")) {
-        if (*history == "-") {
-            printOut(doc.strainHistory().toStdString());
-        } else if (!writeText(*history, doc.strainHistory().toUtf8(), &error)) {
-            printErr("ostrel-cli compute: cannot write " + error + "\n");
+    return kExitSuccess;
+}
+
+int writeHistory(const MyDocument& doc, const std::optional<std::string>& history) {
+    if (!history) return kExitSuccess;
+    std::string error;
+    if (*history == "-") {
+        printOut(doc.strainHistory().toStdString());
+    } else if (!writeText(*history, doc.strainHistory().toUtf8(), &error)) {
+        printErr("ostrel-cli compute: cannot write " + error + "\n");
+        return kExitInputOutput;
+    }
+    return kExitSuccess;
+}
+
+// The estimates as a table, strain crosses, GIS layers and raster bands.
+int writeEstimates(MyDocument& doc, const ComputeRequest& request, const Computed& computed) {
+    const auto& table = request.table;
+    const auto& crosses = request.crosses;
+    const auto& vectors = request.vectors;
+    const auto& raster = request.raster;
+    if (!table && !vectors && !raster && !crosses) return kExitSuccess;
+    StrainEstimates set =
+        strainEstimatesForDocument(doc, doc.ratesPerYear(), provenance(request.path, request.arguments), computed.requests);
+    set.scaleErrors = request.scaleErrors;
+    if (request.scaleErrors) set.metadata.emplace_back("errors", "scaled by the square root of the reduced chi-square");
+    if (table && !writeOutput("compute", *table, tidyTableText(set))) return kExitInputOutput;
+    if (crosses && !writeOutput("compute", *crosses, strainCrossesText(set))) return kExitInputOutput;
+    if (vectors) {
+        const VectorExportResult written = writeVectorLayers(set, *vectors);
+        if (!written.ok) {
+            printErr("ostrel-cli compute: cannot write " + written.error + "\n");
             return kExitInputOutput;
         }
     }
-    if (table || vectors || raster || crosses) {
-        StrainEstimates set =
-            strainEstimatesForDocument(doc, doc.ratesPerYear(), provenance(path, argsIn), requests);
-        set.scaleErrors = scaleErrors;
-        if (scaleErrors) set.metadata.emplace_back("errors", "scaled by the square root of the reduced chi-square");
-        if (table && !writeOutput("compute", *table, tidyTableText(set))) return kExitInputOutput;
-        if (crosses && !writeOutput("compute", *crosses, strainCrossesText(set))) return kExitInputOutput;
-        if (vectors) {
-            const VectorExportResult written = writeVectorLayers(set, *vectors);
-            if (!written.ok) {
-                printErr("ostrel-cli compute: cannot write " + written.error + "\n");
-                return kExitInputOutput;
-            }
-        }
-        if (raster &&
-            std::none_of(doc.cells().begin(), doc.cells().end(),
-                         [](const Cell& c) { return c.strain.has_value(); }) &&
-            !(comparison && comparison->anyValue())) {
-            // The grid failed (and said so); a raster of NaN alone would pass for one.
-            printErr("ostrel-cli compute: " + *raster + ": not written: no cell has a result\n");
-        } else if (raster) {
-            if (const std::string problem = writeStrainRaster(set, *raster); !problem.empty()) {
-                printErr("ostrel-cli compute: cannot write " + problem + "\n");
-                return kExitInputOutput;
-            }
-        }
-    }
-    if (const auto save = parsed.option("--save")) {
-        plotOptions->applyTo(doc);
-        QString why;
-        if (!doc.saveToFile(QString::fromStdString(*save), &why)) {
-            printErr("ostrel-cli compute: cannot write " + why.toStdString() + "\n");
+    if (raster &&
+        std::none_of(doc.cells().begin(), doc.cells().end(), [](const Cell& c) { return c.strain.has_value(); }) &&
+        !(computed.comparison && computed.comparison->anyValue())) {
+        // The grid failed (and said so); a raster of NaN alone would pass for one.
+        printErr("ostrel-cli compute: " + *raster + ": not written: no cell has a result\n");
+    } else if (raster) {
+        if (const std::string problem = writeStrainRaster(set, *raster); !problem.empty()) {
+            printErr("ostrel-cli compute: cannot write " + problem + "\n");
             return kExitInputOutput;
         }
     }
-    const std::string dataName = path == "-" ? "standard input" : QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString();
-    const int written = plotOptions->write(doc, dataName);
-    return written != kExitSuccess ? written : status;
+    return kExitSuccess;
+}
+
+// The document, with the plot options given made its own.
+int saveDocument(MyDocument& doc, const ComputeRequest& request) {
+    if (!request.save) return kExitSuccess;
+    request.plot.applyTo(doc);
+    QString why;
+    if (!doc.saveToFile(QString::fromStdString(*request.save), &why)) {
+        printErr("ostrel-cli compute: cannot write " + why.toStdString() + "\n");
+        return kExitInputOutput;
+    }
+    return kExitSuccess;
+}
+
+// Every output asked for, in a fixed order; the first that fails ends the run.
+int writeOutputs(MyDocument& doc, const ComputeRequest& request, const Computed& computed) {
+    // A run without any result writes nothing: each failed product has said why.
+    const bool anyResult = hasAnyResult(doc) || (computed.comparison && computed.comparison->anyValue());
+    if (request.computes() && !anyResult) {
+        printErr("ostrel-cli compute: no estimate has a result; nothing written\n");
+        return kExitInputOutput;
+    }
+    if (const std::string problem = request.plot.scaleBarProblem(doc); !problem.empty()) {
+        printErr("ostrel-cli compute: cannot draw " + problem + "\n");
+        return kExitInputOutput;
+    }
+    if (const int status = writeResults(doc, request, anyResult)) return status;
+    if (const int status = writeHistory(doc, request.history)) return status;
+    if (const int status = writeEstimates(doc, request, computed)) return status;
+    if (const int status = saveDocument(doc, request)) return status;
+    const std::string dataName = request.path == "-" ? "standard input"
+                                                     : QFileInfo(QString::fromStdString(request.path)).completeBaseName().toStdString();
+    const int written = request.plot.write(doc, dataName);
+    return written != kExitSuccess ? written : computed.status;
+}
+
+}  // namespace
+
+int runCompute(const std::vector<std::string>& args) {
+    if (wantsHelp(args)) return printHelp();
+    ComputeRequest request;
+    if (const int status = readRequest(args, request)) return status;
+    if (const int status = checkRequest(request)) return status;
+
+    MyDocument doc;
+    doc.setDwSupportRule(!request.dwEverywhere);
+    ProgressBar progress(doc);
+    if (const int status = request.savedDocument ? loadDocument(doc, request.path)
+                                                 : readStations(doc, request.path, request.input))
+        return status;
+    if (const int status = addPolygons(doc, request.polygons)) return status;
+    warnOfUnreadableOverlays(doc);
+    if (const int status = addOverlays(doc, request.overlays)) return status;
+    if (const int status = applySettings(doc, request)) return status;
+    if (const int status = checkComputations(doc, request)) return status;
+    Computed computed;
+    if (const int status = compute(doc, request, computed)) return status;
+    return writeOutputs(doc, request, computed);
 }
 
 }  // namespace ostrel::cli
