@@ -17,7 +17,6 @@
 #include "ComputeRequest.h"
 #include "GridCompareOption.h"
 #include "ProjectVersion.h"
-#include "OverlayOption.h"
 #include "PlotOptions.h"
 #include "document/GisExport.h"
 #include "document/MyDocument.h"
@@ -479,7 +478,8 @@ void computeAtStations(MyDocument& doc, const ComputeRequest& request, int& stat
     doc.computeStrainAtStations();
     reportEstimates(doc, "strain at stations", MyDocument::Estimates::strainAtStations, doc.strainAtStations().size(),
                     status);
-    if (doc.strainAtStations().empty() && doc.estimateFaults(MyDocument::Estimates::strainAtStations).failed.count() == 0)
+    if (doc.strainAtStations().empty() &&
+        doc.estimateFaults(MyDocument::Estimates::strainAtStations).failed.count() == 0)
         reportTooFew(doc, "strain at stations", int(doc.adeqStationsForPlot().size()), status);
 }
 
@@ -523,8 +523,10 @@ int computeCells(MyDocument& doc, const ComputeRequest& request, Computed& compu
         if (request.minAngle) p.minAngle = *request.minAngle;
         doc.setParamDelaunay(p);
         doc.computeDelaunay();
-        if (doc.kindOfCells() != 1) reportTooFew(doc, "triangles", int(doc.adeqStationsForPlot().size()), computed.status);
-        else reportCells(doc, "triangles", outline, computed.status);
+        if (doc.kindOfCells() != 1)
+            reportTooFew(doc, "triangles", int(doc.adeqStationsForPlot().size()), computed.status);
+        else
+            reportCells(doc, "triangles", outline, computed.status);
     }
     if (request.gridCompare) {
         computed.comparison.emplace();
@@ -575,8 +577,9 @@ void computeAtPoints(MyDocument& doc, const ComputeRequest& request, Computed& c
         const std::size_t before = doc.strainAtPoints().size();
         doc.computeStrainAtPoint(east, north, 1);
         doc.computeStrainAtPoint(east, north, 3);
-        computed.requests.points.push_back({east, north, doc.strainAtPoints().size() > before,
-                                            doc.coordinatesFormat() == "LL" ? std::optional(Pair{x, y}) : std::nullopt});
+        computed.requests.points.push_back(
+            {east, north, doc.strainAtPoints().size() > before,
+             doc.coordinatesFormat() == "LL" ? std::optional(Pair{x, y}) : std::nullopt});
         if (doc.strainAtPoints().size() == before) {
             const EstimateTally& failed = doc.estimateFaults(MyDocument::Estimates::strainAtPoints).failed;
             printErr("ostrel-cli compute: no result at point " + cformat("%g:%g", x, y) + " (" +
@@ -645,8 +648,8 @@ int writeEstimates(MyDocument& doc, const ComputeRequest& request, const Compute
     const auto& vectors = request.vectors;
     const auto& raster = request.raster;
     if (!table && !vectors && !raster && !crosses) return kExitSuccess;
-    StrainEstimates set =
-        strainEstimatesForDocument(doc, doc.ratesPerYear(), provenance(request.path, request.arguments), computed.requests);
+    StrainEstimates set = strainEstimatesForDocument(doc, doc.ratesPerYear(),
+                                                     provenance(request.path, request.arguments), computed.requests);
     set.scaleErrors = request.scaleErrors;
     if (request.scaleErrors) set.metadata.emplace_back("errors", "scaled by the square root of the reduced chi-square");
     if (table && !writeOutput("compute", *table, tidyTableText(set))) return kExitInputOutput;
@@ -700,8 +703,9 @@ int writeOutputs(MyDocument& doc, const ComputeRequest& request, const Computed&
     if (const int status = writeHistory(doc, request.history)) return status;
     if (const int status = writeEstimates(doc, request, computed)) return status;
     if (const int status = saveDocument(doc, request)) return status;
-    const std::string dataName = request.path == "-" ? "standard input"
-                                                     : QFileInfo(QString::fromStdString(request.path)).completeBaseName().toStdString();
+    const std::string dataName =
+        request.path == "-" ? "standard input"
+                            : QFileInfo(QString::fromStdString(request.path)).completeBaseName().toStdString();
     const int written = request.plot.write(doc, dataName);
     return written != kExitSuccess ? written : computed.status;
 }
