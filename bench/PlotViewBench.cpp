@@ -136,7 +136,7 @@ void dragFrames(benchmark::State& state, int tool) {
         f.render();
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    f.view->setCursorInt(0);
+    f.view->setCursorInt(MouseTool::Click);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(f.view.get(), &escape);
     if (fullRedrawSeconds > 0) state.counters["vs_full_redraw"] = (total / double(state.iterations())) / fullRedrawSeconds;
@@ -151,13 +151,13 @@ BENCHMARK(BM_DragFrameStrainAtPoint)->Unit(benchmark::kMillisecond)->UseRealTime
 // The neighbour search and fit of one mouse move over 10^5 stations, without drawing.
 void BM_StrainAtPointMove(benchmark::State& state) {
     Fixture& f = fixture();
-    f.doc.computeStrainAtPoint(150000, 150000, 1);
+    f.doc.computeStrainAtPoint(150000, 150000, PickPhase::Press);
     int k = 0;
     for (auto _ : state) {
         ++k;
-        f.doc.computeStrainAtPoint(150000 + 50 * (k % 100), 150000 + 30 * (k % 70), 2);
+        f.doc.computeStrainAtPoint(150000 + 50 * (k % 100), 150000 + 30 * (k % 70), PickPhase::Drag);
     }
-    f.doc.computeStrainAtPoint(150000, 150000, 3);
+    f.doc.computeStrainAtPoint(150000, 150000, PickPhase::Release);
 }
 BENCHMARK(BM_StrainAtPointMove)->Unit(benchmark::kMicrosecond);
 

@@ -199,28 +199,6 @@ bool writeText(const std::string& path, const QByteArray& bytes, std::string* er
 // The most grid cells a run computes: about 10 GB of cells and results.
 constexpr double kMaxCliGridCells = 3e7;
 
-// The outline as the plot would hold it had it been drawn at scale 1 with the origin at zero: the
-// polygon is taken into the stations' computation frame as they are (geographic points into the
-// document's UTM zone, then the frame's axes), and its view point is (x2, x1) of that frame.
-CellsPath outlineInComputationFrame(MyDocument& doc, const Polygon& polygon) {
-    doc.bringUpToDate(false);
-    const bool ll = doc.coordinatesFormat() == "LL";
-    const ZoneTriple z = doc.avUtmZone();
-    CellsPath path;
-    for (const Pair& p : polygon) {
-        const Pair en = ll ? TheOperator::utmForLongitude(p.first, p.second, z.zoneLong, z.zoneLat, z.lambda0) : p;
-        double x1 = en.second, x2 = en.first;  // 2D: the frame's first axis is northing-like
-        if (doc.computationDimension() == 3) {
-            const bridge::Vec3 px = bridge::projectCoordinates({en.first, en.second, 0}, doc.poleOfSlice());
-            x1 = px[0];
-            x2 = px[1];
-        }
-        path.outline.append(QPointF(x2, x1));
-    }
-    path.scaleAndOrigin = {0, 0, 0, 0, 1};
-    return path;
-}
-
 // Where the outputs came from: the program, the input and every option given, flags included,
 // in the order given.
 std::vector<std::pair<std::string, std::string>> provenance(const std::string& input,
@@ -498,7 +476,7 @@ int setOutline(MyDocument& doc, const std::string& outlinePath) {
     }
     if (read.readPolygons.size() > 1)
         printErr("ostrel-cli: " + outlinePath + ": warning: only the first polygon limits the cells\n");
-    doc.setCellsPath(outlineInComputationFrame(doc, read.readPolygons.front()));
+    doc.setCellsOutlineFromPolygon(read.readPolygons.front());
     return kExitSuccess;
 }
 
@@ -523,7 +501,7 @@ int computeCells(MyDocument& doc, const ComputeRequest& request, Computed& compu
         if (request.minAngle) p.minAngle = *request.minAngle;
         doc.setParamDelaunay(p);
         doc.computeDelaunay();
-        if (doc.kindOfCells() != 1)
+        if (doc.kindOfCells() != KindOfCells::Delaunay)
             reportTooFew(doc, "triangles", int(doc.adeqStationsForPlot().size()), computed.status);
         else
             reportCells(doc, "triangles", outline, computed.status);
@@ -542,7 +520,7 @@ int computeCells(MyDocument& doc, const ComputeRequest& request, Computed& compu
         p.maxDistance = request.gridNN->maxDistance;
         doc.setParamNearestNeighbor(p);
         doc.computeGridNearestNeighbor();
-        if (doc.kindOfCells() != 2) reportTooFew(doc, "grid", int(doc.adeqStationsForPlot().size()), computed.status);
+        if (doc.kindOfCells() != KindOfCells::GridNearestNeighbor) reportTooFew(doc, "grid", int(doc.adeqStationsForPlot().size()), computed.status);
         else reportCells(doc, "grid", outline, computed.status);
     }
     if (request.gridDW && !request.gridCompare) {
@@ -551,7 +529,7 @@ int computeCells(MyDocument& doc, const ComputeRequest& request, Computed& compu
         p.alpha = request.gridDW->alpha;
         doc.setParamDistWeighted(p);
         doc.computeGridDistanceWeighted();
-        if (doc.kindOfCells() != 3) reportTooFew(doc, "grid", int(doc.adeqStationsForPlot().size()), computed.status);
+        if (doc.kindOfCells() != KindOfCells::GridDistanceWeighted) reportTooFew(doc, "grid", int(doc.adeqStationsForPlot().size()), computed.status);
         else reportCells(doc, "grid", outline, computed.status);
     }
     return kExitSuccess;
@@ -575,8 +553,8 @@ void computeAtPoints(MyDocument& doc, const ComputeRequest& request, Computed& c
             north = en.second;
         }
         const std::size_t before = doc.strainAtPoints().size();
-        doc.computeStrainAtPoint(east, north, 1);
-        doc.computeStrainAtPoint(east, north, 3);
+        doc.computeStrainAtPoint(east, north, PickPhase::Press);
+        doc.computeStrainAtPoint(east, north, PickPhase::Release);
         computed.requests.points.push_back(
             {east, north, doc.strainAtPoints().size() > before,
              doc.coordinatesFormat() == "LL" ? std::optional(Pair{x, y}) : std::nullopt});

@@ -55,7 +55,7 @@ int runInfoDocument(const std::string& path) {
     out += line("Best fit selected", std::to_string(doc.bestFitForSelected().size()));
     out += line("Strain at points", std::to_string(doc.strainAtPoints().size()));
     out += line("Strain at stations", std::to_string(doc.strainAtStations().size()));
-    out += line("Cells", std::to_string(doc.cells().size()) + " (" + kinds[doc.kindOfCells()] + ")");
+    out += line("Cells", std::to_string(doc.cells().size()) + " (" + kinds[int(doc.kindOfCells())] + ")");
     printOut(out);
     return kExitSuccess;
 }

@@ -191,8 +191,8 @@ struct Reader {
 
 QByteArray MyDocument::dataRepresentation() {
     emit progressStarted(QStringLiteral("Saving data. PLEASE WAIT"), true);
-    if (shouldPrepareStations_) prepareStationsForPlotAndFrame(referenceFrame_);
-    if (shouldComputeStrain_) computeStrain();
+    if (derived_.shouldPrepareStations) prepareStationsForPlotAndFrame(settings_.referenceFrame);
+    if (derived_.shouldComputeStrain) computeStrain();
     const QByteArray data = savedBytes();
     emit progressFinished();
     return data;
@@ -200,29 +200,29 @@ QByteArray MyDocument::dataRepresentation() {
 
 QByteArray MyDocument::savedBytes() const {
     QCborArray root;
-    root.append(qint64(stationsFormat_));
-    root.append(QString::fromStdString(coordinatesFormat_));
-    root.append(qint64(utmZone_));
+    root.append(qint64(data_.format));
+    root.append(QString::fromStdString(data_.coordinatesFormat));
+    root.append(qint64(data_.utmZone));
     QCborArray stations;
-    for (const Station& s : stations_) stations.append(stationRecord(s));
+    for (const Station& s : data_.stations) stations.append(stationRecord(s));
     root.append(stations);
     QCborArray parameters;
     for (const QVariant& v : parMDPV()) parameters.append(toCbor(v));
     root.append(parameters);
     QCborArray polygons;
-    for (const Polygon& polygon : polygons_) {
+    for (const Polygon& polygon : data_.polygons) {
         QCborArray points;
         for (const Pair& p : polygon) points.append(pointText(p));
         polygons.append(points);
     }
     root.append(polygons);
-    root.append(strainComputed_);
-    root.append(strainList(bestFitForAll_));
-    root.append(strainList(bestFitForSelected_));
-    root.append(strainList(strainAtPoints_));
-    root.append(qint64(kindOfCells_));
+    root.append(results_.strainComputed);
+    root.append(strainList(results_.bestFitForAll));
+    root.append(strainList(results_.bestFitForSelected));
+    root.append(strainList(results_.strainAtPoints));
+    root.append(qint64(results_.kindOfCells));
     QCborArray cells;
-    for (const Cell& c : cells_) {
+    for (const Cell& c : results_.cells) {
         QCborMap m;
         m.insert(QStringLiteral("class"), QStringLiteral("Cell"));
         m.insert(QStringLiteral("rectangle"), QCborArray{c.rectangle.x, c.rectangle.y, c.rectangle.width,
@@ -232,18 +232,20 @@ QByteArray MyDocument::savedBytes() const {
         cells.append(m);
     }
     root.append(cells);
-    root.append(numbers(paramStrainAtPoint_.toList()));
-    root.append(numbers(paramDelaunay_.toList()));
-    root.append(numbers(paramNearestNeighbor_.toList()));
-    root.append(numbers(paramDistWeighted_.toList()));
+    root.append(numbers(settings_.paramStrainAtPoint.toList()));
+    root.append(numbers(settings_.paramDelaunay.toList()));
+    root.append(numbers(settings_.paramNearestNeighbor.toList()));
+    root.append(numbers(settings_.paramDistWeighted.toList()));
+    // The outline is kept in the computation frame; the scale and origin it is saved with are those
+    // that make view coordinates equal frame coordinates, so that it reads back unchanged anywhere.
     QCborArray outline;
-    for (const QPointF& p : cellsPath_.outline) outline.append(QCborArray{p.x(), p.y()});
+    for (const QPointF& p : view_.cellsOutline) outline.append(QCborArray{p.x(), p.y()});
     QCborArray scale;
-    for (double x : cellsPath_.scaleAndOrigin) scale.append(x);
+    for (double x : ScaleAndOrigin{}.toArray()) scale.append(x);
     root.append(QCborArray{outline, scale});
-    root.append(strainList(strainAtStations_));
+    root.append(strainList(results_.strainAtStations));
     QCborArray overlays;
-    for (const MapSettings::Overlay& o : plot_.map.overlays) {
+    for (const MapSettings::Overlay& o : view_.plot.map.overlays) {
         QCborMap m;
         m.insert(QStringLiteral("class"), QStringLiteral("Overlay"));
         m.insert(QStringLiteral("path"), o.path);
@@ -252,7 +254,7 @@ QByteArray MyDocument::savedBytes() const {
         overlays.append(m);
     }
     root.append(overlays);
-    root.append(ratesPerYear_);
+    root.append(data_.ratesPerYear);
 
     QCborMap top;
     top.insert(QStringLiteral("format"), QString::fromLatin1(kFormat));
@@ -376,7 +378,7 @@ std::optional<DecodedDocument> MyDocument::decodeDataRepresentation(const QByteA
     auto nn = r.numberList(element(14), el.arg(14));
     auto dw = r.numberList(element(15), el.arg(15));
     if (!sap || !del || !nn || !dw) return failed(r.error);
-    CellsPath cellsPath;
+    QPolygonF cellsOutline;
     {
         const QCborArray cp = element(16).toArray();
         if (!element(16).isArray() || cp.size() != 2 || !cp[0].isArray() || !cp[1].isArray() ||
@@ -385,9 +387,11 @@ std::optional<DecodedDocument> MyDocument::decodeDataRepresentation(const QByteA
         for (const QCborValue& pv : cp[0].toArray()) {
             const QCborArray xy = pv.toArray();
             if (xy.size() != 2) return failed(QStringLiteral("an outline point cannot be decoded"));
-            cellsPath.outline.append(QPointF(xy[0].toDouble(), xy[1].toDouble()));
+            cellsOutline.append(QPointF(xy[0].toDouble(), xy[1].toDouble()));
         }
-        for (int k = 0; k < 5; ++k) cellsPath.scaleAndOrigin[std::size_t(k)] = cp[1].toArray()[k].toDouble();
+        std::array<double, 5> so{};
+        for (int k = 0; k < 5; ++k) so[std::size_t(k)] = cp[1].toArray()[k].toDouble();
+        cellsOutline = outlineInComputationFrame(cellsOutline, ScaleAndOrigin::fromArray(so));
     }
     std::vector<Strain> atStations;
     if (root.size() >= 18) {
@@ -422,13 +426,13 @@ std::optional<DecodedDocument> MyDocument::decodeDataRepresentation(const QByteA
     d.bestFitForAll = std::move(*bestAll);
     d.bestFitForSelected = std::move(*bestSel);
     d.strainAtPoints = std::move(*points);
-    d.kindOfCells = int(element(10).toInteger());
+    d.kindOfCells = kindOfCellsForCode(element(10).toInteger());
     d.cells = std::move(cells);
     d.paramStrainAtPoint = std::move(*sap);
     d.paramDelaunay = std::move(*del);
     d.paramNearestNeighbor = std::move(*nn);
     d.paramDistWeighted = std::move(*dw);
-    d.cellsPath = cellsPath;
+    d.cellsOutline = cellsOutline;
     d.strainAtStations = std::move(atStations);
     d.overlays = std::move(overlays);
     return d;
@@ -457,27 +461,27 @@ bool MyDocument::loadDataRepresentation(const QByteArray& data, QString* error) 
 void MyDocument::installDecoded(DecodedDocument d) {
     emit progressStarted(QStringLiteral("Loading data. PLEASE WAIT"), true);
     undoStack_.clear();
-    polygons_ = std::move(d.polygons);
-    strainComputed_ = strainFromFile_ = d.strainComputed;
-    bestFitForAll_ = std::move(d.bestFitForAll);
-    bestFitForSelected_ = std::move(d.bestFitForSelected);
-    bestFitForAllComputed_ = bestFitForSelectedComputed_ = false;
-    strainAtPoints_ = std::move(d.strainAtPoints);
-    kindOfCells_ = d.kindOfCells;
-    cells_ = std::move(d.cells);
-    paramStrainAtPoint_ = ParamStrainAtPoint::fromList(d.paramStrainAtPoint);
-    paramDelaunay_ = ParamDelaunay::fromList(d.paramDelaunay);
-    paramNearestNeighbor_ = ParamNearestNeighbor::fromList(d.paramNearestNeighbor);
-    paramDistWeighted_ = ParamDistWeighted::fromList(d.paramDistWeighted);
-    cellsPath_ = d.cellsPath;
-    strainAtStations_ = std::move(d.strainAtStations);
-    strainHistory_.clear();
-    toStrainReport_.clear();
+    data_.polygons = std::move(d.polygons);
+    results_.strainComputed = results_.strainFromFile = d.strainComputed;
+    results_.bestFitForAll = std::move(d.bestFitForAll);
+    results_.bestFitForSelected = std::move(d.bestFitForSelected);
+    results_.bestFitForAllComputed = results_.bestFitForSelectedComputed = false;
+    results_.strainAtPoints = std::move(d.strainAtPoints);
+    results_.kindOfCells = d.kindOfCells;
+    results_.cells = std::move(d.cells);
+    settings_.paramStrainAtPoint = ParamStrainAtPoint::fromList(d.paramStrainAtPoint);
+    settings_.paramDelaunay = ParamDelaunay::fromList(d.paramDelaunay);
+    settings_.paramNearestNeighbor = ParamNearestNeighbor::fromList(d.paramNearestNeighbor);
+    settings_.paramDistWeighted = ParamDistWeighted::fromList(d.paramDistWeighted);
+    view_.cellsOutline = d.cellsOutline;
+    results_.strainAtStations = std::move(d.strainAtStations);
+    results_.strainHistory.clear();
+    results_.toStrainReport.clear();
     read_ = std::move(d.read);
     parametersFromOstrelFile_ = d.parameters;
     applySavedParameters(d.parameters);
-    plot_.map.overlays = std::move(d.overlays);
-    overlayProjection_.reset();
+    view_.plot.map.overlays = std::move(d.overlays);
+    derived_.overlayProjection.reset();
     replaceWithReadStations();
     refreshOverlays();
     parametersFromOstrelFile_.reset();

@@ -159,35 +159,36 @@ float param(const std::vector<double>& list, std::size_t i) {
     return i < list.size() ? static_cast<float>(list[i]) : 0.0f;
 }
 
-std::array<std::string, 3> describeGrid(bool shortForm, int kindOfCells, const std::string& coordinatesFormat,
+std::array<std::string, 3> describeGrid(bool shortForm, KindOfCells kindOfCells, const std::string& coordinatesFormat,
                                         const std::vector<double>& paramDelaunay,
                                         const std::vector<double>& paramNearestNeighbor,
                                         const std::vector<double>& paramDistWeighted,
                                         std::size_t plottedStations) {
     const bool km = !coordinatesFormat.empty();
     switch (kindOfCells) {
-        case 1: return {"Delaunay", cformat("Minimum angle = %.2f", double(param(paramDelaunay, 1))), ""};
-        case 2: {
+        case KindOfCells::Delaunay: return {"Delaunay", cformat("Minimum angle = %.2f", double(param(paramDelaunay, 1))), ""};
+        case KindOfCells::GridNearestNeighbor: {
             std::string head = shortForm ? "NN" : "Nearest neighbor";
             return {cformat("%s: Grid spacing%s = %.2f", head.c_str(), km ? " (km)" : "",
                             double(param(paramNearestNeighbor, 0))),
                     cformat("# of neighbors = %d", static_cast<int>(param(paramNearestNeighbor, 1))),
                     cformat("Max. distance%s = %.2f", km ? " (km)" : "", double(param(paramNearestNeighbor, 2)))};
         }
-        case 3: {
+        case KindOfCells::GridDistanceWeighted: {
             std::string head = shortForm ? "DW" : "Distance weighted";
             return {cformat("%s: Grid spacing%s = %.2f", head.c_str(), km ? " (km)" : "",
                             double(param(paramDistWeighted, 0))),
                     cformat("# of neighbors = %d", static_cast<int>(plottedStations)),
                     cformat("Alpha%s = %.2f", km ? " (km)" : "", double(param(paramDistWeighted, 1)))};
         }
-        default: return {"", "", ""};
+        case KindOfCells::None: break;
     }
+    return {"", "", ""};
 }
 
 }  // namespace
 
-std::array<std::string, 3> gridString(int kindOfCells, const std::string& coordinatesFormat,
+std::array<std::string, 3> gridString(KindOfCells kindOfCells, const std::string& coordinatesFormat,
                                       const std::vector<double>& paramDelaunay,
                                       const std::vector<double>& paramNearestNeighbor,
                                       const std::vector<double>& paramDistWeighted, std::size_t plottedStations) {
@@ -195,7 +196,7 @@ std::array<std::string, 3> gridString(int kindOfCells, const std::string& coordi
                         paramDistWeighted, plottedStations);
 }
 
-std::array<std::string, 3> altGridString(int kindOfCells, const std::string& coordinatesFormat,
+std::array<std::string, 3> altGridString(KindOfCells kindOfCells, const std::string& coordinatesFormat,
                                          const std::vector<double>& paramDelaunay,
                                          const std::vector<double>& paramNearestNeighbor,
                                          const std::vector<double>& paramDistWeighted,

@@ -109,16 +109,16 @@ double percentile(std::vector<double>& values, double p);
 ScaleBarLimits setLimitsScaleBar(const std::vector<Cell>& cells, int colorOfCells, bool showCells,
                                  int insignificantResults, int scaleLimits, const ScaleBarLimits& current);
 
-// The three lines that describe the cells (`kindOfCells` 1 Delaunay, 2 nearest neighbour, 3 distance
+// The three lines that describe the cells (by `kindOfCells`: Delaunay, nearest neighbour, distance
 // weighted), with distances in km unless `coordinatesFormat` is empty. The method parameters are read
 // as single-precision numbers; a missing parameter reads as 0. `altGridString` is the short form
 // shown by the scale bar, `gridString` the long form written into KML documents.
-std::array<std::string, 3> gridString(int kindOfCells, const std::string& coordinatesFormat,
+std::array<std::string, 3> gridString(KindOfCells kindOfCells, const std::string& coordinatesFormat,
                                       const std::vector<double>& paramDelaunay,
                                       const std::vector<double>& paramNearestNeighbor,
                                       const std::vector<double>& paramDistWeighted,
                                       std::size_t plottedStations);
-std::array<std::string, 3> altGridString(int kindOfCells, const std::string& coordinatesFormat,
+std::array<std::string, 3> altGridString(KindOfCells kindOfCells, const std::string& coordinatesFormat,
                                          const std::vector<double>& paramDelaunay,
                                          const std::vector<double>& paramNearestNeighbor,
                                          const std::vector<double>& paramDistWeighted,

@@ -10,31 +10,27 @@
 
 namespace ostrel {
 
-std::array<double, 5> MyDocument::presentScaleAndOrigin() const {
-    return scaleAndOriginSource_ ? scaleAndOriginSource_() : cellsPath_.scaleAndOrigin;
-}
-
-QPolygonF MyDocument::transformCellsPathToCurrentScaleAndOrigin() const {
-    const QPolygonF& outline = cellsPath_.outline;
-    if (outline.isEmpty()) return {};
-    const std::array<double, 5>& then = cellsPath_.scaleAndOrigin;
-    const std::array<double, 5> now = presentScaleAndOrigin();
-    const double x0 = then[0], y0 = then[1], p0 = then[2], q0 = then[3], s0 = then[4];
-    const double x = now[0], y = now[1], p = now[2], q = now[3], s = now[4];
-    // A stored scale of zero (an outline from a damaged file) cannot be mapped: use it as drawn.
-    if (s0 == 0 || !std::isfinite(s0)) return outline;
-    const double k = s / s0;
-    const double tx = (x0 - x) * s - p0 * k + p;
-    const double ty = (y0 - y) * s - q0 * k + q;
-    QPolygonF mapped;
-    mapped.reserve(outline.size());
-    for (const QPointF& v : outline) mapped.append(QPointF(v.x() * k + tx, v.y() * k + ty));
-    return mapped;
-}
-
+// The outline is kept in the computation frame, which is the view at the identity scale and origin.
 std::vector<int> MyDocument::indexesForDelaunay(const std::vector<AdequateStation>& list) const {
-    return stationsInsideOutline(list, transformCellsPathToCurrentScaleAndOrigin(),
-                                 ScaleAndOrigin::fromArray(presentScaleAndOrigin()));
+    return stationsInsideOutline(list, view_.cellsOutline, ScaleAndOrigin{});
+}
+
+void MyDocument::setCellsOutlineFromPolygon(const Polygon& polygon) {
+    bringUpToDate(false);
+    const bool ll = data_.coordinatesFormat == "LL";
+    const ZoneTriple z = derived_.avUtmZone;
+    QPolygonF outline;
+    for (const Pair& p : polygon) {
+        const Pair en = ll ? TheOperator::utmForLongitude(p.first, p.second, z.zoneLong, z.zoneLat, z.lambda0) : p;
+        double x1 = en.second, x2 = en.first;  // 2D: the frame's first axis is northing-like
+        if (computationDimension() == 3) {
+            const bridge::Vec3 px = bridge::projectCoordinates({en.first, en.second, 0}, poleOfSlice());
+            x1 = px[0];
+            x2 = px[1];
+        }
+        outline.append(QPointF(x2, x1));
+    }
+    view_.cellsOutline = outline;
 }
 
 double MyDocument::gridCellCount(double spacing, const std::vector<AdequateStation>& a) {
@@ -42,8 +38,7 @@ double MyDocument::gridCellCount(double spacing, const std::vector<AdequateStati
 }
 
 std::vector<Cell> MyDocument::gridWithSpacing(double spacing, const std::vector<AdequateStation>& a) const {
-    return gridCells(spacing, a, transformCellsPathToCurrentScaleAndOrigin(),
-                     ScaleAndOrigin::fromArray(presentScaleAndOrigin()));
+    return gridCells(spacing, a, view_.cellsOutline, ScaleAndOrigin{});
 }
 
 void MyDocument::computeDelaunay() { runDriver(StrainJobKind::Delaunay); }
@@ -53,35 +48,35 @@ void MyDocument::computeGridNearestNeighbor() { runDriver(StrainJobKind::GridNea
 void MyDocument::computeGridDistanceWeighted() { runDriver(StrainJobKind::GridDistanceWeighted); }
 
 void MyDocument::updateParamStrainAtPoint() {
-    ParamStrainAtPoint p = paramStrainAtPoint_;
-    if (kindOfCells_ == 0 || kindOfCells_ == 2) {
+    ParamStrainAtPoint p = settings_.paramStrainAtPoint;
+    if (results_.kindOfCells == KindOfCells::None || results_.kindOfCells == KindOfCells::GridNearestNeighbor) {
         p.method = 0;
-        p.neighbours = paramNearestNeighbor_.neighbours;
-        p.distance = paramNearestNeighbor_.maxDistance;
-    } else if (kindOfCells_ == 3) {
+        p.neighbours = settings_.paramNearestNeighbor.neighbours;
+        p.distance = settings_.paramNearestNeighbor.maxDistance;
+    } else if (results_.kindOfCells == KindOfCells::GridDistanceWeighted) {
         p.method = 1;
-        p.neighbours = int(adeqStations_.size());
-        p.distance = paramDistWeighted_.alpha;
+        p.neighbours = int(derived_.adeqStations.size());
+        p.distance = settings_.paramDistWeighted.alpha;
     }
-    paramStrainAtPoint_ = p;
+    settings_.paramStrainAtPoint = p;
 }
 
 void MyDocument::setLimitsScaleBar() {
     // Colour limits over the shown cells; user-defined limits (mode 2) are kept.
     ScaleBarLimits limits = ostrel::setLimitsScaleBar(
-        cells_, plot_.colorOfCells, plot_.showCells, plot_.insignificantResults, plot_.scaleLimits,
-        {plot_.maxScaleBar, plot_.minScaleBar, plot_.rangeScaleBar});
-    plot_.maxScaleBar = limits.maxScaleBar;
-    plot_.minScaleBar = limits.minScaleBar;
-    plot_.rangeScaleBar = limits.rangeScaleBar;
+        results_.cells, view_.plot.colorOfCells, view_.plot.showCells, view_.plot.insignificantResults, view_.plot.scaleLimits,
+        {view_.plot.maxScaleBar, view_.plot.minScaleBar, view_.plot.rangeScaleBar});
+    view_.plot.maxScaleBar = limits.maxScaleBar;
+    view_.plot.minScaleBar = limits.minScaleBar;
+    view_.plot.rangeScaleBar = limits.rangeScaleBar;
     emit scaleLimitsChanged();
     emit scaleBarChanged();
 }
 
 void MyDocument::setCellInterval(int interval) {
-    if (plot_.cellInterval == interval) return;
-    plot_.cellInterval = interval;
-    if (!cells_.empty() || !strainAtStations_.empty()) emit plotNeedsRedraw();
+    if (view_.plot.cellInterval == interval) return;
+    view_.plot.cellInterval = interval;
+    if (!results_.cells.empty() || !results_.strainAtStations.empty()) emit plotNeedsRedraw();
     emit settingsChanged();
     updateChangeCount();
 }

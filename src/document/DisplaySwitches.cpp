@@ -6,25 +6,25 @@
 namespace ostrel {
 
 void MyDocument::changePlotSettings(const std::function<void(PlotSettings&)>& change) {
-    const PlotSettings before = plot_;
-    change(plot_);
-    if (plot_ == before) return;
+    const PlotSettings before = view_.plot;
+    change(view_.plot);
+    if (view_.plot == before) return;
     // The colour limits span the cells that are shown and coloured, so they follow these switches.
-    if (plot_.colorOfCells != before.colorOfCells || plot_.showCells != before.showCells ||
-        plot_.insignificantResults != before.insignificantResults)
+    if (view_.plot.colorOfCells != before.colorOfCells || view_.plot.showCells != before.showCells ||
+        view_.plot.insignificantResults != before.insignificantResults)
         setLimitsScaleBar();
     emit plotNeedsRedraw();
     settingChanged();
 }
 
 void MyDocument::setMapSettings(const MapSettings& map, const QString& actionName) {
-    if (map == plot_.map) return;
-    undoStack_.push(new ChangeMapSettings(this, plot_.map, map, actionName));
+    if (map == view_.plot.map) return;
+    undoStack_.push(new ChangeMapSettings(this, view_.plot.map, map, actionName));
 }
 
 void MyDocument::applyMapSettings(const MapSettings& map) {
     // The undo stack marks the document changed; no change count of its own.
-    plot_.map = map;
+    view_.plot.map = map;
     refreshOverlays();
     emit plotNeedsRedraw();
     emit settingsChanged();

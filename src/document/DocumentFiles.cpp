@@ -26,20 +26,20 @@ StationsReadResult MyDocument::readStationsFile(const std::string& path) {
 // ---- Polygon files
 
 PolygonsReadResult MyDocument::readPolygonsFile(const std::string& path) const {
-    return polygonsFromTextFile(path, coordinatesFormat_, utmZone_);
+    return polygonsFromTextFile(path, data_.coordinatesFormat, data_.utmZone);
 }
 
 void MyDocument::installReadPolygons(std::vector<Polygon> read, ReplaceAnswer answer) {
-    if (polygons_.empty()) {
-        polygons_ = std::move(read);
+    if (data_.polygons.empty()) {
+        data_.polygons = std::move(read);
     } else if (answer == ReplaceAnswer::Replace) {
-        polygons_ = std::move(read);
+        data_.polygons = std::move(read);
     } else if (answer == ReplaceAnswer::Add) {
-        polygons_.insert(polygons_.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+        data_.polygons.insert(data_.polygons.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
     } else {
         return;
     }
-    if (shouldPrepareStations_) prepareStationsForPlotAndFrame(referenceFrame_);
+    if (derived_.shouldPrepareStations) prepareStationsForPlotAndFrame(settings_.referenceFrame);
     else preparePolygonsForPlot();
     emit polygonsChanged();
     emit plotNeedsRedraw();
@@ -50,8 +50,8 @@ void MyDocument::installReadPolygons(std::vector<Polygon> read, ReplaceAnswer an
 
 std::vector<Station> MyDocument::stationsInDisplayOrder() const {
     std::vector<Station> rows;
-    rows.reserve(displayOrder_.size());
-    for (int s : displayOrder_) rows.push_back(stations_[std::size_t(s)]);
+    rows.reserve(selection_.displayOrder.size());
+    for (int s : selection_.displayOrder) rows.push_back(data_.stations[std::size_t(s)]);
     return rows;
 }
 
@@ -63,11 +63,11 @@ StationsWriteJob MyDocument::stationsWriteJob(const std::string& coordFormat) {
     if (bringUpToDate()) emit plotNeedsRedraw();
     StationsWriteJob job;
     job.rows = stationsInDisplayOrder();
-    job.stationsFormat = stationsFormat_;
-    job.coordinatesFormat = coordinatesFormat_;
-    job.utmZone = utmZone_;
-    job.referenceFrame = referenceFrame_;
-    job.coordFormat = coordinatesFormat_.empty() ? std::string() : coordFormat;
+    job.stationsFormat = data_.format;
+    job.coordinatesFormat = data_.coordinatesFormat;
+    job.utmZone = data_.utmZone;
+    job.referenceFrame = settings_.referenceFrame;
+    job.coordFormat = data_.coordinatesFormat.empty() ? std::string() : coordFormat;
     return job;
 }
 
@@ -87,8 +87,8 @@ QString MyDocument::rowsText(std::vector<int> rows, const std::vector<std::strin
     QString text;
     text.reserve(2000);
     for (int row : rows) {
-        if (row < 0 || std::size_t(row) >= displayOrder_.size()) continue;
-        const Station& s = stations_[std::size_t(displayOrder_[std::size_t(row)])];
+        if (row < 0 || std::size_t(row) >= selection_.displayOrder.size()) continue;
+        const Station& s = data_.stations[std::size_t(selection_.displayOrder[std::size_t(row)])];
         for (std::size_t i = 0; i < keys.size(); ++i) {
             if (keys[i] == "stationName") {
                 text += QString::fromStdString(s.stationName());
@@ -114,20 +114,20 @@ QString MyDocument::acceptableDroppedFile(const QStringList& paths) {
 // ---- The plot's rectangle and scale
 
 QRectF MyDocument::plotViewRect() const {
-    return plotViewSizeSource_ ? QRectF(QPointF(0, 0), plotViewSizeSource_()) : QRectF();
+    return view_.viewSize ? QRectF(QPointF(0, 0), *view_.viewSize) : QRectF();
 }
 
-QRectF MyDocument::automaticScaleRect() const { return automaticPlotRect(adeqStations_, plotViewRect().size()); }
+QRectF MyDocument::automaticScaleRect() const { return automaticPlotRect(derived_.adeqStations, plotViewRect().size()); }
 
 QRectF MyDocument::userDefinedRect() const {
-    if (plot_.userDefinedScale) return plot_.userDefinedRect;
+    if (view_.plot.userDefinedScale) return view_.plot.userDefinedRect;
     // Without a plot view and without stations there is no automatic rectangle: the stored one stays.
-    if (!plotViewSizeSource_ && adeqStations_.empty()) return plot_.userDefinedRect;
+    if (!view_.viewSize && derived_.adeqStations.empty()) return view_.plot.userDefinedRect;
     return automaticScaleRect();
 }
 
 double MyDocument::realToPlotScale() const {
-    if (!plotViewSizeSource_) return 1.0;
+    if (!view_.viewSize) return 1.0;
     return 1.0 / plotScaleFor(userDefinedRect(), plotViewRect().size());
 }
 

@@ -12,23 +12,23 @@
 namespace ostrel {
 
 void MyDocument::resetEstimateFaults(Estimates which, std::size_t total) {
-    EstimateFaults& f = estimateFaults_[std::size_t(which)];
+    EstimateFaults& f = results_.estimateFaults[std::size_t(which)];
     f.failed.reset(total);
     f.illConditioned.reset(total);
 }
 
 std::string MyDocument::placeLabel(const char* what, double p1, double p2) const {
-    return ostrel::placeLabel(what, p1, p2, coordinatesFormat_ == "LL" && isHorizontal(), avUtmZone_);
+    return ostrel::placeLabel(what, p1, p2, data_.coordinatesFormat == "LL" && isHorizontal(), derived_.avUtmZone);
 }
 
 bool MyDocument::noteFit(Estimates which, std::size_t index, const FitStatus& status,
                          const std::function<std::string()>& label) {
-    return ostrel::noteFit(estimateFaults_[std::size_t(which)], index, status, label);
+    return ostrel::noteFit(results_.estimateFaults[std::size_t(which)], index, status, label);
 }
 
 double MyDocument::minError() const {
     double largest = 0;
-    for (const Station& s : stations_)
+    for (const Station& s : data_.stations)
         if (s.magnitude() && *s.magnitude() > largest) largest = *s.magnitude();
     return 0.001 * largest;
 }
@@ -41,12 +41,12 @@ Strain MyDocument::locate(Strain s, double p1, double p2, double z) const {
 }
 
 bool MyDocument::anyResult() const {
-    return bestFitForAllComputed_ || bestFitForSelectedComputed_ || !strainAtPoints_.empty() ||
-           !strainAtStations_.empty() || kindOfCells_ != 0;
+    return results_.bestFitForAllComputed || results_.bestFitForSelectedComputed || !results_.strainAtPoints.empty() ||
+           !results_.strainAtStations.empty() || results_.kindOfCells != KindOfCells::None;
 }
 
 void MyDocument::appendReport() {
-    strainHistory_ += toStrainReport_;
+    results_.strainHistory += results_.toStrainReport;
     emit historyChanged();
 }
 
@@ -59,24 +59,24 @@ StrainJob MyDocument::strainJob(StrainJobKind kind) {
     StrainJob job;
     job.kind = kind;
     job.engine = theOperator_;
-    job.stations = kind == StrainJobKind::BestFitForSelected ? adeqSelStations_ : adeqStations_;
+    job.stations = kind == StrainJobKind::BestFitForSelected ? derived_.adeqSelStations : derived_.adeqStations;
     job.parameters = parMD();
     job.dimension = computationDimension();
-    job.datum = arrayLim_[11];
+    job.datum = derived_.extent.datum;
     job.minError = minError();
     job.distanceFactor = distanceFactor();
-    job.slice3D = slice3D_;
-    job.strainAtPoint = paramStrainAtPoint_;
-    job.delaunay = paramDelaunay_;
-    job.nearestNeighbor = paramNearestNeighbor_;
-    job.distWeighted = paramDistWeighted_;
-    job.outline = transformCellsPathToCurrentScaleAndOrigin();
-    job.scaleAndOrigin = ScaleAndOrigin::fromArray(presentScaleAndOrigin());
-    job.threads = cellThreads_;
+    job.slice3D = settings_.slice3D;
+    job.strainAtPoint = settings_.paramStrainAtPoint;
+    job.delaunay = settings_.paramDelaunay;
+    job.nearestNeighbor = settings_.paramNearestNeighbor;
+    job.distWeighted = settings_.paramDistWeighted;
+    job.outline = view_.cellsOutline;  // in the computation frame: the identity scale and origin
+    job.scaleAndOrigin = ScaleAndOrigin{};
+    job.threads = settings_.cellThreads;
     job.gridScale = gridScaleSource();
-    job.dwSupportRule = dwSupportRule_;
-    job.placesInLL = coordinatesFormat_ == "LL" && isHorizontal();
-    job.zone = avUtmZone_;
+    job.dwSupportRule = settings_.dwSupportRule;
+    job.placesInLL = data_.coordinatesFormat == "LL" && isHorizontal();
+    job.zone = derived_.avUtmZone;
     return job;
 }
 
@@ -90,54 +90,54 @@ void MyDocument::runDriver(StrainJobKind kind) {
     installStrainJob(std::move(result));
     if (progress) {
         // What follows is the drawing of the results when the plot is shown.
-        if (currentTab_ == PlotTab) emit progressTextChanged(QString::fromLatin1(kPlottingText));
+        if (view_.currentTab == PlotTab) emit progressTextChanged(QString::fromLatin1(kPlottingText));
         emit progressFinished();
     }
 }
 
 void MyDocument::installStrainJob(StrainJobResult r) {
     // A cancelled computation leaves the document as it was.
-    cellsCancelled_ = !r.completed;
+    results_.cellsCancelled = !r.completed;
     if (!r.completed) return;
     const Estimates which = r.kind == StrainJobKind::BestFitForAll        ? Estimates::bestFitForAll
                             : r.kind == StrainJobKind::BestFitForSelected ? Estimates::bestFitForSelected
                             : r.kind == StrainJobKind::StrainAtStations   ? Estimates::strainAtStations
                                                                           : Estimates::cells;
-    estimateFaults_[std::size_t(which)] = std::move(r.faults);
+    results_.estimateFaults[std::size_t(which)] = std::move(r.faults);
     switch (r.kind) {
     case StrainJobKind::BestFitForAll:
     case StrainJobKind::BestFitForSelected: {
         const bool all = r.kind == StrainJobKind::BestFitForAll;
         const bool fitted = !r.strains.empty();
-        (all ? bestFitForAll_ : bestFitForSelected_) = std::move(r.strains);
+        (all ? results_.bestFitForAll : results_.bestFitForSelected) = std::move(r.strains);
         if (r.enoughStations) {
-            toStrainReport_ = QString::fromStdString(r.report);
+            results_.toStrainReport = QString::fromStdString(r.report);
             // A fit without a result is no best fit: nothing shown, nothing recomputed.
             if (fitted) {
-                strainComputed_ = true;
-                (all ? bestFitForAllComputed_ : bestFitForSelectedComputed_) = true;
+                results_.strainComputed = true;
+                (all ? results_.bestFitForAllComputed : results_.bestFitForSelectedComputed) = true;
             }
         }
         appendReport();
         break;
     }
     case StrainJobKind::StrainAtStations:
-        strainAtStations_ = std::move(r.strains);
+        results_.strainAtStations = std::move(r.strains);
         if (r.enoughStations) {
-            strainComputed_ = true;
-            if (!anyResult()) strainComputed_ = false;
+            results_.strainComputed = true;
+            if (!anyResult()) results_.strainComputed = false;
         }
         break;
     case StrainJobKind::Delaunay:
     case StrainJobKind::GridNearestNeighbor:
     case StrainJobKind::GridDistanceWeighted: {
-        cells_ = std::move(r.cells);
+        results_.cells = std::move(r.cells);
         if (!r.enoughStations) break;
         const KindOfCells kind = r.kind == StrainJobKind::Delaunay ? KindOfCells::Delaunay
                                  : r.kind == StrainJobKind::GridNearestNeighbor ? KindOfCells::GridNearestNeighbor
                                                                                 : KindOfCells::GridDistanceWeighted;
-        strainComputed_ = true;
-        kindOfCells_ = int(kind);
+        results_.strainComputed = true;
+        results_.kindOfCells = kind;
         if (kind != KindOfCells::Delaunay) updateParamStrainAtPoint();
         break;
     }
@@ -153,73 +153,73 @@ std::optional<std::vector<AdequateStation>> MyDocument::nearest(int count, doubl
                                                                 const std::vector<AdequateStation>& list,
                                                                 double datum) const {
     if (count <= 0) return std::nullopt;
-    const bool horizontal = computationDimension() == 2 || slice3D_ == "avgZ";
+    const bool horizontal = computationDimension() == 2 || settings_.slice3D == "avgZ";
     const SearchPoint point{p1, p2, horizontal ? std::nullopt : std::optional<double>(datum)};
     const std::vector<Neighbour> found = nearestByScan(list, std::size_t(count), maxDist, point);
     if (found.empty()) return std::nullopt;
     return stationsFound(list, found);
 }
 
-void MyDocument::computeStrainAtPoint(double east, double north, int phase) {
-    const ParamStrainAtPoint& par = paramStrainAtPoint_;
-    if (phase == 1) {
-        drawAlphaCircles_ = true;
-        if (par.replacePoints) strainAtPoints_.clear();
-        strainPointsAtMouseDown_ = strainAtPoints_.size();
+void MyDocument::computeStrainAtPoint(double east, double north, PickPhase phase) {
+    const ParamStrainAtPoint& par = settings_.paramStrainAtPoint;
+    if (phase == PickPhase::Press) {
+        results_.pick.drawAlphaCircles = true;
+        if (par.replacePoints) results_.strainAtPoints.clear();
+        results_.pick.pointsAtPress = results_.strainAtPoints.size();
         bringUpToDate(false);
-        adeqStationsSAP_ = adeqStations_;
-        minErrorSAP_ = minError();
+        results_.pick.stations = derived_.adeqStations;
+        results_.pick.minError = minError();
     }
     const int dim = computationDimension();
-    if (adeqStationsSAP_.size() < std::size_t(dim == 3 ? 4 : 3)) return;
-    if (phase == 1 || phase == 2) {
+    if (results_.pick.stations.size() < std::size_t(dim == 3 ? 4 : 3)) return;
+    if (phase == PickPhase::Press || phase == PickPhase::Drag) {
         const double p1 = north, p2 = east;
-        const std::size_t index = strainPointsAtMouseDown_;
+        const std::size_t index = results_.pick.pointsAtPress;
         auto label = [&] { return placeLabel("point", p1, p2); };
         resetEstimateFaults(Estimates::strainAtPoints, 1);  // the tally follows the point being placed
         const double d = par.distance * distanceFactor();
-        double z = arrayLim_[11];
+        double z = derived_.extent.datum;
         std::optional<Strain> result;
         std::string report;
         if (par.method == 0) {
-            const auto neighbours = nearest(par.neighbours, d, p1, p2, adeqStationsSAP_, z);
+            const auto neighbours = nearest(par.neighbours, d, p1, p2, results_.pick.stations, z);
             if (!neighbours) {
-                nearestStationsPoint_.clear();
-                toStrainReport_.clear();
+                results_.pick.nearestStations.clear();
+                results_.toStrainReport.clear();
             } else {
-                nearestStationsPoint_ = *neighbours;
-                if (dim == 3 && slice3D_ == "avgZ" && !neighbours->empty()) {
+                results_.pick.nearestStations = *neighbours;
+                if (dim == 3 && settings_.slice3D == "avgZ" && !neighbours->empty()) {
                     double sum = 0;
                     for (const AdequateStation& s : *neighbours) sum += s.x3fp().value_or(0);
                     z = sum / double(neighbours->size());
                 }
                 FitStatus status;
                 result = bridge::strainForStations(theOperator_, *neighbours, parMD(), false, 0, p1, p2, dim, z,
-                                                   minErrorSAP_, par.writeReport, &report, gridScaleAt(p1, p2, z), &status);
+                                                   results_.pick.minError, par.writeReport, &report, gridScaleAt(p1, p2, z), &status);
                 if (!noteFit(Estimates::strainAtPoints, index, status, label)) result.reset();
             }
         } else {
             FitStatus status;
-            if (dwSupportRule_ && !pointSupported(adeqStationsSAP_, p1, p2, d, dim)) {
-                estimateFaults_[std::size_t(Estimates::strainAtPoints)].failed.add(index, label(), kBeyondTheData);
+            if (settings_.dwSupportRule && !pointSupported(results_.pick.stations, p1, p2, d, dim)) {
+                results_.estimateFaults[std::size_t(Estimates::strainAtPoints)].failed.add(index, label(), kBeyondTheData);
             } else {
-                result = bridge::strainForStations(theOperator_, adeqStationsSAP_, parMD(), true, d, p1, p2, dim, z,
-                                                   minErrorSAP_, par.writeReport, &report, gridScaleAt(p1, p2, z), &status);
+                result = bridge::strainForStations(theOperator_, results_.pick.stations, parMD(), true, d, p1, p2, dim, z,
+                                                   results_.pick.minError, par.writeReport, &report, gridScaleAt(p1, p2, z), &status);
                 if (!noteFit(Estimates::strainAtPoints, index, status, label)) result.reset();
             }
         }
-        if (result && par.writeReport) toStrainReport_ = QString::fromStdString(report);
-        strainComputed_ = true;
-        if (phase == 2 && strainAtPoints_.size() > strainPointsAtMouseDown_) strainAtPoints_.pop_back();
-        if (result) strainAtPoints_.push_back(locate(*result, p1, p2, z));
-    } else if (phase == 3) {
-        if (!par.keepPoint && strainAtPoints_.size() > strainPointsAtMouseDown_) strainAtPoints_.pop_back();
+        if (result && par.writeReport) results_.toStrainReport = QString::fromStdString(report);
+        results_.strainComputed = true;
+        if (phase == PickPhase::Drag && results_.strainAtPoints.size() > results_.pick.pointsAtPress) results_.strainAtPoints.pop_back();
+        if (result) results_.strainAtPoints.push_back(locate(*result, p1, p2, z));
+    } else if (phase == PickPhase::Release) {
+        if (!par.keepPoint && results_.strainAtPoints.size() > results_.pick.pointsAtPress) results_.strainAtPoints.pop_back();
         if (par.keepPoint) updateChangeCount();
-        nearestStationsPoint_.clear();
-        drawAlphaCircles_ = false;
+        results_.pick.nearestStations.clear();
+        results_.pick.drawAlphaCircles = false;
         if (par.writeReport) appendReport();
     }
-    if (!anyResult()) strainComputed_ = false;
+    if (!anyResult()) results_.strainComputed = false;
     emit resultsChanged();
 }
 
@@ -230,40 +230,40 @@ void MyDocument::computeStrain() {
     // made it necessary is marked (or undone) by whoever made it.
     ++quietChanges_;
     bool ran = false;
-    if (bestFitForAllComputed_) {
+    if (results_.bestFitForAllComputed) {
         computeBestFitForAll();
         ran = true;
     }
-    if (bestFitForSelectedComputed_) {
+    if (results_.bestFitForSelectedComputed) {
         computeBestFitForSelected();
         ran = true;
     }
-    if (!strainAtStations_.empty()) {
+    if (!results_.strainAtStations.empty()) {
         computeStrainAtStations();
         ran = true;
     }
-    switch (kindOfCells_) {
-    case 1: computeDelaunay(); ran = true; break;
-    case 2: computeGridNearestNeighbor(); ran = true; break;
-    case 3: computeGridDistanceWeighted(); ran = true; break;
-    default: break;
+    switch (results_.kindOfCells) {
+    case KindOfCells::Delaunay: computeDelaunay(); ran = true; break;
+    case KindOfCells::GridNearestNeighbor: computeGridNearestNeighbor(); ran = true; break;
+    case KindOfCells::GridDistanceWeighted: computeGridDistanceWeighted(); ran = true; break;
+    case KindOfCells::None: break;
     }
     if (!ran) bringUpToDate(false);
-    shouldComputeStrain_ = false;
+    derived_.shouldComputeStrain = false;
     --quietChanges_;
     emit strainRecomputed();
 }
 
 std::vector<StrainJobKind> MyDocument::recomputeKinds() const {
     std::vector<StrainJobKind> kinds;
-    if (bestFitForAllComputed_) kinds.push_back(StrainJobKind::BestFitForAll);
-    if (bestFitForSelectedComputed_) kinds.push_back(StrainJobKind::BestFitForSelected);
-    if (!strainAtStations_.empty()) kinds.push_back(StrainJobKind::StrainAtStations);
-    switch (kindOfCells_) {
-    case 1: kinds.push_back(StrainJobKind::Delaunay); break;
-    case 2: kinds.push_back(StrainJobKind::GridNearestNeighbor); break;
-    case 3: kinds.push_back(StrainJobKind::GridDistanceWeighted); break;
-    default: break;
+    if (results_.bestFitForAllComputed) kinds.push_back(StrainJobKind::BestFitForAll);
+    if (results_.bestFitForSelectedComputed) kinds.push_back(StrainJobKind::BestFitForSelected);
+    if (!results_.strainAtStations.empty()) kinds.push_back(StrainJobKind::StrainAtStations);
+    switch (results_.kindOfCells) {
+    case KindOfCells::Delaunay: kinds.push_back(StrainJobKind::Delaunay); break;
+    case KindOfCells::GridNearestNeighbor: kinds.push_back(StrainJobKind::GridNearestNeighbor); break;
+    case KindOfCells::GridDistanceWeighted: kinds.push_back(StrainJobKind::GridDistanceWeighted); break;
+    case KindOfCells::None: break;
     }
     return kinds;
 }
@@ -272,47 +272,47 @@ void MyDocument::installRecomputed(std::vector<StrainJobResult> results) {
     ++quietChanges_;
     for (StrainJobResult& r : results) installStrainJob(std::move(r));
     if (results.empty()) bringUpToDate(false);
-    shouldComputeStrain_ = false;
+    derived_.shouldComputeStrain = false;
     --quietChanges_;
     emit strainRecomputed();
 }
 
 void MyDocument::clearBestFit() {
-    bestFitForAll_.clear();
-    bestFitForSelected_.clear();
-    bestFitForAllComputed_ = bestFitForSelectedComputed_ = false;
-    if (strainAtPoints_.empty() && strainAtStations_.empty() && kindOfCells_ == 0) strainComputed_ = false;
+    results_.bestFitForAll.clear();
+    results_.bestFitForSelected.clear();
+    results_.bestFitForAllComputed = results_.bestFitForSelectedComputed = false;
+    if (results_.strainAtPoints.empty() && results_.strainAtStations.empty() && results_.kindOfCells == KindOfCells::None) results_.strainComputed = false;
     emit plotNeedsRedraw();
     emit resultsChanged();
     updateChangeCount();
 }
 
 void MyDocument::clearStrainAtPoints() {
-    strainAtPoints_.clear();
-    if (!bestFitForAllComputed_ && !bestFitForSelectedComputed_ && strainAtStations_.empty() &&
-        kindOfCells_ == 0)
-        strainComputed_ = false;
+    results_.strainAtPoints.clear();
+    if (!results_.bestFitForAllComputed && !results_.bestFitForSelectedComputed && results_.strainAtStations.empty() &&
+        results_.kindOfCells == KindOfCells::None)
+        results_.strainComputed = false;
     emit plotNeedsRedraw();
     emit resultsChanged();
     updateChangeCount();
 }
 
 void MyDocument::clearStrainAtStations() {
-    strainAtStations_.clear();
-    if (!bestFitForAllComputed_ && !bestFitForSelectedComputed_ && strainAtPoints_.empty() &&
-        kindOfCells_ == 0)
-        strainComputed_ = false;
+    results_.strainAtStations.clear();
+    if (!results_.bestFitForAllComputed && !results_.bestFitForSelectedComputed && results_.strainAtPoints.empty() &&
+        results_.kindOfCells == KindOfCells::None)
+        results_.strainComputed = false;
     emit plotNeedsRedraw();
     emit resultsChanged();
     updateChangeCount();
 }
 
 void MyDocument::clearCells() {
-    cells_.clear();
-    kindOfCells_ = 0;
-    if (!bestFitForAllComputed_ && !bestFitForSelectedComputed_ && strainAtPoints_.empty() &&
-        strainAtStations_.empty())
-        strainComputed_ = false;
+    results_.cells.clear();
+    results_.kindOfCells = KindOfCells::None;
+    if (!results_.bestFitForAllComputed && !results_.bestFitForSelectedComputed && results_.strainAtPoints.empty() &&
+        results_.strainAtStations.empty())
+        results_.strainComputed = false;
     setLimitsScaleBar();
     emit plotNeedsRedraw();
     emit resultsChanged();
@@ -320,14 +320,14 @@ void MyDocument::clearCells() {
 }
 
 void MyDocument::clearStrain() {
-    bestFitForAll_.clear();
-    bestFitForSelected_.clear();
-    strainAtPoints_.clear();
-    strainAtStations_.clear();
-    cells_.clear();
-    bestFitForAllComputed_ = bestFitForSelectedComputed_ = false;
-    kindOfCells_ = 0;
-    strainComputed_ = false;
+    results_.bestFitForAll.clear();
+    results_.bestFitForSelected.clear();
+    results_.strainAtPoints.clear();
+    results_.strainAtStations.clear();
+    results_.cells.clear();
+    results_.bestFitForAllComputed = results_.bestFitForSelectedComputed = false;
+    results_.kindOfCells = KindOfCells::None;
+    results_.strainComputed = false;
     setLimitsScaleBar();
     emit plotNeedsRedraw();
     emit resultsChanged();
@@ -335,8 +335,8 @@ void MyDocument::clearStrain() {
 }
 
 void MyDocument::clearStrainHistory() {
-    strainHistory_.clear();
-    toStrainReport_.clear();
+    results_.strainHistory.clear();
+    results_.toStrainReport.clear();
     emit historyChanged();
 }
 

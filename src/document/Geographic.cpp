@@ -19,14 +19,14 @@
 
 namespace ostrel {
 
-bool MyDocument::onEarth() const { return coordinatesFormat_ == "LL" || coordinatesFormat_ == "UTM"; }
+bool MyDocument::onEarth() const { return data_.coordinatesFormat == "LL" || data_.coordinatesFormat == "UTM"; }
 
 ZoneTriple MyDocument::gridZone() const {
-    return coordinatesFormat_ == "UTM" ? TheOperator::zoneForSignedUtmZone(utmZone_) : avUtmZone_;
+    return data_.coordinatesFormat == "UTM" ? TheOperator::zoneForSignedUtmZone(data_.utmZone) : derived_.avUtmZone;
 }
 
 MyDocument::GridDisplacement MyDocument::gridDisplacement(const Station& s) const {
-    const bool initial = referenceFrame_ != "f";
+    const bool initial = settings_.referenceFrame != "f";
     const auto& p1 = initial ? s.x1i() : s.x1f();
     const auto& p2 = initial ? s.x2i() : s.x2f();
     GridDisplacement out;
@@ -41,13 +41,13 @@ MyDocument::GridDisplacement MyDocument::gridDisplacement(const Station& s) cons
         return out;
     }
     const ZoneTriple z = gridZone();
-    const bool utm = coordinatesFormat_ == "UTM";
+    const bool utm = data_.coordinatesFormat == "UTM";
     const Pair ll = utm ? TheOperator::llForEasting(*p1, *p2, z.zoneLong, z.zoneLat, z.lambda0) : Pair{*p1, *p2};
     const double lon = ll.first, lat = ll.second;
     const GridGeometry g = gridGeometryAt(lon, lat, z, false);
     // The C formats give both positions: their difference in the grid is already a grid
     // displacement.
-    const bool bothPositions = (stationsFormat_ == 2 || stationsFormat_ == 3) && s.x1i() && s.x2i() && s.x1f() &&
+    const bool bothPositions = (data_.format == 2 || data_.format == 3) && s.x1i() && s.x2i() && s.x1f() &&
                                s.x2f();
     Pair v;
     if (bothPositions && utm) {
@@ -128,7 +128,7 @@ std::optional<GridScale> gridScaleIn(const GeographicFrame& f, double p1, double
 }  // namespace
 
 GeographicFrame MyDocument::geographicFrame() const {
-    return GeographicFrame{onEarth(), dimension_, poleOfSlice(), gridZone()};
+    return GeographicFrame{onEarth(), data_.dimension, poleOfSlice(), gridZone()};
 }
 
 GridScaleSource MyDocument::gridScaleSource() const {

@@ -136,7 +136,7 @@ StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
                         const std::vector<AdequateStation>& stations, EstimateKind kind, const char* name) {
         for (const Strain& s : fits) set.estimates.push_back(frame.estimate(kind, name, s));
         if (!fits.empty() || !asked) return;
-        if (const std::optional<Strain> centre = boxCentre(stations, doc.arrayLim()[11]))
+        if (const std::optional<Strain> centre = boxCentre(stations, doc.sliceExtent().datum))
             set.estimates.push_back(frame.estimate(kind, name, *centre, false));
     };
     bestFits(doc.bestFitForAll(), requests.bestFitForAll, doc.adeqStationsForPlot(),
@@ -163,7 +163,7 @@ StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
             Strain at;
             at.x1 = p.north;
             at.x2 = p.east;
-            at.x3 = doc.arrayLim()[11];
+            at.x3 = doc.sliceExtent().datum;
             set.estimates.push_back(frame.estimate(EstimateKind::Point, name, at, false, p.lonLat));
         }
     }
@@ -206,18 +206,18 @@ StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
         }
     }
 
-    const int kind = doc.kindOfCells();
+    const KindOfCells kind = doc.kindOfCells();
     const GridComparison* comparison = requests.gridComparison;
     if (comparison && comparison->strains.size() != doc.cells().size()) comparison = nullptr;
-    if (comparison && kind != 1)
+    if (comparison && kind != KindOfCells::Delaunay)
         set.comparedMethods.assign(GridComparison::kMethodNames.begin(), GridComparison::kMethodNames.end());
     for (std::size_t i = 0; i < doc.cells().size(); ++i) {
         const Cell& cell = doc.cells()[i];
-        const EstimateKind k = kind == 1 ? EstimateKind::Triangle : EstimateKind::GridCell;
+        const EstimateKind k = kind == KindOfCells::Delaunay ? EstimateKind::Triangle : EstimateKind::GridCell;
         Strain centre = cell.strain.value_or(Strain{});
         std::vector<std::array<double, 2>> corners;  // in the frame (x1, x2)
         std::vector<std::optional<Pair>> cornerStations;  // a triangle's corners are stations
-        if (kind == 1) {
+        if (kind == KindOfCells::Delaunay) {
             for (std::string_view item : splitAll(cell.connectivity, ',')) {
                 const int index = leadingInt(item);
                 if (index < 0 || std::size_t(index) >= adequate.size()) continue;
@@ -240,9 +240,9 @@ StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
         for (std::size_t k = 0; k < corners.size(); ++k)
             frame.addCorner(e, corners[k][0], corners[k][1], centre.x3,
                             k < cornerStations.size() ? cornerStations[k] : std::nullopt);
-        if (kind != 1 && doc.isHorizontal())
+        if (kind != KindOfCells::Delaunay && doc.isHorizontal())
             e.frameSquare = std::array<double, 3>{cell.rectangle.y, cell.rectangle.x, cell.rectangle.height};
-        if (comparison && kind != 1)
+        if (comparison && kind != KindOfCells::Delaunay)
             for (const std::optional<Strain>& s : comparison->strains[i])
                 e.methodStrains.push_back(s ? std::optional<Strain>(frame.strainInDataAxes(*s))
                                             : std::nullopt);

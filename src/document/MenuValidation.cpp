@@ -65,11 +65,11 @@ const bool* showSwitch(const PlotSettings& p, Action a) {
 
 MyDocument::MenuItemState MyDocument::validateMenuItem(std::string_view a) const {
     MenuItemState state;
-    const PlotSettings& p = plot_;
+    const PlotSettings& p = view_.plot;
 
     // Check marks.
-    if (a == "toggle3DAs2D:") state.checked = f3DAs2D_;
-    if (const int f = indexOf(kFormatActions, a); f >= 0) state.checked = stationsFormat_ == f;
+    if (a == "toggle3DAs2D:") state.checked = settings_.f3DAs2D;
+    if (const int f = indexOf(kFormatActions, a); f >= 0) state.checked = data_.format == f;
     if (const bool* s = showSwitch(p, a)) state.checked = *s;
     for (const auto& [name, n] : kCellIntervals)
         if (name == a) state.checked = p.cellInterval == n;
@@ -79,43 +79,43 @@ MyDocument::MenuItemState MyDocument::validateMenuItem(std::string_view a) const
     if (const int c = indexOf(kColorCells, a); c >= 0) state.checked = p.colorOfCells == c + 1;
 
     // Enabling.
-    const CountForMenuItems& count = countForMenuItems_;
-    const bool plotShown = currentTab_ == PlotTab;
+    const CountForMenuItems& count = selection_.countForMenuItems;
+    const bool plotShown = view_.currentTab == PlotTab;
     const int dim = computationDimension();
-    const bool hasBestFit = !bestFitForAll_.empty() || !bestFitForSelected_.empty();
+    const bool hasBestFit = !results_.bestFitForAll.empty() || !results_.bestFitForSelected.empty();
     auto set = [&](bool enabled) {
         state.enabled = enabled;
         return state;
     };
 
     if (indexOf(kStationActions, a) >= 0) {
-        if (stations_.empty()) return set(false);
-        if (a == "toggle3DAs2D:") return set(dimension_ == 3);
+        if (data_.stations.empty()) return set(false);
+        if (a == "toggle3DAs2D:") return set(data_.dimension == 3);
         if (a == "selectInsideLasso:" || a == "selectOutsideLasso:") return set(plotShown && count.adequate > 0);
         if (a.starts_with("activate")) {
             if (count.allActive) return set(false);
             if (a == "activateInsideLasso:" || a == "activateOutsideLasso:")
                 return set(!count.noneActive && plotShown && count.adequate > 0);
-            if (a == "activateSelectedTable:") return set(!selectedRows_.empty());
+            if (a == "activateSelectedTable:") return set(!selection_.selectedRows.empty());
             return set(true);
         }
         if (a.starts_with("deactivate")) {
             if (count.noneActive) return set(false);
             if (a == "deactivateInsideLasso:" || a == "deactivateOutsideLasso:")
                 return set(plotShown && count.adequate > 0);
-            if (a == "deactivateSelectedTable:") return set(!selectedRows_.empty());
+            if (a == "deactivateSelectedTable:") return set(!selection_.selectedRows.empty());
             return set(true);
         }
-        if (a == "togglePolygons:") return set(!polygons_.empty());
-        if (a == "makeStationReference:") return set(selectedRows_.size() == 1);
+        if (a == "togglePolygons:") return set(!data_.polygons.empty());
+        if (a == "makeStationReference:") return set(selection_.selectedRows.size() == 1);
         return set(true);
     }
     // A screen needs a station with at least four neighbours.
     if (a == "flagOutliers:") return set(count.adequate >= 5);
     if (a == "deactivateOutliers:") {
         bool anyActive = false;
-        if (outliers_)
-            for (int index : outliers_->stationIndexes) anyActive = anyActive || stations_[std::size_t(index)].active();
+        if (results_.outliers)
+            for (int index : results_.outliers->stationIndexes) anyActive = anyActive || data_.stations[std::size_t(index)].active();
         return set(anyActive);
     }
     if (a == "bestFitForAll:") return set(count.adequate > (dim == 3 ? 3 : 2));
@@ -125,32 +125,32 @@ MyDocument::MenuItemState MyDocument::validateMenuItem(std::string_view a) const
         "clearCells:",           "clearStrain:",          "toggleExtensionAxes:", "toggleShorteningAxes:",
         "toggleMaxShearStrain:", "toggleRotationArcs:",   "toggleEllipses:",      "toggleStereonets:"};
     if (indexOf(kStrainActions, a) >= 0) {
-        if (!strainComputed_) return set(false);
+        if (!results_.strainComputed) return set(false);
         if (a == "clearBestFit:") return set(hasBestFit);
-        if (a == "clearStrainAtPoints:") return set(!strainAtPoints_.empty());
-        if (a == "clearStrainAtStations:") return set(!strainAtStations_.empty());
-        if (a == "clearCells:") return set(!cells_.empty());
+        if (a == "clearStrainAtPoints:") return set(!results_.strainAtPoints.empty());
+        if (a == "clearStrainAtStations:") return set(!results_.strainAtStations.empty());
+        if (a == "clearCells:") return set(!results_.cells.empty());
         if (a == "writeStrainToText:" || a == "clearStrain:") return set(true);
         if (dim == 2) return set(a != "toggleStereonets:");
         return set(a == "toggleStereonets:" || a == "toggleExtensionAxes:" || a == "toggleShorteningAxes:" ||
                    a == "toggleRotationArcs:");
     }
     if (a == "toggleBestFit:") return set(hasBestFit);
-    if (a == "toggleStrainAtPoints:") return set(!strainAtPoints_.empty());
-    if (a == "toggleStrainAtStations:") return set(!strainAtStations_.empty());
+    if (a == "toggleStrainAtPoints:") return set(!results_.strainAtPoints.empty());
+    if (a == "toggleStrainAtStations:") return set(!results_.strainAtStations.empty());
     // Greying out also reaches the glyphs of best fits, points and stations.
     if (a == "greyOutInsignificantResults:")
-        return set(!cells_.empty() || hasBestFit || !strainAtPoints_.empty() || !strainAtStations_.empty());
+        return set(!results_.cells.empty() || hasBestFit || !results_.strainAtPoints.empty() || !results_.strainAtStations.empty());
     if (a == "toggleCells:" || a == "toggleGrid:" || a == "markInsignificantResults:" ||
         a == "dontDrawInsignificantResults:" || indexOf(kColorCells, a) >= 0)
-        return set(!cells_.empty());
+        return set(!results_.cells.empty());
     if (const int f = indexOf(kFormatActions, a); f >= 0 || a == "addStation:" || a == "removeStation:") {
-        if (currentTab_ != StationsTab) return set(false);
-        if (f < 0 || stations_.empty()) return set(true);
-        return set((f % 2 == 0) == (dimension_ == 2));
+        if (view_.currentTab != StationsTab) return set(false);
+        if (f < 0 || data_.stations.empty()) return set(true);
+        return set((f % 2 == 0) == (data_.dimension == 2));
     }
     if (a == "removeOverlays:") return set(!p.map.overlays.empty());
-    if (a == "saveKML:") return set((coordinatesFormat_ == "LL" || coordinatesFormat_ == "UTM") && isHorizontal());
+    if (a == "saveKML:") return set((data_.coordinatesFormat == "LL" || data_.coordinatesFormat == "UTM") && isHorizontal());
     return set(true);
 }
 

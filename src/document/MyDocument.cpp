@@ -23,12 +23,12 @@ MyDocument::MyDocument(TheOperator::DateSource dateSource, QObject* parent)
 MyDocument::~MyDocument() = default;
 
 double MyDocument::distanceFactor() const {
-    return coordinatesFormat_ == "LL" || coordinatesFormat_ == "UTM" ? 1000.0 : 1.0;
+    return data_.coordinatesFormat == "LL" || data_.coordinatesFormat == "UTM" ? 1000.0 : 1.0;
 }
 
 void MyDocument::setPolygons(std::vector<Polygon> p) {
-    polygons_ = std::move(p);
-    prepareStationsForPlotAndFrame(referenceFrame_);
+    data_.polygons = std::move(p);
+    prepareStationsForPlotAndFrame(settings_.referenceFrame);
 }
 
 void MyDocument::updateChangeCount() {
@@ -51,35 +51,16 @@ void MyDocument::setModifiedState() {
     emit modifiedChanged(modified);
 }
 
-void MyDocument::resetDisplayOrder() {
-    displayOrder_.resize(stations_.size());
-    std::iota(displayOrder_.begin(), displayOrder_.end(), 0);
-    selectedRows_.clear();
-}
+void MyDocument::resetDisplayOrder() { selection_.reset(data_.stations.size()); }
 
 void MyDocument::setDisplayOrder(std::vector<int> order) {
-    std::vector<int> sorted = order;
-    std::sort(sorted.begin(), sorted.end());
-    std::vector<int> identity(stations_.size());
-    std::iota(identity.begin(), identity.end(), 0);
-    if (sorted != identity) return;  // not a permutation of the stations
-    // The selection follows its stations into the new order.
-    std::vector<int> selectedStations;
-    for (int row : selectedRows_) selectedStations.push_back(displayOrder_[std::size_t(row)]);
-    displayOrder_ = std::move(order);
-    std::vector<int> rows;
-    for (std::size_t r = 0; r < displayOrder_.size(); ++r)
-        if (std::find(selectedStations.begin(), selectedStations.end(), displayOrder_[r]) !=
-            selectedStations.end())
-            rows.push_back(int(r));
-    selectedRows_ = rows;
-    emit selectionChanged();
+    if (selection_.reorder(std::move(order))) emit selectionChanged();
 }
 
 void MyDocument::setStations(std::vector<Station> list) {
-    stations_ = std::move(list);
+    data_.stations = std::move(list);
     clearOutliers();
-    for (Station& s : stations_) bridge::operateInStation(s, stationsFormat_, coordinatesFormat_);
+    for (Station& s : data_.stations) bridge::operateInStation(s, data_.format, data_.coordinatesFormat);
     resetDisplayOrder();
 }
 
@@ -87,21 +68,21 @@ void MyDocument::setReadStations(ReadStations read) { read_ = std::move(read); }
 
 MyDocument::ReplaceQuestion MyDocument::replaceQuestion() const {
     if (!read_) return ReplaceQuestion::ReplaceOnly;
-    const bool sameZone = read_->coordinatesFormat != "UTM" || read_->utmZone == utmZone_;
-    return read_->coordinatesFormat == coordinatesFormat_ && sameZone &&
-                   read_->dimension == dimension_
+    const bool sameZone = read_->coordinatesFormat != "UTM" || read_->utmZone == data_.utmZone;
+    return read_->coordinatesFormat == data_.coordinatesFormat && sameZone &&
+                   read_->dimension == data_.dimension
                ? ReplaceQuestion::ReplaceOrAdd
                : ReplaceQuestion::ReplaceOnly;
 }
 
 QString MyDocument::replaceInformativeText() const {
-    return strainComputed_ ? QStringLiteral("Strain will be deleted. There is no undo for this operation.")
+    return results_.strainComputed ? QStringLiteral("Strain will be deleted. There is no undo for this operation.")
                            : QStringLiteral("There is no undo for this operation.");
 }
 
 bool MyDocument::acceptReadStations() {
     if (!read_) return false;
-    if (!stations_.empty()) return false;
+    if (!data_.stations.empty()) return false;
     replaceWithReadStations();
     updateChangeCount();
     return true;
@@ -114,7 +95,7 @@ void MyDocument::answerReplaceQuestion(ReplaceQuestion question, ReplaceAnswer a
     }
     if (question == ReplaceQuestion::ReplaceOnly) {
         if (answer != ReplaceAnswer::Replace) return;
-        polygons_.clear();
+        data_.polygons.clear();
         replaceWithReadStations();
     } else if (answer == ReplaceAnswer::Replace) {
         replaceWithReadStations();
@@ -129,38 +110,38 @@ void MyDocument::answerReplaceQuestion(ReplaceQuestion question, ReplaceAnswer a
 void MyDocument::appendStations() {
     if (!read_) return;
     // The file's stations first, then the present ones; velocities per year only when both are.
-    read_->stations.insert(read_->stations.end(), stations_.begin(), stations_.end());
-    read_->ratesPerYear = read_->ratesPerYear && ratesPerYear_;
+    read_->stations.insert(read_->stations.end(), data_.stations.begin(), data_.stations.end());
+    read_->ratesPerYear = read_->ratesPerYear && data_.ratesPerYear;
     replaceWithReadStations();
 }
 
 void MyDocument::replaceWithReadStations() {
-    ReadStations read = read_ ? std::move(*read_) : ReadStations{stationsFormat_, dimension_,
-                                                                 coordinatesFormat_, 0, {}, ratesPerYear_};
+    ReadStations read = read_ ? std::move(*read_) : ReadStations{data_.format, data_.dimension,
+                                                                 data_.coordinatesFormat, 0, {}, data_.ratesPerYear};
     read_.reset();
     emit progressStarted(QStringLiteral("Loading data. PLEASE WAIT"), true);
-    coordinatesFormat_ = read.coordinatesFormat;
-    ratesPerYear_ = read.ratesPerYear;
-    utmZone_ = read.utmZone;
-    stationsFormat_ = read.stationsFormat;
-    dimension_ = read.stationsFormat % 2 == 0 ? 2 : 3;
+    data_.coordinatesFormat = read.coordinatesFormat;
+    data_.ratesPerYear = read.ratesPerYear;
+    data_.utmZone = read.utmZone;
+    data_.format = read.stationsFormat;
+    data_.dimension = read.stationsFormat % 2 == 0 ? 2 : 3;
     emit stationsAboutToBeReset();
     setStations(std::move(read.stations));
     undoStack_.clear();
     emit stationsReset();
     emit settingsChanged();
 
-    prepareStationsForPlotAndFrame(referenceFrame_);
+    prepareStationsForPlotAndFrame(settings_.referenceFrame);
     setAdeqForPlot();
     setCountForMenuItems();
-    const double extent = stations_.empty() ? 0 : std::max(arrayLim_[8], arrayLim_[9]);
-    if (strainComputed_ && !strainFromFile_) clearStrain();
-    const bool fromFile = strainFromFile_;
-    strainFromFile_ = false;
+    const double extent = data_.stations.empty() ? 0 : derived_.extent.plotExtent();
+    if (results_.strainComputed && !results_.strainFromFile) clearStrain();
+    const bool fromFile = results_.strainFromFile;
+    results_.strainFromFile = false;
 
     if (!parametersFromOstrelFile_) {
-        if (!stations_.empty() && extent > 0) resetGridParametersFromExtent();
-    } else if (fromFile && strainComputed_ && parametersFromOstrelFile_->size() <= 46) {
+        if (!data_.stations.empty() && extent > 0) resetGridParametersFromExtent();
+    } else if (fromFile && results_.strainComputed && parametersFromOstrelFile_->size() <= 46) {
         computeStrain();
     }
     emit resultsChanged();
@@ -171,34 +152,34 @@ void MyDocument::replaceWithReadStations() {
 }
 
 void MyDocument::resetGridParametersFromExtent() {
-    const double extent = std::max(arrayLim_[8], arrayLim_[9]);
+    const double extent = derived_.extent.plotExtent();
     double maxMagnitude = 0;
-    for (const Station& s : stations_)
+    for (const Station& s : data_.stations)
         if (s.magnitude() && *s.magnitude() > maxMagnitude) maxMagnitude = *s.magnitude();
     // Without any displacement the scale has no finite value; the present one is kept.
-    if (maxMagnitude > 0 && std::isfinite(maxMagnitude)) plot_.scaleDispl = 0.1 * extent / maxMagnitude;
+    if (maxMagnitude > 0 && std::isfinite(maxMagnitude)) view_.plot.scaleDispl = 0.1 * extent / maxMagnitude;
     double d = extent / 50;
     double d2 = 2 * d;
-    if (!coordinatesFormat_.empty()) {
+    if (!data_.coordinatesFormat.empty()) {
         d /= 1000;
         d2 /= 1000;
     }
-    paramDistWeighted_ = ParamDistWeighted{d, d2, false, false};
-    paramNearestNeighbor_ = ParamNearestNeighbor{d, 6, d2, false, false};
+    settings_.paramDistWeighted = ParamDistWeighted{d, d2, false, false};
+    settings_.paramNearestNeighbor = ParamNearestNeighbor{d, 6, d2, false, false};
     updateParamStrainAtPoint();
 }
 
 bool MyDocument::bringUpToDate(bool withStrain) {
     bool ran = false;
-    if (shouldPrepareStations_) {
-        prepareStationsForPlotAndFrame(referenceFrame_);
+    if (derived_.shouldPrepareStations) {
+        prepareStationsForPlotAndFrame(settings_.referenceFrame);
         ran = true;
     }
-    if (shouldUpdateAdeqForPlot_) {
+    if (derived_.shouldUpdateAdeqForPlot) {
         setAdeqForPlot();
         ran = true;
     }
-    if (withStrain && shouldComputeStrain_) {
+    if (withStrain && derived_.shouldComputeStrain) {
         computeStrain();
         ran = true;
     }
@@ -206,9 +187,9 @@ bool MyDocument::bringUpToDate(bool withStrain) {
 }
 
 void MyDocument::selectTab(int tab, bool withStrain) {
-    currentTab_ = tab;
+    view_.currentTab = tab;
     if (bringUpToDate(withStrain)) emit plotNeedsRedraw();
-    cursorInt_ = 0;
+    view_.cursorInt = MouseTool::Click;
 }
 
 void MyDocument::undo() { undoStack_.undo(); }
@@ -226,7 +207,7 @@ void MyDocument::endOfUndoRedo() {
     undoRedoPending_ = false;
     // Results recomputed for the restored data are what was saved with it: no change of its own.
     ++quietChanges_;
-    const bool ran = currentTab_ != StationsTab && bringUpToDate();
+    const bool ran = view_.currentTab != StationsTab && bringUpToDate();
     --quietChanges_;
     if (ran) emit plotNeedsRedraw();
     emit progressFinished();

@@ -1,7 +1,9 @@
 #pragma once
-// One Ostrel document without its window: the station data set, every result computed from it,
-// the computation, method and display settings, the table selection, undo of station edits, the
-// lazily updated derived state, the computation drivers, the results file and the saved form.
+// One Ostrel document without its window. `MyDocument` is the facade every caller (the window, the
+// command line, scripts) goes through: each user action is one of its operations, and the undo
+// commands are its own. It owns its state in parts, each a value with its own header: the station
+// list, the table selection, the computation settings, the results, the plot state and the lazily
+// updated derived state.
 
 #include <QByteArray>
 #include <QObject>
@@ -24,12 +26,19 @@
 #include <variant>
 #include <vector>
 
+#include "document/ComputationSettings.h"
+#include "document/DerivedState.h"
 #include "document/EngineBridge.h"
 #include "document/EstimateTally.h"
+#include "document/MouseTool.h"
 #include "document/OverlayPlotLines.h"
 #include "document/Parameters.h"
 #include "document/PlotSettings.h"
+#include "document/PlotState.h"
+#include "document/StationList.h"
 #include "document/StrainJob.h"
+#include "document/StrainResults.h"
+#include "document/TableSelection.h"
 #include "engine/Outliers.h"
 #include "engine/TheOperator.h"
 #include "gis/OverlayLines.h"
@@ -45,33 +54,9 @@ namespace ostrel {
 
 class NearestStations;
 
-// The last outlier screen of a document's active stations, kept until their values change.
-struct OutlierMarks {
-    OutlierScreen screen;                             // in the order of the adequate copies screened
-    std::vector<std::optional<OutlierTest>> byStation;  // by station index; none: not screened
-    std::vector<int> stationIndexes;                  // the stations named, most incompatible first
-    std::vector<AdequateStation> copies;              // their copies as screened (the plot marks them)
-};
-
 // One line on a screen: how many stations were tested, how many disagree, and the rule.
 std::string outlierSummary(const OutlierScreen& screen);
 
-
-// The outline that limits the cells (plot view coordinates) and the plot's scale and origin when it
-// was drawn: real x and y of the origin, view x and y of the origin, scale.
-struct CellsPath {
-    QPolygonF outline;
-    std::array<double, 5> scaleAndOrigin{0, 0, 0, 0, 1};
-    bool operator==(const CellsPath&) const = default;
-};
-
-// The menu summary: every station active, none active, adequate count, adequate selected count.
-struct CountForMenuItems {
-    bool allActive = true;
-    bool noneActive = true;
-    int adequate = 0;
-    int adequateSelected = 0;
-};
 
 // One field of one station changed by an undoable edit: its value before and after.
 struct StationEdit {
@@ -105,10 +90,10 @@ struct DecodedDocument {
     std::vector<Polygon> polygons;
     bool strainComputed = false;
     std::vector<Strain> bestFitForAll, bestFitForSelected, strainAtPoints, strainAtStations;
-    int kindOfCells = 0;
+    KindOfCells kindOfCells = KindOfCells::None;
     std::vector<Cell> cells;
     std::vector<double> paramStrainAtPoint, paramDelaunay, paramNearestNeighbor, paramDistWeighted;
-    CellsPath cellsPath;
+    QPolygonF cellsOutline;  // in the computation frame (see PlotState)
     std::vector<MapSettings::Overlay> overlays;
 };
 
@@ -150,16 +135,23 @@ public:
     explicit MyDocument(TheOperator::DateSource dateSource, QObject* parent = nullptr);
     ~MyDocument() override;
 
+    // ---- The parts, read-only
+    const StationList& stationList() const { return data_; }
+    const TableSelection& tableSelection() const { return selection_; }
+    const ComputationSettings& computationSettings() const { return settings_; }
+    const StrainResults& results() const { return results_; }
+    const PlotState& plotState() const { return view_; }
+
     // ---- Stations and their formats
-    const std::vector<Station>& stations() const { return stations_; }
-    int stationsFormat() const { return stationsFormat_; }
-    int dimension() const { return dimension_; }
-    const std::string& coordinatesFormat() const { return coordinatesFormat_; }
+    const std::vector<Station>& stations() const { return data_.stations; }
+    int stationsFormat() const { return data_.format; }
+    int dimension() const { return data_.dimension; }
+    const std::string& coordinatesFormat() const { return data_.coordinatesFormat; }
     // The stations' displacements are velocities per year (read from a GNSS velocity file, or saved
     // so); false when their time unit is not known (Ostrel station files do not say it).
-    bool ratesPerYear() const { return ratesPerYear_; }
-    int utmZone() const { return utmZone_; }
-    const std::vector<Polygon>& polygons() const { return polygons_; }
+    bool ratesPerYear() const { return data_.ratesPerYear; }
+    int utmZone() const { return data_.utmZone; }
+    const std::vector<Polygon>& polygons() const { return data_.polygons; }
     void setPolygons(std::vector<Polygon> p);
     // Sets the station format (0 to 9) and its dimension; with stations present only a format of
     // the same dimension is taken. False when refused.
@@ -170,7 +162,7 @@ public:
     // document has stations are refused. Returns the zone now held.
     int setUtmZone(int zone);
     // The computation dimension: 3 for 3D data not treated as 2D, else 2.
-    int computationDimension() const { return dimension_ == 3 && !f3DAs2D_ ? 3 : 2; }
+    int computationDimension() const { return data_.dimension == 3 && !settings_.f3DAs2D ? 3 : 2; }
     // The factor that turns the distances of the method lists into plot units (1000 for kilometres).
     double distanceFactor() const;
 
@@ -194,7 +186,7 @@ public:
     // Reads a polygon file for this document's coordinates format and zone; nothing changes yet.
     PolygonsReadResult readPolygonsFile(const std::string& path) const;
     // Installing read polygons asks "Replace or add to the current polygons?" when there are some.
-    bool polygonsQuestionNeeded() const { return !polygons_.empty(); }
+    bool polygonsQuestionNeeded() const { return !data_.polygons.empty(); }
     // Installs read polygons: taken as they are when the document has none, else replacing the
     // present ones or added after them (Cancel: nothing). They are prepared for the plot, the plot
     // redraws and the document is marked changed; there is no undo for this.
@@ -204,7 +196,7 @@ public:
     // The stations in the table's displayed order.
     std::vector<Station> stationsInDisplayOrder() const;
     // Data with a coordinates format ask "Lat-Long or UTM?"; plain data are written as they are.
-    bool writeStationsAsksCoordinates() const { return !coordinatesFormat_.empty(); }
+    bool writeStationsAsksCoordinates() const { return !data_.coordinatesFormat.empty(); }
     // Brings derived state up to date (the plot redraws when anything ran) and copies what writing
     // the stations in `coordFormat` ("LL", "UTM"; "" for plain data) needs.
     StationsWriteJob stationsWriteJob(const std::string& coordFormat);
@@ -222,11 +214,12 @@ public:
     static QString acceptableDroppedFile(const QStringList& paths);
 
     // ---- The plot's rectangle and scale (the plot view reports its size)
-    // The size of the plot view in drawing units; without a source there is no plot view.
-    void setPlotViewSizeSource(std::function<QSizeF()> source) { plotViewSizeSource_ = std::move(source); }
+    // The size of the plot view in drawing units, reported by the view when it changes; none:
+    // there is no plot view.
+    void setPlotViewSize(std::optional<QSizeF> size) { view_.viewSize = size; }
     // The plot view's bounds; a zero rectangle without a plot view.
     QRectF plotViewRect() const;
-    bool userDefinedScale() const { return plot_.userDefinedScale; }
+    bool userDefinedScale() const { return view_.plot.userDefinedScale; }
     // The plot rectangle in real coordinates (x along x2, y along x1): the user's when fixed, else
     // the automatic one now. The automatic one is also what a saved document keeps.
     QRectF userDefinedRect() const;
@@ -265,9 +258,9 @@ public:
     void noteUndoRedo(bool undo);
 
     // ---- Derived state brought up to date lazily
-    bool shouldPrepareStations() const { return shouldPrepareStations_; }
-    bool shouldUpdateAdeqForPlot() const { return shouldUpdateAdeqForPlot_; }
-    bool shouldComputeStrain() const { return shouldComputeStrain_; }
+    // What is stale; callers bring it up to date through bringUpToDate (or, off the document's
+    // thread, through recomputeKinds and installRecomputed) and never step by step.
+    const DerivedState& derivedState() const { return derived_; }
     // Runs the three steps in order (`withStrain` false: only the first two); true when any ran.
     bool bringUpToDate(bool withStrain = true);
     // The computations that bring the results made before a change of data or settings up to
@@ -276,26 +269,26 @@ public:
     // of its own, as with computeStrain.
     std::vector<StrainJobKind> recomputeKinds() const;
     void installRecomputed(std::vector<StrainJobResult> results);
-    int currentTab() const { return currentTab_; }
+    int currentTab() const { return view_.currentTab; }
     // A tab change: brings everything up to date and resets the plot's mouse tool.
     // `withStrain` false leaves the recomputation of results to the caller (a window that runs it
     // on a worker thread).
     void selectTab(int tab, bool withStrain = true);
-    int cursorInt() const { return cursorInt_; }
-    void setCursorInt(int tool) { cursorInt_ = tool; }
+    MouseTool cursorInt() const { return view_.cursorInt; }
+    void setCursorInt(MouseTool tool) { view_.cursorInt = tool; }
 
     // ---- Preparation and reference frame
     void prepareStationsForPlotAndFrame(const std::string& frame);
-    const std::vector<Polygon>& polygonsForPlot() const { return polygonsForPlot_; }
-    const ZoneTriple& avUtmZone() const { return avUtmZone_; }
-    const Pair& utmLl() const { return utmLl_; }
+    const std::vector<Polygon>& polygonsForPlot() const { return derived_.polygonsForPlot; }
+    const ZoneTriple& avUtmZone() const { return derived_.avUtmZone; }
+    const Pair& utmLl() const { return derived_.utmLl; }
     // Subtracts the displacement of the first selected row's station from every station.
     void makeStationReference();
 
     // ---- Overlays (the GIS files listed in the map settings)
     // Each listed overlay's lines in the plot frame, in list order; null where the file could not be
     // read. Geographic lines are projected into the stations' zone (grid data: the data's zone).
-    const std::vector<std::shared_ptr<const OverlayPlotLines>>& overlaysForPlot() const { return overlaysForPlot_; }
+    const std::vector<std::shared_ptr<const OverlayPlotLines>>& overlaysForPlot() const { return derived_.overlaysForPlot; }
     // One "<path>: reason" for each listed overlay whose file could not be read.
     QStringList overlayProblems() const;
     // Reads a GIS file as an overlay would, keeping it for when it is listed; empty when its lines can
@@ -303,9 +296,10 @@ public:
     QString checkOverlayFile(const QString& path);
 
     // ---- Subsets and slices
-    const std::vector<int>& availableStations() const { return available_; }
-    const std::vector<int>& availableSelStations() const { return availableSel_; }
-    const std::array<double, 12>& arrayLim() const { return arrayLim_; }
+    const std::vector<int>& availableStations() const { return derived_.available; }
+    const std::vector<int>& availableSelStations() const { return derived_.availableSel; }
+    // The extent of the available stations and the datum of the present slice.
+    const SliceExtent& sliceExtent() const { return derived_.extent; }
     bridge::Axis poleOfSlice() const;
     // The adequate copies of the stations at `indexes` (3D: those inside the slice); `kept`, when
     // given, receives the index of the station behind each copy.
@@ -314,10 +308,10 @@ public:
     void setAdeqForPlot();
     void setAdeqSelForPlot();
     // The adequate copies the plot draws and the drivers compute with.
-    const std::vector<AdequateStation>& adeqStationsForPlot() const { return adeqStations_; }
-    const std::vector<AdequateStation>& adeqSelStationsForPlot() const { return adeqSelStations_; }
+    const std::vector<AdequateStation>& adeqStationsForPlot() const { return derived_.adeqStations; }
+    const std::vector<AdequateStation>& adeqSelStationsForPlot() const { return derived_.adeqSelStations; }
     // The station behind each copy of adeqStationsForPlot().
-    const std::vector<int>& adeqIndexesForPlot() const { return adeqIndexes_; }
+    const std::vector<int>& adeqIndexesForPlot() const { return derived_.adeqIndexes; }
     // Geographic data: the longitude and latitude that copy `i` of adeqStationsForPlot() has in the
     // station list (its initial or final position, by the reference frame). What is drawn at a
     // station is written there, not taken back from the grid: the inverse projection's series
@@ -326,9 +320,9 @@ public:
     bool isHorizontal() const;
 
     // ---- Table order and selection (indexes into the displayed order)
-    const std::vector<int>& displayOrder() const { return displayOrder_; }
+    const std::vector<int>& displayOrder() const { return selection_.displayOrder; }
     void setDisplayOrder(std::vector<int> order);
-    const std::vector<int>& selectedRows() const { return selectedRows_; }
+    const std::vector<int>& selectedRows() const { return selection_.selectedRows; }
     void setSelectedRows(std::vector<int> rows);
     bool selectStationsNamed(const std::vector<std::string>& names, std::vector<std::string>* missing);
     void selectAllStations();
@@ -340,23 +334,23 @@ public:
     // Sets the activity of the named stations; names not found are returned in `missing`.
     bool setActiveNamed(const std::vector<std::string>& names, bool active,
                         std::vector<std::string>* missing);
-    // Applies a lasso (mouse tools 1 to 6); `inside` tests a plot point (x along the plot's
+    // Applies a lasso (the other tools do nothing); `inside` tests a plot point (x along the plot's
     // horizontal axis, that is the computation frame's second axis, y along its first).
     // `withStrain` false leaves the recomputation of results to the caller.
-    void selectActivateCursorInt(int tool, const std::function<bool(double, double)>& inside, bool withStrain = true);
+    void selectActivateCursorInt(MouseTool tool, const std::function<bool(double, double)>& inside, bool withStrain = true);
     // Click selection at a real point (easting-like, northing-like) with the plot's zoom and scale.
     void selectStationAtPoint(double p1, double p2, ClickOption option, double zoomFactor,
                               double scalePlot);
     void toggle3DAs2D();
     void setCountForMenuItems();
-    const CountForMenuItems& countForMenuItems() const { return countForMenuItems_; }
+    const CountForMenuItems& countForMenuItems() const { return selection_.countForMenuItems; }
 
     // ---- Strain drivers
     void computeBestFitForAll();
     void computeBestFitForSelected();
-    // A strain-at-point pick: phase 1 mouse-down, 2 drag, 3 mouse-up; the point is real plot
-    // coordinates (easting-like, northing-like).
-    void computeStrainAtPoint(double east, double north, int phase);
+    // A strain-at-point pick in its phase; the point is real plot coordinates (easting-like,
+    // northing-like).
+    void computeStrainAtPoint(double east, double north, PickPhase phase);
     void computeStrainAtStations();
     // Neighbour search: the stations of `list` within `maxDist` of the point, when there are at
     // least `count`: exactly `count` in list order, more sorted by squared distance and cut.
@@ -390,48 +384,40 @@ public:
     static constexpr double kMaxGridCells = ostrel::kMaxGridCells;
     // Positions in `list` of the stations whose plot point lies inside the outline (all without one).
     std::vector<int> indexesForDelaunay(const std::vector<AdequateStation>& list) const;
-    // The stored outline in the plot's present view coordinates.
-    QPolygonF transformCellsPathToCurrentScaleAndOrigin() const;
-    // The plot's present scale and origin (orInX, orInY, orInXP, orInYP, scalePlot); without a
-    // source the outline's own, so that it is used as drawn.
-    void setScaleAndOriginSource(std::function<std::array<double, 5>()> source) {
-        scaleAndOriginSource_ = std::move(source);
-    }
-    std::array<double, 5> presentScaleAndOrigin() const;
     // Threads for the cell loops (0: one per core). The results do not depend on it.
-    void setCellThreads(int threads) { cellThreads_ = threads; }
+    void setCellThreads(int threads) { settings_.cellThreads = threads; }
     // A flag the GUI sets to stop a cell computation; the cells are then dropped.
     void setCancelFlag(const std::atomic<bool>* flag) { cancelFlag_ = flag; }
-    bool cellsCancelled() const { return cellsCancelled_; }
+    bool cellsCancelled() const { return results_.cellsCancelled; }
 
     // The estimates of the last run of each computation that have no result (a singular or
     // unsolvable fit, or a point the data do not surround), and those whose fit is ill-conditioned
     // (condition number above kIllConditioned).
     enum class Estimates { bestFitForAll, bestFitForSelected, strainAtPoints, strainAtStations, cells };
     using EstimateFaults = ostrel::EstimateFaults;
-    const EstimateFaults& estimateFaults(Estimates which) const { return estimateFaults_[std::size_t(which)]; }
+    const EstimateFaults& estimateFaults(Estimates which) const { return results_.estimateFaults[std::size_t(which)]; }
     // Distance weighting gives a result at a grid cell or a picked point only where the data
     // surround it (see surroundedByStations); on by default. Not saved with the document.
-    void setDwSupportRule(bool on) { dwSupportRule_ = on; }
-    bool dwSupportRule() const { return dwSupportRule_; }
+    void setDwSupportRule(bool on) { settings_.dwSupportRule = on; }
+    bool dwSupportRule() const { return settings_.dwSupportRule; }
 
-    const std::vector<Strain>& bestFitForAll() const { return bestFitForAll_; }
-    const std::vector<Strain>& bestFitForSelected() const { return bestFitForSelected_; }
-    const std::vector<Strain>& strainAtPoints() const { return strainAtPoints_; }
-    const std::vector<Strain>& strainAtStations() const { return strainAtStations_; }
-    const std::vector<Cell>& cells() const { return cells_; }
-    int kindOfCells() const { return kindOfCells_; }
-    bool strainComputed() const { return strainComputed_; }
-    bool bestFitForAllComputed() const { return bestFitForAllComputed_; }
-    bool bestFitForSelectedComputed() const { return bestFitForSelectedComputed_; }
-    const std::vector<AdequateStation>& nearestStationsPoint() const { return nearestStationsPoint_; }
+    const std::vector<Strain>& bestFitForAll() const { return results_.bestFitForAll; }
+    const std::vector<Strain>& bestFitForSelected() const { return results_.bestFitForSelected; }
+    const std::vector<Strain>& strainAtPoints() const { return results_.strainAtPoints; }
+    const std::vector<Strain>& strainAtStations() const { return results_.strainAtStations; }
+    const std::vector<Cell>& cells() const { return results_.cells; }
+    KindOfCells kindOfCells() const { return results_.kindOfCells; }
+    bool strainComputed() const { return results_.strainComputed; }
+    bool bestFitForAllComputed() const { return results_.bestFitForAllComputed; }
+    bool bestFitForSelectedComputed() const { return results_.bestFitForSelectedComputed; }
+    const std::vector<AdequateStation>& nearestStationsPoint() const { return results_.pick.nearestStations; }
 
     // ---- Outliers
     // Tests each adequate station against its nearest neighbours (engine/Outliers.h) and keeps the
     // result until a station is added, removed or changes values (activity aside); the plot marks
     // the stations named. Nothing is deactivated.
     const OutlierMarks& screenOutliers();
-    const std::optional<OutlierMarks>& outliers() const { return outliers_; }
+    const std::optional<OutlierMarks>& outliers() const { return results_.outliers; }
     std::optional<OutlierTest> outlierTestOfStation(std::size_t index) const;
     std::vector<AdequateStation> outlierStationsForPlot() const;
     std::vector<std::string> outlierNames() const;
@@ -439,11 +425,15 @@ public:
     bool deactivateOutliers();
     void clearOutliers();
     // True between the start and the end of a strain-at-point pick (the plot draws the search circles).
-    bool drawAlphaCircles() const { return drawAlphaCircles_; }
-    const QString& toStrainReport() const { return toStrainReport_; }
-    const QString& strainHistory() const { return strainHistory_; }
-    const CellsPath& cellsPath() const { return cellsPath_; }
-    void setCellsPath(const CellsPath& p) { cellsPath_ = p; }
+    bool drawAlphaCircles() const { return results_.pick.drawAlphaCircles; }
+    const QString& toStrainReport() const { return results_.toStrainReport; }
+    const QString& strainHistory() const { return results_.strainHistory; }
+    // The outline that limits the cells, in the computation frame (see PlotState); empty: none.
+    const QPolygonF& cellsOutline() const { return view_.cellsOutline; }
+    void setCellsOutline(const QPolygonF& outline) { view_.cellsOutline = outline; }
+    // The outline from a polygon in the data's coordinates (longitude and latitude, or the
+    // stations' own axes), projected as the stations are.
+    void setCellsOutlineFromPolygon(const Polygon& polygon);
 
     // ---- Parameters
     ParMD parMD() const;
@@ -452,11 +442,11 @@ public:
     // Calculation reports written from now on show errors times the square root of their fit's
     // reduced chi-square. A choice of the run, not saved: the results and the saved document keep
     // the errors of the data.
-    void setScaleReportErrors(bool scale) { scaleReportErrors_ = scale; }
-    bool scaleReportErrors() const { return scaleReportErrors_; }
+    void setScaleReportErrors(bool scale) { settings_.scaleReportErrors = scale; }
+    bool scaleReportErrors() const { return settings_.scaleReportErrors; }
     void setPlotParameters(const QVariantList& p);
     void adjustDisplVectors(double factor);
-    const PlotSettings& plotSettings() const { return plot_; }
+    const PlotSettings& plotSettings() const { return view_.plot; }
     // `settings` with the document's error scaling, which every drawing, export and results file
     // reads when it judges a result's significance (as the table and layers do).
     PlotSettings withErrorScaling(PlotSettings settings) const;
@@ -467,10 +457,10 @@ public:
     void setMapSettings(const MapSettings& map, const QString& actionName);
     // What the undo command applies: the map settings, a redraw and the settings' signal.
     void applyMapSettings(const MapSettings& map);
-    const ParamStrainAtPoint& paramStrainAtPoint() const { return paramStrainAtPoint_; }
-    const ParamDelaunay& paramDelaunay() const { return paramDelaunay_; }
-    const ParamNearestNeighbor& paramNearestNeighbor() const { return paramNearestNeighbor_; }
-    const ParamDistWeighted& paramDistWeighted() const { return paramDistWeighted_; }
+    const ParamStrainAtPoint& paramStrainAtPoint() const { return settings_.paramStrainAtPoint; }
+    const ParamDelaunay& paramDelaunay() const { return settings_.paramDelaunay; }
+    const ParamNearestNeighbor& paramNearestNeighbor() const { return settings_.paramNearestNeighbor; }
+    const ParamDistWeighted& paramDistWeighted() const { return settings_.paramDistWeighted; }
     void setParamStrainAtPoint(const ParamStrainAtPoint& p);
     void setParamDelaunay(const ParamDelaunay& p);
     void setParamNearestNeighbor(const ParamNearestNeighbor& p);
@@ -481,14 +471,14 @@ public:
     // results): recomputes the colour limits when they depend on it, redraws, marks the document
     // changed. Nothing happens when the settings are unchanged.
     void changePlotSettings(const std::function<void(PlotSettings&)>& change);
-    const std::string& referenceFrame() const { return referenceFrame_; }
-    const std::string& errorKind() const { return errorKind_; }
+    const std::string& referenceFrame() const { return settings_.referenceFrame; }
+    const std::string& errorKind() const { return settings_.errorKind; }
     // "propagated" (from the fit's covariance) or "perturbation" (documents saved before errors
     // were propagated, and on request for comparison with results made that way).
-    const std::string& errorMethod() const { return errorMethod_; }
-    const std::string& slice3D() const { return slice3D_; }
-    double datum3D() const { return datum3D_; }
-    bool f3DAs2D() const { return f3DAs2D_; }
+    const std::string& errorMethod() const { return settings_.errorMethod; }
+    const std::string& slice3D() const { return settings_.slice3D; }
+    double datum3D() const { return settings_.datum3D; }
+    bool f3DAs2D() const { return settings_.f3DAs2D; }
 
     // ---- Saved document
     // The saved form; brings derived state up to date first.
@@ -634,6 +624,8 @@ private:
     void setActivity(const std::vector<int>& stationIndexes, bool active, std::size_t listSize);
     void afterActivityChange();
     void setArrayLim();
+    // Half the width of the present slice: stations farther from its datum are outside it.
+    double sliceHalfWidth() const;
     void setLimitsScaleBar();
     bool anyResult() const;
     void applySavedParameters(const QVariantList& p);
@@ -644,46 +636,7 @@ private:
     // Snapshot, computation with the progress panel, installation.
     void runDriver(StrainJobKind kind);
 
-    TheOperator theOperator_;
-    std::vector<Station> stations_;
-    int stationsFormat_ = 6;
-    int dimension_ = 2;
-    std::string coordinatesFormat_;
-    bool ratesPerYear_ = false;
-    int utmZone_ = 30;
-    std::vector<Polygon> polygons_;
-    std::vector<Polygon> polygonsForPlot_;
-    ZoneTriple avUtmZone_;
-    Pair utmLl_;
-
-    // Overlays: the files read (by path and whether geographic systems were taken to longitude and
-    // latitude), the lines in the plot frame and what they were projected for.
     void refreshOverlays();
-    std::map<std::pair<QString, bool>, std::shared_ptr<const OverlayReadResult>> overlayFiles_;
-    std::vector<std::shared_ptr<const OverlayPlotLines>> overlaysForPlot_;
-    struct OverlayProjection {
-        std::vector<QString> paths;
-        std::string coordinatesFormat;
-        ZoneTriple zone;
-        bool operator==(const OverlayProjection&) const = default;
-    };
-    std::optional<OverlayProjection> overlayProjection_;
-
-    std::vector<int> available_, availableSel_;
-    std::array<double, 12> arrayLim_{};
-    std::vector<AdequateStation> adeqStations_, adeqSelStations_;
-    std::vector<int> adeqIndexes_;  // the station behind each copy of adeqStations_
-    std::optional<OutlierMarks> outliers_;
-    std::vector<int> displayOrder_;
-    std::vector<int> selectedRows_;
-    CountForMenuItems countForMenuItems_;
-
-    bool shouldPrepareStations_ = false;
-    bool shouldUpdateAdeqForPlot_ = false;
-    bool shouldComputeStrain_ = false;
-    int currentTab_ = PlotTab;
-    int cursorInt_ = 0;
-
     // Notes a fit's failure or ill-conditioning as estimate `index` of `which`; true when the fit
     // has a result. `label` names the estimate and is only called for a fault.
     bool noteFit(Estimates which, std::size_t index, const FitStatus& status,
@@ -693,51 +646,21 @@ private:
     // longitude and latitude for geographic data in a horizontal view, else easting and northing.
     std::string placeLabel(const char* what, double p1, double p2) const;
 
-    std::array<EstimateFaults, 5> estimateFaults_;
-    bool dwSupportRule_ = true;
-    std::vector<Strain> bestFitForAll_, bestFitForSelected_, strainAtPoints_, strainAtStations_;
-    std::vector<Cell> cells_;
-    int kindOfCells_ = 0;
-    bool strainComputed_ = false;
-    bool bestFitForAllComputed_ = false;
-    bool bestFitForSelectedComputed_ = false;
-    bool strainFromFile_ = false;
-    std::size_t strainPointsAtMouseDown_ = 0;
-    std::vector<AdequateStation> adeqStationsSAP_;
-    double minErrorSAP_ = 0;
-    std::vector<AdequateStation> nearestStationsPoint_;
-    bool drawAlphaCircles_ = false;
-    CellsPath cellsPath_;
-    std::function<std::array<double, 5>()> scaleAndOriginSource_;
-    std::function<QSizeF()> plotViewSizeSource_;
-    int cellThreads_ = 0;
+    // The parts of the document.
+    TheOperator theOperator_;
+    StationList data_;
+    TableSelection selection_;
+    ComputationSettings settings_;
+    StrainResults results_;
+    PlotState view_;
+    DerivedState derived_;
+
     const std::atomic<bool>* cancelFlag_ = nullptr;
-    bool cellsCancelled_ = false;
-
-    std::string referenceFrame_ = "i";
-    std::string errorKind_ = "1s";
-    std::string errorMethod_ = "propagated";
-    bool scaleReportErrors_ = false;
-    std::string slice3D_ = "XY";
-    double datum3D_ = 0.0;
-    double width3D_ = 1.0;
-    bool altSlice_ = false;
-    double xSlice_ = 0.0, ySlice_ = 0.0, zSlice_ = 0.0;
-    double strikeSlice_ = 90.0;
-    double dipSlice_ = 0.0;
-    double widthAltSlice_ = 1.0;
-    bool f3DAs2D_ = false;
-    PlotSettings plot_;
-    ParamStrainAtPoint paramStrainAtPoint_;
-    ParamDelaunay paramDelaunay_;
-    ParamNearestNeighbor paramNearestNeighbor_;
-    ParamDistWeighted paramDistWeighted_;
-
+    // Stations read from a file and not yet accepted, and the settings of the document they came in.
     std::optional<ReadStations> read_;
     std::optional<QVariantList> parametersFromOstrelFile_;
 
-    QString toStrainReport_;
-    QString strainHistory_;
+    // Undo and the modified state.
     QUndoStack undoStack_;
     bool undoRedoPending_ = false;
     bool changedOutsideStack_ = false;

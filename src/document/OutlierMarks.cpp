@@ -12,47 +12,47 @@ const OutlierMarks& MyDocument::screenOutliers() {
     OutlierOptions options;
     options.minError = minError();
     OutlierMarks marks;
-    marks.screen = ostrel::screenOutliers(adeqStations_, options);
-    marks.byStation.assign(stations_.size(), std::nullopt);
-    for (std::size_t k = 0; k < adeqStations_.size() && k < adeqIndexes_.size(); ++k) {
-        const std::size_t index = std::size_t(adeqIndexes_[k]);
+    marks.screen = ostrel::screenOutliers(derived_.adeqStations, options);
+    marks.byStation.assign(data_.stations.size(), std::nullopt);
+    for (std::size_t k = 0; k < derived_.adeqStations.size() && k < derived_.adeqIndexes.size(); ++k) {
+        const std::size_t index = std::size_t(derived_.adeqIndexes[k]);
         if (index < marks.byStation.size()) marks.byStation[index] = marks.screen.tests[k];
     }
     for (std::size_t k : marks.screen.outliers) {
-        marks.stationIndexes.push_back(adeqIndexes_[k]);
-        marks.copies.push_back(adeqStations_[k]);
+        marks.stationIndexes.push_back(derived_.adeqIndexes[k]);
+        marks.copies.push_back(derived_.adeqStations[k]);
     }
-    outliers_ = std::move(marks);
+    results_.outliers = std::move(marks);
     emit plotNeedsRedraw();
-    return *outliers_;
+    return *results_.outliers;
 }
 
 void MyDocument::clearOutliers() {
-    if (!outliers_) return;
-    outliers_.reset();
+    if (!results_.outliers) return;
+    results_.outliers.reset();
     emit plotNeedsRedraw();
 }
 
 std::optional<OutlierTest> MyDocument::outlierTestOfStation(std::size_t index) const {
-    if (!outliers_ || index >= outliers_->byStation.size()) return std::nullopt;
-    return outliers_->byStation[index];
+    if (!results_.outliers || index >= results_.outliers->byStation.size()) return std::nullopt;
+    return results_.outliers->byStation[index];
 }
 
 std::vector<AdequateStation> MyDocument::outlierStationsForPlot() const {
-    return outliers_ ? outliers_->copies : std::vector<AdequateStation>{};
+    return results_.outliers ? results_.outliers->copies : std::vector<AdequateStation>{};
 }
 
 std::vector<std::string> MyDocument::outlierNames() const {
     std::vector<std::string> names;
-    if (outliers_)
-        for (int index : outliers_->stationIndexes)
-            names.push_back(stations_[std::size_t(index)].stationName());
+    if (results_.outliers)
+        for (int index : results_.outliers->stationIndexes)
+            names.push_back(data_.stations[std::size_t(index)].stationName());
     return names;
 }
 
 bool MyDocument::deactivateOutliers() {
-    if (!outliers_ || outliers_->stationIndexes.empty()) return false;
-    setActivity(outliers_->stationIndexes, false, outliers_->stationIndexes.size());
+    if (!results_.outliers || results_.outliers->stationIndexes.empty()) return false;
+    setActivity(results_.outliers->stationIndexes, false, results_.outliers->stationIndexes.size());
     afterActivityChange();
     return true;
 }

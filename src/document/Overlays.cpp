@@ -26,10 +26,10 @@ double degreesFromMeridian(double longitude, double lambda0) {
 
 QStringList MyDocument::overlayProblems() const {
     QStringList out;
-    const bool lonLat = !coordinatesFormat_.empty();
-    for (const MapSettings::Overlay& o : plot_.map.overlays) {
-        const auto found = overlayFiles_.find({o.path, lonLat});
-        if (found != overlayFiles_.end() && !found->second->ok)
+    const bool lonLat = !data_.coordinatesFormat.empty();
+    for (const MapSettings::Overlay& o : view_.plot.map.overlays) {
+        const auto found = derived_.overlayFiles.find({o.path, lonLat});
+        if (found != derived_.overlayFiles.end() && !found->second->ok)
             out << QString::fromStdString(found->second->error);
     }
     out.removeDuplicates();
@@ -37,33 +37,33 @@ QStringList MyDocument::overlayProblems() const {
 }
 
 QString MyDocument::checkOverlayFile(const QString& path) {
-    const bool lonLat = !coordinatesFormat_.empty();
+    const bool lonLat = !data_.coordinatesFormat.empty();
     auto read = std::make_shared<const OverlayReadResult>(readOverlayLines(path.toStdString(), lonLat));
-    overlayFiles_[{path, lonLat}] = read;
-    overlayProjection_.reset();
+    derived_.overlayFiles[{path, lonLat}] = read;
+    derived_.overlayProjection.reset();
     return read->ok ? QString() : QString::fromStdString(read->error);
 }
 
 void MyDocument::refreshOverlays() {
-    const bool lonLat = !coordinatesFormat_.empty();
+    const bool lonLat = !data_.coordinatesFormat.empty();
     std::optional<ZoneTriple> zone;
-    if (coordinatesFormat_ == "LL") zone = avUtmZone_;
-    else if (coordinatesFormat_ == "UTM") zone = TheOperator::zoneForSignedUtmZone(utmZone_);
-    OverlayProjection now{{}, coordinatesFormat_, zone.value_or(ZoneTriple{})};
-    for (const MapSettings::Overlay& o : plot_.map.overlays) now.paths.push_back(o.path);
-    if (overlayProjection_ && *overlayProjection_ == now) return;
+    if (data_.coordinatesFormat == "LL") zone = derived_.avUtmZone;
+    else if (data_.coordinatesFormat == "UTM") zone = TheOperator::zoneForSignedUtmZone(data_.utmZone);
+    DerivedState::OverlayProjection now{{}, data_.coordinatesFormat, zone.value_or(ZoneTriple{})};
+    for (const MapSettings::Overlay& o : view_.plot.map.overlays) now.paths.push_back(o.path);
+    if (derived_.overlayProjection && *derived_.overlayProjection == now) return;
 
     // Files no longer listed are forgotten, so that listing one again reads it afresh.
-    for (auto it = overlayFiles_.begin(); it != overlayFiles_.end();) {
+    for (auto it = derived_.overlayFiles.begin(); it != derived_.overlayFiles.end();) {
         const bool listed = std::find(now.paths.begin(), now.paths.end(), it->first.first) != now.paths.end();
-        it = listed ? std::next(it) : overlayFiles_.erase(it);
+        it = listed ? std::next(it) : derived_.overlayFiles.erase(it);
     }
-    overlaysForPlot_.clear();
+    derived_.overlaysForPlot.clear();
     for (const QString& path : now.paths) {
-        std::shared_ptr<const OverlayReadResult>& read = overlayFiles_[{path, lonLat}];
+        std::shared_ptr<const OverlayReadResult>& read = derived_.overlayFiles[{path, lonLat}];
         if (!read) read = std::make_shared<const OverlayReadResult>(readOverlayLines(path.toStdString(), lonLat));
         if (!read->ok) {
-            overlaysForPlot_.push_back(nullptr);
+            derived_.overlaysForPlot.push_back(nullptr);
             continue;
         }
         auto plotted = std::make_shared<OverlayPlotLines>();
@@ -84,7 +84,7 @@ void MyDocument::refreshOverlays() {
         for (const OverlayPart& part : read->parts) {
             // Geographic data take every line as longitude and latitude (a file without a
             // coordinate system included); grid data only lines whose system was known.
-            const bool project = zone && (part.lonLat || coordinatesFormat_ == "LL");
+            const bool project = zone && (part.lonLat || data_.coordinatesFormat == "LL");
             for (const auto& in : part.lines) {
                 std::vector<Pair> line;
                 line.reserve(in.size());
@@ -103,9 +103,9 @@ void MyDocument::refreshOverlays() {
                 finish(line);
             }
         }
-        overlaysForPlot_.push_back(std::move(plotted));
+        derived_.overlaysForPlot.push_back(std::move(plotted));
     }
-    overlayProjection_ = std::move(now);
+    derived_.overlayProjection = std::move(now);
 }
 
 }  // namespace ostrel

@@ -71,15 +71,15 @@ void applyAppearance(PlotSettings& p, const QVariantList& l, qsizetype first) {
 }  // namespace
 
 ParMD MyDocument::parMD() const {
-    return ParMD{referenceFrame_, errorKind_, slice3D_, datum3D_,     width3D_,  altSlice_,
-                 xSlice_,         ySlice_,    zSlice_,  strikeSlice_, dipSlice_, widthAltSlice_,
-                 scaleReportErrors_, errorMethod_};
+    return ParMD{settings_.referenceFrame, settings_.errorKind, settings_.slice3D, settings_.datum3D,     settings_.width3D,  settings_.altSlice,
+                 settings_.xSlice,         settings_.ySlice,    settings_.zSlice,  settings_.strikeSlice, settings_.dipSlice, settings_.widthAltSlice,
+                 settings_.scaleReportErrors, settings_.errorMethod};
 }
 
 QVariantList MyDocument::parMDPV() const {
-    const PlotSettings& p = plot_;
+    const PlotSettings& p = view_.plot;
     QVariantList l;
-    l << QString::fromStdString(referenceFrame_) << QString::fromStdString(errorKind_) << datum3D_;
+    l << QString::fromStdString(settings_.referenceFrame) << QString::fromStdString(settings_.errorKind) << settings_.datum3D;
     l << p.backgroundColor << p.stationsSymbol << p.stationsColor << p.labelsColor << p.displColor
       << p.extensionAxesColor << p.shorteningAxesColor << p.rLColor << p.lLColor << p.polygonsColor;
     l << p.colorRamp << p.scaleDispl << p.scalePASP << p.basicTickLength << p.scaleSymbols << p.penSizeFP
@@ -88,27 +88,27 @@ QVariantList MyDocument::parMDPV() const {
       << p.showShorteningAxes << p.showMaxShearStrain << p.showRotationArcs << p.showEllipses
       << p.showStereonets << p.showBestFit << p.showStrainAtPoints << p.showCells << p.showGrid;
     l << p.insignificantResults << p.colorOfCells << p.cellInterval << false;
-    l << QString::fromStdString(slice3D_) << width3D_ << f3DAs2D_ << p.userDefinedScale
+    l << QString::fromStdString(settings_.slice3D) << settings_.width3D << settings_.f3DAs2D << p.userDefinedScale
       // The rectangle shown now: with an automatic scale, the stations' extent at this moment.
       << rectText(userDefinedRect()) << p.showStrainAtStations;
-    l << altSlice_ << xSlice_ << ySlice_ << zSlice_ << strikeSlice_ << dipSlice_ << widthAltSlice_;
+    l << settings_.altSlice << settings_.xSlice << settings_.ySlice << settings_.zSlice << settings_.strikeSlice << settings_.dipSlice << settings_.widthAltSlice;
     // Added after the slice settings: documents saved before the map frame existed load with its default.
     l << p.map.showFrame;
     // Glyph scales, legend, title, colour scale on the map and legible labels (indexes 54 to 58).
     l << p.map.autoScale << p.map.showLegend << p.map.title << p.map.showColorScale << p.map.legibleLabels;
     // How the errors were found (index 59).
-    l << QString::fromStdString(errorMethod_);
+    l << QString::fromStdString(settings_.errorMethod);
     return l;
 }
 
 void MyDocument::applySavedParameters(const QVariantList& e) {
     const qsizetype n = e.size();
-    PlotSettings& p = plot_;
+    PlotSettings& p = view_.plot;
     if (n > 1) {
-        referenceFrame_ = e[0].toString() == "f" ? "f" : "i";
-        errorKind_ = e[1].toString() == "2s" ? "2s" : "1s";
+        settings_.referenceFrame = e[0].toString() == "f" ? "f" : "i";
+        settings_.errorKind = e[1].toString() == "2s" ? "2s" : "1s";
     }
-    if (n > 2 && real(e[2]) >= 0 && real(e[2]) <= 1) datum3D_ = real(e[2]);
+    if (n > 2 && real(e[2]) >= 0 && real(e[2]) <= 1) settings_.datum3D = real(e[2]);
     if (n > 21) {
         applyAppearance(p, e, 3);
     }
@@ -125,16 +125,16 @@ void MyDocument::applySavedParameters(const QVariantList& e) {
     if (n >= 39) {
         p.cellInterval = integer(e[38]);
         if (n > 39 && flag(e[39])) {
-            slice3D_ = "avgZ";
-            datum3D_ = 0;
+            settings_.slice3D = "avgZ";
+            settings_.datum3D = 0;
         }
     }
     if (n >= 41) {
         const QString slice = e[40].toString();
-        if (slice == "XY" || slice == "XZ" || slice == "YZ" || slice == "avgZ") slice3D_ = slice.toStdString();
-        if (n > 41) width3D_ = real(e[41]);
+        if (slice == "XY" || slice == "XZ" || slice == "YZ" || slice == "avgZ") settings_.slice3D = slice.toStdString();
+        if (n > 41) settings_.width3D = real(e[41]);
     }
-    if (n >= 43) f3DAs2D_ = flag(e[42]);
+    if (n >= 43) settings_.f3DAs2D = flag(e[42]);
     if (n >= 44) {
         p.userDefinedScale = flag(e[43]);
         if (n > 44)
@@ -142,8 +142,8 @@ void MyDocument::applySavedParameters(const QVariantList& e) {
     }
     if (n >= 46) p.showStrainAtStations = flag(e[45]);
     if (n >= 47) {
-        altSlice_ = flag(e[46]);
-        double* slice[] = {&xSlice_, &ySlice_, &zSlice_, &strikeSlice_, &dipSlice_, &widthAltSlice_};
+        settings_.altSlice = flag(e[46]);
+        double* slice[] = {&settings_.xSlice, &settings_.ySlice, &settings_.zSlice, &settings_.strikeSlice, &settings_.dipSlice, &settings_.widthAltSlice};
         for (int k = 0; k < 6 && 47 + k < n; ++k) *slice[k] = real(e[47 + k]);
     }
     if (n >= 54) p.map.showFrame = flag(e[53]);
@@ -159,47 +159,47 @@ void MyDocument::applySavedParameters(const QVariantList& e) {
     }
     // Documents saved before errors were propagated from the covariance keep their perturbation
     // errors, so that a reopened document shows the numbers it was saved with.
-    errorMethod_ = n > 59 && e[59].toString() == QLatin1String("propagated") ? "propagated" : "perturbation";
+    settings_.errorMethod = n > 59 && e[59].toString() == QLatin1String("propagated") ? "propagated" : "perturbation";
     setLimitsScaleBar();
 }
 
 void MyDocument::setComputationParameters(const ParMD& c) {
-    const bool progress = available_.size() >= kProgressLimit;
+    const bool progress = derived_.available.size() >= kProgressLimit;
     if (progress) emit progressStarted(QStringLiteral("Updating. PLEASE WAIT"), true);
     auto consequences = [this](bool prepare) {
-        if (prepare) prepareStationsForPlotAndFrame(referenceFrame_);
+        if (prepare) prepareStationsForPlotAndFrame(settings_.referenceFrame);
         setAdeqForPlot();
-        if (strainComputed_) computeStrain();
+        if (results_.strainComputed) computeStrain();
         emit plotNeedsRedraw();
         settingChanged();
     };
-    if (c.referenceFrame != referenceFrame_) {
-        referenceFrame_ = c.referenceFrame;
+    if (c.referenceFrame != settings_.referenceFrame) {
+        settings_.referenceFrame = c.referenceFrame;
         consequences(true);
     }
-    if (c.errorKind != errorKind_ || c.errorMethod != errorMethod_) {
-        errorKind_ = c.errorKind;
-        errorMethod_ = c.errorMethod == "perturbation" ? "perturbation" : "propagated";
-        if (strainComputed_) computeStrain();
+    if (c.errorKind != settings_.errorKind || c.errorMethod != settings_.errorMethod) {
+        settings_.errorKind = c.errorKind;
+        settings_.errorMethod = c.errorMethod == "perturbation" ? "perturbation" : "propagated";
+        if (results_.strainComputed) computeStrain();
         emit plotNeedsRedraw();
         settingChanged();
     }
-    if (dimension_ == 3) {
-        if (c.slice3D != slice3D_ || c.datum3D != datum3D_ || c.width3D != width3D_) {
-            slice3D_ = c.slice3D;
-            datum3D_ = c.datum3D;
-            width3D_ = c.width3D;
+    if (data_.dimension == 3) {
+        if (c.slice3D != settings_.slice3D || c.datum3D != settings_.datum3D || c.width3D != settings_.width3D) {
+            settings_.slice3D = c.slice3D;
+            settings_.datum3D = c.datum3D;
+            settings_.width3D = c.width3D;
             consequences(false);
         }
-        if (c.altSlice != altSlice_ || c.xSlice != xSlice_ || c.ySlice != ySlice_ || c.zSlice != zSlice_ ||
-            c.strikeSlice != strikeSlice_ || c.dipSlice != dipSlice_ || c.widthAltSlice != widthAltSlice_) {
-            altSlice_ = c.altSlice;
-            xSlice_ = c.xSlice;
-            ySlice_ = c.ySlice;
-            zSlice_ = c.zSlice;
-            strikeSlice_ = c.strikeSlice;
-            dipSlice_ = c.dipSlice;
-            widthAltSlice_ = c.widthAltSlice;
+        if (c.altSlice != settings_.altSlice || c.xSlice != settings_.xSlice || c.ySlice != settings_.ySlice || c.zSlice != settings_.zSlice ||
+            c.strikeSlice != settings_.strikeSlice || c.dipSlice != settings_.dipSlice || c.widthAltSlice != settings_.widthAltSlice) {
+            settings_.altSlice = c.altSlice;
+            settings_.xSlice = c.xSlice;
+            settings_.ySlice = c.ySlice;
+            settings_.zSlice = c.zSlice;
+            settings_.strikeSlice = c.strikeSlice;
+            settings_.dipSlice = c.dipSlice;
+            settings_.widthAltSlice = c.widthAltSlice;
             consequences(false);
         }
     }
@@ -208,9 +208,9 @@ void MyDocument::setComputationParameters(const ParMD& c) {
 
 void MyDocument::setPlotParameters(const QVariantList& l) {
     if (l.size() < 19) return;
-    const bool progress = available_.size() >= kProgressLimit;
+    const bool progress = derived_.available.size() >= kProgressLimit;
     if (progress) emit progressStarted(QStringLiteral("Updating. PLEASE WAIT"), true);
-    PlotSettings& p = plot_;
+    PlotSettings& p = view_.plot;
     applyAppearance(p, l, 0);
     setLimitsScaleBar();
     emit plotNeedsRedraw();
@@ -222,23 +222,23 @@ void MyDocument::adjustDisplVectors(double f) {
     if (f == 1) return;
     emit progressStarted(QStringLiteral("Adjusting displacement. PLEASE WAIT"), false);
     EditBatch batch;
-    batch.undoable = stations_.size() <= kUndoableBulkLimit;
-    for (std::size_t i = 0; i < stations_.size(); ++i) {
-        const Station& s = stations_[i];
+    batch.undoable = data_.stations.size() <= kUndoableBulkLimit;
+    for (std::size_t i = 0; i < data_.stations.size(); ++i) {
+        const Station& s = data_.stations[i];
         auto scale = [&](const char* key, const Station::Number& v) {
             if (v) addEdit(batch, {int(i), key, std::optional<double>(*v * f)});
         };
         scale("magnitude", s.magnitude());
         scale("u1Err", s.u1Err());
         scale("u2Err", s.u2Err());
-        if (dimension_ == 3) scale("u3Err", s.u3Err());
-        emit progressAdvanced(95.0 / double(stations_.size()));
+        if (data_.dimension == 3) scale("u3Err", s.u3Err());
+        emit progressAdvanced(95.0 / double(data_.stations.size()));
     }
     // One undo step, as the table's edits would be; none above the bulk limit.
     finishEdits(batch);
-    prepareStationsForPlotAndFrame(referenceFrame_);
+    prepareStationsForPlotAndFrame(settings_.referenceFrame);
     setAdeqForPlot();
-    if (strainComputed_) computeStrain();
+    if (results_.strainComputed) computeStrain();
     emit plotNeedsRedraw();
     emit progressFinished();
 }
@@ -249,25 +249,25 @@ void MyDocument::settingChanged() {
 }
 
 void MyDocument::setParamStrainAtPoint(const ParamStrainAtPoint& p) {
-    paramStrainAtPoint_ = p;
+    settings_.paramStrainAtPoint = p;
     settingChanged();
 }
 void MyDocument::setParamDelaunay(const ParamDelaunay& p) {
-    paramDelaunay_ = p;
+    settings_.paramDelaunay = p;
     settingChanged();
 }
 void MyDocument::setParamNearestNeighbor(const ParamNearestNeighbor& p) {
-    paramNearestNeighbor_ = p;
+    settings_.paramNearestNeighbor = p;
     settingChanged();
 }
 void MyDocument::setParamDistWeighted(const ParamDistWeighted& p) {
-    paramDistWeighted_ = p;
+    settings_.paramDistWeighted = p;
     settingChanged();
 }
 
 void MyDocument::setPlotSettings(const PlotSettings& settings) {
-    if (settings == plot_) return;
-    plot_ = settings;
+    if (settings == view_.plot) return;
+    view_.plot = settings;
     refreshOverlays();
     setLimitsScaleBar();
     emit plotNeedsRedraw();

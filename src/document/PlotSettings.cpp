@@ -14,7 +14,7 @@ bool PlotSettings::isInsignificant(const Strain* s) const {
 }
 
 PlotSettings MyDocument::withErrorScaling(PlotSettings settings) const {
-    settings.scaledSignificance = scaleReportErrors_;
+    settings.scaledSignificance = settings_.scaleReportErrors;
     settings.significanceDimension = computationDimension();
     return settings;
 }

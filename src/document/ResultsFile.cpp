@@ -12,7 +12,7 @@ namespace ostrel {
 
 Strain MyDocument::toReference(const Strain& s, const bridge::Axis& axis) const {
     Strain c;
-    if (dimension_ == 2) {
+    if (data_.dimension == 2) {
         c.x1 = s.x2;
         c.x2 = s.x1;
         c.trendEmax = s.trendEmax;
@@ -65,15 +65,15 @@ bool MyDocument::produceStrainResults(const std::function<bool(std::string_view)
         if (ok && !text.empty()) ok = sink(text);
         text.clear();
     };
-    const bool threeD = dimension_ == 3 && !f3DAs2D_;
-    text = dimension_ == 2 ? "2D Strain\n\n" : threeD ? "3D Strain\n\n" : "3D Data but 2D Strain\n\n";
+    const bool threeD = data_.dimension == 3 && !settings_.f3DAs2D;
+    text = data_.dimension == 2 ? "2D Strain\n\n" : threeD ? "3D Strain\n\n" : "3D Data but 2D Strain\n\n";
     const char* header = threeD
         ? "x\ty\tz\temax\ttrend\tplunge\teint\ttrend\tplunge\temin\ttrend\tplunge\tmaxShear\tmaxShearOr\tdilation\trotation\ttrend\tplunge\n"
         : "x\ty\temax\ttrend\temin\ttrend\tmaxShear\tmaxShearOr\tdilation\trotation\ttrend\tplunge\n";
     const bridge::Axis axis = poleOfSlice();
-    const bool ll = coordinatesFormat_ == "LL";
+    const bool ll = data_.coordinatesFormat == "LL";
     const bool earth = onEarth();
-    if (ll) avUtmZone_ = TheOperator::avUtmZoneOfStations(stations_, referenceFrame_ == "f" ? "f" : "i");
+    if (ll) derived_.avUtmZone = TheOperator::avUtmZoneOfStations(data_.stations, settings_.referenceFrame == "f" ? "f" : "i");
 
     auto row = [&](const Strain& s, bool bestFit) {
         Strain c = toReference(s, axis);
@@ -93,9 +93,9 @@ bool MyDocument::produceStrainResults(const std::function<bool(std::string_view)
             turn(c.rotAxisT, c.rotAxisP);
         }
         if (ll) {
-            utmLl_ = TheOperator::llForEasting(x, y, avUtmZone_.zoneLong, avUtmZone_.zoneLat, avUtmZone_.lambda0);
-            x = TheOperator::printedLongitude(utmLl_.first);
-            y = utmLl_.second;
+            derived_.utmLl = TheOperator::llForEasting(x, y, derived_.avUtmZone.zoneLong, derived_.avUtmZone.zoneLat, derived_.avUtmZone.lambda0);
+            x = TheOperator::printedLongitude(derived_.utmLl.first);
+            y = derived_.utmLl.second;
         }
         const char* end = bestFit ? "\n\n" : "\n";
         if (threeD)
@@ -110,30 +110,30 @@ bool MyDocument::produceStrainResults(const std::function<bool(std::string_view)
         if (text.size() >= kPiece) flush();
     };
 
-    if (!bestFitForAll_.empty()) {
+    if (!results_.bestFitForAll.empty()) {
         text += "Best fit for all:\n\n";
         text += header;
-        row(bestFitForAll_.front(), true);
+        row(results_.bestFitForAll.front(), true);
     }
-    if (!bestFitForSelected_.empty()) {
+    if (!results_.bestFitForSelected.empty()) {
         text += "Best fit for selected:\n\n";
         text += header;
-        row(bestFitForSelected_.front(), true);
+        row(results_.bestFitForSelected.front(), true);
     }
-    if (!strainAtPoints_.empty() || !strainAtStations_.empty()) {
+    if (!results_.strainAtPoints.empty() || !results_.strainAtStations.empty()) {
         text += "Strain at points and stations:\n\n";
         text += header;
-        for (const Strain& s : strainAtPoints_) row(s, false);
-        for (const Strain& s : strainAtStations_) row(s, false);
+        for (const Strain& s : results_.strainAtPoints) row(s, false);
+        for (const Strain& s : results_.strainAtStations) row(s, false);
         text += "\n";
     }
-    if (!cells_.empty()) {
+    if (!results_.cells.empty()) {
         text += "Strain in cells:\n\n";
         text += header;
-        const PlotSettings significance = withErrorScaling(plot_);
-        for (const Cell& cell : cells_) {
+        const PlotSettings significance = withErrorScaling(view_.plot);
+        for (const Cell& cell : results_.cells) {
             if (!cell.strain) continue;
-            if (plot_.insignificantResults == 2 && significance.isInsignificant(&*cell.strain)) continue;
+            if (view_.plot.insignificantResults == 2 && significance.isInsignificant(&*cell.strain)) continue;
             row(*cell.strain, false);
         }
         text += "\n";

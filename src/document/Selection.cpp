@@ -8,12 +8,7 @@
 namespace ostrel {
 
 void MyDocument::setSelectedRows(std::vector<int> rows) {
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [&](int r) { return r < 0 || std::size_t(r) >= displayOrder_.size(); }),
-               rows.end());
-    selectedRows_ = std::move(rows);
+    selection_.selectRows(std::move(rows));
     setAdeqSelForPlot();
     emit selectionChanged();
 }
@@ -24,8 +19,8 @@ bool MyDocument::selectStationsNamed(const std::vector<std::string>& names,
     bool all = true;
     for (const std::string& name : names) {
         bool found = false;
-        for (std::size_t r = 0; r < displayOrder_.size(); ++r)
-            if (stations_[std::size_t(displayOrder_[r])].stationName() == name) {
+        for (std::size_t r = 0; r < selection_.displayOrder.size(); ++r)
+            if (data_.stations[std::size_t(selection_.displayOrder[r])].stationName() == name) {
                 rows.push_back(int(r));
                 found = true;
             }
@@ -39,18 +34,18 @@ bool MyDocument::selectStationsNamed(const std::vector<std::string>& names,
 }
 
 void MyDocument::selectAllStations() {
-    std::vector<int> rows(displayOrder_.size());
+    std::vector<int> rows(selection_.displayOrder.size());
     for (std::size_t r = 0; r < rows.size(); ++r) rows[r] = int(r);
     setSelectedRows(std::move(rows));
-    if (bestFitForSelectedComputed_) computeBestFitForSelected();
+    if (results_.bestFitForSelectedComputed) computeBestFitForSelected();
     emit plotNeedsRedraw();
 }
 
 void MyDocument::deselectAllStations() {
     setSelectedRows({});
-    if (bestFitForSelectedComputed_) {
-        bestFitForSelected_.clear();
-        bestFitForSelectedComputed_ = false;
+    if (results_.bestFitForSelectedComputed) {
+        results_.bestFitForSelected.clear();
+        results_.bestFitForSelectedComputed = false;
     }
     emit plotNeedsRedraw();
 }
@@ -60,43 +55,39 @@ void MyDocument::setActivity(const std::vector<int>& stationIndexes, bool active
     EditBatch batch;
     batch.undoable = listSize <= kUndoableBulkLimit;
     for (int i : stationIndexes)
-        if (stations_[std::size_t(i)].active() != active) addEdit(batch, {i, "active", active});
+        if (data_.stations[std::size_t(i)].active() != active) addEdit(batch, {i, "active", active});
     finishEdits(batch);
 }
 
 void MyDocument::afterActivityChange() {
     setAdeqForPlot();
-    if (strainComputed_) computeStrain();
+    if (results_.strainComputed) computeStrain();
     emit plotNeedsRedraw();
 }
 
 void MyDocument::activateSelectedTable() {
-    if (selectedRows_.empty()) return;
-    std::vector<int> indexes;
-    for (int row : selectedRows_) indexes.push_back(displayOrder_[std::size_t(row)]);
-    setActivity(indexes, true, displayOrder_.size());
+    if (selection_.selectedRows.empty()) return;
+    setActivity(selection_.selectedStations(), true, selection_.displayOrder.size());
     afterActivityChange();
 }
 
 void MyDocument::deactivateSelectedTable() {
-    if (selectedRows_.empty()) return;
-    std::vector<int> indexes;
-    for (int row : selectedRows_) indexes.push_back(displayOrder_[std::size_t(row)]);
-    setActivity(indexes, false, displayOrder_.size());
+    if (selection_.selectedRows.empty()) return;
+    setActivity(selection_.selectedStations(), false, selection_.displayOrder.size());
     afterActivityChange();
 }
 
 void MyDocument::activateAll() {
-    std::vector<int> indexes(stations_.size());
+    std::vector<int> indexes(data_.stations.size());
     for (std::size_t i = 0; i < indexes.size(); ++i) indexes[i] = int(i);
-    setActivity(indexes, true, stations_.size());
+    setActivity(indexes, true, data_.stations.size());
     afterActivityChange();
 }
 
 void MyDocument::deactivateAll() {
-    std::vector<int> indexes(stations_.size());
+    std::vector<int> indexes(data_.stations.size());
     for (std::size_t i = 0; i < indexes.size(); ++i) indexes[i] = int(i);
-    setActivity(indexes, false, stations_.size());
+    setActivity(indexes, false, data_.stations.size());
     afterActivityChange();
 }
 
@@ -106,8 +97,8 @@ bool MyDocument::setActiveNamed(const std::vector<std::string>& names, bool acti
     bool all = true;
     for (const std::string& name : names) {
         bool found = false;
-        for (std::size_t i = 0; i < stations_.size(); ++i)
-            if (stations_[i].stationName() == name) {
+        for (std::size_t i = 0; i < data_.stations.size(); ++i)
+            if (data_.stations[i].stationName() == name) {
                 indexes.push_back(int(i));
                 found = true;
             }
@@ -117,55 +108,54 @@ bool MyDocument::setActiveNamed(const std::vector<std::string>& names, bool acti
         }
     }
     if (!indexes.empty()) {
-        setActivity(indexes, active, stations_.size());
+        setActivity(indexes, active, data_.stations.size());
         afterActivityChange();
     }
     return all;
 }
 
-void MyDocument::selectActivateCursorInt(int tool, const std::function<bool(double, double)>& inside,
+void MyDocument::selectActivateCursorInt(MouseTool tool, const std::function<bool(double, double)>& inside,
                                          bool withStrain) {
-    if (tool < 1 || tool > 6) return;
-    const bool progress = available_.size() >= kProgressLimit;
+    if (!isLasso(tool)) return;
+    const bool selects = tool == MouseTool::SelectInsideLasso || tool == MouseTool::SelectOutsideLasso;
+    const bool wantInside = tool == MouseTool::SelectInsideLasso || tool == MouseTool::ActivateInsideLasso ||
+                         tool == MouseTool::DeactivateInsideLasso;
+    const bool activates = tool == MouseTool::ActivateInsideLasso || tool == MouseTool::ActivateOutsideLasso;
+    const bool progress = derived_.available.size() >= kProgressLimit;
     if (progress) emit progressStarted(QStringLiteral("Updating. PLEASE WAIT"), true);
-    if (tool <= 2) selectedRows_.clear();
+    if (selects) selection_.selectedRows.clear();
     const bridge::Axis pole = poleOfSlice();
-    const double halfWidth = altSlice_ ? widthAltSlice_ * 1.001 * arrayLim_[10]
-                                       : width3D_ * 1.001 * arrayLim_[1];
+    const double halfWidth = sliceHalfWidth();
     std::vector<int> rows;
     std::vector<int> toChange;
-    for (std::size_t r = 0; r < displayOrder_.size(); ++r) {
-        const int i = displayOrder_[r];
-        const Station& s = stations_[std::size_t(i)];
+    for (std::size_t r = 0; r < selection_.displayOrder.size(); ++r) {
+        const int i = selection_.displayOrder[r];
+        const Station& s = data_.stations[std::size_t(i)];
         if (!s.x1fp() || !s.x2fp()) continue;
         double px, py;  // the plot point: horizontal then vertical
-        if (dimension_ == 3) {
+        if (data_.dimension == 3) {
             if (!s.x3fp()) continue;
             const bridge::Vec3 p = bridge::projectCoordinates({*s.x1fp(), *s.x2fp(), *s.x3fp()}, pole);
-            if (std::fabs(p[2] - arrayLim_[11]) > halfWidth) continue;
+            if (std::fabs(p[2] - derived_.extent.datum) > halfWidth) continue;
             px = p[1];
             py = p[0];
         } else {
             px = *s.x1fp();
             py = *s.x2fp();
         }
-        const bool in = inside(px, py);
-        switch (tool) {
-        case 1: if (in) rows.push_back(int(r)); break;
-        case 2: if (!in) rows.push_back(int(r)); break;
-        default: {
-            const bool wanted = tool == 3 ? in : tool == 4 ? !in : tool == 5 ? in : !in;
-            if (wanted) toChange.push_back(i);
-        }
-        }
+        if (inside(px, py) != wantInside) continue;
+        if (selects)
+            rows.push_back(int(r));
+        else
+            toChange.push_back(i);
     }
-    if (tool <= 2) {
+    if (selects) {
         setSelectedRows(std::move(rows));
-        if (bestFitForSelectedComputed_) shouldComputeStrain_ = true;
+        if (results_.bestFitForSelectedComputed) derived_.shouldComputeStrain = true;
     } else if (!toChange.empty()) {
-        setActivity(toChange, tool <= 4, displayOrder_.size());
-        shouldUpdateAdeqForPlot_ = true;
-        if (strainComputed_) shouldComputeStrain_ = true;
+        setActivity(toChange, activates, selection_.displayOrder.size());
+        derived_.shouldUpdateAdeqForPlot = true;
+        if (results_.strainComputed) derived_.shouldComputeStrain = true;
     }
     // The plot brings the state up to date after the lasso.
     if (bringUpToDate(withStrain)) emit plotNeedsRedraw();
@@ -175,18 +165,17 @@ void MyDocument::selectActivateCursorInt(int tool, const std::function<bool(doub
 void MyDocument::selectStationAtPoint(double p1, double p2, ClickOption option, double zoomFactor,
                                       double scalePlot) {
     const bridge::Axis pole = poleOfSlice();
-    const double halfWidth = altSlice_ ? widthAltSlice_ * 1.001 * arrayLim_[10]
-                                       : width3D_ * 1.001 * arrayLim_[1];
+    const double halfWidth = sliceHalfWidth();
     int best = -1;
     double bestDistance = 0;
-    for (std::size_t r = 0; r < displayOrder_.size(); ++r) {
-        const Station& s = stations_[std::size_t(displayOrder_[r])];
+    for (std::size_t r = 0; r < selection_.displayOrder.size(); ++r) {
+        const Station& s = data_.stations[std::size_t(selection_.displayOrder[r])];
         if (!s.active() || !s.x1fp() || !s.x2fp()) continue;
         double d;
-        if (dimension_ == 3) {
+        if (data_.dimension == 3) {
             if (!s.x3fp()) continue;
             const bridge::Vec3 p = bridge::projectCoordinates({*s.x1fp(), *s.x2fp(), *s.x3fp()}, pole);
-            if (std::fabs(p[2] - arrayLim_[11]) > halfWidth) continue;
+            if (std::fabs(p[2] - derived_.extent.datum) > halfWidth) continue;
             d = std::hypot(p1 - p[1], p2 - p[0]);
         } else {
             d = std::hypot(p1 - *s.x1fp(), p2 - *s.x2fp());
@@ -197,16 +186,16 @@ void MyDocument::selectStationAtPoint(double p1, double p2, ClickOption option, 
         }
     }
     if (best < 0 || bestDistance * scalePlot > 3 / std::sqrt(zoomFactor)) return;
-    std::vector<int> rows = option == ClickOption::Replace ? std::vector<int>{} : selectedRows_;
+    std::vector<int> rows = option == ClickOption::Replace ? std::vector<int>{} : selection_.selectedRows;
     rows.push_back(best);
     setSelectedRows(std::move(rows));
 }
 
 void MyDocument::toggle3DAs2D() {
-    const bool switchingOff = f3DAs2D_;
-    f3DAs2D_ = !f3DAs2D_;
-    if (switchingOff && kindOfCells_ == 1) clearCells();
-    if (strainComputed_) {
+    const bool switchingOff = settings_.f3DAs2D;
+    settings_.f3DAs2D = !settings_.f3DAs2D;
+    if (switchingOff && results_.kindOfCells == KindOfCells::Delaunay) clearCells();
+    if (results_.strainComputed) {
         computeStrain();
         emit plotNeedsRedraw();
     }

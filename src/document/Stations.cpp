@@ -24,14 +24,14 @@ bool isObservedKey(std::string_view key) {
 }  // namespace
 
 MyDocument::StationValue MyDocument::stationValue(int index, std::string_view key) const {
-    const Station& s = stations_.at(std::size_t(index));
+    const Station& s = data_.stations.at(std::size_t(index));
     if (key == "active") return s.active();
     if (key == "stationName") return s.stationName();
     return *s.numberForKey(key);
 }
 
 bool MyDocument::setStationValue(int index, std::string_view key, const StationValue& value) {
-    if (index < 0 || std::size_t(index) >= stations_.size() || !isObservedKey(key)) return false;
+    if (index < 0 || std::size_t(index) >= data_.stations.size() || !isObservedKey(key)) return false;
     const bool valueFits = key == "active"        ? std::holds_alternative<bool>(value)
                            : key == "stationName" ? std::holds_alternative<std::string>(value)
                                                   : std::holds_alternative<std::optional<double>>(value);
@@ -83,7 +83,7 @@ void MyDocument::applyStationChanges(const std::vector<StationChange>& changes, 
     int first = changes.front().index, last = first;
     std::optional<std::string_view> key;  // the one key changed, "" for several
     for (const StationChange& c : changes) {
-        Station& s = stations_.at(std::size_t(c.index));
+        Station& s = data_.stations.at(std::size_t(c.index));
         const Station& to = redo ? c.after : c.before;
         for (std::string_view k : Station::kSavedKeys) {
             if (k == "active") {
@@ -99,7 +99,7 @@ void MyDocument::applyStationChanges(const std::vector<StationChange>& changes, 
                 *s.numberForKey(k) = *to.numberForKey(k);
             }
             // The derived fields are among those put back; only the plot positions follow.
-            if (!keepsPositions(k)) shouldPrepareStations_ = true;
+            if (!keepsPositions(k)) derived_.shouldPrepareStations = true;
             markStationEdited(k);
             first = std::min(first, c.index);
             last = std::max(last, c.index);
@@ -111,66 +111,66 @@ void MyDocument::applyStationChanges(const std::vector<StationChange>& changes, 
 }
 
 void MyDocument::applyStationValue(int index, std::string_view key, const StationValue& value) {
-    Station& s = stations_.at(std::size_t(index));
+    Station& s = data_.stations.at(std::size_t(index));
     if (key == "active") s.setActive(std::get<bool>(value));
     else if (key == "stationName") s.setStationName(std::get<std::string>(value));
     else *s.numberForKey(key) = std::get<std::optional<double>>(value);
     if (!keepsPositions(key)) {
-        bridge::operateInStation(s, key, stationsFormat_, coordinatesFormat_);
-        shouldPrepareStations_ = true;
+        bridge::operateInStation(s, key, data_.format, data_.coordinatesFormat);
+        derived_.shouldPrepareStations = true;
     }
     markStationEdited(key);
 }
 
 void MyDocument::markStationEdited(std::string_view key) {
-    shouldUpdateAdeqForPlot_ = true;
+    derived_.shouldUpdateAdeqForPlot = true;
     // An outlier screen judged the stations' values and positions: a change of them (not of a
     // station's activity or name) leaves it out of date.
     if (key != "active" && key != "stationName") clearOutliers();
-    if (key != "stationName" && strainComputed_) shouldComputeStrain_ = true;
+    if (key != "stationName" && results_.strainComputed) derived_.shouldComputeStrain = true;
 }
 
 void MyDocument::insertStation(int index, const Station& station) {
-    if (index < 0 || std::size_t(index) > stations_.size()) return;
+    if (index < 0 || std::size_t(index) > data_.stations.size()) return;
     undoStack_.push(new AddStation(this, index, station));
 }
 
 void MyDocument::removeStation(int index) {
-    if (index < 0 || std::size_t(index) >= stations_.size()) return;
+    if (index < 0 || std::size_t(index) >= data_.stations.size()) return;
     undoStack_.push(new RemoveStation(this, index));
 }
 
 void MyDocument::applyInsertStation(int index, const Station& station) {
     emit stationAboutToBeInserted(index);
-    stations_.insert(stations_.begin() + index, station);
+    data_.stations.insert(data_.stations.begin() + index, station);
     resetDisplayOrder();
-    if (coordinatesFormat_ == "LL") shouldPrepareStations_ = true;
+    if (data_.coordinatesFormat == "LL") derived_.shouldPrepareStations = true;
     markStationEdited("");
     emit stationInserted(index);
 }
 
 void MyDocument::applyRemoveStation(int index) {
     emit stationAboutToBeRemoved(index);
-    stations_.erase(stations_.begin() + index);
+    data_.stations.erase(data_.stations.begin() + index);
     resetDisplayOrder();
-    if (coordinatesFormat_ == "LL") shouldPrepareStations_ = true;
+    if (data_.coordinatesFormat == "LL") derived_.shouldPrepareStations = true;
     markStationEdited("");
     emit stationRemoved(index);
 }
 
 void MyDocument::prepareStationsForPlotAndFrame(const std::string& frame) {
     const bool initial = frame != "f";
-    const bool ll = coordinatesFormat_ == "LL";
-    if (ll) avUtmZone_ = TheOperator::avUtmZoneOfStations(stations_, initial ? "i" : "f");
-    for (Station& s : stations_) {
+    const bool ll = data_.coordinatesFormat == "LL";
+    if (ll) derived_.avUtmZone = TheOperator::avUtmZoneOfStations(data_.stations, initial ? "i" : "f");
+    for (Station& s : data_.stations) {
         const auto& a = initial ? s.x1i() : s.x1f();
         const auto& b = initial ? s.x2i() : s.x2f();
         if (a && b) {
             if (ll) {
-                utmLl_ = TheOperator::utmForLongitude(*a, *b, avUtmZone_.zoneLong, avUtmZone_.zoneLat,
-                                                      avUtmZone_.lambda0);
-                s.setX1fp(utmLl_.first);
-                s.setX2fp(utmLl_.second);
+                derived_.utmLl = TheOperator::utmForLongitude(*a, *b, derived_.avUtmZone.zoneLong, derived_.avUtmZone.zoneLat,
+                                                      derived_.avUtmZone.lambda0);
+                s.setX1fp(derived_.utmLl.first);
+                s.setX2fp(derived_.utmLl.second);
             } else {
                 s.setX1fp(*a);
                 s.setX2fp(*b);
@@ -182,39 +182,39 @@ void MyDocument::prepareStationsForPlotAndFrame(const std::string& frame) {
         s.setX3fp(initial ? s.x3i() : s.x3f());
     }
     preparePolygonsForPlot();
-    shouldPrepareStations_ = false;
+    derived_.shouldPrepareStations = false;
     emit stationsPrepared();
 }
 
 void MyDocument::preparePolygonsForPlot() {
     // Polygons are drawn in the stations' plot frame: geographic points go into the same zone.
-    polygonsForPlot_ = polygons_;
-    if (coordinatesFormat_ == "LL")
-        for (Polygon& polygon : polygonsForPlot_)
+    derived_.polygonsForPlot = data_.polygons;
+    if (data_.coordinatesFormat == "LL")
+        for (Polygon& polygon : derived_.polygonsForPlot)
             for (Pair& p : polygon)
-                p = TheOperator::utmForLongitude(p.first, p.second, avUtmZone_.zoneLong,
-                                                 avUtmZone_.zoneLat, avUtmZone_.lambda0);
+                p = TheOperator::utmForLongitude(p.first, p.second, derived_.avUtmZone.zoneLong,
+                                                 derived_.avUtmZone.zoneLat, derived_.avUtmZone.lambda0);
     refreshOverlays();
 }
 
 void MyDocument::makeStationReference() {
-    if (selectedRows_.empty()) return;
-    const Station ref = stations_[std::size_t(displayOrder_[std::size_t(selectedRows_.front())])];
+    if (selection_.selectedRows.empty()) return;
+    const Station ref = data_.stations[std::size_t(selection_.displayOrder[std::size_t(selection_.selectedRows.front())])];
     const double r1 = ref.u1().value_or(0), r2 = ref.u2().value_or(0), r3 = ref.u3().value_or(0);
     emit progressStarted(QStringLiteral("Changing displacement. PLEASE WAIT"), false);
     EditBatch batch;
-    batch.undoable = stations_.size() <= kUndoableBulkLimit;
-    for (std::size_t i = 0; i < stations_.size(); ++i) {
-        const Station& s = stations_[i];
+    batch.undoable = data_.stations.size() <= kUndoableBulkLimit;
+    for (std::size_t i = 0; i < data_.stations.size(); ++i) {
+        const Station& s = data_.stations[i];
         if (s.u1()) addEdit(batch, {int(i), "u1", std::optional<double>(*s.u1() - r1)});
         if (s.u2()) addEdit(batch, {int(i), "u2", std::optional<double>(*s.u2() - r2)});
         if (s.u3()) addEdit(batch, {int(i), "u3", std::optional<double>(*s.u3() - r3)});
-        emit progressAdvanced(95.0 / double(stations_.size()));
+        emit progressAdvanced(95.0 / double(data_.stations.size()));
     }
     finishEdits(batch);
-    prepareStationsForPlotAndFrame(referenceFrame_);
+    prepareStationsForPlotAndFrame(settings_.referenceFrame);
     setAdeqForPlot();
-    if (strainComputed_) computeStrain();
+    if (results_.strainComputed) computeStrain();
     emit plotNeedsRedraw();
     emit progressFinished();
 }

@@ -8,6 +8,7 @@
 #include <QPolygonF>
 
 #include <array>
+#include <cmath>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -47,9 +48,6 @@ enum class StrainJobKind {
     GridDistanceWeighted,
 };
 
-// The kind of cells a document holds; the values are the codes saved in documents.
-enum class KindOfCells { None = 0, Delaunay = 1, GridNearestNeighbor = 2, GridDistanceWeighted = 3 };
-
 // The plot's scale and origin when an outline was drawn (or now): real x and y of the origin, view
 // x and y of the origin, and the scale.
 struct ScaleAndOrigin {
@@ -59,6 +57,18 @@ struct ScaleAndOrigin {
     bool operator==(const ScaleAndOrigin&) const = default;
 };
 
+// An outline drawn in view coordinates at `so`, in the computation frame as the plot shows it (x
+// along the frame's second axis, y along its first). A scale of zero or none (a damaged file)
+// cannot be mapped: the outline is taken as it is.
+inline QPolygonF outlineInComputationFrame(const QPolygonF& view, const ScaleAndOrigin& so) {
+    if (so.scale == 0 || !std::isfinite(so.scale)) return view;
+    QPolygonF frame;
+    frame.reserve(view.size());
+    for (const QPointF& v : view)
+        frame.append(QPointF((v.x() - so.viewX) / so.scale + so.originX, (v.y() - so.viewY) / so.scale + so.originY));
+    return frame;
+}
+
 // Everything a computation reads, copied: it shares nothing with the document.
 struct StrainJob {
     StrainJobKind kind = StrainJobKind::BestFitForAll;
@@ -66,7 +76,7 @@ struct StrainJob {
     std::vector<AdequateStation> stations;  // the adequate (or adequate selected) copies
     ParMD parameters;
     int dimension = 2;           // computation dimension
-    double datum = 0;            // the slice datum (arrayLim element 11)
+    double datum = 0;            // the slice datum (SliceExtent::datum)
     double minError = 0;
     double distanceFactor = 1;   // method distances to plot units
     std::string slice3D = "XY";
@@ -74,7 +84,7 @@ struct StrainJob {
     ParamDelaunay delaunay;
     ParamNearestNeighbor nearestNeighbor;
     ParamDistWeighted distWeighted;
-    QPolygonF outline;           // in the plot's present view coordinates; empty: no limit
+    QPolygonF outline;           // in view coordinates at scaleAndOrigin; empty: no limit
     ScaleAndOrigin scaleAndOrigin;
     int threads = 0;             // cell loop threads, 0 one per core
     GridScaleSource gridScale;   // empty for plain data

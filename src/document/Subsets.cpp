@@ -22,24 +22,31 @@ OptionalNumber copiedCorrelation(std::optional<double> rho, double err1, double 
 }  // namespace
 
 bridge::Axis MyDocument::poleOfSlice() const {
-    if (altSlice_) return bridge::poleForStrike(strikeSlice_, dipSlice_);
-    if (slice3D_ == "XZ") return bridge::poleForStrike(90, 90);
-    if (slice3D_ == "YZ") return bridge::poleForStrike(0, 90);
+    if (settings_.altSlice) return bridge::poleForStrike(settings_.strikeSlice, settings_.dipSlice);
+    if (settings_.slice3D == "XZ") return bridge::poleForStrike(90, 90);
+    if (settings_.slice3D == "YZ") return bridge::poleForStrike(0, 90);
     return bridge::poleForStrike(90, 0);
 }
 
 bool MyDocument::isHorizontal() const {
-    if (altSlice_) return strikeSlice_ == 90 && dipSlice_ == 0;
-    return slice3D_ == "XY" || slice3D_ == "avgZ";
+    if (settings_.altSlice) return settings_.strikeSlice == 90 && settings_.dipSlice == 0;
+    return settings_.slice3D == "XY" || settings_.slice3D == "avgZ";
+}
+
+double MyDocument::sliceHalfWidth() const {
+    // A thousandth more, so that stations on the slice's faces belong to it.
+    return settings_.altSlice ? settings_.widthAltSlice * 1.001 * derived_.extent.inclinedNormalRange
+                              : settings_.width3D * 1.001 * derived_.extent.normalRange;
 }
 
 void MyDocument::setArrayLim() {
-    arrayLim_.fill(0);
-    if (available_.empty()) return;
+    SliceExtent& e = derived_.extent;
+    e = SliceExtent{};
+    if (derived_.available.empty()) return;
     constexpr double inf = std::numeric_limits<double>::infinity();
     std::array<double, 3> mn{inf, inf, inf}, mx{-inf, -inf, -inf};
-    for (int i : available_) {
-        const Station& s = stations_[std::size_t(i)];
+    for (int i : derived_.available) {
+        const Station& s = data_.stations[std::size_t(i)];
         const std::array<double, 3> x{*s.x1fp(), *s.x2fp(), s.x3fp().value_or(0)};
         for (int k = 0; k < 3; ++k) {
             mn[k] = std::min(mn[k], x[k]);
@@ -47,21 +54,20 @@ void MyDocument::setArrayLim() {
         }
     }
     std::array<double, 3> range{mx[0] - mn[0], mx[1] - mn[1], mx[2] - mn[2]};
-    const int normal = slice3D_ == "XZ" ? 1 : slice3D_ == "YZ" ? 0 : 2;
-    arrayLim_[0] = mn[normal];
-    arrayLim_[1] = range[normal];
-    for (int k = 0; k < 3; ++k) {
-        arrayLim_[2 + k] = mn[k];
-        arrayLim_[5 + k] = range[k];
-    }
+    const int normal = settings_.slice3D == "XZ" ? 1 : settings_.slice3D == "YZ" ? 0 : 2;
+    e.normalMin = mn[normal];
+    e.normalRange = range[normal];
+    e.min = mn;
+    e.range = range;
     bridge::Vec3 datum{mn[0], mn[1], mn[2]};
-    if (altSlice_) {
-        datum = {xSlice_ * range[0] + mn[0], ySlice_ * range[1] + mn[1], zSlice_ * range[2] + mn[2]};
+    if (settings_.altSlice) {
+        datum = {settings_.xSlice * range[0] + mn[0], settings_.ySlice * range[1] + mn[1],
+                 settings_.zSlice * range[2] + mn[2]};
     } else {
-        datum[std::size_t(normal)] = datum3D_ * range[normal] + mn[normal];
+        datum[std::size_t(normal)] = settings_.datum3D * range[normal] + mn[normal];
     }
     const bridge::Axis pole = poleOfSlice();
-    arrayLim_[11] = bridge::projectCoordinates(datum, pole)[2];
+    e.datum = bridge::projectCoordinates(datum, pole)[2];
 
     auto projectedRanges = [&](const bridge::Axis& axis) {
         std::array<double, 3> lo{inf, inf, inf}, hi{-inf, -inf, -inf};
@@ -76,9 +82,9 @@ void MyDocument::setArrayLim() {
         return std::array<double, 3>{hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};
     };
     const auto present = projectedRanges(pole);
-    arrayLim_[8] = present[0];
-    arrayLim_[9] = present[1];
-    arrayLim_[10] = projectedRanges(bridge::poleForStrike(strikeSlice_, dipSlice_))[2];
+    e.planeRange1 = present[0];
+    e.planeRange2 = present[1];
+    e.inclinedNormalRange = projectedRanges(bridge::poleForStrike(settings_.strikeSlice, settings_.dipSlice))[2];
 }
 
 std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& indexes,
@@ -87,9 +93,9 @@ std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& in
     copies.reserve(indexes.size());
     if (kept) kept->clear();
     const bool ll = onEarth();
-    if (dimension_ != 3) {
+    if (data_.dimension != 3) {
         for (int i : indexes) {
-            const Station& s = stations_[std::size_t(i)];
+            const Station& s = data_.stations[std::size_t(i)];
             AdequateStation c;
             c.setStationName(s.stationName());
             c.setX1fp(s.x2fp());
@@ -118,15 +124,14 @@ std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& in
         return copies;
     }
     const bridge::Axis pole = poleOfSlice();
-    const double halfWidth = altSlice_ ? widthAltSlice_ * 1.001 * arrayLim_[10]
-                                       : width3D_ * 1.001 * arrayLim_[1];
-    const double z = arrayLim_[11];
+    const double halfWidth = sliceHalfWidth();
+    const double z = derived_.extent.datum;
     // The correlation of the east and north errors is kept only in the horizontal map view, whose
     // first two axes are still northing and easting (exchanged, which leaves the coefficient as it
     // is). Any other slice mixes the vertical into them: its copies carry none.
     const bool horizontal = isHorizontal();
     for (int i : indexes) {
-        const Station& s = stations_[std::size_t(i)];
+        const Station& s = data_.stations[std::size_t(i)];
         const bridge::Vec3 x{s.x1fp().value_or(0), s.x2fp().value_or(0), s.x3fp().value_or(0)};
         bridge::Vec3 u{s.u1().value_or(0), s.u2().value_or(0), s.u3().value_or(0)};
         bridge::Vec3 e{u[0] + s.u1Err().value_or(0), u[1] + s.u2Err().value_or(0), u[2] + s.u3Err().value_or(0)};
@@ -165,9 +170,9 @@ std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& in
 }
 
 std::optional<Pair> MyDocument::lonLatOfAdequateStation(std::size_t i) const {
-    if (coordinatesFormat_ != "LL" || i >= adeqIndexes_.size()) return std::nullopt;
-    const Station& s = stations_[std::size_t(adeqIndexes_[i])];
-    const bool initial = referenceFrame_ != "f";
+    if (data_.coordinatesFormat != "LL" || i >= derived_.adeqIndexes.size()) return std::nullopt;
+    const Station& s = data_.stations[std::size_t(derived_.adeqIndexes[i])];
+    const bool initial = settings_.referenceFrame != "f";
     const auto& lon = initial ? s.x1i() : s.x1f();
     const auto& lat = initial ? s.x2i() : s.x2f();
     if (!lon || !lat) return std::nullopt;
@@ -175,39 +180,35 @@ std::optional<Pair> MyDocument::lonLatOfAdequateStation(std::size_t i) const {
 }
 
 void MyDocument::setAdeqForPlot() {
-    available_.clear();
-    for (std::size_t i = 0; i < stations_.size(); ++i)
-        if (usable(stations_[i], dimension_)) available_.push_back(int(i));
-    availableSel_.clear();
-    for (int row : selectedRows_) {
-        const int i = displayOrder_[std::size_t(row)];
-        if (usable(stations_[std::size_t(i)], dimension_)) availableSel_.push_back(i);
-    }
+    derived_.available.clear();
+    for (std::size_t i = 0; i < data_.stations.size(); ++i)
+        if (usable(data_.stations[i], data_.dimension)) derived_.available.push_back(int(i));
+    derived_.availableSel.clear();
+    for (int i : selection_.selectedStations())
+        if (usable(data_.stations[std::size_t(i)], data_.dimension)) derived_.availableSel.push_back(i);
     setArrayLim();
-    adeqStations_ = adeqStations(available_, &adeqIndexes_);
-    adeqSelStations_ = adeqStations(availableSel_);
-    shouldUpdateAdeqForPlot_ = false;
+    derived_.adeqStations = adeqStations(derived_.available, &derived_.adeqIndexes);
+    derived_.adeqSelStations = adeqStations(derived_.availableSel);
+    derived_.shouldUpdateAdeqForPlot = false;
     emit adeqRebuilt();
 }
 
 void MyDocument::setAdeqSelForPlot() {
-    availableSel_.clear();
-    for (int row : selectedRows_) {
-        const int i = displayOrder_[std::size_t(row)];
-        if (usable(stations_[std::size_t(i)], dimension_)) availableSel_.push_back(i);
-    }
-    adeqSelStations_ = adeqStations(availableSel_);
+    derived_.availableSel.clear();
+    for (int i : selection_.selectedStations())
+        if (usable(data_.stations[std::size_t(i)], data_.dimension)) derived_.availableSel.push_back(i);
+    derived_.adeqSelStations = adeqStations(derived_.availableSel);
 }
 
 void MyDocument::setCountForMenuItems() {
     CountForMenuItems c;
-    for (const Station& s : stations_) {
+    for (const Station& s : data_.stations) {
         if (s.active()) c.noneActive = false;
         else c.allActive = false;
     }
-    c.adequate = int(adeqStations_.size());
-    c.adequateSelected = int(adeqSelStations_.size());
-    countForMenuItems_ = c;
+    c.adequate = int(derived_.adeqStations.size());
+    c.adequateSelected = int(derived_.adeqSelStations.size());
+    selection_.countForMenuItems = c;
 }
 
 }  // namespace ostrel

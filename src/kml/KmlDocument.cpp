@@ -183,7 +183,7 @@ private:
     // triangle naming a station that is not in the plot, an unknown kind of cell).
     std::optional<std::vector<Pair>> cellVertices(const Cell& cell) const {
         std::vector<Pair> vertices;
-        if (in_.kindOfCells == 1) {
+        if (in_.kindOfCells == KindOfCells::Delaunay) {
             const auto items = splitAll(cell.connectivity, ',');
             if (items.size() != 3) return std::nullopt;
             for (std::string_view item : items) {
@@ -192,7 +192,7 @@ private:
                 const AdequateStation& st = in_.adeqStations[*index];
                 vertices.push_back(stationLl(*index, *st.x2fp(), *st.x1fp()));
             }
-        } else if (in_.kindOfCells == 2 || in_.kindOfCells == 3) {
+        } else if (isGrid(in_.kindOfCells)) {
             // The rectangle is in the exchanged frame: x a northing, y an easting.
             const Rect& r = cell.rectangle;
             for (const Pair& en : {Pair{r.y, r.x}, Pair{r.y + r.height, r.x},

@@ -62,7 +62,7 @@ struct KmlInput {
     bool f3DAs2D = false;
     bool strainComputed = false;
     std::vector<Cell> cells;
-    int kindOfCells = 0;  // 1 triangles, 2 nearest-neighbour grid, 3 distance-weighted grid
+    KindOfCells kindOfCells = KindOfCells::None;
     std::vector<std::vector<Pair>> polygons;  // in the document's coordinates (lon/lat or E/N)
     std::vector<Strain> bestFitForAll, bestFitForSelected, strainAtPoints, strainAtStations;
     std::array<std::string, 3> gridString;

@@ -228,7 +228,7 @@ void AppController::runJob(MyDocument* doc, StrainJobKind kind) {
     doc->installStrainJob(runStrainJob(doc->strainJob(kind)));
 }
 
-void AppController::armPlotTool(MyDocument* doc, int tool) {
+void AppController::armPlotTool(MyDocument* doc, MouseTool tool) {
     if (PlotView* view = plotViewOf(doc))
         view->setCursorInt(tool);
     else

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "document/MouseTool.h"
 #include "panels/DocumentWindow.h"
 #include "panels/PreferencesDialog.h"
 
@@ -72,7 +73,7 @@ public:
     // then every view refreshed), or directly when it has no window.
     void runJob(MyDocument* doc, StrainJobKind kind);
     // Arms the mouse tool `tool` of `doc`'s plot (the pointer follows).
-    void armPlotTool(MyDocument* doc, int tool);
+    void armPlotTool(MyDocument* doc, MouseTool tool);
     // The plot of `doc`'s window, or none.
     PlotView* plotViewOf(const MyDocument* doc) const;
 

@@ -48,7 +48,7 @@ void DelaunayController::startDelaunay() {
                           .outlineByMouse = outline_->mouseButton()->isChecked(),
                           .reuseOutline = outline_->oldPathButton()->isChecked()};
     doc->setParamDelaunay(p);
-    startCells(7, p.outlineByMouse, p.reuseOutline, StrainJobKind::Delaunay);
+    startCells(p.outlineByMouse, p.reuseOutline, StrainJobKind::Delaunay);
 }
 
 }  // namespace ostrel

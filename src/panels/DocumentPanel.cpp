@@ -59,11 +59,14 @@ void DocumentPanel::runJob(StrainJobKind kind) {
     else doc_->installStrainJob(runStrainJob(doc_->strainJob(kind)));
 }
 
-void DocumentPanel::startCells(int tool, bool byMouse, bool reuseOutline, StrainJobKind kind) {
+void DocumentPanel::startCells(bool byMouse, bool reuseOutline, StrainJobKind kind) {
     if (!doc_) return;
-    if (byMouse && armPlotTool(tool)) return;
-    // The plot's present outline: none outside a drag, so every station counts.
-    if (!reuseOutline) doc_->setCellsPath(CellsPath{{}, doc_->presentScaleAndOrigin()});
+    const MouseTool outlineTool = kind == StrainJobKind::Delaunay              ? MouseTool::DelaunayOutline
+                                  : kind == StrainJobKind::GridNearestNeighbor ? MouseTool::NearestNeighborOutline
+                                                                               : MouseTool::DistWeightedOutline;
+    if (byMouse && armPlotTool(outlineTool)) return;
+    // Without an outline drawn now or kept from before, every station counts.
+    if (!reuseOutline) doc_->setCellsOutline({});
     runJob(kind);
 }
 
@@ -79,7 +82,7 @@ void DocumentPanel::addRow(QGridLayout* grid, int row, const QString& label, QWi
     }
 }
 
-bool DocumentPanel::armPlotTool(int tool) {
+bool DocumentPanel::armPlotTool(MouseTool tool) {
     if (!doc_ || doc_->currentTab() != MyDocument::PlotTab) return false;
     if (app_)
         app_->armPlotTool(doc_, tool);

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "document/MouseTool.h"
+
 class QGridLayout;
 class QLabel;
 
@@ -43,13 +45,13 @@ protected:
     // or directly when the document has no window.
     void runJob(StrainJobKind kind);
     // Arms the plot's mouse tool `tool` when the plot is shown; false when another tab is.
-    bool armPlotTool(int tool);
+    bool armPlotTool(MouseTool tool);
     // Binds to the front document again (the start actions do this before they act).
     void rebind();
     // Starts a cell computation: with `byMouse` and the plot shown, arms the plot's outline tool
     // `tool` so that the user draws the outline; otherwise takes the plot's present outline as the
     // cells' outline (unless `reuseOutline`) and runs the computation `kind` at once.
-    void startCells(int tool, bool byMouse, bool reuseOutline, StrainJobKind kind);
+    void startCells(bool byMouse, bool reuseOutline, StrainJobKind kind);
     // Adds a row "label: field unit" to `grid`; the field's accessible name is the label.
     static void addRow(QGridLayout* grid, int row, const QString& label, QWidget* field, QLabel* unit = nullptr);
     // "km" for geographic and UTM data, nothing for plain coordinates.

@@ -310,7 +310,7 @@ void DocumentWindow::buildMenus() {
     for (const auto& l : lassos) {
         const int tool = l.tool;
         addCommand(data, QString::fromLatin1(l.text), QString::fromLatin1(l.name), [this, tool] {
-            doc_->setCursorInt(tool);
+            doc_->setCursorInt(MouseTool(tool));
             statusBar()->showMessage(QStringLiteral("Draw the lasso on the plot."), 4000);
         });
     }
@@ -453,7 +453,7 @@ void DocumentWindow::buildMenus() {
                QKeySequence(Qt::CTRL | Qt::Key_0));
     addCommand(view, QStringLiteral("Fit in Window"), QStringLiteral("zoomFitInWindow:"), onPlot(&PlotView::zoomFitInWindow));
     addCommand(view, QStringLiteral("Zoom Rectangle"), QStringLiteral("zoomRectangle:"), [this] {
-        if (tabs_->currentIndex() == MyDocument::PlotTab) plotTab_->plotView()->setCursorInt(10);
+        if (tabs_->currentIndex() == MyDocument::PlotTab) plotTab_->plotView()->setCursorInt(MouseTool::ZoomRectangle);
     });
     view->addSeparator();
     addCommand(view, QStringLiteral("Show Map Frame"), QStringLiteral("toggleMapFrame:"), [this] {
@@ -704,7 +704,7 @@ void DocumentWindow::flagOutliers() {
 }
 
 bool DocumentWindow::recomputeStrain() {
-    if (!doc_->shouldComputeStrain()) return true;
+    if (!doc_->derivedState().shouldComputeStrain) return true;
     // All snapshots are taken first, from one state of the document; the computations then run one
     // after another on a worker thread and are installed together, or not at all after a cancel.
     std::vector<StrainJob> jobs;

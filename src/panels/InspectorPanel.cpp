@@ -313,14 +313,14 @@ void InspectorPanel::updatePositionTexts() {
     MyDocument* doc = currentDocument();
     if (!doc || doc->dimension() != 3) return;
     const bool available = !doc->availableStations().empty();
-    const auto& L = doc->arrayLim();
+    const SliceExtent& L = doc->sliceExtent();
     const bool avgZ = slice_->checkedId() == 3;
-    datumText_->setText(available && !avgZ ? position(datum_->fraction() * L[1] + L[0]) : QString());
-    widthText_->setText(available && !avgZ ? position(width_->fraction() * L[1]) : QString());
-    xText_->setText(available ? position(x_->fraction() * L[5] + L[2]) : QString());
-    yText_->setText(available ? position(y_->fraction() * L[6] + L[3]) : QString());
-    zText_->setText(available ? position(z_->fraction() * L[7] + L[4]) : QString());
-    widthAltText_->setText(available ? position(widthAlt_->fraction() * L[10]) : QString());
+    datumText_->setText(available && !avgZ ? position(datum_->fraction() * L.normalRange + L.normalMin) : QString());
+    widthText_->setText(available && !avgZ ? position(width_->fraction() * L.normalRange) : QString());
+    xText_->setText(available ? position(x_->fraction() * L.range[0] + L.min[0]) : QString());
+    yText_->setText(available ? position(y_->fraction() * L.range[1] + L.min[1]) : QString());
+    zText_->setText(available ? position(z_->fraction() * L.range[2] + L.min[2]) : QString());
+    widthAltText_->setText(available ? position(widthAlt_->fraction() * L.inclinedNormalRange) : QString());
 }
 
 void InspectorPanel::enableSliceControls() {

@@ -56,7 +56,7 @@ void NearestController::startNearest() {
                                  .outlineByMouse = outline_->mouseButton()->isChecked(),
                                  .reuseOutline = outline_->oldPathButton()->isChecked()};
     doc->setParamNearestNeighbor(p);
-    startCells(8, p.outlineByMouse, p.reuseOutline, StrainJobKind::GridNearestNeighbor);
+    startCells(p.outlineByMouse, p.reuseOutline, StrainJobKind::GridNearestNeighbor);
 }
 
 }  // namespace ostrel

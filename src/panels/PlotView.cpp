@@ -22,7 +22,8 @@ namespace ostrel {
 
 namespace {
 
-bool isLassoTool(int tool) { return tool >= 1 && tool <= 9; }
+// Tools whose drag draws a free path (Control: an ellipse, Alt: a rectangle).
+bool drawsFreePath(MouseTool tool) { return isLasso(tool) || isOutline(tool); }
 
 }  // namespace
 
@@ -61,18 +62,13 @@ PlotView::PlotView(MyDocument* document, QWidget* parent) : QAbstractScrollArea(
         viewport()->update();
         if (!pressed_) refreshStatusTexts();
     });
-    // Cell drivers map a stored outline to the plot's present scale and origin.
-    QPointer<PlotView> self(this);
-    doc_->setScaleAndOriginSource([self]() -> std::array<double, 5> {
-        if (!self) return {0, 0, 0, 0, 1};
-        updateSceneFromDocument(self->scene_, *self->doc_);
-        self->scene_.mapping().setScaleAndOrigin(self->drawingBounds(), self->doc_->adeqStationsForPlot().size());
-        self->invalidateScene();
-        self->notePlotLimits();
-        return self->scene_.mapping().scaleAndOrigin();
+    // The document answers for the plot rectangle and scale (the scale-limits panel asks it): it
+    // is told the view's size whenever that changes, and that there is no view when it goes.
+    reportViewSize();
+    QPointer<MyDocument> doc(doc_);
+    connect(this, &QObject::destroyed, doc_, [doc] {
+        if (doc) doc->setPlotViewSize(QSizeF());
     });
-    // The document answers for the plot rectangle and scale (the scale-limits panel asks it).
-    doc_->setPlotViewSizeSource([self]() { return self ? self->drawingBounds() : QSizeF(); });
     runDriver_ = [](const std::function<void()>& driver) { driver(); };
     runJob_ = [this](StrainJobKind kind) { doc_->installStrainJob(runStrainJob(doc_->strainJob(kind))); };
     recompute_ = [this] { doc_->computeStrain(); };
@@ -113,22 +109,32 @@ void PlotView::refreshStatusTexts() {
 
 // ---- Tools
 
-int PlotView::cursorInt() const { return doc_->cursorInt(); }
+MouseTool PlotView::cursorInt() const { return doc_->cursorInt(); }
 
-void PlotView::setCursorInt(int tool) {
+void PlotView::setCursorInt(MouseTool tool) {
     doc_->setCursorInt(tool);
     updateCursor();
 }
 
 void PlotView::updateCursor() {
-    const Qt::CursorShape shape = cursorInt() > 0 ? Qt::CrossCursor : Qt::ArrowCursor;
+    const Qt::CursorShape shape = cursorInt() != MouseTool::Click ? Qt::CrossCursor : Qt::ArrowCursor;
     if (viewport()->cursor().shape() != shape) viewport()->setCursor(shape);
 }
 
 // ---- Zoom and scrolling
 
+void PlotView::reportViewSize() { doc_->setPlotViewSize(drawingBounds()); }
+
+void PlotView::updateMapping() {
+    updateSceneFromDocument(scene_, *doc_);
+    scene_.mapping().setScaleAndOrigin(drawingBounds(), doc_->adeqStationsForPlot().size());
+    invalidateScene();
+    notePlotLimits();
+}
+
 void PlotView::zoomChanged(bool changed) {
     if (!changed) return;
+    reportViewSize();
     zoomButton_->setText(QString::fromStdString(zoom_.title()));
     updateScrollBars();
     invalidateScene();
@@ -196,6 +202,7 @@ void PlotView::resizeEvent(QResizeEvent* event) {
     // At magnification 1 the drawing fills the view; zoomed, its bounds stay and only the visible part changes.
     if (zoom_.zoomFactor() == 1.0) zoom_ = PlotZoom(vp, vp);
     else zoom_.setViewportSize(vp);
+    reportViewSize();
     updateScrollBars();
     invalidateScene();
 }
@@ -283,7 +290,7 @@ void PlotView::renderFrame(QPainter& painter) {
         const double z = zoom_.zoomFactor();
         painter.scale(z, z);
         scene_.setNearestStationsPoint(doc_->nearestStationsPoint());
-        scene_.setCursorInt(pressTool_);
+        scene_.setCursorInt(int(pressTool_));
         scene_.setDragMousePath(dragMousePath_);
         scene_.setPanelsView(zoom_.visibleRect());
         scene_.drawRegion(painter, zoom_.bounds(), zoom_.visibleRect(), plotSourceForDocument(*doc_));
@@ -330,9 +337,9 @@ void PlotView::mousePressEvent(QMouseEvent* event) {
     if (shiftDrag_) return;
     takeSnapshot();
     dragMousePath_ = QPainterPath();
-    if (pressTool_ >= 1 && pressTool_ <= 10) dragMousePath_.moveTo(mouseDownPoint_);
+    if (drawsPath(pressTool_)) dragMousePath_.moveTo(mouseDownPoint_);
     const QPointF p = scene_.mapping().realForPoint(mouseDownPoint_);
-    if (pressTool_ == 0) {
+    if (pressTool_ == MouseTool::Click) {
         std::string name;
         const Qt::KeyboardModifiers mods = event->modifiers();
         if (mods & (Qt::ControlModifier | Qt::AltModifier)) {
@@ -345,8 +352,8 @@ void PlotView::mousePressEvent(QMouseEvent* event) {
         const StatusTexts t = clickTexts(*doc_, p, name, &utmLl_);
         setLowerTextField(t.lower);
         setUpperTextField(t.upper);
-    } else if (pressTool_ == 11) {
-        doc_->computeStrainAtPoint(p.x(), p.y(), 1);
+    } else if (pressTool_ == MouseTool::StrainAtPoint) {
+        doc_->computeStrainAtPoint(p.x(), p.y(), PickPhase::Press);
     }
     viewport()->update();
 }
@@ -362,7 +369,7 @@ void PlotView::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     const Qt::KeyboardModifiers mods = event->modifiers();
-    if (pressTool_ == 0) {
+    if (pressTool_ == MouseTool::Click) {
         dragMousePath_ = QPainterPath();
         dragMousePath_.moveTo(mouseDownPoint_);
         dragMousePath_.lineTo(q);
@@ -372,7 +379,7 @@ void PlotView::mouseMoveEvent(QMouseEvent* event) {
         const StatusTexts t = measureTexts(*doc_, p1, p2, name, &utmLl_);
         setLowerTextField(t.lower);
         setUpperTextField(t.upper);
-    } else if (isLassoTool(pressTool_)) {
+    } else if (drawsFreePath(pressTool_)) {
         const QRectF r = QRectF(mouseDownPoint_, q).normalized();
         if (mods & Qt::ControlModifier) {
             dragMousePath_ = QPainterPath();
@@ -383,12 +390,12 @@ void PlotView::mouseMoveEvent(QMouseEvent* event) {
         } else {
             dragMousePath_.lineTo(q);
         }
-    } else if (pressTool_ == 10) {
+    } else if (pressTool_ == MouseTool::ZoomRectangle) {
         dragMousePath_ = QPainterPath();
         dragMousePath_.addRect(QRectF(mouseDownPoint_, q).normalized());
-    } else if (pressTool_ == 11) {
+    } else if (pressTool_ == MouseTool::StrainAtPoint) {
         const QPointF p = scene_.mapping().realForPoint(q);
-        doc_->computeStrainAtPoint(p.x(), p.y(), 2);
+        doc_->computeStrainAtPoint(p.x(), p.y(), PickPhase::Drag);
     }
     viewport()->update();
 }
@@ -397,37 +404,37 @@ void PlotView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !pressed_) return;
     const QPointF q = drawingPointForViewport(event->position());
     pressed_ = false;
-    const int tool = pressTool_;
+    const MouseTool tool = pressTool_;
     if (shiftDrag_) {
         shiftDrag_ = false;
         dropSnapshot();
-    } else if (tool >= 1 && tool <= 6) {
+    } else if (isLasso(tool)) {
         applyLasso(tool);
-    } else if (tool >= 7 && tool <= 9) {
+    } else if (isOutline(tool)) {
         applyOutline(tool);
-    } else if (tool == 10) {
+    } else if (tool == MouseTool::ZoomRectangle) {
         const QRectF r = dragMousePath_.boundingRect();
         dropSnapshot();
         zoomToRect(r);
-    } else if (tool == 11) {
+    } else if (tool == MouseTool::StrainAtPoint) {
         dropSnapshot();
         const QPointF p = scene_.mapping().realForPoint(q);
-        doc_->computeStrainAtPoint(p.x(), p.y(), 3);
+        doc_->computeStrainAtPoint(p.x(), p.y(), PickPhase::Release);
     } else {
         dropSnapshot();
     }
     finishTool();
-    if (tool != 0) emit documentChangedByPlot();
+    if (tool != MouseTool::Click) emit documentChangedByPlot();
 }
 
 void PlotView::finishTool() {
-    setCursorInt(0);
+    setCursorInt(MouseTool::Click);
     refreshStatusTexts();
     invalidateScene();
     viewport()->update();
 }
 
-void PlotView::applyLasso(int tool) {
+void PlotView::applyLasso(MouseTool tool) {
     QPolygonF lasso = dragMousePath_.toFillPolygon();
     dropSnapshot();
     const QRectF box = lasso.boundingRect();
@@ -437,24 +444,22 @@ void PlotView::applyLasso(int tool) {
             const QPointF d = mapping.pointForPoint(vertical, horizontal);
             return box.contains(d) && lasso.containsPoint(d, Qt::OddEvenFill);
         }, false);
-        if (doc_->shouldUpdateAdeqForPlot()) doc_->setAdeqForPlot();
+        doc_->bringUpToDate(false);
     });
     // The results the lasso left behind (the best fit of a new selection, every result after an
     // activation) are recomputed as after an edit.
-    if (doc_->shouldComputeStrain()) recompute_();
+    recompute_();
 }
 
-void PlotView::applyOutline(int tool) {
-    CellsPath path;
-    path.outline = dragMousePath_.toFillPolygon();
+void PlotView::applyOutline(MouseTool tool) {
+    QPolygonF outline = dragMousePath_.toFillPolygon();
     // A click without a drag is an outline of one point: it encloses nothing.
-    if (path.outline.isEmpty()) path.outline << mouseDownPoint_;
-    path.scaleAndOrigin = scene_.mapping().scaleAndOrigin();
+    if (outline.isEmpty()) outline << mouseDownPoint_;
     dropSnapshot();
-    doc_->setCellsPath(path);
-    runJob_(tool == 7   ? StrainJobKind::Delaunay
-            : tool == 8 ? StrainJobKind::GridNearestNeighbor
-                        : StrainJobKind::GridDistanceWeighted);
+    doc_->setCellsOutline(outlineInComputationFrame(outline, ScaleAndOrigin::fromArray(scene_.mapping().scaleAndOrigin())));
+    runJob_(tool == MouseTool::DelaunayOutline          ? StrainJobKind::Delaunay
+            : tool == MouseTool::NearestNeighborOutline ? StrainJobKind::GridNearestNeighbor
+                                                        : StrainJobKind::GridDistanceWeighted);
 }
 
 void PlotView::run(const std::function<void()>& driver) { runDriver_(driver); }
@@ -465,9 +470,9 @@ void PlotView::cancelDrag() {
     shiftDrag_ = false;
     dropSnapshot();
     // A strain-at-point pick ends as a release at the down point would end it.
-    if (pressTool_ == 11) {
+    if (pressTool_ == MouseTool::StrainAtPoint) {
         const QPointF p = scene_.mapping().realForPoint(mouseDownPoint_);
-        doc_->computeStrainAtPoint(p.x(), p.y(), 3);
+        doc_->computeStrainAtPoint(p.x(), p.y(), PickPhase::Release);
     }
 }
 

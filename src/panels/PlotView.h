@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "document/MouseTool.h"
 #include "plot/PlotScene.h"
 #include "plot/PlotZoom.h"
 
@@ -43,8 +44,8 @@ public:
     void refreshStatusTexts();
 
     // The mouse tool is the document's (menus and panels arm it); a release sets it back to 0.
-    int cursorInt() const;
-    void setCursorInt(int tool);
+    MouseTool cursorInt() const;
+    void setCursorInt(MouseTool tool);
     const QPainterPath& dragMousePath() const { return dragMousePath_; }
 
     // Runs a document driver started from the plot (cells over a drawn outline, the computations
@@ -69,6 +70,9 @@ public:
 
     // Drawing bounds (unzoomed drawing units) and the visible part of them.
     QSizeF drawingBounds() const { return zoom_.bounds(); }
+    // Brings the scene's mapping (rectangle, scale and origin) up to the document now, as the next
+    // drawing would, and says so when the plot's limits changed.
+    void updateMapping();
     QRectF exportedRegion() const { return zoom_.visibleRect(); }
     // Draws the visible part as it is shown, with its top-left corner at the painter's origin, at
     // one drawing unit per device unit: what Save Plot as PDF and EPS and the dragged PDF hold.
@@ -111,6 +115,7 @@ private:
     void zoomChanged(bool changed);
     // Emits plotLimitsChanged when the mapping's rectangle or scale differs from the last one told.
     void notePlotLimits();
+    void reportViewSize();
     void updateScrollBars();
     void updateCursor();
     void ensureSceneImage();
@@ -120,8 +125,8 @@ private:
     void cancelDrag();
     void startExportDrag();
     void run(const std::function<void()>& driver);
-    void applyLasso(int tool);
-    void applyOutline(int tool);
+    void applyLasso(MouseTool tool);
+    void applyOutline(MouseTool tool);
 
     MyDocument* doc_;
     PlotScene scene_;
@@ -137,7 +142,7 @@ private:
     bool pressed_ = false;
     bool shiftDrag_ = false;
     bool exportDragStarted_ = false;
-    int pressTool_ = 0;
+    MouseTool pressTool_ = MouseTool::Click;
     QPointF mouseDownPoint_;
     QPainterPath dragMousePath_;
     QPointF utmLl_;

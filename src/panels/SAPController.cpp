@@ -66,7 +66,7 @@ void SAPController::startStrainAtPoint() {
 void SAPController::startStrainAtPointWithoutPanel() {
     rebind();
     // The pick happens on the plot: the tool is armed only while the plot is shown.
-    armPlotTool(11);
+    armPlotTool(MouseTool::StrainAtPoint);
 }
 
 }  // namespace ostrel

@@ -84,7 +84,7 @@ void ScaleLimitsController::documentBound() {
 
 void ScaleLimitsController::fillFromDocument() {
     // The plot's rectangle and scale as it would draw them now.
-    currentDocument()->presentScaleAndOrigin();
+    if (PlotView* view = plotView()) view->updateMapping();
     updateScaleLimits();
 }
 

@@ -59,7 +59,7 @@ void WeightedController::startWeighted() {
                               .outlineByMouse = outline_->mouseButton()->isChecked(),
                               .reuseOutline = outline_->oldPathButton()->isChecked()};
     doc->setParamDistWeighted(p);
-    startCells(9, p.outlineByMouse, p.reuseOutline, StrainJobKind::GridDistanceWeighted);
+    startCells(p.outlineByMouse, p.reuseOutline, StrainJobKind::GridDistanceWeighted);
 }
 
 }  // namespace ostrel

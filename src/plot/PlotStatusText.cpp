@@ -37,16 +37,16 @@ QString withStation(QString lower, const std::string& name) {
 std::string sliceText(const MyDocument& doc) {
     if (doc.dimension() != 3) return {};
     const ParMD c = doc.parMD();
-    const auto& lim = doc.arrayLim();
+    const SliceExtent& lim = doc.sliceExtent();
     if (c.altSlice) {
         // The slice point in real coordinates: its fractions of the stations' ranges from their minima.
-        return cformat("X = %.2f. Y = %.2f. Z = %.2f. ", c.xSlice * lim[5] + lim[2], c.ySlice * lim[6] + lim[3],
-                       c.zSlice * lim[7] + lim[4]) +
+        return cformat("X = %.2f. Y = %.2f. Z = %.2f. ", c.xSlice * lim.range[0] + lim.min[0], c.ySlice * lim.range[1] + lim.min[1],
+                       c.zSlice * lim.range[2] + lim.min[2]) +
                cformat("Strike = %.2f. Dip = %.2f. ", c.strikeSlice, c.dipSlice);
     }
     if (c.slice3D == "avgZ") return "x1-x2 surface. x3 fits stations topography ";
     const char* head = c.slice3D == "XZ" ? "x1-x3 Slice. x2 = " : c.slice3D == "YZ" ? "x2-x3 Slice. x1 = " : "x1-x2 Slice. x3 = ";
-    return head + cformat("%.2f. ", c.datum3D * lim[1] + lim[0]);
+    return head + cformat("%.2f. ", c.datum3D * lim.normalRange + lim.normalMin);
 }
 
 }  // namespace
@@ -56,13 +56,13 @@ QString lowerFieldString(const MyDocument& doc) {
     if (doc.cells().empty() || !doc.plotSettings().showCells) return text(s);
     const bool km = !doc.coordinatesFormat().empty();
     switch (doc.kindOfCells()) {
-        case 1: {
+        case KindOfCells::Delaunay: {
             s += "Delaunay. ";
             const auto p = doc.paramDelaunay().toList();
             if (element(p, 0) == 1) s += cformat("Minimum angle = %.2f", element(p, 1));
             break;
         }
-        case 2: {
+        case KindOfCells::GridNearestNeighbor: {
             const auto p = doc.paramNearestNeighbor().toList();
             s += "Nearest Neighbor. ";
             s += cformat(km ? "Grid spacing (km) = %.2f. " : "Grid spacing = %.2f. ", element(p, 0));
@@ -70,7 +70,7 @@ QString lowerFieldString(const MyDocument& doc) {
             s += cformat(km ? "Max. distance (km) = %.2f. " : "Max. distance = %.2f. ", element(p, 2));
             break;
         }
-        case 3: {
+        case KindOfCells::GridDistanceWeighted: {
             const auto p = doc.paramDistWeighted().toList();
             s += "Distance Weighted. ";
             s += cformat(km ? "Grid spacing (km) = %.2f. " : "Grid spacing = %.2f. ", element(p, 0));
@@ -78,7 +78,7 @@ QString lowerFieldString(const MyDocument& doc) {
             s += cformat(km ? "Alpha (km) = %.2f. " : "Alpha = %.2f. ", element(p, 1));
             break;
         }
-        default: break;
+        case KindOfCells::None: break;
     }
     return text(s);
 }

@@ -185,18 +185,18 @@ TEST(CellColoring, RobustLimitsIgnoreAFewExtremeCells) {
 TEST(CellColoring, GridDescriptions) {
     std::vector<double> del = {0, 22.5}, nn = {12.5, 6, 40.25}, dw = {10, 33.333};
     using Lines = std::array<std::string, 3>;
-    EXPECT_EQ(altGridString(1, "LL", del, nn, dw, 9), (Lines{"Delaunay", "Minimum angle = 22.50", ""}));
-    EXPECT_EQ(altGridString(2, "UTM", del, nn, dw, 9),
+    EXPECT_EQ(altGridString(KindOfCells::Delaunay, "LL", del, nn, dw, 9), (Lines{"Delaunay", "Minimum angle = 22.50", ""}));
+    EXPECT_EQ(altGridString(KindOfCells::GridNearestNeighbor, "UTM", del, nn, dw, 9),
               (Lines{"NN: Grid spacing (km) = 12.50", "# of neighbors = 6", "Max. distance (km) = 40.25"}));
-    EXPECT_EQ(gridString(2, "", del, nn, dw, 9),
+    EXPECT_EQ(gridString(KindOfCells::GridNearestNeighbor, "", del, nn, dw, 9),
               (Lines{"Nearest neighbor: Grid spacing = 12.50", "# of neighbors = 6", "Max. distance = 40.25"}));
-    EXPECT_EQ(altGridString(3, "", del, nn, dw, 9),
+    EXPECT_EQ(altGridString(KindOfCells::GridDistanceWeighted, "", del, nn, dw, 9),
               (Lines{"DW: Grid spacing = 10.00", "# of neighbors = 9", "Alpha = 33.33"}));
-    EXPECT_EQ(gridString(3, "LL", del, nn, dw, 120),
+    EXPECT_EQ(gridString(KindOfCells::GridDistanceWeighted, "LL", del, nn, dw, 120),
               (Lines{"Distance weighted: Grid spacing (km) = 10.00", "# of neighbors = 120", "Alpha (km) = 33.33"}));
-    EXPECT_EQ(gridString(0, "LL", del, nn, dw, 9), (Lines{"", "", ""}));
+    EXPECT_EQ(gridString(KindOfCells::None, "LL", del, nn, dw, 9), (Lines{"", "", ""}));
     // Short parameter lists read as zero instead of reading past the end.
-    EXPECT_EQ(altGridString(2, "", {}, {}, {}, 0)[2], "Max. distance = 0.00");
+    EXPECT_EQ(altGridString(KindOfCells::GridNearestNeighbor, "", {}, {}, {}, 0)[2], "Max. distance = 0.00");
 }
 
 }  // namespace

@@ -29,11 +29,9 @@ std::vector<Rect> rectangles(const std::vector<Cell>& cells) {
 }
 
 // The outline as the plot stores it when drawn at the identity scale: view (x2, x1).
-CellsPath outlineOfFrameBox(double lo1, double hi1, double lo2, double hi2) {
-    CellsPath p;
-    p.outline = QPolygonF({QPointF(lo2, lo1), QPointF(hi2, lo1), QPointF(hi2, hi1), QPointF(lo2, hi1), QPointF(lo2, lo1)});
-    p.scaleAndOrigin = {0, 0, 0, 0, 1};
-    return p;
+// An outline in the computation frame as the plot shows it: x along x2, y along x1.
+QPolygonF outlineOfFrameBox(double lo1, double hi1, double lo2, double hi2) {
+    return QPolygonF({QPointF(lo2, lo1), QPointF(hi2, lo1), QPointF(hi2, hi1), QPointF(lo2, hi1), QPointF(lo2, lo1)});
 }
 
 void expectSameCells(const std::vector<Cell>& a, const std::vector<Cell>& b) {
@@ -67,19 +65,28 @@ TEST(Grid, CountsAndOriginsFromTheMinimumCorner) {
         EXPECT_TRUE(doc.gridWithSpacing(bad, box).empty()) << bad;
 }
 
-TEST(Grid, OutlineLimitsCellsAndFollowsZoom) {
+TEST(Grid, OutlineLimitsCellsWhateverTheViewItWasDrawnIn) {
     MyDocument doc;
     const std::vector<AdequateStation> box = {at(0, 0), at(10, 4)};
     // Centres at x1 = 1, 3, ..., 11 and x2 = 1, 3, 5; the outline holds x1 in (2, 6), x2 in (0, 4).
-    doc.setCellsPath(outlineOfFrameBox(2, 6, 0, 4));
+    doc.setCellsOutline(outlineOfFrameBox(2, 6, 0, 4));
     const std::vector<Rect> kept = rectangles(doc.gridWithSpacing(2, box));
     EXPECT_EQ(kept, (std::vector<Rect>{{2, 0, 2, 2}, {2, 2, 2, 2}, {4, 0, 2, 2}, {4, 2, 2, 2}}));
-    // The plot zoomed and scrolled since the outline was drawn: the same cells.
-    doc.setScaleAndOriginSource([] { return std::array<double, 5>{-3, 7, 120, 40, 4.5}; });
+    // The same outline drawn in a view zoomed and scrolled (real origin -3, 7 at view 120, 40,
+    // 4.5 drawing units a unit) comes back to the frame and keeps the same cells.
+    const ScaleAndOrigin zoomed{-3, 7, 120, 40, 4.5};
+    QPolygonF drawn;
+    for (const QPointF& p : outlineOfFrameBox(2, 6, 0, 4))
+        drawn << QPointF((p.x() - zoomed.originX) * zoomed.scale + zoomed.viewX,
+                         (p.y() - zoomed.originY) * zoomed.scale + zoomed.viewY);
+    EXPECT_NEAR(drawn[0].x(), (0 - -3) * 4.5 + 120, 1e-9);  // view point of frame (x1 2, x2 0)
+    const QPolygonF back = outlineInComputationFrame(drawn, zoomed);
+    EXPECT_NEAR(back[0].x(), 0, 1e-12);
+    EXPECT_NEAR(back[0].y(), 2, 1e-12);
+    doc.setCellsOutline(back);
     EXPECT_EQ(rectangles(doc.gridWithSpacing(2, box)), kept);
-    const QPolygonF mapped = doc.transformCellsPathToCurrentScaleAndOrigin();
-    EXPECT_NEAR(mapped[0].x(), (0 - -3) * 4.5 + 120, 1e-9);  // view point of frame (2, 0)
-    EXPECT_NEAR(mapped[0].y(), (2 - 7) * 4.5 + 40, 1e-9);
+    // A scale of zero (a damaged file) cannot be mapped: the outline is taken as it is.
+    EXPECT_EQ(outlineInComputationFrame(drawn, ScaleAndOrigin{0, 0, 0, 0, 0}), drawn);
 }
 
 class CellDrivers : public ::testing::Test {
@@ -100,16 +107,16 @@ protected:
 };
 
 TEST_F(CellDrivers, OutlineEnclosingNothingLeavesNoCellsButSetsTheKind) {
-    doc.setCellsPath(outlineOfFrameBox(500, 600, 500, 600));
+    doc.setCellsOutline(outlineOfFrameBox(500, 600, 500, 600));
     doc.computeGridNearestNeighbor();
     EXPECT_TRUE(doc.cells().empty());
-    EXPECT_EQ(doc.kindOfCells(), 2);
+    EXPECT_EQ(doc.kindOfCells(), KindOfCells::GridNearestNeighbor);
     doc.computeGridDistanceWeighted();
     EXPECT_TRUE(doc.cells().empty());
-    EXPECT_EQ(doc.kindOfCells(), 3);
+    EXPECT_EQ(doc.kindOfCells(), KindOfCells::GridDistanceWeighted);
     doc.computeDelaunay();
     EXPECT_TRUE(doc.cells().empty());
-    EXPECT_EQ(doc.kindOfCells(), 1);
+    EXPECT_EQ(doc.kindOfCells(), KindOfCells::Delaunay);
     EXPECT_TRUE(doc.strainComputed());
 }
 
@@ -166,7 +173,7 @@ TEST_F(CellDrivers, ParallelCellsEqualSequentialOnesAndCancelKeepsThePreviousOne
     doc.computeGridNearestNeighbor();
     EXPECT_TRUE(doc.cellsCancelled());
     expectSameCells(doc.cells(), previous);
-    EXPECT_EQ(doc.kindOfCells(), 3);
+    EXPECT_EQ(doc.kindOfCells(), KindOfCells::GridDistanceWeighted);
     EXPECT_TRUE(doc.strainComputed());
 }
 
@@ -215,7 +222,7 @@ TEST(CellDriversWeighted, NegligibleWeightsLeftOutGiveTheFullSumResult) {
         const double c1 = c.rectangle.x + c.rectangle.width / 2, c2 = c.rectangle.y + c.rectangle.height / 2;
         FitStatus status;
         const Strain full = bridge::strainForStations(TheOperator(), doc.adeqStationsForPlot(), doc.parMD(), true, 10,
-                                                      c1, c2, 2, doc.arrayLim()[11], doc.minError(), false, nullptr,
+                                                      c1, c2, 2, doc.sliceExtent().datum, doc.minError(), false, nullptr,
                                                       std::nullopt, &status);
         // A fit only stations of negligible weight could determine (a cell far out with one
         // station of real weight) has no result; every other well-conditioned one equals the full
@@ -241,7 +248,7 @@ TEST(CellDriversWeighted, NegligibleWeightsLeftOutGiveTheFullSumResult) {
     for (std::size_t k = 0; k < a.size(); ++k) {
         const double p1 = *a[k].x1fp(), p2 = *a[k].x2fp();
         const Strain full = bridge::strainForStations(TheOperator(), a, doc.parMD(), true, 10, p1, p2, 2,
-                                                      doc.arrayLim()[11], doc.minError(), false, nullptr);
+                                                      doc.sliceExtent().datum, doc.minError(), false, nullptr);
         expectSameFit(doc.strainAtStations()[k], full, a[k].stationName(), 1e-7);
     }
 }
@@ -293,7 +300,7 @@ TEST(CellDriversTriangles, ThreeDimensionalDataAreFittedInTwoDimensions) {
     install(doc, stations, 7);
     ASSERT_EQ(doc.computationDimension(), 3);
     doc.computeDelaunay();
-    EXPECT_EQ(doc.kindOfCells(), 1);
+    EXPECT_EQ(doc.kindOfCells(), KindOfCells::Delaunay);
     ASSERT_GE(doc.cells().size(), 9u);
     for (const Cell& c : doc.cells()) {
         ASSERT_TRUE(c.strain) << c.connectivity;

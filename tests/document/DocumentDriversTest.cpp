@@ -142,13 +142,13 @@ TEST(DocumentDrivers, PickedPointFollowsTheMouseAndIsKeptOrDropped) {
         p.distance = 100;
         p.keepPoint = keep;
         doc.setParamStrainAtPoint(p);
-        doc.computeStrainAtPoint(5, 5, 1);
-        doc.computeStrainAtPoint(6, 7, 2);
-        doc.computeStrainAtPoint(8, 9, 2);
+        doc.computeStrainAtPoint(5, 5, PickPhase::Press);
+        doc.computeStrainAtPoint(6, 7, PickPhase::Drag);
+        doc.computeStrainAtPoint(8, 9, PickPhase::Drag);
         ASSERT_EQ(doc.strainAtPoints().size(), 1u);
         EXPECT_DOUBLE_EQ(doc.strainAtPoints()[0].x1, 9);  // northing-like first
         EXPECT_DOUBLE_EQ(doc.strainAtPoints()[0].x2, 8);
-        doc.computeStrainAtPoint(8, 9, 3);
+        doc.computeStrainAtPoint(8, 9, PickPhase::Release);
         EXPECT_EQ(doc.strainAtPoints().size(), keep ? 1u : 0u);
         EXPECT_EQ(doc.strainComputed(), keep);
     }

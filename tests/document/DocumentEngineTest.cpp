@@ -60,8 +60,8 @@ TEST(DocumentEngine, DriversAgreeWithDirectEngineCalls) {
 
     // Distance weighted at a point, alpha 30 km.
     doc.setParamStrainAtPoint(ParamStrainAtPoint{1, 6, 30000, true, false, false});
-    doc.computeStrainAtPoint(15000, 25000, 1);  // east, north
-    doc.computeStrainAtPoint(15000, 25000, 3);
+    doc.computeStrainAtPoint(15000, 25000, PickPhase::Press);  // east, north
+    doc.computeStrainAtPoint(15000, 25000, PickPhase::Release);
     ASSERT_EQ(doc.strainAtPoints().size(), 1u);
     expectSameStrain(doc.strainAtPoints()[0],
                      engine.strainForStations(copies, params, true, 30000, Pair{25000, 15000}, 2, 0, minError, false));

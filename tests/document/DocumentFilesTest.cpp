@@ -102,13 +102,13 @@ TEST(DocumentStationsFile, WrittenInTheTableOrderAfterPendingWorkInTheAskedCoord
     EXPECT_TRUE(doc.writeStationsAsksCoordinates());
     // An edit leaves the results out of date; writing brings them up to date and redraws.
     doc.setStationValue(0, "u1", std::optional<double>(0.05));
-    ASSERT_TRUE(doc.shouldComputeStrain());
+    ASSERT_TRUE(doc.derivedState().shouldComputeStrain);
     QSignalSpy redraw(&doc, &MyDocument::plotNeedsRedraw);
     QSignalSpy started(&doc, &MyDocument::progressStarted);
     QSignalSpy finished(&doc, &MyDocument::progressFinished);
     const std::string utmPath = (dir.path() + QStringLiteral("/utm.txt")).toStdString();
     ASSERT_TRUE(doc.writeStationsToText(utmPath, "UTM").ok);
-    EXPECT_FALSE(doc.shouldComputeStrain());
+    EXPECT_FALSE(doc.derivedState().shouldComputeStrain);
     EXPECT_GE(redraw.count(), 1);
     ASSERT_FALSE(started.isEmpty());
     EXPECT_EQ(started.last().at(0).toString(), QStringLiteral("Writing stations. PLEASE WAIT"));
@@ -216,7 +216,7 @@ TEST(DocumentPlotRectangle, ForwardsAnswerForThePlotAndSavedDocumentsKeepTheAuto
     // Without a plot view there is no view rectangle and the scale is one to one.
     EXPECT_EQ(doc.plotViewRect(), QRectF());
     EXPECT_EQ(doc.realToPlotScale(), 1.0);
-    doc.setPlotViewSizeSource([] { return QSizeF(600, 600); });
+    doc.setPlotViewSize(QSizeF(600, 600));
     EXPECT_EQ(doc.plotViewRect(), QRectF(0, 0, 600, 600));
     // x along the easting-like axis, y along the northing-like one.
     EXPECT_EQ(doc.automaticScaleRect(), QRectF(300000, 5000, 10000, 2000));
@@ -243,7 +243,7 @@ TEST(DocumentPlotRectangle, ForwardsAnswerForThePlotAndSavedDocumentsKeepTheAuto
 
     // No stations: the central 90 % of the view.
     MyDocument empty;
-    empty.setPlotViewSizeSource([] { return QSizeF(800, 600); });
+    empty.setPlotViewSize(QSizeF(800, 600));
     EXPECT_EQ(empty.automaticScaleRect(), QRectF(40, 30, 720, 540));
     EXPECT_DOUBLE_EQ(empty.realToPlotScale(), 1.0);
 }

@@ -166,7 +166,7 @@ TEST(DocumentUndo, TheStackDrivenFromOutsideDoesWhatTheMenuDoes) {
         } else {
             doc.undoStack()->setIndex(0);
         }
-        EXPECT_FALSE(doc.shouldComputeStrain());
+        EXPECT_FALSE(doc.derivedState().shouldComputeStrain);
         EXPECT_EQ(doc.bestFitForAll().front().emax, before.emax);
         EXPECT_GE(redraw.count(), 1);
         ASSERT_GE(progress.count(), 1);
@@ -213,7 +213,7 @@ TEST(DocumentUndo, BulkActionsAreOneStep) {
              d.selectAllStations();
              d.deactivateSelectedTable();
          }},
-        {"lasso deactivation", [](MyDocument& d) { d.selectActivateCursorInt(5, [](double, double) { return true; }); }},
+        {"lasso deactivation", [](MyDocument& d) { d.selectActivateCursorInt(MouseTool::DeactivateInsideLasso, [](double, double) { return true; }); }},
         {"reference station",
          [](MyDocument& d) {
              d.setSelectedRows({1});

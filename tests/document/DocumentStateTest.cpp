@@ -43,11 +43,11 @@ TEST(DocumentFlags, EditsRaiseTheFlagsOfTheirKind) {
         install(doc, square(), 6, c.coordinates);
         doc.computeBestFitForAll();
         ASSERT_TRUE(doc.strainComputed());
-        ASSERT_FALSE(doc.shouldPrepareStations() || doc.shouldUpdateAdeqForPlot() || doc.shouldComputeStrain());
+        ASSERT_FALSE(doc.derivedState().shouldPrepareStations || doc.derivedState().shouldUpdateAdeqForPlot || doc.derivedState().shouldComputeStrain);
         ASSERT_TRUE(doc.setStationValue(1, c.key, c.value));
-        EXPECT_EQ(doc.shouldPrepareStations(), c.prepare);
-        EXPECT_EQ(doc.shouldUpdateAdeqForPlot(), c.adeq);
-        EXPECT_EQ(doc.shouldComputeStrain(), c.compute);
+        EXPECT_EQ(doc.derivedState().shouldPrepareStations, c.prepare);
+        EXPECT_EQ(doc.derivedState().shouldUpdateAdeqForPlot, c.adeq);
+        EXPECT_EQ(doc.derivedState().shouldComputeStrain, c.compute);
     }
 }
 
@@ -57,9 +57,9 @@ TEST(DocumentFlags, InsertAndRemovePrepareOnlyGeographicData) {
         MyDocument doc;
         install(doc, square(), 6, coordinates);
         doc.insertStation(0, station2D("E", 1, 1, 0, 0));
-        EXPECT_EQ(doc.shouldPrepareStations(), std::string(coordinates) == "LL");
-        EXPECT_TRUE(doc.shouldUpdateAdeqForPlot());
-        EXPECT_FALSE(doc.shouldComputeStrain());  // no results yet
+        EXPECT_EQ(doc.derivedState().shouldPrepareStations, std::string(coordinates) == "LL");
+        EXPECT_TRUE(doc.derivedState().shouldUpdateAdeqForPlot);
+        EXPECT_FALSE(doc.derivedState().shouldComputeStrain);  // no results yet
     }
 }
 
@@ -217,10 +217,10 @@ TEST(DocumentSelection, SelectionFollowsTheDisplayedOrder) {
     EXPECT_TRUE(doc.adeqSelStationsForPlot().empty());
 
     // The lasso activates inactive stations too; it tests (east, north) plot points.
-    doc.selectActivateCursorInt(3, [](double x, double) { return x < 5; });  // x = 0: A and C
+    doc.selectActivateCursorInt(MouseTool::ActivateInsideLasso, [](double x, double) { return x < 5; });  // x = 0: A and C
     EXPECT_TRUE(doc.stations()[2].active());
     EXPECT_FALSE(doc.stations()[3].active());
-    doc.selectActivateCursorInt(2, [](double, double y) { return y > 5; });  // outside: A, B
+    doc.selectActivateCursorInt(MouseTool::SelectOutsideLasso, [](double, double y) { return y > 5; });  // outside: A, B
     std::vector<std::string> names;
     for (int row : doc.selectedRows()) names.push_back(doc.stations()[std::size_t(doc.displayOrder()[std::size_t(row)])].stationName());
     EXPECT_EQ(names, (std::vector<std::string>{"B", "A"}));

@@ -122,10 +122,10 @@ TEST(KmlExport, BringsTheDocumentUpToDateFirst) {
     testing::install(doc, utmStations(), 6, "UTM", 31);
     doc.computeBestFitForAll();
     ASSERT_TRUE(doc.setStationValue(0, "u1", std::optional<double>(0.5)));
-    ASSERT_TRUE(doc.shouldPrepareStations() || doc.shouldUpdateAdeqForPlot() || doc.shouldComputeStrain());
+    ASSERT_TRUE(doc.derivedState().shouldPrepareStations || doc.derivedState().shouldUpdateAdeqForPlot || doc.derivedState().shouldComputeStrain);
     QString error;
     ASSERT_TRUE(saveKML(doc, dir.filePath(QStringLiteral("edited.kml")), 0.001, &error));
-    EXPECT_FALSE(doc.shouldPrepareStations() || doc.shouldUpdateAdeqForPlot() || doc.shouldComputeStrain());
+    EXPECT_FALSE(doc.derivedState().shouldPrepareStations || doc.derivedState().shouldUpdateAdeqForPlot || doc.derivedState().shouldComputeStrain);
     EXPECT_NE(slurp(dir.filePath(QStringLiteral("edited.kml"))).find("east (m) = 0.50000"), std::string::npos);
 }
 

@@ -43,13 +43,13 @@ QByteArray richDocument() {
     p.keepPoint = true;
     p.neighbours = 4;  // three nearest stations of a grid can lie in a line: no result there
     doc.setParamStrainAtPoint(p);
-    doc.computeStrainAtPoint(5, 5, 1);
-    doc.computeStrainAtPoint(5, 5, 3);
+    doc.computeStrainAtPoint(5, 5, PickPhase::Press);
+    doc.computeStrainAtPoint(5, 5, PickPhase::Release);
     doc.computeStrainAtStations();
     doc.setParamDelaunay(ParamDelaunay{false, 25, true, false});
     doc.setParamNearestNeighbor(ParamNearestNeighbor{3, 7, 9, true, true});
     doc.setParamDistWeighted(ParamDistWeighted{4, 11, false, true});
-    doc.setCellsPath(CellsPath{QPolygonF({QPointF(1, 2), QPointF(3, 4), QPointF(5, 1)}), {1, 2, 3, 4, 5}});
+    doc.setCellsOutline(QPolygonF({QPointF(1, 2), QPointF(3, 4), QPointF(5, 1)}));
     ParMD c = doc.parMD();
     c.referenceFrame = "f";
     c.errorKind = "2s";
@@ -118,11 +118,11 @@ TEST(SavedDocument, ReopeningKeepsEveryElement) {
     EXPECT_EQ(doc.bestFitForSelected().size(), 1u);
     EXPECT_EQ(doc.strainAtPoints().size(), 1u);
     EXPECT_EQ(doc.strainAtStations().size(), 9u - 1u);
-    EXPECT_EQ(doc.kindOfCells(), 2);
+    EXPECT_EQ(doc.kindOfCells(), KindOfCells::GridNearestNeighbor);
     ASSERT_EQ(doc.cells().size(), 2u);
     EXPECT_FALSE(doc.cells()[1].strain);
     EXPECT_EQ(doc.paramNearestNeighbor(), (ParamNearestNeighbor{3, 7, 9, true, true}));
-    EXPECT_EQ(doc.cellsPath().scaleAndOrigin, (std::array<double, 5>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(doc.cellsOutline(), QPolygonF({QPointF(1, 2), QPointF(3, 4), QPointF(5, 1)}));
     // The best-fit flags come back off: later edits do not recompute the saved best fits.
     EXPECT_TRUE(doc.strainComputed());
     EXPECT_FALSE(doc.bestFitForAllComputed());

@@ -89,7 +89,7 @@ TEST(ConverterRoundTrip, EveryFolderOfEveryKindOfExportConverts) {
         {"Delaunay cells and every layer", [](KmlInput&) {}},
         {"nearest-neighbour grid with a cell lacking its result",
          [](KmlInput& in) {
-             in.kindOfCells = 2;
+             in.kindOfCells = KindOfCells::GridNearestNeighbor;
              in.gridString = {"Nearest neighbor: Grid spacing (km) = 10.00", "# of neighbors = 3",
                               "Max. distance (km) = 50.00"};
              in.cells[0].rectangle = {5000000, 500000, 10000, 10000};
@@ -97,7 +97,7 @@ TEST(ConverterRoundTrip, EveryFolderOfEveryKindOfExportConverts) {
          }},
         {"distance-weighted grid coloured by rotation error, thin ticks",
          [](KmlInput& in) {
-             in.kindOfCells = 3;
+             in.kindOfCells = KindOfCells::GridDistanceWeighted;
              in.settings.colorOfCells = 10;
              in.gridString = {"Distance weighted: Grid spacing (km) = 5.00", "# of neighbors = 3",
                               "Alpha (km) = 20.00"};

@@ -85,7 +85,7 @@ TEST(KmlClients, GdalReadsEveryFolderAsALayerWithItsFeatures) {
         EXPECT_NE(cells.find(field), std::string::npos) << field << "\n" << cells;
 
     // Grid cells are polygons too.
-    in.kindOfCells = 2;
+    in.kindOfCells = KindOfCells::GridNearestNeighbor;
     in.cells[0].rectangle = {5000000, 500000, 10000, 10000};
     in.cells.push_back(in.cells[0]);
     in.cells[1].rectangle.x += 10000;

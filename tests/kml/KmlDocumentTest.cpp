@@ -153,7 +153,7 @@ TEST(KmlDocument, TriangleCellIsClosedThroughItsThreeStations) {
 
 TEST(KmlDocument, GridCellRectangleIsInTheExchangedFrame) {
     KmlInput in = smallInput();
-    in.kindOfCells = 3;
+    in.kindOfCells = KindOfCells::GridDistanceWeighted;
     in.gridString = {"Distance weighted: Grid spacing (km) = 10.00", "# of neighbors = 3", "Alpha (km) = 5.00"};
     in.settings.colorOfCells = 9;
     in.cells[0].rectangle = {5000000, 500000, 10000, 20000};  // x northing, y easting, w along x

@@ -91,7 +91,7 @@ inline KmlInput smallInput() {
     in.coordinatesFormat = "UTM";
     in.utmZone = 31;
     in.strainComputed = true;
-    in.kindOfCells = 1;
+    in.kindOfCells = KindOfCells::Delaunay;
     Cell cell;
     cell.connectivity = "0,1,2";
     cell.setStrain(strainAt(510000, 5003333));

@@ -112,7 +112,7 @@ private slots:
         QFETCH(int, tool);
         QFETCH(int, kind);
         auto doc = document(testing::kFiveUtm);
-        doc->setCellsPath(CellsPath{QPolygonF({{0, 0}, {1, 0}, {1, 1}}), {}});  // a stale outline
+        doc->setCellsOutline(QPolygonF({{0, 0}, {1, 0}, {1, 1}}));  // a stale outline
         std::unique_ptr<DocumentPanel> p;
         OutlineControls* outline = nullptr;
         QPushButton* start = nullptr;
@@ -129,10 +129,10 @@ private slots:
         p->setMainWindow(doc.get());
         if (byMouse) QTest::mouseClick(outline->mouseButton(), Qt::LeftButton);
         QTest::mouseClick(start, Qt::LeftButton);
-        QCOMPARE(doc->cursorInt(), tool);
-        QCOMPARE(doc->kindOfCells(), kind);
+        QCOMPARE(int(doc->cursorInt()), tool);
+        QCOMPARE(int(doc->kindOfCells()), kind);
         QCOMPARE(doc->cells().empty(), byMouse);
-        if (!byMouse) QVERIFY(doc->cellsPath().outline.isEmpty());
+        if (!byMouse) QVERIFY(doc->cellsOutline().isEmpty());
         const bool mouseWritten = panel == "Delaunay"   ? doc->paramDelaunay().outlineByMouse
                                   : panel == "Nearest" ? doc->paramNearestNeighbor().outlineByMouse
                                                        : doc->paramDistWeighted().outlineByMouse;
@@ -146,8 +146,8 @@ private slots:
         panel.setMainWindow(doc.get());
         QTest::mouseClick(panel.outline()->mouseButton(), Qt::LeftButton);
         QTest::mouseClick(panel.startButton(), Qt::LeftButton);
-        QCOMPARE(doc->cursorInt(), 0);
-        QCOMPARE(doc->kindOfCells(), 2);
+        QCOMPARE(doc->cursorInt(), MouseTool::Click);
+        QCOMPARE(doc->kindOfCells(), KindOfCells::GridNearestNeighbor);
     }
 
     // Cells, and strain at stations by either method, computed from the panels.
@@ -206,12 +206,12 @@ private slots:
                 point.addReplaceMatrix()->button(0)->click();
                 point.writeReportButton()->setChecked(true);
                 point.startStrainAtPoint();
-                QCOMPARE(doc.cursorInt(), 11);
+                QCOMPARE(doc.cursorInt(), MouseTool::StrainAtPoint);
                 // The pick the plot hands over: the point's grid coordinates, pressed and released.
                 const ZoneTriple z = doc.avUtmZone();
                 const Pair en = TheOperator::utmForLongitude(-122.3, 38.2, z.zoneLong, z.zoneLat, z.lambda0);
-                doc.computeStrainAtPoint(en.first, en.second, 1);
-                doc.computeStrainAtPoint(en.first, en.second, 3);
+                doc.computeStrainAtPoint(en.first, en.second, PickPhase::Press);
+                doc.computeStrainAtPoint(en.first, en.second, PickPhase::Release);
                 QCOMPARE(doc.strainAtPoints().size(), std::size_t(1));
             }
         }

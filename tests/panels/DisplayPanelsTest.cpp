@@ -195,7 +195,7 @@ private slots:
         QVERIFY(doc->plotSettings().userDefinedScale);
         QCOMPARE(doc->plotSettings().userDefinedRect, QRectF(0, 0, 200, 100));
         QCOMPARE(doc->changeCount(), changes + 1);
-        doc->presentScaleAndOrigin();
+        plot->updateMapping();
         QCOMPARE(plot->scene().mapping().userDefinedRect(), QRectF(0, 0, 200, 100));
 
         // Confirming limits without width changes nothing.
@@ -215,7 +215,7 @@ private slots:
         QCOMPARE(panel->maxXTextField()->value(), automatic.x() + automatic.width());
         panel->changeUserDefinedScale();
         QVERIFY(!doc->plotSettings().userDefinedScale);
-        doc->presentScaleAndOrigin();
+        plot->updateMapping();
         QCOMPARE(plot->scene().mapping().userDefinedRect(), automatic);
 
         // Plain coordinates show "units"; without a document nothing is applied.

@@ -418,9 +418,9 @@ private slots:
         const double before = w->document()->bestFitForAll().front().emax;
         w->tabs()->setCurrentIndex(1);
         QVERIFY(w->tableModel()->setData(w->tableModel()->index(1, 5), QStringLiteral("7.5"), Qt::EditRole));
-        QVERIFY(w->document()->shouldComputeStrain());
+        QVERIFY(w->document()->derivedState().shouldComputeStrain);
         w->tabs()->setCurrentIndex(0);  // recomputed on a worker thread on the way to the plot
-        QVERIFY(!w->document()->shouldComputeStrain());
+        QVERIFY(!w->document()->derivedState().shouldComputeStrain);
 
         MyDocument fresh;
         QByteArray edited = kFour2D;
@@ -744,7 +744,7 @@ private slots:
         DocumentWindow* w = window();
         load(w, q, writeFile(dir_, "four.txt", kFour2D));
         w->action(QStringLiteral("computeDelaunay"))->trigger();
-        QCOMPARE(w->document()->kindOfCells(), 1);
+        QCOMPARE(w->document()->kindOfCells(), KindOfCells::Delaunay);
         const std::size_t triangles = w->document()->cells().size();
         const bool modified = w->document()->isModified();
         const std::size_t stations = w->document()->stations().size();
@@ -765,7 +765,7 @@ private slots:
         w->action(QStringLiteral("computeGridNearestNeighbor"))->trigger();
         QVERIFY2(clock.elapsed() < 5000, "Cancel stops the computation");
         QVERIFY(!closedWhileWorking);
-        QCOMPARE(w->document()->kindOfCells(), 1);
+        QCOMPARE(w->document()->kindOfCells(), KindOfCells::Delaunay);
         QCOMPARE(w->document()->cells().size(), triangles);
         QCOMPARE(w->document()->stations().size(), stations);
         QCOMPARE(w->document()->isModified(), modified);

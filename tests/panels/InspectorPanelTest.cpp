@@ -57,9 +57,9 @@ private slots:
         doc->setComputationParameters(c);
         InspectorPanel panel(nullptr);
         panel.setMainWindow(doc.get());
-        const auto& L = doc->arrayLim();
-        QCOMPARE(panel.datumTextField()->text(), QString::asprintf("%.4f", 0.25 * L[1] + L[0]));
-        QCOMPARE(panel.xTextField()->text(), QString::asprintf("%.4f", 0.5 * L[5] + L[2]));
+        const SliceExtent& L = doc->sliceExtent();
+        QCOMPARE(panel.datumTextField()->text(), QString::asprintf("%.4f", 0.25 * L.normalRange + L.normalMin));
+        QCOMPARE(panel.xTextField()->text(), QString::asprintf("%.4f", 0.5 * L.range[0] + L.min[0]));
         QCOMPARE(panel.strikeTextField()->value(), 45.0);
         QVERIFY(panel.datumSlider()->isEnabled() && !panel.xSlider()->isEnabled());
         // Sending every setting back unchanged changes nothing.
@@ -86,8 +86,8 @@ private slots:
         panel.setMainWindow(doc.get());
         QSignalSpy rebuilt(doc.get(), &MyDocument::adeqRebuilt);
         for (int v : {1000, 2000, 3000, 4000}) panel.datumSlider()->setValue(v);
-        const auto& L = doc->arrayLim();
-        QCOMPARE(panel.datumTextField()->text(), QString::asprintf("%.4f", 0.4 * L[1] + L[0]));
+        const SliceExtent& L = doc->sliceExtent();
+        QCOMPARE(panel.datumTextField()->text(), QString::asprintf("%.4f", 0.4 * L.normalRange + L.normalMin));
         QCOMPARE(rebuilt.count(), 0);
         QTRY_COMPARE(rebuilt.count(), 1);
         QCOMPARE(doc->datum3D(), 0.4);

@@ -192,7 +192,7 @@ private slots:
         plot.release(path.back());
         QCOMPARE(plot.view.lowerText(), QStringLiteral("Hold MB1 and drag to see coordinates.\t\t"));
         QCOMPARE(plot.view.upperText(), QString());
-        QCOMPARE(plot.view.cursorInt(), 0);
+        QCOMPARE(plot.view.cursorInt(), MouseTool::Click);
     }
 
     void geographicReadOutsShowDegreesAndTheZone() {
@@ -268,12 +268,12 @@ private slots:
         Plot plot;
         install(plot.doc, gridStations(21, 50));
         plot.draw();
-        plot.view.setCursorInt(1);
+        plot.view.setCursorInt(MouseTool::SelectInsideLasso);
         QCOMPARE(plot.view.viewport()->cursor().shape(), Qt::CrossCursor);
         const std::vector<QPoint> path = {{60, 90}, {300, 60}, {350, 330}, {200, 200}, {90, 340}, {60, 90}};
         const auto mods = Qt::KeyboardModifiers(modifiers);
         plot.drag(modifiers ? std::vector<QPoint>{QPoint(60, 90), QPoint(350, 330)} : path, mods);
-        QCOMPARE(plot.view.cursorInt(), 0);
+        QCOMPARE(plot.view.cursorInt(), MouseTool::Click);
 
         std::vector<QPointF> poly;
         for (const QPoint& p : path) poly.push_back(plot.real(p));
@@ -311,7 +311,7 @@ private slots:
         if (activating)
             for (int i = 1; i < 24; ++i) plot.doc.setStationValue(i, "active", false);
         plot.draw();
-        plot.view.setCursorInt(tool);
+        plot.view.setCursorInt(MouseTool(tool));
         plot.drag({QPoint(10, 190), QPoint(210, 390)}, Qt::AltModifier);  // the lower-left 3 x 3 stations
         std::vector<int> inside, outside;
         for (std::size_t r = 0; r < plot.doc.displayOrder().size(); ++r) {
@@ -331,16 +331,16 @@ private slots:
         }
         if (tool <= 2) QCOMPARE(plot.doc.selectedRows(), want);
         else QCOMPARE(changed, want);
-        QCOMPARE(plot.view.cursorInt(), 0);
+        QCOMPARE(plot.view.cursorInt(), MouseTool::Click);
     }
 
     void delaunayOverADrawnOutlineUsesTheStationsInside() {
         Plot plot;
         install(plot.doc, gridStations(5, 100));
         plot.draw();
-        plot.view.setCursorInt(7);
+        plot.view.setCursorInt(MouseTool::DelaunayOutline);
         plot.drag({QPoint(10, 100), QPoint(210, 390)}, Qt::AltModifier);  // stations with x <= 200, y <= 300
-        QCOMPARE(plot.doc.kindOfCells(), 1);
+        QCOMPARE(plot.doc.kindOfCells(), KindOfCells::Delaunay);
         QVERIFY(!plot.doc.cells().empty());
         const auto& adeq = plot.doc.adeqStationsForPlot();
         for (const Cell& c : plot.doc.cells())
@@ -361,7 +361,7 @@ private slots:
         });
         plot.draw();
         // Deactivate inside a rectangle round the lower-left quarter, then activate outside a point.
-        plot.view.setCursorInt(5);
+        plot.view.setCursorInt(MouseTool::DeactivateInsideLasso);
         plot.drag({QPoint(10, 190), QPoint(210, 390)}, Qt::AltModifier);
         int inactive = 0;
         for (const Station& s : plot.doc.stations()) inactive += !s.active();
@@ -369,15 +369,15 @@ private slots:
         QCOMPARE(plot.doc.adeqStationsForPlot().size(), 16u);
         QCOMPARE(recomputed, 1);  // the best fit follows the activation
         QCOMPARE(plot.doc.bestFitForAll().front().stationsUsed, 16);
-        plot.view.setCursorInt(4);
+        plot.view.setCursorInt(MouseTool::ActivateOutsideLasso);
         plot.drag({kCentre});
         for (const Station& s : plot.doc.stations()) QVERIFY(s.active());
         // A one-point selection lasso selects nothing and leaves the tool.
         plot.doc.setSelectedRows({1, 2});
-        plot.view.setCursorInt(1);
+        plot.view.setCursorInt(MouseTool::SelectInsideLasso);
         plot.drag({kCentre});
         QVERIFY(plot.doc.selectedRows().empty());
-        QCOMPARE(plot.view.cursorInt(), 0);
+        QCOMPARE(plot.view.cursorInt(), MouseTool::Click);
     }
 
     void clickSelection() {
@@ -417,7 +417,7 @@ private slots:
         sap.keepPoint = true;
         plot.doc.setParamStrainAtPoint(sap);
         plot.draw();
-        plot.view.setCursorInt(11);
+        plot.view.setCursorInt(MouseTool::StrainAtPoint);
         plot.press(QPoint(100, 300));
         QCOMPARE(plot.doc.strainAtPoints().size(), 1u);
         QCOMPARE(plot.doc.nearestStationsPoint().size(), 5u);
@@ -427,7 +427,7 @@ private slots:
         plot.release(QPoint(170, 230));
         QCOMPARE(plot.doc.strainAtPoints().size(), 1u);
         QVERIFY(plot.doc.nearestStationsPoint().empty());
-        QCOMPARE(plot.view.cursorInt(), 0);
+        QCOMPARE(plot.view.cursorInt(), MouseTool::Click);
         const QPointF p = plot.real(QPoint(170, 230));
 
         QTemporaryDir dir;
@@ -447,10 +447,10 @@ private slots:
         Plot plot;
         install(plot.doc, {station2D("A", 0, 0, 1, 1), station2D("B", 10, 0, 1, 2)});
         plot.draw();
-        plot.view.setCursorInt(11);
+        plot.view.setCursorInt(MouseTool::StrainAtPoint);
         plot.drag({kCentre, QPoint(210, 210), QPoint(-50, -50)});
         QVERIFY(plot.doc.strainAtPoints().empty());
-        QCOMPARE(plot.view.cursorInt(), 0);
+        QCOMPARE(plot.view.cursorInt(), MouseTool::Click);
     }
 
     void gridOverAMouseOutlineEqualsTheGridOverThePolygon() {
@@ -462,10 +462,10 @@ private slots:
         nn.maxDistance = 200;
         plot.doc.setParamNearestNeighbor(nn);
         plot.draw();
-        plot.view.setCursorInt(8);
+        plot.view.setCursorInt(MouseTool::NearestNeighborOutline);
         const std::vector<QPoint> outline = {{80, 80}, {330, 120}, {280, 340}, {120, 300}, {80, 80}};
         plot.drag(outline);
-        QCOMPARE(plot.doc.kindOfCells(), 2);
+        QCOMPARE(plot.doc.kindOfCells(), KindOfCells::GridNearestNeighbor);
         QVERIFY(!plot.doc.cells().empty());
         // Zooming afterwards and recomputing keeps the cells: the outline follows the scale.
         plot.view.zoomIn();
@@ -478,12 +478,11 @@ private slots:
         MyDocument other;
         install(other, gridStations(12, 100));
         other.setParamNearestNeighbor(nn);
-        CellsPath path;
+        QPolygonF path;
         plot.view.zoomActual();
         plot.draw();
-        for (const QPoint& p : outline) path.outline.append(plot.real(p));
-        path.scaleAndOrigin = {0, 0, 0, 0, 1};
-        other.setCellsPath(path);
+        for (const QPoint& p : outline) path.append(plot.real(p));
+        other.setCellsOutline(path);
         other.computeGridNearestNeighbor();
         QCOMPARE(other.cells().size(), drawn.size());
         for (std::size_t i = 0; i < drawn.size(); ++i) {
@@ -501,7 +500,7 @@ private slots:
                 QFile f(polygon);
                 QVERIFY(f.open(QIODevice::WriteOnly));
                 f.write("Ostrelpolygon\n");
-                for (const QPointF& p : path.outline) f.write(cformat("%.17g %.17g\n", p.x(), p.y()).c_str());
+                for (const QPointF& p : path) f.write(cformat("%.17g %.17g\n", p.x(), p.y()).c_str());
                 f.write("end\n");
             }
             QVERIFY(runCli({"compute", stations, "--grid-nn", "50:4:200", "--outline", polygon, "--results", results}));
@@ -513,10 +512,10 @@ private slots:
             QCOMPARE(cliRows, viewRows);
         }
         // An outline outside every station gives no cells, the kind still set.
-        plot.view.setCursorInt(9);
+        plot.view.setCursorInt(MouseTool::DistWeightedOutline);
         plot.drag({QPoint(1, 1), QPoint(10, 1), QPoint(10, 10), QPoint(1, 10)});
         QVERIFY(plot.doc.cells().empty());
-        QCOMPARE(plot.doc.kindOfCells(), 3);
+        QCOMPARE(plot.doc.kindOfCells(), KindOfCells::GridDistanceWeighted);
     }
 
     void zoomKeepsTheCentreAndTheRectangle() {
@@ -533,22 +532,22 @@ private slots:
         plot.view.zoomActual();
 
         // The zoom rectangle: the magnification that fits it, centred on its centre.
-        plot.view.setCursorInt(10);
+        plot.view.setCursorInt(MouseTool::ZoomRectangle);
         const QPointF d1 = plot.view.drawingPointForViewport(QPoint(20, 280)), d2 = plot.view.drawingPointForViewport(QPoint(120, 380));
         plot.drag({QPoint(20, 280), QPoint(70, 330), QPoint(120, 380)});
         QCOMPARE(plot.view.zoomFactor(), 4.0);
         QCOMPARE(plot.view.zoom().centredPointInDocView(), QRectF(d1, d2).normalized().center());
-        QCOMPARE(plot.view.cursorInt(), 0);
+        QCOMPARE(plot.view.cursorInt(), MouseTool::Click);
         // A rectangle of no size changes nothing; Escape disarms the tool.
-        plot.view.setCursorInt(10);
+        plot.view.setCursorInt(MouseTool::ZoomRectangle);
         plot.drag({kCentre});
         QCOMPARE(plot.view.zoomFactor(), 4.0);
-        plot.view.setCursorInt(10);
+        plot.view.setCursorInt(MouseTool::ZoomRectangle);
         QTest::keyClick(&plot.view, Qt::Key_Escape);
-        QCOMPARE(plot.view.cursorInt(), 0);
+        QCOMPARE(plot.view.cursorInt(), MouseTool::Click);
         QCOMPARE(plot.view.viewport()->cursor().shape(), Qt::ArrowCursor);
         // Escape during a lasso drops the lasso.
-        plot.view.setCursorInt(1);
+        plot.view.setCursorInt(MouseTool::SelectInsideLasso);
         plot.press(kLowerLeft);
         plot.move(kUpperRight);
         QTest::keyClick(&plot.view, Qt::Key_Escape);

@@ -114,12 +114,12 @@ private slots:
         const ParamStrainAtPoint expected{.method = 1, .neighbours = 4, .distance = 30, .keepPoint = true,
                                           .replacePoints = true, .writeReport = false};
         QCOMPARE(doc->paramStrainAtPoint(), expected);
-        QCOMPARE(doc->cursorInt(), 11);
+        QCOMPARE(doc->cursorInt(), MouseTool::StrainAtPoint);
 
-        doc->setCursorInt(0);
+        doc->setCursorInt(MouseTool::Click);
         doc->selectTab(MyDocument::StationsTab);
         panel.startStrainAtPointWithoutPanel();
-        QCOMPARE(doc->cursorInt(), 0);
+        QCOMPARE(doc->cursorInt(), MouseTool::Click);
     }
 
     void strainAtStationsKeepsThePointSettings() {

@@ -58,6 +58,8 @@ TEST(StationFileReader, HeaderRules) {
         {"V 2 UTM -19\n", true, 0, "UTM", -19},
         {"V 2 UTM +7\n", true, 0, "UTM", 7},
         {"V 2 UTM -60\n", true, 0, "UTM", -60},
+        {"V 2 UTM 60\n", true, 0, "UTM", 60},  // the last zone, by the antimeridian
+        {"V 2 UTM 1\n", true, 0, "UTM", 1},
         {"\xEF\xBB\xBFX 2\n", true, 4, "", 30},  // byte-order mark
         {" X 2\n", true, 4, "", 30},              // spaces before the first field vanish
         {"X 2 LL 33\n", true, 4, "LL", 33},
