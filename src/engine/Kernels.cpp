@@ -175,15 +175,12 @@ bool svdFit(const DVector& y, const DVector& sig, int ndata, DVector& a, int ma,
 
 namespace {
 
-// The QR-sweep decomposition; `report` writes the diagnostic of a value that does not converge.
-bool svdcmpSweeps(DMatrix& a, int m, int n, DVector& w, DMatrix& v, bool report, bool& converged) {
-    converged = true;
-    DVector rv1 = dvector(1, n);
-    if (!rv1.ok()) return false;
+// Householder reduction of a to bidiagonal form: the diagonal in w, the superdiagonal in rv1
+// (rv1[1] = 0), the transformations left in a. Returns the largest |w[i]| + |rv1[i]|, against
+// which the sweeps judge a value negligible.
+double bidiagonalise(DMatrix& a, int m, int n, DVector& w, DVector& rv1) {
     int l = 0;
     double g = 0.0, scale = 0.0, anorm = 0.0;
-
-    // Householder reduction to bidiagonal form.
     for (int i = 1; i <= n; ++i) {
         l = i + 1;
         rv1[i] = scale * g;
@@ -237,8 +234,14 @@ bool svdcmpSweeps(DMatrix& a, int m, int n, DVector& w, DMatrix& v, bool report,
         const double rowSum = std::fabs(w[i]) + std::fabs(rv1[i]);
         if (rowSum > anorm) anorm = rowSum;
     }
+    return anorm;
+}
 
-    // Accumulation of the right-hand transformations.
+// Accumulation of the right-hand transformations into v.
+void accumulateRight(const DMatrix& a, int n, const DVector& rv1, DMatrix& v) {
+    // Row i uses the g and l that row i + 1 left; the last row (i = n) uses neither.
+    int l = n + 1;
+    double g = 0.0;
     for (int i = n; i >= 1; --i) {
         if (i < n) {
             if (g != 0.0) {
@@ -256,11 +259,13 @@ bool svdcmpSweeps(DMatrix& a, int m, int n, DVector& w, DMatrix& v, bool report,
         g = rv1[i];
         l = i;
     }
+}
 
-    // Accumulation of the left-hand transformations.
+// Accumulation of the left-hand transformations: a becomes U.
+void accumulateLeft(DMatrix& a, int m, int n, const DVector& w) {
     for (int i = (m < n ? m : n); i >= 1; --i) {
-        l = i + 1;
-        g = w[i];
+        const int l = i + 1;
+        double g = w[i];
         for (int j = l; j <= n; ++j) a[i][j] = 0.0;
         if (g != 0.0) {
             g = 1.0 / g;
@@ -276,46 +281,109 @@ bool svdcmpSweeps(DMatrix& a, int m, int n, DVector& w, DMatrix& v, bool report,
         }
         ++a[i][i];
     }
+}
 
-    // Diagonalisation of the bidiagonal form by implicit-shift QR sweeps, last value first.
+// The start l of the unreduced block that ends at k: the largest l whose superdiagonal rv1[l] is
+// negligible. True when the search stopped instead at a negligible w[l - 1], whose rv1[l] must
+// then be cancelled.
+bool findSplit(const DVector& w, const DVector& rv1, double anorm, int k, int& l) {
+    for (l = k; l >= 1; --l) {
+        // rv1[1] is always 0, so l = 1 always ends the search; testing it by index also keeps a
+        // non-number input from reaching w[0].
+        if (l == 1 || std::fabs(rv1[l]) + anorm == anorm) return false;
+        if (std::fabs(w[l - 1]) + anorm == anorm) return true;
+    }
+    return false;
+}
+
+// Cancellation of rv1[l] when w[l - 1] is negligible.
+void cancelSuperdiagonal(DMatrix& a, int m, DVector& w, DVector& rv1, double anorm, int l, int k) {
+    const int nm = l - 1;
+    double c = 0.0, s = 1.0;
+    for (int i = l; i <= k; ++i) {
+        const double f = s * rv1[i];
+        rv1[i] = c * rv1[i];
+        if (std::fabs(f) + anorm == anorm) break;
+        const double gi = w[i];
+        double h = hypotSafe(f, gi);
+        w[i] = h;
+        h = 1.0 / h;
+        c = gi * h;
+        s = -f * h;
+        for (int j = 1; j <= m; ++j) {
+            const double y = a[j][nm];
+            const double z = a[j][i];
+            a[j][nm] = y * c + z * s;
+            a[j][i] = z * c - y * s;
+        }
+    }
+}
+
+// One implicit-shift QR sweep over the block l..k, the shift taken from its bottom 2 × 2 minor.
+void qrSweep(DMatrix& a, int m, int n, DVector& w, DMatrix& v, DVector& rv1, int l, int k) {
+    double z = w[k];
+    double x = w[l];
+    const int nm = k - 1;
+    double y = w[nm];
+    double g = rv1[nm];
+    double h = rv1[k];
+    double f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
+    g = hypotSafe(f, 1.0);
+    f = ((x - z) * (x + z) + h * ((y / (f + signOf(g, f))) - h)) / x;
+    // Next QR transformation.
+    double c = 1.0, s = 1.0;
+    for (int j = l; j <= nm; ++j) {
+        const int i = j + 1;
+        g = rv1[i];
+        y = w[i];
+        h = s * g;
+        g = c * g;
+        z = hypotSafe(f, h);
+        rv1[j] = z;
+        c = f / z;
+        s = h / z;
+        f = x * c + g * s;
+        g = g * c - x * s;
+        h = y * s;
+        y *= c;
+        for (int jj = 1; jj <= n; ++jj) {
+            x = v[jj][j];
+            z = v[jj][i];
+            v[jj][j] = x * c + z * s;
+            v[jj][i] = z * c - x * s;
+        }
+        z = hypotSafe(f, h);
+        w[j] = z;
+        if (z != 0.0) {
+            z = 1.0 / z;
+            c = f * z;
+            s = h * z;
+        }
+        f = c * g + s * y;
+        x = c * y - s * g;
+        for (int jj = 1; jj <= m; ++jj) {
+            y = a[jj][j];
+            z = a[jj][i];
+            a[jj][j] = y * c + z * s;
+            a[jj][i] = z * c - y * s;
+        }
+    }
+    rv1[l] = 0.0;
+    rv1[k] = f;
+    w[k] = x;
+}
+
+// Diagonalisation of the bidiagonal form by implicit-shift QR sweeps, last value first. False
+// when a value does not converge in 30 sweeps (the sweeps then go on to the next value).
+bool diagonalise(DMatrix& a, int m, int n, DVector& w, DMatrix& v, DVector& rv1, double anorm, bool report) {
+    bool converged = true;
     for (int k = n; k >= 1; --k) {
         for (int its = 1; its <= 30; ++its) {
-            bool split = true;
-            int nm = 0;
-            for (l = k; l >= 1; --l) {
-                nm = l - 1;
-                // rv1[1] is always 0, so l = 1 always ends the search; testing it by index also
-                // keeps a non-number input from reaching w[0].
-                if (l == 1 || std::fabs(rv1[l]) + anorm == anorm) {
-                    split = false;
-                    break;
-                }
-                if (std::fabs(w[nm]) + anorm == anorm) break;
-            }
-            if (split) {
-                // Cancellation of rv1[l] when w[l - 1] is negligible.
-                double c = 0.0, s = 1.0;
-                for (int i = l; i <= k; ++i) {
-                    const double f = s * rv1[i];
-                    rv1[i] = c * rv1[i];
-                    if (std::fabs(f) + anorm == anorm) break;
-                    const double gi = w[i];
-                    double h = hypotSafe(f, gi);
-                    w[i] = h;
-                    h = 1.0 / h;
-                    c = gi * h;
-                    s = -f * h;
-                    for (int j = 1; j <= m; ++j) {
-                        const double y = a[j][nm];
-                        const double z = a[j][i];
-                        a[j][nm] = y * c + z * s;
-                        a[j][i] = z * c - y * s;
-                    }
-                }
-            }
-            double z = w[k];
+            int l = k;
+            if (findSplit(w, rv1, anorm, k, l)) cancelSuperdiagonal(a, m, w, rv1, anorm, l, k);
             if (l == k) {
                 // Converged: make the singular value non-negative.
+                const double z = w[k];
                 if (z < 0.0) {
                     w[k] = -z;
                     for (int j = 1; j <= n; ++j) v[j][k] = -v[j][k];
@@ -326,58 +394,21 @@ bool svdcmpSweeps(DMatrix& a, int m, int n, DVector& w, DMatrix& v, bool report,
                 converged = false;
                 if (report) reportNumericalError("no convergence in 30 svdcmp iterations");
             }
-            // Shift from the bottom 2 × 2 minor.
-            double x = w[l];
-            nm = k - 1;
-            double y = w[nm];
-            g = rv1[nm];
-            double h = rv1[k];
-            double f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
-            g = hypotSafe(f, 1.0);
-            f = ((x - z) * (x + z) + h * ((y / (f + signOf(g, f))) - h)) / x;
-            // Next QR transformation.
-            double c = 1.0, s = 1.0;
-            for (int j = l; j <= nm; ++j) {
-                const int i = j + 1;
-                g = rv1[i];
-                y = w[i];
-                h = s * g;
-                g = c * g;
-                z = hypotSafe(f, h);
-                rv1[j] = z;
-                c = f / z;
-                s = h / z;
-                f = x * c + g * s;
-                g = g * c - x * s;
-                h = y * s;
-                y *= c;
-                for (int jj = 1; jj <= n; ++jj) {
-                    x = v[jj][j];
-                    z = v[jj][i];
-                    v[jj][j] = x * c + z * s;
-                    v[jj][i] = z * c - x * s;
-                }
-                z = hypotSafe(f, h);
-                w[j] = z;
-                if (z != 0.0) {
-                    z = 1.0 / z;
-                    c = f * z;
-                    s = h * z;
-                }
-                f = c * g + s * y;
-                x = c * y - s * g;
-                for (int jj = 1; jj <= m; ++jj) {
-                    y = a[jj][j];
-                    z = a[jj][i];
-                    a[jj][j] = y * c + z * s;
-                    a[jj][i] = z * c - y * s;
-                }
-            }
-            rv1[l] = 0.0;
-            rv1[k] = f;
-            w[k] = x;
+            qrSweep(a, m, n, w, v, rv1, l, k);
         }
     }
+    return converged;
+}
+
+// The QR-sweep decomposition; `report` writes the diagnostic of a value that does not converge.
+bool svdcmpSweeps(DMatrix& a, int m, int n, DVector& w, DMatrix& v, bool report, bool& converged) {
+    converged = true;
+    DVector rv1 = dvector(1, n);
+    if (!rv1.ok()) return false;
+    const double anorm = bidiagonalise(a, m, n, w, rv1);
+    accumulateRight(a, n, rv1, v);
+    accumulateLeft(a, m, n, w);
+    converged = diagonalise(a, m, n, w, v, rv1, anorm, report);
     return true;
 }
 

@@ -78,56 +78,38 @@ double foldTrendDifference(double a, double b) {
     return d;
 }
 
-double deriveStrain(const DMatrix& L, const DMatrix& SL, int d, bool deformedFrame, Strain& s, ReportData* data) {
-    const double radian = TheOperator::radian;
-    DMatrix Lp = doubleMatrix(1, d, 1, d);
-    DMatrix E = doubleMatrix(1, d, 1, d), EE = doubleMatrix(1, d, 1, d);
-    DMatrix P = doubleMatrix(1, d, 1, d), PE = doubleMatrix(1, d, 1, d);
-    for (int i = 1; i <= d; ++i)
-        for (int j = 1; j <= d; ++j) Lp[i][j] = L[i][j] + SL[i][j];
+namespace {
 
-    // Green strain ½(L + Lᵀ + LᵀL) in the undeformed frame, Almansi strain ½(L + Lᵀ − LᵀL) in the
-    // deformed frame, the gradient being taken with respect to the positions of that frame.
+// Green strain ½(L + Lᵀ + LᵀL) in the undeformed frame, Almansi strain ½(L + Lᵀ − LᵀL) in the
+// deformed frame, the gradient being taken with respect to the positions of that frame.
+void strainTensor(const DMatrix& L, int d, bool deformedFrame, DMatrix& E) {
     const double sign = deformedFrame ? -1.0 : 1.0;
     for (int i = 1; i <= d; ++i) {
         for (int j = 1; j <= d; ++j) {
             E[i][j] = 0.5 * (L[i][j] + L[j][i]);
-            EE[i][j] = 0.5 * (Lp[i][j] + Lp[j][i]);
-            for (int k = 1; k <= d; ++k) {
-                E[i][j] += sign * 0.5 * L[k][i] * L[k][j];
-                EE[i][j] += sign * 0.5 * Lp[k][i] * Lp[k][j];
-            }
+            for (int k = 1; k <= d; ++k) E[i][j] += sign * 0.5 * L[k][i] * L[k][j];
         }
     }
-    P.fill(0.0);
-    PE.fill(0.0);
-    if (data) {
-        for (int i = 1; i <= d; ++i)
-            for (int j = 1; j <= d; ++j) data->strainTensor[3 * (i - 1) + (j - 1)] = E[i][j];
-    }
+}
 
-    int e1 = 0, e2 = 0;
-    TheOperator::principalStrains(E, P, d, deformedFrame, e1);
-    TheOperator::principalStrains(EE, PE, d, deformedFrame, e2);
-    if (data) {
-        for (int k = 1; k <= 3; k += 1) {
-            const int row = d == 2 ? (k == 1 ? 1 : (k == 3 ? 2 : 0)) : k;
-            if (row == 0) continue;
-            data->directions[2 * (k - 1)] = P[row][2];
-            data->perturbedDirections[2 * (k - 1)] = PE[row][2];
-            if (d == 3) {
-                data->directions[2 * (k - 1) + 1] = P[row][3];
-                data->perturbedDirections[2 * (k - 1) + 1] = PE[row][3];
-            }
+// The principal directions of the strain (P) and of the perturbed strain (PE) for the report,
+// as (trend, plunge) of emax, eint and emin.
+void reportDirections(const DMatrix& P, const DMatrix& PE, int d, ReportData& data) {
+    for (int k = 1; k <= 3; k += 1) {
+        const int row = d == 2 ? (k == 1 ? 1 : (k == 3 ? 2 : 0)) : k;
+        if (row == 0) continue;
+        data.directions[2 * (k - 1)] = P[row][2];
+        data.perturbedDirections[2 * (k - 1)] = PE[row][2];
+        if (d == 3) {
+            data.directions[2 * (k - 1) + 1] = P[row][3];
+            data.perturbedDirections[2 * (k - 1) + 1] = PE[row][3];
         }
     }
-    if (e1 != 0 || e2 != 0) {
-        if (data) data->rotationAxis = {s.rotAxisT, s.rotAxisP};
-        return 0.0;
-    }
+}
 
-    // Principal extensions; the maximum is capped at 10 (an infinite stretch becomes 10, a
-    // non-number stays one).
+// Principal extensions and their orientations, with their errors from the perturbed ones; the
+// maximum is capped at 10 (an infinite stretch becomes 10, a non-number stays one).
+void setPrincipalExtensions(DMatrix& P, DMatrix& PE, int d, Strain& s) {
     if (P[1][1] > 10.0) P[1][1] = 10.0;
     if (PE[1][1] > 10.0) PE[1][1] = 10.0;
     s.emax = P[1][1];
@@ -150,9 +132,13 @@ double deriveStrain(const DMatrix& L, const DMatrix& SL, int d, bool deformedFra
         s.plungeEminErr = std::fabs(PE[3][3] - P[3][3]);
         s.trendEintErr = foldTrendDifference(PE[2][2], P[2][2]);
     }
+}
 
-    // Maximum shear strain (λ1 − λ3) / (2√(λ1λ3)) with the quadratic elongations λ = (1 + e)²;
-    // λ1 − λ3 is formed as (e1 − e3)(2 + e1 + e3) to keep small strains exact.
+// Maximum shear strain (λ1 − λ3) / (2√(λ1λ3)) with the quadratic elongations λ = (1 + e)²;
+// λ1 − λ3 is formed as (e1 − e3)(2 + e1 + e3) to keep small strains exact. Returns the error of
+// its orientation.
+double setMaxShear(const DMatrix& P, const DMatrix& PE, int d, bool deformedFrame, Strain& s) {
+    const double radian = TheOperator::radian;
     auto maxShear = [](double e1v, double e3v) {
         return (e1v - e3v) * (2.0 + e1v + e3v) / (2.0 * std::fabs((1.0 + e1v) * (1.0 + e3v)));
     };
@@ -163,9 +149,11 @@ double deriveStrain(const DMatrix& L, const DMatrix& SL, int d, bool deformedFra
     s.maxSh = maxShear(P[1][1], P[d][1]);
     s.maxShOr = deformedFrame ? shearAngle(P[1][1], P[d][1]) : 45.0;
     s.maxShErr = std::fabs(maxShear(PE[1][1], PE[d][1]) - s.maxSh);
-    const double maxShOrErr = deformedFrame ? std::fabs(shearAngle(PE[1][1], PE[d][1]) - s.maxShOr) : 0.0;
+    return deformedFrame ? std::fabs(shearAngle(PE[1][1], PE[d][1]) - s.maxShOr) : 0.0;
+}
 
-    // Dilatation: the product of the principal stretches minus one, expanded to avoid cancellation.
+// Dilatation: the product of the principal stretches minus one, expanded to avoid cancellation.
+void setDilatation(const DMatrix& P, const DMatrix& PE, int d, Strain& s) {
     auto dilatation = [d](const DMatrix& R) {
         const double a = R[1][1], b = R[2][1];
         if (d == 2) return a + b + a * b;
@@ -174,8 +162,12 @@ double deriveStrain(const DMatrix& L, const DMatrix& SL, int d, bool deformedFra
     };
     s.dilation = dilatation(P);
     s.dilationErr = std::fabs(dilatation(PE) - s.dilation);
+}
 
-    // Infinitesimal rotation vector ω = ½ curl u from the antisymmetric part of the gradient.
+// Infinitesimal rotation vector ω = ½ curl u from the antisymmetric part of the gradient L, its
+// error from that of the perturbed gradient Lp.
+void setRotation(const DMatrix& L, const DMatrix& Lp, int d, Strain& s) {
+    const double radian = TheOperator::radian;
     Vector3 w{}, wE{};
     w[2] = 0.5 * (L[2][1] - L[1][2]);
     wE[2] = 0.5 * (Lp[2][1] - Lp[1][2]);
@@ -190,38 +182,69 @@ double deriveStrain(const DMatrix& L, const DMatrix& SL, int d, bool deformedFra
         s.rotationErr = std::fabs(wE[2] * radian - s.rotation);
         s.rotAxisT = 0.0;
         s.rotAxisP = 90.0;
-    } else {
-        double M = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
-        double ME = std::sqrt(wE[0] * wE[0] + wE[1] * wE[1] + wE[2] * wE[2]);
-        if (M == 0.0) {
-            // No rotation: the axis is undefined; report the vertical, as in 2D.
-            s.rotation = 0.0;
-            s.rotationErr = ME * radian;
-            s.rotAxisT = 0.0;
-            s.rotAxisP = 90.0;
-        } else {
-            for (double& c : w) c /= M;
-            double plunge = asinClamped(w[2]) * radian;
-            double trend;
-            if (std::fabs(w[0]) >= 0.0001) {
-                trend = std::atan(w[1] / w[0]);
-                if (w[0] < 0.0) trend += kPi;
-            } else {
-                trend = kHalfPi;
-                if (w[1] < 0.0) trend += kPi;
-            }
-            if (plunge < 0.0) {
-                trend += kPi;
-                plunge = -plunge;
-                M = -M;
-                ME = -ME;
-            }
-            s.rotation = M * radian;
-            s.rotationErr = std::fabs(ME * radian - s.rotation);
-            s.rotAxisT = wrapTwoPi(trend) * radian;
-            s.rotAxisP = plunge;
-        }
+        return;
     }
+    double M = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    double ME = std::sqrt(wE[0] * wE[0] + wE[1] * wE[1] + wE[2] * wE[2]);
+    if (M == 0.0) {
+        // No rotation: the axis is undefined; report the vertical, as in 2D.
+        s.rotation = 0.0;
+        s.rotationErr = ME * radian;
+        s.rotAxisT = 0.0;
+        s.rotAxisP = 90.0;
+        return;
+    }
+    for (double& c : w) c /= M;
+    double plunge = asinClamped(w[2]) * radian;
+    double trend;
+    if (std::fabs(w[0]) >= 0.0001) {
+        trend = std::atan(w[1] / w[0]);
+        if (w[0] < 0.0) trend += kPi;
+    } else {
+        trend = kHalfPi;
+        if (w[1] < 0.0) trend += kPi;
+    }
+    if (plunge < 0.0) {
+        trend += kPi;
+        plunge = -plunge;
+        M = -M;
+        ME = -ME;
+    }
+    s.rotation = M * radian;
+    s.rotationErr = std::fabs(ME * radian - s.rotation);
+    s.rotAxisT = wrapTwoPi(trend) * radian;
+    s.rotAxisP = plunge;
+}
+
+}  // namespace
+
+double deriveStrain(const DMatrix& L, const DMatrix& SL, int d, bool deformedFrame, Strain& s, ReportData* data) {
+    DMatrix Lp = doubleMatrix(1, d, 1, d);
+    DMatrix E = doubleMatrix(1, d, 1, d), EE = doubleMatrix(1, d, 1, d);
+    DMatrix P = doubleMatrix(1, d, 1, d), PE = doubleMatrix(1, d, 1, d);
+    for (int i = 1; i <= d; ++i)
+        for (int j = 1; j <= d; ++j) Lp[i][j] = L[i][j] + SL[i][j];
+    strainTensor(L, d, deformedFrame, E);
+    strainTensor(Lp, d, deformedFrame, EE);
+    P.fill(0.0);
+    PE.fill(0.0);
+    if (data) {
+        for (int i = 1; i <= d; ++i)
+            for (int j = 1; j <= d; ++j) data->strainTensor[3 * (i - 1) + (j - 1)] = E[i][j];
+    }
+
+    int e1 = 0, e2 = 0;
+    TheOperator::principalStrains(E, P, d, deformedFrame, e1);
+    TheOperator::principalStrains(EE, PE, d, deformedFrame, e2);
+    if (data) reportDirections(P, PE, d, *data);
+    if (e1 != 0 || e2 != 0) {
+        if (data) data->rotationAxis = {s.rotAxisT, s.rotAxisP};
+        return 0.0;
+    }
+    setPrincipalExtensions(P, PE, d, s);
+    const double maxShOrErr = setMaxShear(P, PE, d, deformedFrame, s);
+    setDilatation(P, PE, d, s);
+    setRotation(L, Lp, d, s);
     if (data) data->rotationAxis = {s.rotAxisT, s.rotAxisP};
     return maxShOrErr;
 }

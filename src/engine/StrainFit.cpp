@@ -393,6 +393,303 @@ void tensorsInStationAxes(const DMatrix& L, const std::vector<double>& covL, int
     s.hasTensors = true;
 }
 
+
+// A station's position along axis i (0-based) of the computation frame; an absent one reads as 0.
+template <class S>
+double positionOf(const S& st, int i) {
+    const OptionalNumber& v = i == 0 ? st.x1fp() : (i == 1 ? st.x2fp() : st.x3fp());
+    return v.value_or(0.0);
+}
+
+// The fit is made about a reference point inside the group (the weighted mean position) and
+// the translation carried back to the origin afterwards. This is the same least-squares
+// problem, but it keeps the design matrix well conditioned when the coordinates are large
+// (UTM northings of millions of metres over a network of kilometres), where fitting about the
+// origin would lose up to eight digits of the gradient.
+//
+// Sets each station's weight (1, or exp(-D²/(2 alpha²)) with D its distance from (point, datum)
+// when `weighted`) and that reference point, `centre` (d numbers, 0 on entry).
+template <class S>
+void weightsAndCentre(const std::vector<S>& stations, int d, bool weighted, double alpha, Pair point, double datum,
+                      DVector& weights, double* centre) {
+    const int N = static_cast<int>(stations.size());
+    weights.fill(1.0);
+    double weightSum = 0.0;
+    for (int k = 0; k < N; ++k) {
+        const S& st = stations[static_cast<std::size_t>(k)];
+        if (weighted) {
+            double D2 = (point.first - positionOf(st, 0)) * (point.first - positionOf(st, 0)) +
+                        (point.second - positionOf(st, 1)) * (point.second - positionOf(st, 1));
+            if (d == 3) D2 += (datum - positionOf(st, 2)) * (datum - positionOf(st, 2));
+            weights[k + 1] = std::exp(-D2 / (2.0 * alpha * alpha));
+        }
+        weightSum += weights[k + 1];
+    }
+    const bool useWeights = weightSum > 0.0 && std::isfinite(weightSum);
+    for (int k = 0; k < N; ++k) {
+        const double wk = useWeights ? weights[k + 1] / weightSum : 1.0 / N;
+        for (int i = 0; i < d; ++i) centre[i] += wk * positionOf(stations[static_cast<std::size_t>(k)], i);
+    }
+}
+
+// Observations: rows (k-1)d + i of station k for its component ui = ti + Σj Lij xj, with the
+// unknowns ordered t1..td, L11, L12, ..., Ldd. A station whose first two components are
+// correlated (coefficient ρ) has its second row replaced by that row less its regression on
+// the first, c = ρ σ2/σ1, with the error σ2 √(1 - ρ²) that remains: the two rows are then
+// independent and the fit is the generalised least-squares fit with the station's full 2 × 2
+// covariance (a Cholesky whitening).
+template <class S>
+class StationRows {
+public:
+    StationRows(const std::vector<S>& stations, int d, double minError, const double* centre)
+        : stations_(stations), d_(d), m_(d * d + d), minError_(minError), centre_(centre) {}
+
+    // The d rows of station k (1-based): the design xr (d × m, row-major), the observations yr and
+    // their errors sr and, when `br` is given, the rows of the rotation basis (d × 3).
+    void operator()(int k, double* xr, double* yr, double* sr, double* br) const {
+        const int d = d_, m = m_;
+        const S& st = stations_[static_cast<std::size_t>(k - 1)];
+        const double u[3] = {st.u1().value_or(0.0), st.u2().value_or(0.0), d == 3 ? st.u3().value_or(0.0) : 0.0};
+        const double e[3] = {st.u1Err().value_or(0.0), st.u2Err().value_or(0.0),
+                             d == 3 ? st.u3Err().value_or(0.0) : 0.0};
+        for (int i = 0; i < d; ++i) {
+            double* row = xr + i * m;
+            for (int j = 0; j < m; ++j) row[j] = 0.0;
+            row[i] = 1.0;
+            for (int j = 0; j < d; ++j) row[d + i * d + j] = positionOf(st, j) - centre_[j];
+            yr[i] = u[i];
+            sr[i] = e[i] <= 0.0 ? minError_ : e[i];
+            if (br) {
+                if constexpr (std::is_same_v<S, AdequateStation>) {
+                    for (int axis = 0; axis < 3; ++axis) br[i * 3 + axis] = st.rotationBasis()[std::size_t(3 * axis + i)];
+                }
+            }
+        }
+        double rho = 0.0;
+        if constexpr (std::is_same_v<S, AdequateStation>) rho = st.u12Corr().value_or(0.0);
+        if (std::isfinite(rho) && rho != 0.0) {
+            rho = std::clamp(rho, -0.999, 0.999);
+            const double c = rho * sr[1] / sr[0];
+            for (int j = 0; j < m; ++j) xr[m + j] -= c * xr[j];
+            yr[1] -= c * yr[0];
+            sr[1] *= std::sqrt(1.0 - rho * rho);
+            if (br)
+                for (int axis = 0; axis < 3; ++axis) br[3 + axis] -= c * br[axis];
+        }
+    }
+
+private:
+    const std::vector<S>& stations_;
+    int d_, m_;
+    double minError_;
+    const double* centre_;
+};
+
+// The least-squares problem of one fit, 1-based: the observations y, their errors sig, the rows'
+// weights w and the design X, and, when the rigid rotation is taken out, each row's displacement
+// under a unit rotation about each Earth-centred axis, B.
+struct FitDesign {
+    FitDesign(int n, int m, bool rigid)
+        : y(dvector(1, n)), sig(dvector(1, n)), w(dvector(1, n)), X(doubleMatrix(1, n, 1, m)) {
+        if (rigid) B.emplace(1, n, 1, 3);
+    }
+    bool ok() const { return y.ok() && sig.ok() && w.ok() && X.ok() && (!B || B->ok()); }
+
+    DVector y, sig, w;
+    DMatrix X;
+    std::optional<DMatrix> B;
+};
+
+// The unknowns a (t1..td, L11, L12, ..., Ldd) with their errors and covariance, and the gradient L
+// and its errors SL (d × d) taken from them.
+struct FitUnknowns {
+    explicit FitUnknowns(int d)
+        : a(dvector(1, d * d + d)), sigmaA(dvector(1, d * d + d)), covar(doubleMatrix(1, d * d + d, 1, d * d + d)),
+          L(doubleMatrix(1, d, 1, d)), SL(doubleMatrix(1, d, 1, d)) {}
+    bool ok() const { return a.ok() && sigmaA.ok() && covar.ok() && L.ok() && SL.ok(); }
+
+    DVector a, sigmaA;
+    DMatrix covar, L, SL;
+};
+
+// Fills the design from the stations' rows, each row weighted by its station's weight.
+template <class Rows>
+void fillDesign(const Rows& stationRows, int N, int d, int m, const DVector& weights, FitDesign& f) {
+    const bool useRigid = f.B.has_value();
+    f.X.fill(0.0);
+    double xr[3 * 12], yr[3], sr[3], br[9];
+    for (int k = 1; k <= N; ++k) {
+        stationRows(k, xr, yr, sr, useRigid ? br : nullptr);
+        for (int i = 1; i <= d; ++i) {
+            const int r = (k - 1) * d + i;
+            for (int j = 1; j <= m; ++j) f.X[r][j] = xr[(i - 1) * m + j - 1];
+            f.y[r] = yr[i - 1];
+            f.sig[r] = sr[i - 1];
+            f.w[r] = weights[k];
+            if (useRigid)
+                for (int axis = 1; axis <= 3; ++axis) (*f.B)[r][axis] = br[(i - 1) * 3 + axis - 1];
+        }
+    }
+}
+
+// Weighting a row by w is dividing its error by √w; a row of weight 0 then drops out.
+void weightRows(FitDesign& f, int n) {
+    for (int r = 1; r <= n; ++r) f.sig[r] = f.w[r] > 0.0 ? f.sig[r] / std::sqrt(f.w[r]) : HUGE_VAL;
+}
+
+// Columns scaled: each translation to unit length, the gradient's all by the length of the
+// longest of them. The decomposition then sees no units (metres of position against unitless
+// translations), and its condition number compares how well the data determine the gradient
+// along each direction: a network 130 km wide and 300 m deep determines the gradient along the
+// height several hundred times less well, and says so. The answer is the same least-squares
+// solution.
+//
+// Sets the scale of each column and divides the column by it; a column of zeros (singular) or of
+// numbers out of range (not finite) is a failure.
+FitFailure scaleColumns(FitDesign& f, int n, int m, int d, DVector& colScale) {
+    double gradientScale = 0.0;
+    for (int j = 1; j <= m; ++j) {
+        double sum = 0.0;
+        for (int r = 1; r <= n; ++r) {
+            const double x = f.X[r][j] / f.sig[r];
+            sum += x * x;
+        }
+        colScale[j] = std::sqrt(sum);
+        if (!std::isfinite(colScale[j])) return FitFailure::notFinite;
+        if (colScale[j] == 0.0) return FitFailure::singular;
+        if (j > d) gradientScale = std::max(gradientScale, colScale[j]);
+    }
+    for (int j = 1; j <= m; ++j) {
+        if (j > d) colScale[j] = gradientScale;
+        for (int r = 1; r <= n; ++r) f.X[r][j] /= colScale[j];
+    }
+    return FitFailure::none;
+}
+
+// Solves the weighted problem by one decomposition of the scaled design: the unknowns `u.a`, their
+// covariance `u.covar` and the chi-square, and the condition number in `status`. False, with the
+// failure in `status`, when the stations do not determine the unknowns or the numbers are not
+// finite.
+bool solveScaled(FitDesign& f, int n, int m, int d, FitUnknowns& u, double& chisq, FitStatus& status) {
+    DVector colScale = dvector(1, m);
+    if (!colScale.ok()) return false;
+    if (const FitFailure failure = scaleColumns(f, n, m, d, colScale); failure != FitFailure::none) {
+        status.failure = failure;
+        return false;
+    }
+    DMatrix v = doubleMatrix(1, m, 1, m);
+    DVector singular = dvector(1, m);
+    if (!v.ok() || !singular.ok()) return false;
+    bool converged = true;
+    if (!svdFit(f.y, f.sig, n, u.a, m, f.X, v, singular, chisq, &converged)) {
+        if (!converged) status.failure = FitFailure::notConverged;
+        return false;
+    }
+    double largest = 0.0, smallest = HUGE_VAL;
+    for (int j = 1; j <= m; ++j) {
+        largest = std::max(largest, singular[j]);
+        smallest = std::min(smallest, singular[j]);
+    }
+    // A singular value set to 0 is a direction of the unknowns the stations do not determine.
+    if (!(smallest > 0.0)) {
+        status.failure = FitFailure::singular;
+        return false;
+    }
+    status.conditionNumber = largest / smallest;
+    if (!svdCovariance(v, m, singular, u.covar)) return false;
+    for (int j = 1; j <= m; ++j) {
+        u.a[j] /= colScale[j];
+        for (int k = 1; k <= m; ++k) u.covar[j][k] /= colScale[j] * colScale[k];
+    }
+    for (int j = 1; j <= m; ++j)
+        if (!std::isfinite(u.a[j]) || !std::isfinite(u.covar[j][j])) return false;
+    return std::isfinite(chisq);
+}
+
+// The unknowns' errors at `level` (1 or 2 sigma), and the translation carried back to the origin:
+// ti = tci - Σj Lij x̄j, whose variance is vᵀ·C·v with v = 1 at tci and -x̄j at Lij.
+void translationToOrigin(FitUnknowns& u, int d, int m, const double* centre, double level) {
+    for (int k = 1; k <= m; ++k) u.sigmaA[k] = std::sqrt(u.covar[k][k]) * level;
+    for (int i = 1; i <= d; ++i) {
+        double t = u.a[i];
+        for (int j = 1; j <= d; ++j) t -= u.a[d + (i - 1) * d + j] * centre[j - 1];
+        double coef[4] = {1.0, -centre[0], -centre[1], -centre[2]};
+        int index[4] = {i, d + (i - 1) * d + 1, d + (i - 1) * d + 2, d + (i - 1) * d + 3};
+        double var = 0.0;
+        for (int p = 0; p <= d; ++p)
+            for (int q = 0; q <= d; ++q) var += coef[p] * coef[q] * u.covar[index[p]][index[q]];
+        u.a[i] = t;
+        u.sigmaA[i] = std::sqrt(var > 0.0 ? var : 0.0) * level;
+    }
+}
+
+// The errors of the translation and of the gradient from the full covariance `cov` of the
+// reported translation and gradient, at `level`.
+void errorsFromCovariance(const std::vector<double>& cov, int d, double level, FitUnknowns& u) {
+    const int q = d + d * d;
+    for (int i = 1; i <= d; ++i) u.sigmaA[i] = level * std::sqrt(std::max(0.0, cov[std::size_t((i - 1) * q + i - 1)]));
+    for (int i = 1; i <= d; ++i)
+        for (int j = 1; j <= d; ++j) {
+            const int c = d + (i - 1) * d + (j - 1);
+            u.SL[i][j] = level * std::sqrt(std::max(0.0, cov[std::size_t(c * q + c)]));
+        }
+}
+
+// The translation, the gradient and their errors as the report shows them.
+void reportTranslationAndGradient(const FitUnknowns& u, int d, ReportData& data) {
+    for (int i = 1; i <= d; ++i) {
+        data.translation[i - 1] = u.a[i];
+        data.translationErr[i - 1] = u.sigmaA[i];
+        for (int j = 1; j <= d; ++j) {
+            data.gradient[3 * (i - 1) + (j - 1)] = u.L[i][j];
+            data.gradientErr[3 * (i - 1) + (j - 1)] = u.SL[i][j];
+        }
+    }
+}
+
+// From the solved unknowns to the reported strain: the translation at the origin, the gradient
+// (for data on the Earth with the grid's scale terms taken out and the rigid rotation `rigid`
+// put back), their errors, the strain quantities and the tensors in the stations' axes. Fills
+// `data` for the report; `wantReport` asks for the directions and the rotation axis too. Returns
+// the error of the maximum-shear orientation, which only the report shows.
+template <class Rows>
+double reportedStrain(const Rows& stationRows, int N, int d, const DVector& weights, const double* centre,
+                      const GridScale* grid, const std::optional<Vector3>& rigid,
+                      const ComputationParameters& parameters, FitUnknowns& u, Strain& strain, ReportData& data,
+                      bool wantReport) {
+    const int m = d * d + d;
+    const bool deformedFrame = parameters.referenceFrame == "f";
+    const bool propagate = parameters.errorMethod != "perturbation";
+    const double level = parameters.errorKind == "1s" ? 1.0 : 2.0;
+    translationToOrigin(u, d, m, centre, level);
+    for (int i = 1; i <= d; ++i)
+        for (int j = 1; j <= d; ++j) {
+            u.L[i][j] = u.a[d + (i - 1) * d + j];
+            u.SL[i][j] = u.sigmaA[d + (i - 1) * d + j];
+        }
+    if (grid) {
+        removeGridScaleTerms(u.L, u.a, d, *grid);
+        if (rigid) restoreRigidRotation(u.L, u.a, d, *grid, *rigid);
+        data.convergence = grid->convergence;
+    }
+    // The full covariance of the translation and the gradient as reported (at the origin,
+    // after the grid's corrections and the rigid rotation), propagated from the observations.
+    const std::vector<double> covOut =
+        reportedCovariance(stationRows, N, m, d, u.covar, weights, rigid.has_value(), centre, grid, rigid);
+    if (propagate && !covOut.empty()) errorsFromCovariance(covOut, d, level, u);
+    reportTranslationAndGradient(u, d, data);
+    double maxShOrErr = engine_internal::deriveStrain(u.L, u.SL, d, deformedFrame, strain, wantReport ? &data : nullptr);
+    if (!covOut.empty()) {
+        const std::vector<double> covL = gradientBlock(covOut, d);
+        if (propagate)
+            maxShOrErr = engine_internal::propagateStrainErrors(u.L, covL, d, deformedFrame, level, strain,
+                                                                wantReport ? &data : nullptr);
+        tensorsInStationAxes(u.L, covL, d, deformedFrame, level, engine_internal::viewPole(parameters),
+                             grid ? grid->convergence : 0.0, strain);
+    }
+    return maxShOrErr;
+}
+
 }  // namespace
 
 const char* fitFailureText(FitFailure failure) {
@@ -455,110 +752,21 @@ Strain TheOperator::fitStations(const std::vector<S>& stations, const Computatio
     const int N = static_cast<int>(stations.size());
     const int n = N * d;
     const int m = d * d + d;
-    const bool deformedFrame = parameters.referenceFrame == "f";
-
-    DVector y = dvector(1, n), sig = dvector(1, n), w = dvector(1, n);
-    DMatrix X = doubleMatrix(1, n, 1, m);
-    DVector a = dvector(1, m), sigmaA = dvector(1, m);
-    DMatrix covar = doubleMatrix(1, m, 1, m);
-    DMatrix L = doubleMatrix(1, d, 1, d), SL = doubleMatrix(1, d, 1, d);
-    if (!y.ok() || !sig.ok() || !w.ok() || !X.ok() || !a.ok() || !sigmaA.ok() || !covar.ok() || !L.ok() ||
-        !SL.ok())
-        return strain;
-
-    // The fit is made about a reference point inside the group (the weighted mean position) and
-    // the translation carried back to the origin afterwards. This is the same least-squares
-    // problem, but it keeps the design matrix well conditioned when the coordinates are large
-    // (UTM northings of millions of metres over a network of kilometres), where fitting about the
-    // origin would lose up to eight digits of the gradient.
-    DVector weights = dvector(1, N);
-    if (!weights.ok()) return strain;
-    weights.fill(1.0);
-    double centre[3] = {0.0, 0.0, 0.0};
-    auto position = [&](const S& st, int i) {
-        const OptionalNumber& v = i == 0 ? st.x1fp() : (i == 1 ? st.x2fp() : st.x3fp());
-        return v.value_or(0.0);
-    };
-    double weightSum = 0.0;
-    for (int k = 0; k < N; ++k) {
-        const S& st = stations[static_cast<std::size_t>(k)];
-        if (weighted) {
-            double D2 = (point.first - position(st, 0)) * (point.first - position(st, 0)) +
-                        (point.second - position(st, 1)) * (point.second - position(st, 1));
-            if (d == 3) D2 += (datum - position(st, 2)) * (datum - position(st, 2));
-            weights[k + 1] = std::exp(-D2 / (2.0 * alpha * alpha));
-        }
-        weightSum += weights[k + 1];
-    }
-    const bool useWeights = weightSum > 0.0 && std::isfinite(weightSum);
-    for (int k = 0; k < N; ++k) {
-        const double wk = useWeights ? weights[k + 1] / weightSum : 1.0 / N;
-        for (int i = 0; i < d; ++i) centre[i] += wk * position(stations[static_cast<std::size_t>(k)], i);
-    }
-
-    // Observations: rows (k-1)d + i of station k for its component ui = ti + Σj Lij xj, with the
-    // unknowns ordered t1..td, L11, L12, ..., Ldd. A station whose first two components are
-    // correlated (coefficient ρ) has its second row replaced by that row less its regression on
-    // the first, c = ρ σ2/σ1, with the error σ2 √(1 - ρ²) that remains: the two rows are then
-    // independent and the fit is the generalised least-squares fit with the station's full 2 × 2
-    // covariance (a Cholesky whitening).
     bool useRigid = false;
     if constexpr (std::is_same_v<S, AdequateStation>) {
         // Horizontal fits only: the basis is that of the stations' horizontal positions, and a 3D
         // fit would need its change with height and the full rotation tensor put back.
         useRigid = grid && d == 2 && hasRotationBasis(stations);
     }
-    std::optional<DMatrix> B;
-    if (useRigid) {
-        B.emplace(1, n, 1, 3);
-        if (!B->ok()) return strain;
-    }
-    auto stationRows = [&](int k, double* xr /* d × m, row-major */, double* yr, double* sr, double* br /* d × 3 */) {
-        const S& st = stations[static_cast<std::size_t>(k - 1)];
-        const double u[3] = {st.u1().value_or(0.0), st.u2().value_or(0.0), d == 3 ? st.u3().value_or(0.0) : 0.0};
-        const double e[3] = {st.u1Err().value_or(0.0), st.u2Err().value_or(0.0),
-                             d == 3 ? st.u3Err().value_or(0.0) : 0.0};
-        for (int i = 0; i < d; ++i) {
-            double* row = xr + i * m;
-            for (int j = 0; j < m; ++j) row[j] = 0.0;
-            row[i] = 1.0;
-            for (int j = 0; j < d; ++j) row[d + i * d + j] = position(st, j) - centre[j];
-            yr[i] = u[i];
-            sr[i] = e[i] <= 0.0 ? minError : e[i];
-            if (br) {
-                if constexpr (std::is_same_v<S, AdequateStation>) {
-                    for (int axis = 0; axis < 3; ++axis) br[i * 3 + axis] = st.rotationBasis()[std::size_t(3 * axis + i)];
-                }
-            }
-        }
-        double rho = 0.0;
-        if constexpr (std::is_same_v<S, AdequateStation>) rho = st.u12Corr().value_or(0.0);
-        if (std::isfinite(rho) && rho != 0.0) {
-            rho = std::clamp(rho, -0.999, 0.999);
-            const double c = rho * sr[1] / sr[0];
-            for (int j = 0; j < m; ++j) xr[m + j] -= c * xr[j];
-            yr[1] -= c * yr[0];
-            sr[1] *= std::sqrt(1.0 - rho * rho);
-            if (br)
-                for (int axis = 0; axis < 3; ++axis) br[3 + axis] -= c * br[axis];
-        }
-    };
-    X.fill(0.0);
-    {
-        double xr[3 * 12], yr[3], sr[3], br[9];
-        for (int k = 1; k <= N; ++k) {
-            stationRows(k, xr, yr, sr, useRigid ? br : nullptr);
-            for (int i = 1; i <= d; ++i) {
-                const int r = (k - 1) * d + i;
-                for (int j = 1; j <= m; ++j) X[r][j] = xr[(i - 1) * m + j - 1];
-                y[r] = yr[i - 1];
-                sig[r] = sr[i - 1];
-                w[r] = weights[k];
-                if (useRigid)
-                    for (int axis = 1; axis <= 3; ++axis) (*B)[r][axis] = br[(i - 1) * 3 + axis - 1];
-            }
-        }
-    }
+    FitDesign design(n, m, useRigid);
+    FitUnknowns unknowns(d);
+    DVector weights = dvector(1, N);
+    if (!design.ok() || !unknowns.ok() || !weights.ok()) return strain;
+
+    double centre[3] = {0.0, 0.0, 0.0};
+    weightsAndCentre(stations, d, weighted, alpha, point, datum, weights, centre);
+    const StationRows<S> stationRows(stations, d, minError, centre);
+    fillDesign(stationRows, N, d, m, weights, design);
 
     std::optional<Vector3> rigid;
     if constexpr (std::is_same_v<S, AdequateStation>) {
@@ -567,138 +775,20 @@ Strain TheOperator::fitStations(const std::vector<S>& stations, const Computatio
             status.failure = FitFailure::singular;
             return strain;
         }
-        if (useRigid) rigid = removeRigidRotation(*B, n, y, sig, w);
+        if (useRigid) rigid = removeRigidRotation(*design.B, n, design.y, design.sig, design.w);
     }
-
-    // Weighting a row by w is dividing its error by √w; a row of weight 0 then drops out.
-    for (int r = 1; r <= n; ++r) {
-        if (!weighted) break;
-        sig[r] = w[r] > 0.0 ? sig[r] / std::sqrt(w[r]) : HUGE_VAL;
-    }
-    // Columns scaled: each translation to unit length, the gradient's all by the length of the
-    // longest of them. The decomposition then sees no units (metres of position against unitless
-    // translations), and its condition number compares how well the data determine the gradient
-    // along each direction: a network 130 km wide and 300 m deep determines the gradient along the
-    // height several hundred times less well, and says so. The answer is the same least-squares
-    // solution.
-    DVector colScale = dvector(1, m);
-    if (!colScale.ok()) return strain;
-    double gradientScale = 0.0;
-    for (int j = 1; j <= m; ++j) {
-        double sum = 0.0;
-        for (int r = 1; r <= n; ++r) {
-            const double x = X[r][j] / sig[r];
-            sum += x * x;
-        }
-        colScale[j] = std::sqrt(sum);
-        if (!std::isfinite(colScale[j])) return strain;
-        if (colScale[j] == 0.0) {
-            status.failure = FitFailure::singular;
-            return strain;
-        }
-        if (j > d) gradientScale = std::max(gradientScale, colScale[j]);
-    }
-    for (int j = 1; j <= m; ++j) {
-        if (j > d) colScale[j] = gradientScale;
-        for (int r = 1; r <= n; ++r) X[r][j] /= colScale[j];
-    }
+    if (weighted) weightRows(design, n);
 
     double chisq = 0.0;
-    {
-        DMatrix v = doubleMatrix(1, m, 1, m);
-        DVector singular = dvector(1, m);
-        if (!v.ok() || !singular.ok()) return strain;
-        bool converged = true;
-        if (!svdFit(y, sig, n, a, m, X, v, singular, chisq, &converged)) {
-            if (!converged) status.failure = FitFailure::notConverged;
-            return strain;
-        }
-        double largest = 0.0, smallest = HUGE_VAL;
-        for (int j = 1; j <= m; ++j) {
-            largest = std::max(largest, singular[j]);
-            smallest = std::min(smallest, singular[j]);
-        }
-        // A singular value set to 0 is a direction of the unknowns the stations do not determine.
-        if (!(smallest > 0.0)) {
-            status.failure = FitFailure::singular;
-            return strain;
-        }
-        status.conditionNumber = largest / smallest;
-        if (!svdCovariance(v, m, singular, covar)) return strain;
-        for (int j = 1; j <= m; ++j) {
-            a[j] /= colScale[j];
-            for (int k = 1; k <= m; ++k) covar[j][k] /= colScale[j] * colScale[k];
-        }
-    }
-    for (int j = 1; j <= m; ++j)
-        if (!std::isfinite(a[j]) || !std::isfinite(covar[j][j])) return strain;
-    if (!std::isfinite(chisq)) return strain;
+    if (!solveScaled(design, n, m, d, unknowns, chisq, status)) return strain;
     strain.condition = status.conditionNumber;
     strain.stationsUsed = N;
     strain.chiSquare = chisq;
 
     ReportData data;
-    double maxShOrErr = 0.0;
     const bool wantReport = writeReport && report != nullptr;
-    const bool propagate = parameters.errorMethod != "perturbation";
-    std::vector<double> covOut;
-    {
-        const double level = parameters.errorKind == "1s" ? 1.0 : 2.0;
-        for (int k = 1; k <= m; ++k) sigmaA[k] = std::sqrt(covar[k][k]) * level;
-        // Back to the origin: ti = tci - Σj Lij x̄j, whose variance is vᵀ·C·v with v = 1 at tci and
-        // -x̄j at Lij.
-        for (int i = 1; i <= d; ++i) {
-            double t = a[i];
-            for (int j = 1; j <= d; ++j) t -= a[d + (i - 1) * d + j] * centre[j - 1];
-            double coef[4] = {1.0, -centre[0], -centre[1], -centre[2]};
-            int index[4] = {i, d + (i - 1) * d + 1, d + (i - 1) * d + 2, d + (i - 1) * d + 3};
-            double var = 0.0;
-            for (int p = 0; p <= d; ++p)
-                for (int q = 0; q <= d; ++q) var += coef[p] * coef[q] * covar[index[p]][index[q]];
-            a[i] = t;
-            sigmaA[i] = std::sqrt(var > 0.0 ? var : 0.0) * level;
-        }
-        for (int i = 1; i <= d; ++i)
-            for (int j = 1; j <= d; ++j) {
-                L[i][j] = a[d + (i - 1) * d + j];
-                SL[i][j] = sigmaA[d + (i - 1) * d + j];
-            }
-        if (grid) {
-            removeGridScaleTerms(L, a, d, *grid);
-            if (rigid) restoreRigidRotation(L, a, d, *grid, *rigid);
-            data.convergence = grid->convergence;
-        }
-        // The full covariance of the translation and the gradient as reported (at the origin,
-        // after the grid's corrections and the rigid rotation), propagated from the observations.
-        covOut = reportedCovariance(stationRows, N, m, d, covar, weights, rigid.has_value(), centre, grid, rigid);
-        if (propagate && !covOut.empty()) {
-            const int q = d + d * d;
-            for (int i = 1; i <= d; ++i) sigmaA[i] = level * std::sqrt(std::max(0.0, covOut[std::size_t((i - 1) * q + i - 1)]));
-            for (int i = 1; i <= d; ++i)
-                for (int j = 1; j <= d; ++j) {
-                    const int c = d + (i - 1) * d + (j - 1);
-                    SL[i][j] = level * std::sqrt(std::max(0.0, covOut[std::size_t(c * q + c)]));
-                }
-        }
-        for (int i = 1; i <= d; ++i) {
-            data.translation[i - 1] = a[i];
-            data.translationErr[i - 1] = sigmaA[i];
-            for (int j = 1; j <= d; ++j) {
-                data.gradient[3 * (i - 1) + (j - 1)] = L[i][j];
-                data.gradientErr[3 * (i - 1) + (j - 1)] = SL[i][j];
-            }
-        }
-        maxShOrErr = engine_internal::deriveStrain(L, SL, d, deformedFrame, strain, wantReport ? &data : nullptr);
-        if (!covOut.empty()) {
-            const std::vector<double> covL = gradientBlock(covOut, d);
-            if (propagate)
-                maxShOrErr = engine_internal::propagateStrainErrors(L, covL, d, deformedFrame, level, strain,
-                                                                    wantReport ? &data : nullptr);
-            tensorsInStationAxes(L, covL, d, deformedFrame, level, engine_internal::viewPole(parameters),
-                                 grid ? grid->convergence : 0.0, strain);
-        }
-    }
-
+    const double maxShOrErr = reportedStrain(stationRows, N, d, weights, centre, grid, rigid, parameters, unknowns,
+                                             strain, data, wantReport);
     for (double Strain::*field : Strain::kArchivedFields)
         if (!std::isfinite(strain.*field)) return Strain{};
     status.failure = FitFailure::none;
