@@ -75,40 +75,47 @@ ReferenceReport TheOperator::reportToReference(const ReportData& data, const Com
 }
 
 namespace engine_internal {
+namespace {
 
-std::string calculationReportText(const std::string& date, int dimension, std::size_t count,
-                                  const std::function<std::string_view(std::size_t)>& nameOf,
-                                  const ComputationParameters& parameters, double chiSquare, const Strain& s,
-                                  double maxShOrErr, const ReportData& data) {
-    const ReferenceReport ref = TheOperator::reportToReference(data, parameters);
-    const bool threeD = dimension == 3;
-    const bool deformed = parameters.referenceFrame == "f";
-    const Vector3& t = ref.translation;
-    const Tensor9& g = ref.gradient;
+// The numbers the report prints, in the stations' own axes: errors as magnitudes, scaled on
+// request, and trends from true north for data on the Earth.
+struct ShownValues {
+    ReferenceReport ref;
+    Vector3 te{};  // translation errors
+    Tensor9 ge{};  // gradient errors
+    Strain o;      // orientations and their errors
+    Strain se;     // the strain record with its errors as shown
+    double maxShOrErr = 0;
+    std::optional<double> factor;  // the errors' scale factor, when they are scaled
+};
+
+ShownValues shownValues(int dimension, const ComputationParameters& parameters, double chiSquare, const Strain& s,
+                        double maxShOrErr, const ReportData& data) {
+    ShownValues v;
+    v.ref = TheOperator::reportToReference(data, parameters);
     // Errors are magnitudes; the frame change can flip their signs (the third axis is reversed
     // in the map view), so they are printed as absolute values.
-    Vector3 te = ref.translationErr;
-    for (double& x : te) x = std::fabs(x);
-    Tensor9 ge = ref.gradientErr;
-    for (double& x : ge) x = std::fabs(x);
-    const Tensor9& e = ref.strainTensor;
-    Strain o = ref.orientation;
+    v.te = v.ref.translationErr;
+    for (double& x : v.te) x = std::fabs(x);
+    v.ge = v.ref.gradientErr;
+    for (double& x : v.ge) x = std::fabs(x);
+    v.o = v.ref.orientation;
+    v.maxShOrErr = maxShOrErr;
     // Errors scaled on request by the square root of the reduced chi-square: every error shown,
     // the directions' to first order, the strain record keeping those of the data.
-    std::optional<double> factor;
-    if (parameters.scaleReportErrors) factor = reducedChiSquareFactor(chiSquare, s.stationsUsed, dimension);
-    Strain se = s;
-    if (factor) {
-        const double f = *factor;
-        for (double& x : te) x *= f;
-        for (double& x : ge) x *= f;
+    if (parameters.scaleReportErrors) v.factor = reducedChiSquareFactor(chiSquare, s.stationsUsed, dimension);
+    v.se = s;
+    if (v.factor) {
+        const double f = *v.factor;
+        for (double& x : v.te) x *= f;
+        for (double& x : v.ge) x *= f;
         for (double Strain::*err : {&Strain::emaxErr, &Strain::eintErr, &Strain::eminErr, &Strain::maxShErr,
                                     &Strain::dilationErr, &Strain::rotationErr})
-            se.*err *= f;
+            v.se.*err *= f;
         for (double Strain::*err : {&Strain::trendEmaxErr, &Strain::plungeEmaxErr, &Strain::trendEintErr,
                                     &Strain::plungeEintErr, &Strain::trendEminErr, &Strain::plungeEminErr})
-            o.*err *= f;
-        maxShOrErr *= f;
+            v.o.*err *= f;
+        v.maxShOrErr *= f;
     }
     if (data.convergence != 0) {
         // Geographic data: trends from true north at the result's location. A vertical line has
@@ -119,14 +126,23 @@ std::string calculationReportText(const std::string& date, int dimension, std::s
             if (trend < 0) trend += 360.0;
             if (trend >= 360.0) trend -= 360.0;
         };
-        turn(o.trendEmax, o.plungeEmax);
-        turn(o.trendEint, o.plungeEint);
-        turn(o.trendEmin, o.plungeEmin);
-        turn(o.rotAxisT, o.rotAxisP);
+        turn(v.o.trendEmax, v.o.plungeEmax);
+        turn(v.o.trendEint, v.o.plungeEint);
+        turn(v.o.trendEmin, v.o.plungeEmin);
+        turn(v.o.rotAxisT, v.o.rotAxisP);
     }
+    return v;
+}
 
+// The report's head: the date, the frame, the stations, the chi-square and how the errors are
+// found and shown.
+std::string reportHead(const std::string& date, int dimension, std::size_t count,
+                       const std::function<std::string_view(std::size_t)>& nameOf,
+                       const ComputationParameters& parameters, double chiSquare, const Strain& s,
+                       const std::optional<double>& factor) {
+    const bool deformed = parameters.referenceFrame == "f";
     std::string r;
-    r += date + (threeD ? ". 3D Strain calculation:\n\n" : ". 2D Strain calculation:\n\n");
+    r += date + (dimension == 3 ? ". 3D Strain calculation:\n\n" : ". 2D Strain calculation:\n\n");
     r += deformed ? "Reference frame = Deformed configuration\n\n" : "Reference frame = Undeformed configuration\n\n";
     r += cformat("Total number of stations = %d\n\n", static_cast<int>(count));
 
@@ -149,7 +165,17 @@ std::string calculationReportText(const std::string& date, int dimension, std::s
              ? "Errors of the strain quantities: their change when every gradient component is shifted by its "
                "own error\n\n"
              : "Errors of the strain quantities: propagated from the full covariance of the fit (first order)\n\n";
+    return r;
+}
 
+// The translation vector, the displacement gradient and the strain tensor.
+std::string reportTensors(bool threeD, bool deformed, const ShownValues& v) {
+    const Vector3& t = v.ref.translation;
+    const Tensor9& g = v.ref.gradient;
+    const Tensor9& e = v.ref.strainTensor;
+    const Vector3& te = v.te;
+    const Tensor9& ge = v.ge;
+    std::string r;
     r += "Cartesian components of translation vector:\n";
     r += cformat("\t%e ± %e      %e ± %e", t[0], te[0], t[1], te[1]);
     if (threeD) r += cformat("      %e ± %e", t[2], te[2]);
@@ -173,7 +199,14 @@ std::string calculationReportText(const std::string& date, int dimension, std::s
         for (int i = 0; i < 2; ++i) r += cformat("\t%e      %e\n", e[3 * i], e[3 * i + 1]);
     }
     r += "\n";
+    return r;
+}
 
+// The principal extensions, the maximum shear, the dilatation and the rotation.
+std::string reportQuantities(bool threeD, const Strain& s, const ShownValues& v) {
+    const Strain& o = v.o;
+    const Strain& se = v.se;
+    std::string r;
     r += "Magnitude and orientation (trend and plunge) of principal extensions:\n";
     if (threeD) {
         const char* f = "%s:\t%e ± %e      %.2f%s ± %.2f%s      %.2f%s ± %.2f%s\n";
@@ -193,12 +226,26 @@ std::string calculationReportText(const std::string& date, int dimension, std::s
 
     r += "Maximum shear strain magnitude:\n";
     r += cformat("\t%e ± %e \tat %.2f ± %.2f%s to maximum principal strain axis\n\n", s.maxSh, se.maxShErr, s.maxShOr,
-                 maxShOrErr, kDegree);
+                 v.maxShOrErr, kDegree);
     r += "Volume strain (dilatation; -ve = excess shortening): \n";
     r += cformat("\t%e ± %e\n\n", s.dilation, se.dilationErr);
     r += "Infinitesimal rotation axis (clockwise +ve): \n";
     r += cformat("\tTrend = %.2f%s;  Plunge = %.2f%s;  Magnitude = %e ± %e\n\n", o.rotAxisT, kDegree, o.rotAxisP,
-                 kDegree, s.rotation * ref.rotationSign, se.rotationErr);
+                 kDegree, s.rotation * v.ref.rotationSign, se.rotationErr);
+    return r;
+}
+
+}  // namespace
+
+std::string calculationReportText(const std::string& date, int dimension, std::size_t count,
+                                  const std::function<std::string_view(std::size_t)>& nameOf,
+                                  const ComputationParameters& parameters, double chiSquare, const Strain& s,
+                                  double maxShOrErr, const ReportData& data) {
+    const ShownValues shown = shownValues(dimension, parameters, chiSquare, s, maxShOrErr, data);
+    const bool threeD = dimension == 3;
+    std::string r = reportHead(date, dimension, count, nameOf, parameters, chiSquare, s, shown.factor);
+    r += reportTensors(threeD, parameters.referenceFrame == "f", shown);
+    r += reportQuantities(threeD, s, shown);
     r += std::string(88, '=') + "\n\n\n";
     return r;
 }

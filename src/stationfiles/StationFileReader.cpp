@@ -30,12 +30,6 @@ bool isAbsentWord(std::string_view text) {
     return lower == "nan" || lower == "inf" || lower == "infinity";
 }
 
-// Why a station line does not fit its format, or nothing. Every field must be a number, empty
-// (an absent value, written as two separators in a row), "nan" or "inf"; the line must hold at
-// least the format's number of fields and nothing but empty fields beyond them; and positions must
-// be plausible for the coordinates format. A line that does not fit would otherwise be read
-// shifted (a missing column moves the rest, an extra column or a decimal comma does too) or as
-// other quantities (velocities as heights, an error as a displacement).
 // Why a line of more fields than its format holds has them, from the line as written: separators
 // that mix tabs and spaces, a decimal comma, or else a header naming another format.
 std::string tooManyFieldsHint(std::string_view raw) {
@@ -52,6 +46,12 @@ std::string tooManyFieldsHint(std::string_view raw) {
     return "does the header name the right format and dimension?";
 }
 
+// Why a station line does not fit its format, or nothing. Every field must be a number, empty
+// (an absent value, written as two separators in a row), "nan" or "inf"; the line must hold at
+// least the format's number of fields and nothing but empty fields beyond them; and positions must
+// be plausible for the coordinates format. A line that does not fit would otherwise be read
+// shifted (a missing column moves the rest, an extra column or a decimal comma does too) or as
+// other quantities (velocities as heights, an error as a displacement).
 std::optional<std::string> stationLineFault(std::string_view line, std::string_view raw,
                                             const StationFormat& format,
                                             const std::string& coordinatesFormat) {
@@ -111,19 +111,10 @@ std::optional<std::string> stationLineFault(std::string_view line, std::string_v
     return fault;
 }
 
-}  // namespace
-
-StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStations) {
-    bytes = withoutByteOrderMark(bytes);
-    if (auto fault = checkText(bytes)) return refuse(fault->line, "the file holds " + fault->what);
-    const std::string text = normaliseSeparators(bytes);
-    const std::string_view all(text);
-
-    const std::size_t firstBreak = all.find('\n');
-    if (firstBreak == std::string_view::npos) {
-        return refuse(1, "a header line followed by station lines is needed; the file has one line only");
-    }
-    FieldCursor header(all.substr(0, firstBreak));
+// The header line: the format keyword, the dimension, the coordinates word and the UTM zone, into
+// `result`. The refusal when the header is not one.
+std::optional<StationsReadResult> readHeader(std::string_view line, StationsReadResult& result) {
+    FieldCursor header(line);
     const std::string_view keyword = *header.next();
     const auto dimensionField = header.next();
     if (!dimensionField) {
@@ -141,7 +132,6 @@ StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStati
         return refuse(1, "the dimension must be 2 or 3, not " + quoteForMessage(*dimensionField));
     }
 
-    StationsReadResult result;
     result.stationsFormat = *StationFormats::numberForKeyword(keyword, dimension);
     result.newDimension = dimension;
     // A coordinates word read as something else would scale the strain by 10^5 (degrees taken for
@@ -172,9 +162,13 @@ StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStati
                                  quoteForMessage(zoneText));
         result.newUtmZone = zone;
     }
+    return std::nullopt;
+}
 
-    const StationFormat& format = *StationFormats::format(result.stationsFormat);
-    // One station per line at most: reserving avoids moving the stations as the list grows.
+// One station per line at most: reserving avoids moving the stations as the list grows. The
+// refusal when memory cannot hold them.
+std::optional<StationsReadResult> reserveStations(std::string_view all, std::size_t maxStations,
+                                                  StationsReadResult& result) {
     std::size_t lineBreaks = 0;
     for (char c : all) lineBreaks += c == '\n';
     const std::size_t lines = std::min(lineBreaks, maxStations);
@@ -183,18 +177,29 @@ StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStati
     if (const auto shortfall = memoryShortfall(needed))
         return refuse(0, "its " + std::to_string(lineBreaks) + " lines " + *shortfall);
     result.readStations.reserve(lines);
-    int lineNumber = 1;
-    std::size_t start = firstBreak + 1;
-    // The same line as written, for messages about its separators: lines end alike in both texts.
-    std::size_t rawStart = 0;
-    auto nextRawLine = [&]() {
-        if (rawStart > bytes.size()) return std::string_view();
-        const std::size_t end = std::min(bytes.find_first_of("\r\n", rawStart), bytes.size());
-        const std::string_view raw = bytes.substr(rawStart, end - rawStart);
-        rawStart = end + (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n' ? 2 : 1);
+    return std::nullopt;
+}
+
+// The lines of the text as written, for messages about their separators: lines end alike in it
+// and in the text with its separators normalised.
+class RawLines {
+public:
+    explicit RawLines(std::string_view bytes) : bytes_(bytes) {}
+    std::string_view next() {
+        if (start_ > bytes_.size()) return std::string_view();
+        const std::size_t end = std::min(bytes_.find_first_of("\r\n", start_), bytes_.size());
+        const std::string_view raw = bytes_.substr(start_, end - start_);
+        start_ = end + (end + 1 < bytes_.size() && bytes_[end] == '\r' && bytes_[end + 1] == '\n' ? 2 : 1);
         return raw;
-    };
-    nextRawLine();  // the header
+    }
+
+private:
+    std::string_view bytes_;
+    std::size_t start_ = 0;
+};
+
+// What the reader notes over the station lines for the checks and warnings that follow them.
+struct LineNotes {
     std::unordered_map<std::string, int> firstLineOfName;
     std::map<int, std::string> duplicates;  // by the line of the repeat, for a stable message
     std::size_t outsideZone = 0;
@@ -203,11 +208,51 @@ StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStati
     // 840 km) are kilometres, which would make every strain a thousand times too large.
     bool kilometreEastings = true;
     int firstSmallEasting = 0;
+
+    void note(const Station& station, int lineNumber, bool utm) {
+        if (utm && station.x1i()) {
+            if (*station.x1i() < 1e5 || *station.x1i() > 9e5)
+                if (outsideZone++ == 0) firstOutsideZone = lineNumber;
+            if (*station.x1i() >= 1000)
+                kilometreEastings = false;
+            else if (firstSmallEasting == 0)
+                firstSmallEasting = lineNumber;
+        }
+        const auto [first, isNew] = firstLineOfName.emplace(station.stationName(), lineNumber);
+        if (!isNew)
+            duplicates.emplace(lineNumber, quoteForMessage(station.stationName()) + " (lines " +
+                                               std::to_string(first->second) + " and " + std::to_string(lineNumber) +
+                                               ")");
+    }
+};
+
+// The station of a line that fits its format.
+void readStationLine(std::string_view line, const StationFormat& format, Station& station) {
+    FieldCursor fields(line);
+    station.setStationName(std::string(*fields.next()));
+    for (Station::Number Station::*field : format.fileFields) {
+        const auto text = fields.next();
+        if (!text) break;
+        // Empty fields, "nan" and "inf" leave the value absent.
+        if (const auto value = leadingNumber(*text)) station.*field = value;
+    }
+}
+
+// The station lines after the header (which ends at `start` in `all`), into `result`; the refusal
+// of the first line that does not fit, or of one station too many.
+std::optional<StationsReadResult> readStationLines(std::string_view all, std::size_t start, std::string_view bytes,
+                                                   std::size_t maxStations, StationsReadResult& result,
+                                                   LineNotes& notes) {
+    const StationFormat& format = *StationFormats::format(result.stationsFormat);
+    const bool utm = result.newCoordinatesFormat == "UTM";
+    RawLines rawLines(bytes);
+    rawLines.next();  // the header
+    int lineNumber = 1;
     for (;;) {
         ++lineNumber;
         const std::size_t end = all.find('\n', start);
         const std::string_view line = all.substr(start, end == std::string_view::npos ? end : end - start);
-        const std::string_view raw = nextRawLine();
+        const std::string_view raw = rawLines.next();
         if (!allFieldsEmpty(line)) {
             if (result.readStations.size() >= maxStations) {
                 return refuse(lineNumber, "more than " + std::to_string(maxStations) +
@@ -215,45 +260,33 @@ StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStati
             }
             if (auto fault = stationLineFault(line, raw, format, result.newCoordinatesFormat))
                 return refuse(lineNumber, *fault);
-            FieldCursor fields(line);
             Station& station = result.readStations.emplace_back();
-            station.setStationName(std::string(*fields.next()));
-            for (Station::Number Station::*field : format.fileFields) {
-                const auto text = fields.next();
-                if (!text) break;
-                // Empty fields, "nan" and "inf" leave the value absent.
-                if (const auto value = leadingNumber(*text)) station.*field = value;
-            }
-            if (result.newCoordinatesFormat == "UTM" && station.x1i()) {
-                if (*station.x1i() < 1e5 || *station.x1i() > 9e5)
-                    if (outsideZone++ == 0) firstOutsideZone = lineNumber;
-                if (*station.x1i() >= 1000)
-                    kilometreEastings = false;
-                else if (firstSmallEasting == 0)
-                    firstSmallEasting = lineNumber;
-            }
-            const auto [first, isNew] = firstLineOfName.emplace(station.stationName(), lineNumber);
-            if (!isNew)
-                duplicates.emplace(lineNumber, quoteForMessage(station.stationName()) + " (lines " +
-                                                   std::to_string(first->second) + " and " +
-                                                   std::to_string(lineNumber) + ")");
+            readStationLine(line, format, station);
+            notes.note(station, lineNumber, utm);
         }
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
-    if (result.newCoordinatesFormat == "UTM" && firstSmallEasting > 0 && kilometreEastings)
-        return refuse(firstSmallEasting,
+    return std::nullopt;
+}
+
+// The checks and warnings over all the stations: kilometre eastings are refused, eastings beyond
+// the zone and repeated names are warned of.
+std::optional<StationsReadResult> checkStations(const LineNotes& notes, StationsReadResult& result) {
+    if (result.newCoordinatesFormat == "UTM" && notes.firstSmallEasting > 0 && notes.kilometreEastings)
+        return refuse(notes.firstSmallEasting,
                       "every easting is below 1000 m: UTM eastings and northings are metres, and "
                       "these look like kilometres; write them in metres (times 1000)");
-    if (outsideZone > 0)
-        result.warnings.push_back(std::to_string(outsideZone) + " station" + (outsideZone > 1 ? "s have" : " has") +
+    if (notes.outsideZone > 0)
+        result.warnings.push_back(std::to_string(notes.outsideZone) + " station" +
+                                  (notes.outsideZone > 1 ? "s have" : " has") +
                                   " an easting outside 100..900 km, beyond the zone's own range (first on line " +
-                                  std::to_string(firstOutsideZone) + "); is the zone right?");
-    if (!duplicates.empty()) {
-        std::string text = std::to_string(duplicates.size()) + " station name" + (duplicates.size() > 1 ? "s" : "") +
-                           " used more than once: ";
+                                  std::to_string(notes.firstOutsideZone) + "); is the zone right?");
+    if (!notes.duplicates.empty()) {
+        std::string text = std::to_string(notes.duplicates.size()) + " station name" +
+                           (notes.duplicates.size() > 1 ? "s" : "") + " used more than once: ";
         std::size_t shown = 0;
-        for (const auto& [lineNo, what] : duplicates) {
+        for (const auto& [lineNo, what] : notes.duplicates) {
             if (shown == 5) {
                 text += ", ...";
                 break;
@@ -262,6 +295,28 @@ StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStati
         }
         result.warnings.push_back(text + "; selecting or deactivating by name reaches all of them");
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStations) {
+    bytes = withoutByteOrderMark(bytes);
+    if (auto fault = checkText(bytes)) return refuse(fault->line, "the file holds " + fault->what);
+    const std::string text = normaliseSeparators(bytes);
+    const std::string_view all(text);
+
+    const std::size_t firstBreak = all.find('\n');
+    if (firstBreak == std::string_view::npos) {
+        return refuse(1, "a header line followed by station lines is needed; the file has one line only");
+    }
+    StationsReadResult result;
+    if (auto refusal = readHeader(all.substr(0, firstBreak), result)) return std::move(*refusal);
+    if (auto refusal = reserveStations(all, maxStations, result)) return std::move(*refusal);
+    LineNotes notes;
+    if (auto refusal = readStationLines(all, firstBreak + 1, bytes, maxStations, result, notes))
+        return std::move(*refusal);
+    if (auto refusal = checkStations(notes, result)) return std::move(*refusal);
     result.okayToRead = true;
     return result;
 }
