@@ -5,12 +5,30 @@
 namespace ostrel::bridge {
 
 Strain strainForStations(const TheOperator& engine, const std::vector<AdequateStation>& stations,
+                         const ParMD& parameters, const FitRequest& request) {
+    if (request.report) request.report->clear();
+    return engine.strainForStations(stations, parameters, request.weighted, request.alpha,
+                                    Pair{request.point1, request.point2}, request.dimension, request.datum,
+                                    request.minError, request.writeReport, request.report,
+                                    request.grid ? &*request.grid : nullptr, request.status);
+}
+
+Strain strainForStations(const TheOperator& engine, const std::vector<AdequateStation>& stations,
                          const ParMD& parameters, bool weighted, double alpha, double p1, double p2,
                          int dimension, double datum, double minError, bool writeReport,
                          std::string* report, const std::optional<GridScale>& grid, FitStatus* status) {
-    if (report) report->clear();
-    return engine.strainForStations(stations, parameters, weighted, alpha, Pair{p1, p2}, dimension, datum,
-                                    minError, writeReport, report, grid ? &*grid : nullptr, status);
+    return strainForStations(engine, stations, parameters,
+                             FitRequest{.point1 = p1,
+                                        .point2 = p2,
+                                        .datum = datum,
+                                        .dimension = dimension,
+                                        .weighted = weighted,
+                                        .alpha = alpha,
+                                        .minError = minError,
+                                        .writeReport = writeReport,
+                                        .report = report,
+                                        .grid = grid,
+                                        .status = status});
 }
 
 Axis poleForStrike(double strike, double dip) { return TheOperator::poleForStrike(strike, dip); }

@@ -19,7 +19,27 @@ namespace ostrel::bridge {
 using Axis = ostrel::Axis;  // trend, plunge in degrees
 using Vec3 = ostrel::Vector3;
 
-// One least-squares strain fit; `report` receives the calculation report when asked for.
+// Where and how one least-squares strain fit is made. The first five have no default: a request
+// that leaves one out draws a warning. The fit is unweighted and asks for no report, grid or
+// status unless they are given.
+struct FitRequest {
+    double point1, point2;  // where the result is reported (x1, x2), and the centre of the weights
+    double datum;           // the third coordinate of that point
+    int dimension;          // 2 or 3
+    bool weighted = false;  // each station weighted by exp(-D²/(2 alpha²)), D its distance from the point
+    double alpha = 0;
+    double minError;           // errors of zero or less become this
+    bool writeReport = false;  // with `report`: the calculation report, into *report
+    std::string* report = nullptr;
+    std::optional<GridScale> grid = std::nullopt;  // grid displacements of geographic stations
+    FitStatus* status = nullptr;                   // why a fit has no result, and its condition
+};
+
+// One least-squares strain fit; `request.report` is cleared, and receives the calculation report
+// when asked for.
+Strain strainForStations(const TheOperator& engine, const std::vector<AdequateStation>& stations,
+                         const ParMD& parameters, const FitRequest& request);
+// The same fit with its settings in the engine's order.
 Strain strainForStations(const TheOperator& engine, const std::vector<AdequateStation>& stations, const ParMD& parameters, bool weighted,
                          double alpha, double p1, double p2, int dimension, double datum,
                          double minError, bool writeReport, std::string* report,

@@ -105,6 +105,10 @@ bool forEachIndex(std::size_t n, int threads, const std::atomic<bool>* cancel,
 
 std::size_t minimumStations(int dimension) { return dimension == 3 ? 4 : 3; }
 
+// ParamStrainAtPoint::method of the nearest stations (the other, 1, weights every station by its
+// distance).
+constexpr int kNearestNeighbours = 0;
+
 void bestFit(const StrainJob& job, StrainJobResult& r) {
     const std::vector<AdequateStation>& a = job.stations;
     r.faults.failed.reset(1);
@@ -114,8 +118,16 @@ void bestFit(const StrainJob& job, StrainJobResult& r) {
     const Box b = boxOf(a);
     const double p1 = (b.min1 + b.max1) / 2, p2 = (b.min2 + b.max2) / 2, z = job.datum;
     FitStatus status;
-    const Strain s = bridge::strainForStations(job.engine, a, job.parameters, false, 0, p1, p2, job.dimension, z,
-                                               job.minError, true, &r.report, gridAt(job, p1, p2, z), &status);
+    const Strain s = bridge::strainForStations(job.engine, a, job.parameters,
+                                               bridge::FitRequest{.point1 = p1,
+                                                                  .point2 = p2,
+                                                                  .datum = z,
+                                                                  .dimension = job.dimension,
+                                                                  .minError = job.minError,
+                                                                  .writeReport = true,
+                                                                  .report = &r.report,
+                                                                  .grid = gridAt(job, p1, p2, z),
+                                                                  .status = &status});
     if (noteFit(r.faults, 0, status, [] { return std::string("best fit"); })) r.strains.push_back(locate(s, p1, p2, z));
 }
 
@@ -130,7 +142,7 @@ void strainAtStations(const StrainJob& job, const std::atomic<bool>* cancel,
     // The tree returns what a scan of the whole list returns; for distance weighting it only
     // leaves out stations whose weight is exactly zero, so the fits are the same.
     const bool withHeight = dim == 3 && job.slice3D != "avgZ";
-    const NearestStations tree(a, par.method == 0 ? withHeight : false);
+    const NearestStations tree(a, par.method == kNearestNeighbours ? withHeight : false);
     std::vector<std::optional<Strain>> found(a.size());
     r.faults.failed.reset(a.size());
     r.faults.illConditioned.reset(a.size());
@@ -140,20 +152,28 @@ void strainAtStations(const StrainJob& job, const std::atomic<bool>* cancel,
         const double z = dim == 3 ? s.x3fp().value_or(0) : job.datum;
         std::optional<Strain> result;
         FitStatus status{FitFailure::tooFewStations, 0};
-        if (par.method == 0) {
+        // The fit at the station, by the nearest stations or weighted by distance d.
+        auto request = [&](bool weighted) {
+            return bridge::FitRequest{.point1 = p1,
+                                      .point2 = p2,
+                                      .datum = z,
+                                      .dimension = dim,
+                                      .weighted = weighted,
+                                      .alpha = weighted ? d : 0,
+                                      .minError = job.minError,
+                                      .grid = gridAt(job, p1, p2, z),
+                                      .status = &status};
+        };
+        if (par.method == kNearestNeighbours) {
             const SearchPoint point{p1, p2, withHeight ? std::optional<double>(z) : std::nullopt};
             const std::vector<AdequateStation> group =
                 stationsFound(a, tree.nearest(std::size_t(std::max(par.neighbours, 0)), d, point));
             if (par.neighbours > 0 && !group.empty())
-                result = bridge::strainForStations(job.engine, group, job.parameters, false, 0, p1, p2, dim, z,
-                                                   job.minError, false, nullptr, gridAt(job, p1, p2, z), &status);
+                result = bridge::strainForStations(job.engine, group, job.parameters, request(false));
         } else if (dim == 2 && d > 0 && std::isfinite(d)) {
-            result = bridge::strainForStations(job.engine, dwGroup(tree, a, p1, p2, d), job.parameters, true, d, p1,
-                                               p2, dim, z, job.minError, false, nullptr, gridAt(job, p1, p2, z),
-                                               &status);
+            result = bridge::strainForStations(job.engine, dwGroup(tree, a, p1, p2, d), job.parameters, request(true));
         } else {
-            result = bridge::strainForStations(job.engine, a, job.parameters, true, d, p1, p2, dim, z, job.minError,
-                                               false, nullptr, gridAt(job, p1, p2, z), &status);
+            result = bridge::strainForStations(job.engine, a, job.parameters, request(true));
         }
         if (noteFit(r.faults, i, status, [&] { return s.stationName(); })) found[i] = locate(*result, p1, p2, z);
     });
@@ -191,8 +211,14 @@ void delaunay(const StrainJob& job, const std::atomic<bool>* cancel, const std::
         p1 /= 3;
         p2 /= 3;
         FitStatus status;
-        const Strain s = bridge::strainForStations(job.engine, three, job.parameters, false, 0, p1, p2, 2, z,
-                                                   job.minError, false, nullptr, gridAt(job, p1, p2, z), &status);
+        const Strain s = bridge::strainForStations(job.engine, three, job.parameters,
+                                                   bridge::FitRequest{.point1 = p1,
+                                                                      .point2 = p2,
+                                                                      .datum = z,
+                                                                      .dimension = 2,
+                                                                      .minError = job.minError,
+                                                                      .grid = gridAt(job, p1, p2, z),
+                                                                      .status = &status});
         if (noteFit(r.faults, i, status, [&] {
                 return "triangle " + three[0].stationName() + "-" + three[1].stationName() + "-" +
                        three[2].stationName();
@@ -232,8 +258,14 @@ void gridNearestNeighbor(const StrainJob& job, const std::atomic<bool>* cancel,
         for (const AdequateStation& st : group) sumZ += st.x3fp().value_or(0);
         const double datum = avgZ ? sumZ / double(group.size()) : z;
         FitStatus status;
-        const Strain st = bridge::strainForStations(job.engine, group, job.parameters, false, 0, c1, c2, dim, datum,
-                                                    job.minError, false, nullptr, gridAt(job, c1, c2, datum), &status);
+        const Strain st = bridge::strainForStations(job.engine, group, job.parameters,
+                                                    bridge::FitRequest{.point1 = c1,
+                                                                       .point2 = c2,
+                                                                       .datum = datum,
+                                                                       .dimension = dim,
+                                                                       .minError = job.minError,
+                                                                       .grid = gridAt(job, c1, c2, datum),
+                                                                       .status = &status});
         if (noteFit(r.faults, i, status, [&] { return placeLabel("cell", c1, c2, job.placesInLL, job.zone); }))
             cell.strain = locate(st, c1, c2, datum);
     });
@@ -268,8 +300,16 @@ void gridDistanceWeighted(const StrainJob& job, const std::atomic<bool>* cancel,
         }
         FitStatus status;
         const Strain st = bridge::strainForStations(job.engine, subset ? dwGroup(tree, a, c1, c2, alpha) : a,
-                                                    job.parameters, true, alpha, c1, c2, dim, z, job.minError, false,
-                                                    nullptr, gridAt(job, c1, c2, z), &status);
+                                                    job.parameters,
+                                                    bridge::FitRequest{.point1 = c1,
+                                                                       .point2 = c2,
+                                                                       .datum = z,
+                                                                       .dimension = dim,
+                                                                       .weighted = true,
+                                                                       .alpha = alpha,
+                                                                       .minError = job.minError,
+                                                                       .grid = gridAt(job, c1, c2, z),
+                                                                       .status = &status});
         if (noteFit(r.faults, i, status, label)) cell.strain = locate(st, c1, c2, z);
     });
 }

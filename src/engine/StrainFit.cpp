@@ -461,7 +461,8 @@ public:
             sr[i] = e[i] <= 0.0 ? minError_ : e[i];
             if (br) {
                 if constexpr (std::is_same_v<S, AdequateStation>) {
-                    for (int axis = 0; axis < 3; ++axis) br[i * 3 + axis] = st.rotationBasis()[std::size_t(3 * axis + i)];
+                    for (int axis = 0; axis < 3; ++axis)
+                        br[i * 3 + axis] = st.rotationBasis()[std::size_t(3 * axis + i)];
                 }
             }
         }
@@ -678,12 +679,12 @@ double reportedStrain(const Rows& stationRows, int N, int d, const DVector& weig
         reportedCovariance(stationRows, N, m, d, u.covar, weights, rigid.has_value(), centre, grid, rigid);
     if (propagate && !covOut.empty()) errorsFromCovariance(covOut, d, level, u);
     reportTranslationAndGradient(u, d, data);
-    double maxShOrErr = engine_internal::deriveStrain(u.L, u.SL, d, deformedFrame, strain, wantReport ? &data : nullptr);
+    ReportData* shown = wantReport ? &data : nullptr;
+    double maxShOrErr = engine_internal::deriveStrain(u.L, u.SL, d, deformedFrame, strain, shown);
     if (!covOut.empty()) {
         const std::vector<double> covL = gradientBlock(covOut, d);
         if (propagate)
-            maxShOrErr = engine_internal::propagateStrainErrors(u.L, covL, d, deformedFrame, level, strain,
-                                                                wantReport ? &data : nullptr);
+            maxShOrErr = engine_internal::propagateStrainErrors(u.L, covL, d, deformedFrame, level, strain, shown);
         tensorsInStationAxes(u.L, covL, d, deformedFrame, level, engine_internal::viewPole(parameters),
                              grid ? grid->convergence : 0.0, strain);
     }

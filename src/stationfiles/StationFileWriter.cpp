@@ -138,7 +138,8 @@ std::string nameForFile(const Station& s, std::vector<std::string>& warnings) {
         for (char& c : name) {
             if (c == '\r' || c == '\n') c = ' ';
         }
-        warnings.push_back("station name " + quoteForMessage(s.stationName()) + " holds a line break, written as a space");
+        warnings.push_back("station name " + quoteForMessage(s.stationName()) +
+                           " holds a line break, written as a space");
     }
     if (name.find_first_of(" ,\t") != std::string::npos) {
         warnings.push_back("station name " + quoteForMessage(name) +
