@@ -174,6 +174,63 @@ void restoreRigidRotation(DMatrix& L, DVector& a, int d, const GridScale& grid, 
     }
 }
 
+// The reported (translation, gradient), q = d + d² numbers, as a linear function of the p
+// unknowns (θ, ω): the columns are the images of the unit vectors under the translation's move to
+// the origin, the grid's scale terms and, `withRotation`, the rigid rotation put back. Row-major
+// q × p; empty when its work storage cannot be allocated.
+std::vector<double> reportingJacobian(int m, int p, int d, const double* centre, const GridScale* grid,
+                                      bool withRotation) {
+    const int q = d + d * d;
+    DVector af = dvector(1, m);
+    DMatrix lf = doubleMatrix(1, d, 1, d);
+    if (!af.ok() || !lf.ok()) return {};
+    std::vector<double> jac(std::size_t(q) * std::size_t(p), 0.0);
+    for (int c = 0; c < p; ++c) {
+        for (int j = 1; j <= m; ++j) af[j] = j - 1 == c ? 1.0 : 0.0;
+        for (int i = 1; i <= d; ++i) {
+            double t = af[i];
+            for (int j = 1; j <= d; ++j) t -= af[d + (i - 1) * d + j] * centre[j - 1];
+            af[i] = t;
+        }
+        for (int i = 1; i <= d; ++i)
+            for (int j = 1; j <= d; ++j) lf[i][j] = af[d + (i - 1) * d + j];
+        if (grid) {
+            removeGridScaleTerms(lf, af, d, *grid);
+            if (withRotation) {
+                Vector3 unit{};
+                if (c >= m) unit[std::size_t(c - m)] = 1.0;
+                restoreRigidRotation(lf, af, d, *grid, unit);
+            }
+        }
+        for (int i = 1; i <= d; ++i) {
+            jac[std::size_t((i - 1) * p + c)] = af[i];
+            for (int j = 1; j <= d; ++j) jac[std::size_t((d + (i - 1) * d + j - 1) * p + c)] = lf[i][j];
+        }
+    }
+    return jac;
+}
+
+// J C Jᵀ for the q × p Jacobian J and the p × p covariance C (both row-major); empty when a number
+// of it is not finite.
+std::vector<double> carriedCovariance(const std::vector<double>& jac, const std::vector<double>& cov, int q, int p) {
+    std::vector<double> out(std::size_t(q) * std::size_t(q), 0.0), tmp(std::size_t(q) * std::size_t(p), 0.0);
+    for (int a = 0; a < q; ++a)
+        for (int b = 0; b < p; ++b) {
+            double sum = 0.0;
+            for (int c = 0; c < p; ++c) sum += jac[std::size_t(a * p + c)] * cov[std::size_t(c * p + b)];
+            tmp[std::size_t(a * p + b)] = sum;
+        }
+    for (int a = 0; a < q; ++a)
+        for (int b = 0; b < q; ++b) {
+            double sum = 0.0;
+            for (int c = 0; c < p; ++c) sum += tmp[std::size_t(a * p + c)] * jac[std::size_t(b * p + c)];
+            out[std::size_t(a * q + b)] = sum;
+        }
+    for (double v : out)
+        if (!std::isfinite(v)) return {};
+    return out;
+}
+
 // The covariance of the reported translation (at the origin) and gradient, (d + d²) × (d + d²)
 // row-major, propagated from the observations' errors. The estimate is linear in the (whitened)
 // observations ỹ: the Euler vector ω = Cω Σ w b̃ ỹ, the fit θ = C Σ w x̃ (ỹ - b̃ᵀω), so each row
@@ -257,50 +314,9 @@ std::vector<double> reportedCovariance(const Rows& stationRows, int N, int m, in
         }
     }
 
-    // The reported (translation, gradient) as a linear function of (θ, ω).
-    const int q = d + d * d;
-    DVector af = dvector(1, m);
-    DMatrix lf = doubleMatrix(1, d, 1, d);
-    if (!af.ok() || !lf.ok()) return {};
-    std::vector<double> jac(std::size_t(q) * std::size_t(p), 0.0);
-    for (int c = 0; c < p; ++c) {
-        for (int j = 1; j <= m; ++j) af[j] = j - 1 == c ? 1.0 : 0.0;
-        for (int i = 1; i <= d; ++i) {
-            double t = af[i];
-            for (int j = 1; j <= d; ++j) t -= af[d + (i - 1) * d + j] * centre[j - 1];
-            af[i] = t;
-        }
-        for (int i = 1; i <= d; ++i)
-            for (int j = 1; j <= d; ++j) lf[i][j] = af[d + (i - 1) * d + j];
-        if (grid) {
-            removeGridScaleTerms(lf, af, d, *grid);
-            if (omega) {
-                Vector3 unit{};
-                if (c >= m) unit[std::size_t(c - m)] = 1.0;
-                restoreRigidRotation(lf, af, d, *grid, unit);
-            }
-        }
-        for (int i = 1; i <= d; ++i) {
-            jac[std::size_t((i - 1) * p + c)] = af[i];
-            for (int j = 1; j <= d; ++j) jac[std::size_t((d + (i - 1) * d + j - 1) * p + c)] = lf[i][j];
-        }
-    }
-    std::vector<double> out(std::size_t(q) * std::size_t(q), 0.0), tmp(std::size_t(q) * std::size_t(p), 0.0);
-    for (int a = 0; a < q; ++a)
-        for (int b = 0; b < p; ++b) {
-            double sum = 0.0;
-            for (int c = 0; c < p; ++c) sum += jac[std::size_t(a * p + c)] * cov[std::size_t(c * p + b)];
-            tmp[std::size_t(a * p + b)] = sum;
-        }
-    for (int a = 0; a < q; ++a)
-        for (int b = 0; b < q; ++b) {
-            double sum = 0.0;
-            for (int c = 0; c < p; ++c) sum += tmp[std::size_t(a * p + c)] * jac[std::size_t(b * p + c)];
-            out[std::size_t(a * q + b)] = sum;
-        }
-    for (double v : out)
-        if (!std::isfinite(v)) return {};
-    return out;
+    const std::vector<double> jac = reportingJacobian(m, p, d, centre, grid, omega.has_value());
+    if (jac.empty()) return {};
+    return carriedCovariance(jac, cov, d + d * d, p);
 }
 
 // The gradient's block (d² × d²) of the reported covariance.
