@@ -19,9 +19,9 @@ namespace ostrel::bridge {
 using Axis = ostrel::Axis;  // trend, plunge in degrees
 using Vec3 = ostrel::Vector3;
 
-// Where and how one least-squares strain fit is made. The first five have no default: a request
-// that leaves one out draws a warning. The fit is unweighted and asks for no report, grid or
-// status unless they are given.
+// Where and how one least-squares strain fit is made. The point, the datum, the dimension and the
+// minimum error have no default: a request that leaves one out draws a compiler warning. The fit
+// is unweighted and asks for no report, grid or status unless they are given.
 struct FitRequest {
     double point1, point2;  // where the result is reported (x1, x2), and the centre of the weights
     double datum;           // the third coordinate of that point
@@ -39,7 +39,7 @@ struct FitRequest {
 // when asked for.
 Strain strainForStations(const TheOperator& engine, const std::vector<AdequateStation>& stations,
                          const ParMD& parameters, const FitRequest& request);
-// The same fit with its settings in the engine's order.
+// The same fit with its settings in the engine's order, for the callers that still pass them so.
 Strain strainForStations(const TheOperator& engine, const std::vector<AdequateStation>& stations, const ParMD& parameters, bool weighted,
                          double alpha, double p1, double p2, int dimension, double datum,
                          double minError, bool writeReport, std::string* report,
