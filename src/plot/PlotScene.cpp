@@ -324,26 +324,88 @@ void PlotScene::drawRegion(QPainter& painter, const QSizeF& bounds, const QRectF
     painter.restore();
 }
 
-void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSource& doc) {
-    const std::size_t n = adeq_.points.size();
-    const double sign = doc.referenceFrame == "i" ? 1.0 : -1.0;
-    const bool threeD = doc.dimension == 3 && !doc.f3DAs2D;
-    mapping_.setScaleAndOrigin(bounds, n);
-    const double lw = 1 / std::sqrt(zoomFactor_);
-    const GlyphScale glyphScale = settings_.map.autoScale ? glyphScaleFor(doc, bounds, threeD) : GlyphScale{};
-    // Glyphs scaled to the data size the rotation arrows, stereonets and marks from the same length.
-    PlotSettings glyphSettings = settings_;
+// What one drawing computes once from the view, the settings and the data: the settings with the
+// glyphs' basic tick length fitted to the data, line width, symbol size, fonts, the glyphs' context
+// and the painter's device and drawing (y upwards) transforms.
+struct PlotScene::Drawing {
+    Drawing(const PlotScene& scene, const PlotSource& doc, const QSizeF& bounds, bool threeD, double lw,
+            const GlyphScale& glyphScale, const QTransform& device, const QTransform& flipped);
+    Drawing(const Drawing&) = delete;
+    Drawing& operator=(const Drawing&) = delete;
+
+    const PlotSource& doc;
+    const QSizeF bounds;
+    const std::size_t n;  // the plotted stations
+    const double sign;    // of the displacements drawn: the initial or the final reference frame
+    const bool threeD;
+    const double lw;
+    const GlyphScale glyphScale;
+    const PlotSettings st;
+    const double S;  // station symbol size
+    const double R;  // station radii in symbol sizes
+    const bool legible;
+    const bool hasCells;
+    QFont labelFont, titleFont;
+    const GlyphContext ctx;
+    const QTransform device, flipped;
+};
+
+namespace {
+
+// The settings with the glyphs scaled to the data: the rotation arrows, stereonets and marks take
+// their size from the same length.
+PlotSettings glyphSettingsFor(const PlotSettings& settings, const GlyphScale& glyphScale) {
+    PlotSettings glyphSettings = settings;
     if (glyphScale.automatic) glyphSettings.basicTickLength = 0.5 * glyphScale.length;
-    const PlotSettings& st = glyphSettings;
-    const double S = st.scaleSymbols * 0.005 * lw * std::max(bounds.width(), bounds.height());
+    return glyphSettings;
+}
+
+QFont labelFontFor(double lw) {
     QFont labelFont(QStringLiteral("Helvetica"));
     labelFont.setPixelSize(std::max(1, static_cast<int>(10 * lw)));
-    const double B = st.basicTickLength;
-    const QTransform arrowScale = QTransform::fromScale(0.5 * B, 0.5 * B);
-    GlyphContext ctx{st, mapping_, lw, S, labelFont, arrowScale.map(cwArcShape()), arrowScale.map(ccwArcShape()),
-                     glyphScale};
-    const double R = 2 * mapping_.scalePlot() / S;
-    const bool legible = st.map.legibleLabels;
+    return labelFont;
+}
+
+QFont titleFontFor(const QFont& labelFont, double lw) {
+    QFont titleFont = labelFont;
+    titleFont.setPixelSize(std::max(1, static_cast<int>(15 * lw)));
+    titleFont.setBold(true);
+    return titleFont;
+}
+
+QPainterPath scaledArc(const QPainterPath& arc, double basicTickLength) {
+    return QTransform::fromScale(0.5 * basicTickLength, 0.5 * basicTickLength).map(arc);
+}
+
+}  // namespace
+
+PlotScene::Drawing::Drawing(const PlotScene& scene, const PlotSource& doc, const QSizeF& bounds, bool threeD,
+                            double lw, const GlyphScale& glyphScale, const QTransform& device,
+                            const QTransform& flipped)
+    : doc(doc),
+      bounds(bounds),
+      n(scene.adeq_.points.size()),
+      sign(doc.referenceFrame == "i" ? 1.0 : -1.0),
+      threeD(threeD),
+      lw(lw),
+      glyphScale(glyphScale),
+      st(glyphSettingsFor(scene.settings_, glyphScale)),
+      S(st.scaleSymbols * 0.005 * lw * std::max(bounds.width(), bounds.height())),
+      R(2 * scene.mapping_.scalePlot() / S),
+      legible(st.map.legibleLabels),
+      hasCells(!doc.cells.empty()),
+      labelFont(labelFontFor(lw)),
+      titleFont(titleFontFor(labelFont, lw)),
+      ctx{st, scene.mapping_, lw, S, labelFont, scaledArc(cwArcShape(), st.basicTickLength),
+          scaledArc(ccwArcShape(), st.basicTickLength), glyphScale},
+      device(device),
+      flipped(flipped) {}
+
+void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSource& doc) {
+    const bool threeD = doc.dimension == 3 && !doc.f3DAs2D;
+    mapping_.setScaleAndOrigin(bounds, adeq_.points.size());
+    const double lw = 1 / std::sqrt(zoomFactor_);
+    const GlyphScale glyphScale = settings_.map.autoScale ? glyphScaleFor(doc, bounds, threeD) : GlyphScale{};
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -352,205 +414,268 @@ void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSour
     // Drawing coordinates have y upwards from the lower-left corner.
     painter.translate(0, bounds.height());
     painter.scale(1, -1);
-    const QTransform flipped = painter.worldTransform();
+    const Drawing d(*this, doc, bounds, threeD, lw, glyphScale, device, painter.worldTransform());
 
-    // 1. Background.
-    painter.fillRect(QRectF(QPointF(0, 0), bounds), st.backgroundColor);
-
-    const bool hasCells = !doc.cells.empty();
+    drawBackground(painter, d);
     if (!holderViewImage_.isNull()) {
-        // 2. A drag is in progress: the snapshot replaces layers 3 to 9.
-        painter.setWorldTransform(device);
-        const QRectF& v = holderVisibleRect_;
-        painter.drawImage(QRectF(v.x(), bounds.height() - v.y() - v.height(), v.width(), v.height()), holderViewImage_);
-        painter.setWorldTransform(flipped);
+        drawDragSnapshot(painter, d);
     } else {
         // 3. Cells.
-        if (st.showCells && hasCells) drawCells(painter, doc, ctx, threeD);
+        if (d.st.showCells && d.hasCells) drawCells(painter, doc, d.ctx, threeD);
         // Overlays (coastlines, faults, borders) over the cells, under the results; a map of a
         // horizontal view only.
         if (doc.isHorizontal && !threeD) drawOverlays(painter, bounds, lw);
-        // 4. Best fit.
-        if (st.showBestFit) {
-            if (!doc.bestFitForAll.empty()) drawGlyph(painter, doc.bestFitForAll.front(), ctx, threeD);
-            if (!doc.bestFitForSelected.empty()) drawGlyph(painter, doc.bestFitForSelected.front(), ctx, threeD);
-        }
-        // 5. Strain at points but the last, which is drawn on top of everything.
-        if (st.showStrainAtPoints && doc.strainAtPoints.size() >= 2)
-            for (std::size_t i = 0; i + 1 < doc.strainAtPoints.size(); ++i)
-                drawGlyph(painter, doc.strainAtPoints[i], ctx, threeD);
-        // 6. Strain at stations.
-        if (st.showStrainAtStations) {
-            const std::size_t step = static_cast<std::size_t>(std::max(1, st.cellInterval));
-            for (std::size_t i = 0; i < doc.strainAtStations.size(); i += step)
-                drawGlyph(painter, doc.strainAtStations[i], ctx, threeD);
-        }
-        // 7. Stations, labels and displacement vectors, faded over cells unless kept legible.
-        const bool overCells = st.showCells && hasCells;
-        const double a = overCells && !legible ? 0.2 : 1.0;
-        if (n > 0 && (st.showStations || st.showLabels || st.showDisplVectors)) {
-            const double D = glyphScale.automatic ? glyphScale.displScale : mapping_.scalePlot() * st.scaleDispl;
-            auto drawList = [&](const StationList& list, const QColor& symbolColor, const QColor& labelColor,
-                                const QColor& vectorColor, bool allowFill) {
-                if (st.showStations)
-                    drawStationSymbols(painter, list, symbolColor, allowFill, S, R, lw, legible && overCells ? 1.5 * lw : 0);
-                if (st.showLabels && legible) {
-                    // Names that would overlap an earlier one are left out; each has a white halo.
-                    const QFontMetricsF fm(labelFont);
-                    std::vector<QRectF> boxes(list.points.size(), QRectF(kNaN, kNaN, 0, 0));
-                    for (std::size_t i = 0; i < list.points.size(); ++i)
-                        if (isValid(list.points[i])) {
-                            const QPointF p = mapping_.pointForPoint(list.points[i]);
-                            boxes[i] = QRectF(p.x(), p.y(), fm.horizontalAdvance(list.labels[i]), fm.height());
-                        }
-                    const std::vector<bool> kept = thinnedBoxes(boxes);
-                    const double descent = fm.descent();
-                    const QPen halo(Qt::white, 2.5 * lw, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-                    for (std::size_t i = 0; i < list.points.size(); ++i) {
-                        if (!kept[i]) continue;
-                        const QRectF& b = boxes[i];
-                        QPainterPath text;
-                        text.addText(QPointF(0, -descent), labelFont, list.labels[i]);
-                        painter.setWorldTransform(QTransform(1, 0, 0, -1, b.x(), b.y()) * flipped);
-                        painter.strokePath(text, halo);
-                        painter.fillPath(text, labelColor);
-                    }
-                    painter.setWorldTransform(flipped);
-                } else if (st.showLabels) {
-                    painter.setFont(labelFont);
-                    painter.setPen(labelColor);
-                    const double descent = QFontMetricsF(labelFont).descent();
-                    for (std::size_t i = 0; i < list.points.size(); ++i) {
-                        if (!isValid(list.points[i])) continue;
-                        QPointF p = mapping_.pointForPoint(list.points[i]);
-                        painter.setWorldTransform(QTransform(1, 0, 0, -1, p.x(), p.y()) * flipped);
-                        painter.drawText(QPointF(0, -descent), list.labels[i]);
-                    }
-                    painter.setWorldTransform(flipped);
-                }
-                if (st.showDisplVectors) {
-                    painter.setPen(flatPen(vectorColor, lw));
-                    painter.setBrush(glyphScale.automatic ? QBrush(vectorColor) : QBrush(Qt::NoBrush));
-                    for (std::size_t i = 0; i < list.points.size(); ++i) {
-                        if (!isValid(list.points[i]) || !isValid(list.displ[i])) continue;
-                        QPointF p = mapping_.pointForPoint(list.points[i]);
-                        const QPointF& u = list.displ[i];
-                        const QPointF end(p.x() + u.y() * D * sign, p.y() + u.x() * D * sign);
-                        if (glyphScale.automatic) painter.drawPath(arrowPath(p, end, 6 * lw));
-                        else painter.drawLine(QLineF(p, end));
-                    }
-                    painter.setBrush(Qt::NoBrush);
-                }
-            };
-            drawList(adeq_, withOpacity(st.stationsColor, a), withOpacity(st.labelsColor, a),
-                     withOpacity(st.displColor, a), true);
-            const bool redBackground = st.backgroundColor.rgba() == qRgba(255, 0, 0, 255);
-            const QColor selection = withOpacity(redBackground ? Qt::blue : Qt::red, a);
-            drawList(sel_, selection, selection, selection, false);
-        }
-        // Stations an outlier screen named: a ring with a white rim around each, drawn also where
-        // the station has since been deactivated.
-        if (st.showStations && !outliers_.points.empty()) {
-            const double r = 2.0 * S;
-            painter.setBrush(Qt::NoBrush);
-            for (const QColor& color : {QColor(Qt::white), kOutlierColor}) {
-                painter.setPen(flatPen(color, color == Qt::white ? 4.5 * lw : 2.5 * lw));
-                for (const QPointF& point : outliers_.points)
-                    if (isValid(point)) painter.drawEllipse(mapping_.pointForPoint(point), r, r);
-            }
-        }
-        // 8. Polygons, only in a horizontal view.
-        if (st.showPolygons && doc.isHorizontal) {
-            QPainterPath path;
-            for (const auto& polygon : polygons_) {
-                for (std::size_t i = 0; i < polygon.size(); ++i) {
-                    QPointF p = mapping_.pointForPoint(polygon[i].y(), polygon[i].x());
-                    if (i == 0) path.moveTo(p);
-                    else path.lineTo(p);
-                }
-            }
-            if (!path.isEmpty()) {
-                painter.setPen(flatPen(st.polygonsColor, st.penSizeFP * lw));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawPath(path);
-            }
-        }
+        drawBestFit(painter, d);
+        drawStrainAtPointsButLast(painter, d);
+        drawStrainAtStations(painter, d);
+        drawStations(painter, d);
+        drawOutlierRings(painter, d);
+        drawPolygons(painter, d);
     }
-    // 10. The stations of a strain-at-point estimate over a white veil.
-    if (!nearest_.points.empty() && nearest_.points.size() < n) {
-        painter.fillRect(QRectF(QPointF(0, 0), bounds), QColor::fromRgbF(1, 1, 1, 0.5));
-        const double a = st.showCells && hasCells ? 0.2 : 1.0;
-        if (st.showStations) drawStationSymbols(painter, nearest_, withOpacity(st.stationsColor, a), true, S, R, lw);
-    }
-    // 11. The last strain at a point, with the search circles of a distance-weighted estimate.
-    if (st.showStrainAtPoints && !doc.strainAtPoints.empty()) {
-        const Strain& last = doc.strainAtPoints.back();
-        drawGlyph(painter, last, ctx, threeD);
-        if (doc.drawAlphaCircles && doc.paramStrainAtPoint.size() > 2 && doc.paramStrainAtPoint[0] == 1) {
-            double alpha = doc.paramStrainAtPoint[2] * (doc.coordinatesFormat.empty() ? 1.0 : 1000.0);
-            double r = alpha * mapping_.scalePlot();
-            QPointF c = mapping_.pointForPoint(last.x1, last.x2);
-            painter.setPen(flatPen(Qt::black, lw));
-            painter.setBrush(Qt::NoBrush);
-            for (int k = 1; k <= 3; ++k) painter.drawEllipse(c, k * r, k * r);
-        }
-    }
-    QFont titleFont = labelFont;
-    titleFont.setPixelSize(std::max(1, static_cast<int>(15 * lw)));
-    titleFont.setBold(true);
-    // The map frame: axes or graticule, distance scale and north arrow, over the data.
-    if (st.map.showFrame && n > 0 && !threeD) {
-        painter.setWorldTransform(device);
-        drawMapFrame(painter, mapFrameLayout(mapping_, bounds, doc.coordinatesFormat, doc.zone), bounds, lw, labelFont);
-        painter.setWorldTransform(flipped);
-    }
-    // The colour scale of the cells, the legend and the title, over the map in device coordinates, in
-    // the part of the drawing in view when one is given.
-    const QRectF panels = panelsBox(bounds, panelsView_);
-    if (!threeD && n > 0 && !panels.isEmpty()) {
-        painter.setWorldTransform(device);
-        const QFontMetricsF fm(labelFont);
-        if (st.map.showColorScale && st.showCells && hasCells && st.colorOfCells > 0) {
-            const ScaleBarLimits limits = scaleBarLimits(st);
-            const ColorScaleLayout layout =
-                colorScaleLayout(limits, st.colorOfCells, st.scaleLimits == kLimitsRobust, panels, lw, fm,
-                                 titleBottom(st.map.title, titleFont, lw), doc.ratesPerYear);
-            drawColorScale(painter, layout, st.colorOfCells, st.colorRamp, limits, labelFont, lw);
-        }
-        if (st.map.showLegend) {
-            LegendInput in;
-            in.settings = &st;
-            in.scale = glyphScale;
-            const bool cellGlyphs = st.showCells && std::any_of(doc.cells.begin(), doc.cells.end(),
-                                                                [](const Cell& c) { return c.strain.has_value(); });
-            in.hasStrainGlyphs = cellGlyphs || (st.showStrainAtStations && !doc.strainAtStations.empty()) ||
-                                 (st.showBestFit && (!doc.bestFitForAll.empty() || !doc.bestFitForSelected.empty())) ||
-                                 (st.showStrainAtPoints && !doc.strainAtPoints.empty());
-            in.hasStations = true;
-            in.hasSelection = !sel_.points.empty();
-            in.hasOutliers = st.showStations && !outliers_.points.empty();
-            in.hasVectors = st.showDisplVectors &&
-                            std::any_of(adeq_.displ.begin(), adeq_.displ.end(), [](const QPointF& u) { return isValid(u); });
-            in.coordinatesFormat = doc.coordinatesFormat;
-            in.perYear = doc.ratesPerYear;
-            const std::vector<LegendEntry> entries = legendEntries(in);
-            drawLegend(painter, entries, legendBox(entries, panels, fm, lw), labelFont, lw, st.stationsSymbol);
-        }
-        drawTitle(painter, st.map.title, panels, titleFont, lw);
-        painter.setWorldTransform(flipped);
-    }
-    // 12. The outline being dragged; dashed for a zoom rectangle.
-    if (!dragMousePath_.isEmpty()) {
-        QPen pen = flatPen(Qt::black, 2 * lw);
-        if (cursorInt_ == 10) {
-            // Dashes of 5 lw and gaps of 2 lw; a pen measures them in units of its width (2 lw).
-            pen.setDashPattern({2.5, 1.0});
-        }
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(dragMousePath_);
-    }
+    drawNearestStations(painter, d);
+    drawLastStrainAtPoint(painter, d);
+    drawMapFrameOver(painter, d);
+    drawPanels(painter, d);
+    drawDragOutline(painter, d);
     painter.restore();
+}
+
+// 1. Background.
+void PlotScene::drawBackground(QPainter& painter, const Drawing& d) const {
+    painter.fillRect(QRectF(QPointF(0, 0), d.bounds), d.st.backgroundColor);
+}
+
+// 2. A drag is in progress: the snapshot replaces layers 3 to 9.
+void PlotScene::drawDragSnapshot(QPainter& painter, const Drawing& d) const {
+    painter.setWorldTransform(d.device);
+    const QRectF& v = holderVisibleRect_;
+    painter.drawImage(QRectF(v.x(), d.bounds.height() - v.y() - v.height(), v.width(), v.height()), holderViewImage_);
+    painter.setWorldTransform(d.flipped);
+}
+
+// 4. Best fit.
+void PlotScene::drawBestFit(QPainter& painter, const Drawing& d) const {
+    if (!d.st.showBestFit) return;
+    if (!d.doc.bestFitForAll.empty()) drawGlyph(painter, d.doc.bestFitForAll.front(), d.ctx, d.threeD);
+    if (!d.doc.bestFitForSelected.empty()) drawGlyph(painter, d.doc.bestFitForSelected.front(), d.ctx, d.threeD);
+}
+
+// 5. Strain at points but the last, which is drawn on top of everything.
+void PlotScene::drawStrainAtPointsButLast(QPainter& painter, const Drawing& d) const {
+    const auto& points = d.doc.strainAtPoints;
+    if (d.st.showStrainAtPoints && points.size() >= 2)
+        for (std::size_t i = 0; i + 1 < points.size(); ++i) drawGlyph(painter, points[i], d.ctx, d.threeD);
+}
+
+// 6. Strain at stations.
+void PlotScene::drawStrainAtStations(QPainter& painter, const Drawing& d) const {
+    if (!d.st.showStrainAtStations) return;
+    const std::size_t step = static_cast<std::size_t>(std::max(1, d.st.cellInterval));
+    for (std::size_t i = 0; i < d.doc.strainAtStations.size(); i += step)
+        drawGlyph(painter, d.doc.strainAtStations[i], d.ctx, d.threeD);
+}
+
+// 7. Stations, labels and displacement vectors, faded over cells unless kept legible.
+void PlotScene::drawStations(QPainter& painter, const Drawing& d) const {
+    const PlotSettings& st = d.st;
+    if (d.n == 0 || !(st.showStations || st.showLabels || st.showDisplVectors)) return;
+    const double a = st.showCells && d.hasCells && !d.legible ? 0.2 : 1.0;
+    drawStationList(painter, d, adeq_, withOpacity(st.stationsColor, a), withOpacity(st.labelsColor, a),
+                    withOpacity(st.displColor, a), true);
+    const bool redBackground = st.backgroundColor.rgba() == qRgba(255, 0, 0, 255);
+    const QColor selection = withOpacity(redBackground ? Qt::blue : Qt::red, a);
+    drawStationList(painter, d, sel_, selection, selection, selection, false);
+}
+
+void PlotScene::drawStationList(QPainter& painter, const Drawing& d, const StationList& list,
+                                const QColor& symbolColor, const QColor& labelColor, const QColor& vectorColor,
+                                bool allowFill) const {
+    const PlotSettings& st = d.st;
+    const bool overCells = st.showCells && d.hasCells;
+    if (st.showStations)
+        drawStationSymbols(painter, list, symbolColor, allowFill, d.S, d.R, d.lw,
+                           d.legible && overCells ? 1.5 * d.lw : 0);
+    if (st.showLabels && d.legible) drawLegibleLabels(painter, d, list, labelColor);
+    else if (st.showLabels) drawLabels(painter, d, list, labelColor);
+    if (st.showDisplVectors) drawDisplacementVectors(painter, d, list, vectorColor);
+}
+
+// Names that would overlap an earlier one are left out; each has a white halo.
+void PlotScene::drawLegibleLabels(QPainter& painter, const Drawing& d, const StationList& list,
+                                  const QColor& color) const {
+    const QFontMetricsF fm(d.labelFont);
+    std::vector<QRectF> boxes(list.points.size(), QRectF(kNaN, kNaN, 0, 0));
+    for (std::size_t i = 0; i < list.points.size(); ++i)
+        if (isValid(list.points[i])) {
+            const QPointF p = mapping_.pointForPoint(list.points[i]);
+            boxes[i] = QRectF(p.x(), p.y(), fm.horizontalAdvance(list.labels[i]), fm.height());
+        }
+    const std::vector<bool> kept = thinnedBoxes(boxes);
+    const double descent = fm.descent();
+    const QPen halo(Qt::white, 2.5 * d.lw, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    for (std::size_t i = 0; i < list.points.size(); ++i) {
+        if (!kept[i]) continue;
+        const QRectF& b = boxes[i];
+        QPainterPath text;
+        text.addText(QPointF(0, -descent), d.labelFont, list.labels[i]);
+        painter.setWorldTransform(QTransform(1, 0, 0, -1, b.x(), b.y()) * d.flipped);
+        painter.strokePath(text, halo);
+        painter.fillPath(text, color);
+    }
+    painter.setWorldTransform(d.flipped);
+}
+
+void PlotScene::drawLabels(QPainter& painter, const Drawing& d, const StationList& list, const QColor& color) const {
+    painter.setFont(d.labelFont);
+    painter.setPen(color);
+    const double descent = QFontMetricsF(d.labelFont).descent();
+    for (std::size_t i = 0; i < list.points.size(); ++i) {
+        if (!isValid(list.points[i])) continue;
+        QPointF p = mapping_.pointForPoint(list.points[i]);
+        painter.setWorldTransform(QTransform(1, 0, 0, -1, p.x(), p.y()) * d.flipped);
+        painter.drawText(QPointF(0, -descent), list.labels[i]);
+    }
+    painter.setWorldTransform(d.flipped);
+}
+
+void PlotScene::drawDisplacementVectors(QPainter& painter, const Drawing& d, const StationList& list,
+                                        const QColor& color) const {
+    const GlyphScale& glyphScale = d.glyphScale;
+    const double D = glyphScale.automatic ? glyphScale.displScale : mapping_.scalePlot() * d.st.scaleDispl;
+    painter.setPen(flatPen(color, d.lw));
+    painter.setBrush(glyphScale.automatic ? QBrush(color) : QBrush(Qt::NoBrush));
+    for (std::size_t i = 0; i < list.points.size(); ++i) {
+        if (!isValid(list.points[i]) || !isValid(list.displ[i])) continue;
+        QPointF p = mapping_.pointForPoint(list.points[i]);
+        const QPointF& u = list.displ[i];
+        const QPointF end(p.x() + u.y() * D * d.sign, p.y() + u.x() * D * d.sign);
+        if (glyphScale.automatic) painter.drawPath(arrowPath(p, end, 6 * d.lw));
+        else painter.drawLine(QLineF(p, end));
+    }
+    painter.setBrush(Qt::NoBrush);
+}
+
+// Stations an outlier screen named: a ring with a white rim around each, drawn also where the
+// station has since been deactivated.
+void PlotScene::drawOutlierRings(QPainter& painter, const Drawing& d) const {
+    if (!d.st.showStations || outliers_.points.empty()) return;
+    const double r = 2.0 * d.S;
+    painter.setBrush(Qt::NoBrush);
+    for (const QColor& color : {QColor(Qt::white), kOutlierColor}) {
+        painter.setPen(flatPen(color, color == Qt::white ? 4.5 * d.lw : 2.5 * d.lw));
+        for (const QPointF& point : outliers_.points)
+            if (isValid(point)) painter.drawEllipse(mapping_.pointForPoint(point), r, r);
+    }
+}
+
+// 8. Polygons, only in a horizontal view.
+void PlotScene::drawPolygons(QPainter& painter, const Drawing& d) const {
+    if (!d.st.showPolygons || !d.doc.isHorizontal) return;
+    QPainterPath path;
+    for (const auto& polygon : polygons_) {
+        for (std::size_t i = 0; i < polygon.size(); ++i) {
+            QPointF p = mapping_.pointForPoint(polygon[i].y(), polygon[i].x());
+            if (i == 0) path.moveTo(p);
+            else path.lineTo(p);
+        }
+    }
+    if (!path.isEmpty()) {
+        painter.setPen(flatPen(d.st.polygonsColor, d.st.penSizeFP * d.lw));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+    }
+}
+
+// 10. The stations of a strain-at-point estimate over a white veil.
+void PlotScene::drawNearestStations(QPainter& painter, const Drawing& d) const {
+    if (nearest_.points.empty() || nearest_.points.size() >= d.n) return;
+    painter.fillRect(QRectF(QPointF(0, 0), d.bounds), QColor::fromRgbF(1, 1, 1, 0.5));
+    const double a = d.st.showCells && d.hasCells ? 0.2 : 1.0;
+    if (d.st.showStations)
+        drawStationSymbols(painter, nearest_, withOpacity(d.st.stationsColor, a), true, d.S, d.R, d.lw);
+}
+
+// 11. The last strain at a point, with the search circles of a distance-weighted estimate.
+void PlotScene::drawLastStrainAtPoint(QPainter& painter, const Drawing& d) const {
+    const PlotSource& doc = d.doc;
+    if (!d.st.showStrainAtPoints || doc.strainAtPoints.empty()) return;
+    const Strain& last = doc.strainAtPoints.back();
+    drawGlyph(painter, last, d.ctx, d.threeD);
+    if (doc.drawAlphaCircles && doc.paramStrainAtPoint.size() > 2 && doc.paramStrainAtPoint[0] == 1) {
+        double alpha = doc.paramStrainAtPoint[2] * (doc.coordinatesFormat.empty() ? 1.0 : 1000.0);
+        double r = alpha * mapping_.scalePlot();
+        QPointF c = mapping_.pointForPoint(last.x1, last.x2);
+        painter.setPen(flatPen(Qt::black, d.lw));
+        painter.setBrush(Qt::NoBrush);
+        for (int k = 1; k <= 3; ++k) painter.drawEllipse(c, k * r, k * r);
+    }
+}
+
+// The map frame: axes or graticule, distance scale and north arrow, over the data.
+void PlotScene::drawMapFrameOver(QPainter& painter, const Drawing& d) const {
+    if (!d.st.map.showFrame || d.n == 0 || d.threeD) return;
+    painter.setWorldTransform(d.device);
+    drawMapFrame(painter, mapFrameLayout(mapping_, d.bounds, d.doc.coordinatesFormat, d.doc.zone), d.bounds, d.lw,
+                 d.labelFont);
+    painter.setWorldTransform(d.flipped);
+}
+
+// The colour scale of the cells, the legend and the title, over the map in device coordinates, in
+// the part of the drawing in view when one is given.
+void PlotScene::drawPanels(QPainter& painter, const Drawing& d) const {
+    const PlotSettings& st = d.st;
+    const QRectF panels = panelsBox(d.bounds, panelsView_);
+    if (d.threeD || d.n == 0 || panels.isEmpty()) return;
+    painter.setWorldTransform(d.device);
+    const QFontMetricsF fm(d.labelFont);
+    if (st.map.showColorScale && st.showCells && d.hasCells && st.colorOfCells > 0) {
+        const ScaleBarLimits limits = scaleBarLimits(st);
+        const ColorScaleLayout layout =
+            colorScaleLayout(limits, st.colorOfCells, st.scaleLimits == kLimitsRobust, panels, d.lw, fm,
+                             titleBottom(st.map.title, d.titleFont, d.lw), d.doc.ratesPerYear);
+        drawColorScale(painter, layout, st.colorOfCells, st.colorRamp, limits, d.labelFont, d.lw);
+    }
+    if (st.map.showLegend) {
+        const std::vector<LegendEntry> entries = legendEntries(legendInput(d));
+        drawLegend(painter, entries, legendBox(entries, panels, fm, d.lw), d.labelFont, d.lw, st.stationsSymbol);
+    }
+    drawTitle(painter, st.map.title, panels, d.titleFont, d.lw);
+    painter.setWorldTransform(d.flipped);
+}
+
+// What the legend lists: the kinds of things the map shows.
+LegendInput PlotScene::legendInput(const Drawing& d) const {
+    const PlotSettings& st = d.st;
+    const PlotSource& doc = d.doc;
+    LegendInput in;
+    in.settings = &st;
+    in.scale = d.glyphScale;
+    const bool cellGlyphs = st.showCells && std::any_of(doc.cells.begin(), doc.cells.end(),
+                                                        [](const Cell& c) { return c.strain.has_value(); });
+    in.hasStrainGlyphs = cellGlyphs || (st.showStrainAtStations && !doc.strainAtStations.empty()) ||
+                         (st.showBestFit && (!doc.bestFitForAll.empty() || !doc.bestFitForSelected.empty())) ||
+                         (st.showStrainAtPoints && !doc.strainAtPoints.empty());
+    in.hasStations = true;
+    in.hasSelection = !sel_.points.empty();
+    in.hasOutliers = st.showStations && !outliers_.points.empty();
+    in.hasVectors = st.showDisplVectors &&
+                    std::any_of(adeq_.displ.begin(), adeq_.displ.end(), [](const QPointF& u) { return isValid(u); });
+    in.coordinatesFormat = doc.coordinatesFormat;
+    in.perYear = doc.ratesPerYear;
+    return in;
+}
+
+// 12. The outline being dragged; dashed for a zoom rectangle.
+void PlotScene::drawDragOutline(QPainter& painter, const Drawing& d) const {
+    if (dragMousePath_.isEmpty()) return;
+    QPen pen = flatPen(Qt::black, 2 * d.lw);
+    if (cursorInt_ == 10) {
+        // Dashes of 5 lw and gaps of 2 lw; a pen measures them in units of its width (2 lw).
+        pen.setDashPattern({2.5, 1.0});
+    }
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(dragMousePath_);
 }
 
 }  // namespace ostrel

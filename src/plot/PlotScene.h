@@ -29,6 +29,8 @@ class QPainter;
 
 namespace ostrel {
 
+struct LegendInput;
+
 // What drawing reads from the document at each redraw. The spans refer to the document's own lists
 // and must stay valid while the scene draws.
 struct PlotSource {
@@ -103,6 +105,31 @@ private:
         std::vector<OptionalNumber> radii;
         void assign(const std::vector<AdequateStation>& list);
     };
+
+    struct Drawing;
+
+    // The layers of a drawing, from the bottom up.
+    void drawBackground(QPainter& painter, const Drawing& d) const;
+    void drawDragSnapshot(QPainter& painter, const Drawing& d) const;
+    void drawBestFit(QPainter& painter, const Drawing& d) const;
+    void drawStrainAtPointsButLast(QPainter& painter, const Drawing& d) const;
+    void drawStrainAtStations(QPainter& painter, const Drawing& d) const;
+    void drawStations(QPainter& painter, const Drawing& d) const;
+    void drawOutlierRings(QPainter& painter, const Drawing& d) const;
+    void drawPolygons(QPainter& painter, const Drawing& d) const;
+    void drawNearestStations(QPainter& painter, const Drawing& d) const;
+    void drawLastStrainAtPoint(QPainter& painter, const Drawing& d) const;
+    void drawMapFrameOver(QPainter& painter, const Drawing& d) const;
+    void drawPanels(QPainter& painter, const Drawing& d) const;
+    void drawDragOutline(QPainter& painter, const Drawing& d) const;
+    // One list of stations: symbols, labels and displacement vectors.
+    void drawStationList(QPainter& painter, const Drawing& d, const StationList& list, const QColor& symbolColor,
+                         const QColor& labelColor, const QColor& vectorColor, bool allowFill) const;
+    void drawLegibleLabels(QPainter& painter, const Drawing& d, const StationList& list, const QColor& color) const;
+    void drawLabels(QPainter& painter, const Drawing& d, const StationList& list, const QColor& color) const;
+    void drawDisplacementVectors(QPainter& painter, const Drawing& d, const StationList& list,
+                                 const QColor& color) const;
+    LegendInput legendInput(const Drawing& d) const;
 
     void drawGlyph(QPainter& painter, const Strain& s, const GlyphContext& ctx, bool threeD) const;
     void drawCells(QPainter& painter, const PlotSource& doc, const GlyphContext& ctx, bool threeD) const;
