@@ -71,6 +71,158 @@ double bisect(double a, double b, F f) {
     return 0.5 * (a + b);
 }
 
+// The view's drawing coordinates, the data's grid coordinates (easting, northing) and, for data in
+// a projection zone, longitude and latitude.
+struct FrameCoordinates {
+    const PlotMapping& mapping;
+    const std::optional<ZoneTriple>& zone;
+
+    // Drawing point of a grid point (easting, northing) and back; the plot keeps northing as x1.
+    QPointF draw(double easting, double northing) const { return mapping.pointForPoint(northing, easting); }
+    QPointF real(double x, double y) const { return mapping.realForPoint(QPointF(x, y)); }  // (easting, northing)
+    Pair toGrid(double lon, double lat) const {
+        return TheOperator::utmForLongitude(lon, lat, zone->zoneLong, zone->zoneLat, zone->lambda0);
+    }
+    Pair toGeo(double e, double n) const {
+        return TheOperator::llForEasting(e, n, zone->zoneLong, zone->zoneLat, zone->lambda0);
+    }
+};
+
+struct GeographicSpan {
+    double lonMin, lonMax, latMin, latMax;
+};
+
+// The longitudes and latitudes the view spans, from points along its edges; nothing when it spans
+// none.
+std::optional<GeographicSpan> geographicSpan(const FrameCoordinates& at, double W, double H) {
+    double lonMin = std::numeric_limits<double>::infinity(), lonMax = -lonMin, latMin = lonMin, latMax = -lonMin;
+    for (int i = 0; i <= 40; ++i) {
+        const double t = i / 40.0;
+        for (const QPointF& p : {QPointF(t * W, 0), QPointF(t * W, H), QPointF(0, t * H), QPointF(W, t * H)}) {
+            const QPointF r = at.real(p.x(), p.y());
+            const Pair ll = at.toGeo(r.x(), r.y());
+            if (!std::isfinite(ll.first) || !std::isfinite(ll.second)) continue;
+            lonMin = std::min(lonMin, ll.first);
+            lonMax = std::max(lonMax, ll.first);
+            latMin = std::min(latMin, ll.second);
+            latMax = std::max(latMax, ll.second);
+        }
+    }
+    if (lonMin >= lonMax || latMin >= latMax) return std::nullopt;
+    latMin = std::max(latMin, -89.999);
+    latMax = std::min(latMax, 89.999);
+    return GeographicSpan{lonMin, lonMax, latMin, latMax};
+}
+
+// Meridians, labelled where they cross the bottom edge.
+void addMeridians(MapFrameLayout& out, const FrameCoordinates& at, const GeographicSpan& span, double step,
+                  double W) {
+    const double lonMin = span.lonMin, lonMax = span.lonMax, latMin = span.latMin, latMax = span.latMax;
+    for (double lon : multiplesWithin(lonMin, lonMax, step)) {
+        std::vector<QPointF>& line = out.graticule.emplace_back();
+        auto yAt = [&](double lat) {
+            const Pair g = at.toGrid(lon, lat);
+            return at.draw(g.first, g.second).y();
+        };
+        for (int i = 0; i <= kCurveSamples; ++i) {
+            const double lat = latMin + (latMax - latMin) * i / kCurveSamples;
+            const Pair g = at.toGrid(lon, lat);
+            line.push_back(at.draw(g.first, g.second));
+        }
+        for (int i = 0; i < kCurveSamples; ++i) {
+            if ((line[i].y() < 0) == (line[i + 1].y() < 0)) continue;
+            const double a = latMin + (latMax - latMin) * i / kCurveSamples;
+            const double b = latMin + (latMax - latMin) * (i + 1) / kCurveSamples;
+            const double lat = bisect(a, b, yAt);
+            const Pair g = at.toGrid(lon, lat);
+            const double x = at.draw(g.first, g.second).x();
+            if (x >= 0 && x <= W) out.ticks.push_back({lon, true, QPointF(x, 0), degreeLabel(lon, step, true)});
+            break;
+        }
+    }
+}
+
+// Parallels, labelled where they cross the left edge.
+void addParallels(MapFrameLayout& out, const FrameCoordinates& at, const GeographicSpan& span, double step,
+                  double H) {
+    const double lonMin = span.lonMin, lonMax = span.lonMax, latMin = span.latMin, latMax = span.latMax;
+    for (double lat : multiplesWithin(latMin, latMax, step)) {
+        std::vector<QPointF>& line = out.graticule.emplace_back();
+        auto xAt = [&](double lon) {
+            const Pair g = at.toGrid(lon, lat);
+            return at.draw(g.first, g.second).x();
+        };
+        for (int i = 0; i <= kCurveSamples; ++i) {
+            const double lon = lonMin + (lonMax - lonMin) * i / kCurveSamples;
+            const Pair g = at.toGrid(lon, lat);
+            line.push_back(at.draw(g.first, g.second));
+        }
+        for (int i = 0; i < kCurveSamples; ++i) {
+            if ((line[i].x() < 0) == (line[i + 1].x() < 0)) continue;
+            const double a = lonMin + (lonMax - lonMin) * i / kCurveSamples;
+            const double b = lonMin + (lonMax - lonMin) * (i + 1) / kCurveSamples;
+            const double lon = bisect(a, b, xAt);
+            const Pair g = at.toGrid(lon, lat);
+            const double y = at.draw(g.first, g.second).y();
+            if (y >= 0 && y <= H) out.ticks.push_back({lat, false, QPointF(0, y), degreeLabel(lat, step, false)});
+            break;
+        }
+    }
+}
+
+// Straight axes in the data's own coordinates.
+void addStraightAxes(MapFrameLayout& out, const FrameCoordinates& at, double W, double H) {
+    const QPointF lo = at.real(0, 0), hi = at.real(W, H);
+    const double stepX = roundStep(hi.x() - lo.x(), 6), stepY = roundStep(hi.y() - lo.y(), 6);
+    for (double v : multiplesWithin(lo.x(), hi.x(), stepX))
+        out.ticks.push_back({v, true, QPointF(at.draw(v, lo.y()).x(), 0), plainLabel(v, stepX)});
+    for (double v : multiplesWithin(lo.y(), hi.y(), stepY))
+        out.ticks.push_back({v, false, QPointF(0, at.draw(lo.x(), v).y()), plainLabel(v, stepY)});
+}
+
+// Scale bar at the lower left, about a fifth of the width long. Along a grid line a true distance
+// is the integral of grid length over the point scale k, taken here by Simpson's rule. False when
+// no distance can be measured.
+bool addScaleBar(MapFrameLayout& out, const FrameCoordinates& at, double W, double H, bool metres, bool gridded) {
+    const QPointF foot(0.05 * W, 0.06 * H);
+    const double scale = at.mapping.scalePlot();
+    auto inverseK = [&](double x) {
+        if (!gridded) return 1.0;
+        const QPointF r = at.real(x, foot.y());
+        const GridGeometry g = gridGeometryAtGridPoint(r.x(), r.y(), *at.zone, false);
+        return g.valid && g.scale > 0 ? 1 / g.scale : 1.0;
+    };
+    double length = 0.2 * W;  // drawing units
+    for (int pass = 0; pass < 2; ++pass) {
+        const double meanInverseK =
+            (inverseK(foot.x()) + 4 * inverseK(foot.x() + length / 2) + inverseK(foot.x() + length)) / 6;
+        const double trueOfFifth = 0.2 * W / scale * meanInverseK;
+        if (!(trueOfFifth > 0) || !std::isfinite(trueOfFifth)) return false;
+        out.scaleBarDistance = roundDown(trueOfFifth);
+        length = out.scaleBarDistance / meanInverseK * scale;
+    }
+    out.scaleBar = QLineF(foot, foot + QPointF(length, 0));
+    out.scaleBarLabel = distanceLabel(out.scaleBarDistance, metres);
+    return true;
+}
+
+// North arrow at the upper left, clear of the left edge's labels (the right side of a window is
+// where floating panels sit): towards the grid point a small step north along the meridian.
+void addNorthArrow(MapFrameLayout& out, const FrameCoordinates& at, double W, double H) {
+    const QPointF foot(0.05 * W + 50, H - 60);
+    const QPointF r = at.real(foot.x(), foot.y());
+    const Pair ll = at.toGeo(r.x(), r.y());
+    if (!std::isfinite(ll.first) || !(std::abs(ll.second) < 89.9)) return;
+    const Pair n = at.toGrid(ll.first, ll.second + 0.01);
+    const QPointF d = at.draw(n.first, n.second) - foot;
+    const double len = std::hypot(d.x(), d.y());
+    if (len > 0 && std::isfinite(len)) {
+        out.hasNorthArrow = true;
+        out.northFoot = foot;
+        out.northDirection = d / len;
+    }
+}
+
 }  // namespace
 
 double roundStep(double span, int target) {
@@ -86,131 +238,19 @@ MapFrameLayout mapFrameLayout(const PlotMapping& mapping, const QSizeF& bounds, 
     const bool geographic = coordinatesFormat == "LL" && zone.has_value();
     const bool metres = (coordinatesFormat == "LL" || coordinatesFormat == "UTM");
     const bool gridded = metres && zone.has_value();
-    // Drawing point of a grid point (easting, northing) and back; the plot keeps northing as x1.
-    auto draw = [&](double easting, double northing) { return mapping.pointForPoint(northing, easting); };
-    auto real = [&](double x, double y) { return mapping.realForPoint(QPointF(x, y)); };  // (easting, northing)
-    auto toGrid = [&](double lon, double lat) {
-        return TheOperator::utmForLongitude(lon, lat, zone->zoneLong, zone->zoneLat, zone->lambda0);
-    };
-    auto toGeo = [&](double e, double n) {
-        return TheOperator::llForEasting(e, n, zone->zoneLong, zone->zoneLat, zone->lambda0);
-    };
-
+    const FrameCoordinates at{mapping, zone};
     if (geographic) {
-        // The longitudes and latitudes the view spans, from points along its edges.
-        double lonMin = std::numeric_limits<double>::infinity(), lonMax = -lonMin, latMin = lonMin, latMax = -lonMin;
-        for (int i = 0; i <= 40; ++i) {
-            const double t = i / 40.0;
-            for (const QPointF& p : {QPointF(t * W, 0), QPointF(t * W, H), QPointF(0, t * H), QPointF(W, t * H)}) {
-                const QPointF r = real(p.x(), p.y());
-                const Pair ll = toGeo(r.x(), r.y());
-                if (!std::isfinite(ll.first) || !std::isfinite(ll.second)) continue;
-                lonMin = std::min(lonMin, ll.first);
-                lonMax = std::max(lonMax, ll.first);
-                latMin = std::min(latMin, ll.second);
-                latMax = std::max(latMax, ll.second);
-            }
-        }
-        if (lonMin >= lonMax || latMin >= latMax) return out;
-        latMin = std::max(latMin, -89.999);
-        latMax = std::min(latMax, 89.999);
+        const std::optional<GeographicSpan> span = geographicSpan(at, W, H);
+        if (!span) return out;
         // One step for both directions, so the graticule's cells look alike.
-        const double step = roundStep(std::max(lonMax - lonMin, latMax - latMin), 5);
-        // Meridians, labelled where they cross the bottom edge.
-        for (double lon : multiplesWithin(lonMin, lonMax, step)) {
-            std::vector<QPointF>& line = out.graticule.emplace_back();
-            auto yAt = [&](double lat) {
-                const Pair g = toGrid(lon, lat);
-                return draw(g.first, g.second).y();
-            };
-            for (int i = 0; i <= kCurveSamples; ++i) {
-                const double lat = latMin + (latMax - latMin) * i / kCurveSamples;
-                const Pair g = toGrid(lon, lat);
-                line.push_back(draw(g.first, g.second));
-            }
-            for (int i = 0; i < kCurveSamples; ++i) {
-                if ((line[i].y() < 0) == (line[i + 1].y() < 0)) continue;
-                const double a = latMin + (latMax - latMin) * i / kCurveSamples;
-                const double b = latMin + (latMax - latMin) * (i + 1) / kCurveSamples;
-                const double lat = bisect(a, b, yAt);
-                const Pair g = toGrid(lon, lat);
-                const double x = draw(g.first, g.second).x();
-                if (x >= 0 && x <= W) out.ticks.push_back({lon, true, QPointF(x, 0), degreeLabel(lon, step, true)});
-                break;
-            }
-        }
-        // Parallels, labelled where they cross the left edge.
-        for (double lat : multiplesWithin(latMin, latMax, step)) {
-            std::vector<QPointF>& line = out.graticule.emplace_back();
-            auto xAt = [&](double lon) {
-                const Pair g = toGrid(lon, lat);
-                return draw(g.first, g.second).x();
-            };
-            for (int i = 0; i <= kCurveSamples; ++i) {
-                const double lon = lonMin + (lonMax - lonMin) * i / kCurveSamples;
-                const Pair g = toGrid(lon, lat);
-                line.push_back(draw(g.first, g.second));
-            }
-            for (int i = 0; i < kCurveSamples; ++i) {
-                if ((line[i].x() < 0) == (line[i + 1].x() < 0)) continue;
-                const double a = lonMin + (lonMax - lonMin) * i / kCurveSamples;
-                const double b = lonMin + (lonMax - lonMin) * (i + 1) / kCurveSamples;
-                const double lon = bisect(a, b, xAt);
-                const Pair g = toGrid(lon, lat);
-                const double y = draw(g.first, g.second).y();
-                if (y >= 0 && y <= H) out.ticks.push_back({lat, false, QPointF(0, y), degreeLabel(lat, step, false)});
-                break;
-            }
-        }
+        const double step = roundStep(std::max(span->lonMax - span->lonMin, span->latMax - span->latMin), 5);
+        addMeridians(out, at, *span, step, W);
+        addParallels(out, at, *span, step, H);
     } else {
-        // Straight axes in the data's own coordinates.
-        const QPointF lo = real(0, 0), hi = real(W, H);
-        const double stepX = roundStep(hi.x() - lo.x(), 6), stepY = roundStep(hi.y() - lo.y(), 6);
-        for (double v : multiplesWithin(lo.x(), hi.x(), stepX))
-            out.ticks.push_back({v, true, QPointF(draw(v, lo.y()).x(), 0), plainLabel(v, stepX)});
-        for (double v : multiplesWithin(lo.y(), hi.y(), stepY))
-            out.ticks.push_back({v, false, QPointF(0, draw(lo.x(), v).y()), plainLabel(v, stepY)});
+        addStraightAxes(out, at, W, H);
     }
-
-    // Scale bar at the lower left, about a fifth of the width long. Along a grid line a true distance
-    // is the integral of grid length over the point scale k, taken here by Simpson's rule.
-    const QPointF foot(0.05 * W, 0.06 * H);
-    const double scale = mapping.scalePlot();
-    auto inverseK = [&](double x) {
-        if (!gridded) return 1.0;
-        const QPointF r = real(x, foot.y());
-        const GridGeometry g = gridGeometryAtGridPoint(r.x(), r.y(), *zone, false);
-        return g.valid && g.scale > 0 ? 1 / g.scale : 1.0;
-    };
-    double length = 0.2 * W;  // drawing units
-    for (int pass = 0; pass < 2; ++pass) {
-        const double meanInverseK =
-            (inverseK(foot.x()) + 4 * inverseK(foot.x() + length / 2) + inverseK(foot.x() + length)) / 6;
-        const double trueOfFifth = 0.2 * W / scale * meanInverseK;
-        if (!(trueOfFifth > 0) || !std::isfinite(trueOfFifth)) return out;
-        out.scaleBarDistance = roundDown(trueOfFifth);
-        length = out.scaleBarDistance / meanInverseK * scale;
-    }
-    out.scaleBar = QLineF(foot, foot + QPointF(length, 0));
-    out.scaleBarLabel = distanceLabel(out.scaleBarDistance, metres);
-
-    // North arrow at the upper left, clear of the left edge's labels (the right side of a window is
-    // where floating panels sit): towards the grid point a small step north along the meridian.
-    if (gridded) {
-        const QPointF at(0.05 * W + 50, H - 60);
-        const QPointF r = real(at.x(), at.y());
-        const Pair ll = toGeo(r.x(), r.y());
-        if (std::isfinite(ll.first) && std::abs(ll.second) < 89.9) {
-            const Pair n = toGrid(ll.first, ll.second + 0.01);
-            const QPointF d = draw(n.first, n.second) - at;
-            const double len = std::hypot(d.x(), d.y());
-            if (len > 0 && std::isfinite(len)) {
-                out.hasNorthArrow = true;
-                out.northFoot = at;
-                out.northDirection = d / len;
-            }
-        }
-    }
+    if (!addScaleBar(out, at, W, H, metres, gridded)) return out;
+    if (gridded) addNorthArrow(out, at, W, H);
     return out;
 }
 
