@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -28,6 +29,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cstring>
 #include <memory>
 
 #include "document/KmlExport.h"
@@ -51,9 +53,6 @@ namespace ostrel {
 
 namespace {
 const char* const kFormatNames[10] = {"2DV", "3DV", "2DC", "3DC", "2DX", "3DX", "2DXe", "3DXe", "2DDEM", "3DDEM"};
-const char* const kFormatActions[10] = {"set2DVFormat:", "set3DVFormat:", "set2DCFormat:",   "set3DCFormat:",
-                                        "set2DXFormat:", "set3DXFormat:", "set2DXeFormat:", "set3DXeFormat:",
-                                        "set2DDEMFormat:", "set3DDEMFormat:"};
 const QString kStationFilter = QStringLiteral(
     "Station files (*.txt *.text);;GNSS velocity files (*.vel *.csv *.txt *.gpkg *.geojson *.shp *.fgb);;All files (*)");
 }  // namespace
@@ -238,267 +237,335 @@ QAction* DocumentWindow::addCommand(QMenu* menu, const QString& text, const QStr
     return a;
 }
 
+namespace {
+
+// A menu item's shortcut as data: one of the platform's standard keys or a key combination. The
+// key sequence is made when the menus are built, since a standard key's keys are known only once
+// the application runs.
+struct MenuShortcut {
+    constexpr MenuShortcut() = default;
+    constexpr MenuShortcut(QKeySequence::StandardKey key) : standard(key) {}
+    constexpr MenuShortcut(QKeyCombination combination) : keys(combination), hasKeys(true) {}
+    QKeySequence sequence() const {
+        if (standard != QKeySequence::UnknownKey) return QKeySequence(standard);
+        return hasKeys ? QKeySequence(keys) : QKeySequence();
+    }
+
+    QKeySequence::StandardKey standard = QKeySequence::UnknownKey;
+    QKeyCombination keys;
+    bool hasKeys = false;
+};
+
+// The title of a menu table's separators.
+constexpr const char* kSeparator = "-";
+
+// The menu at `path` (a title, or a submenu as "&Data/Station Format"), added at the end of its
+// parent the first time it is named.
+QMenu* menuAt(QMenuBar* bar, std::map<QString, QMenu*>& menus, const QString& path) {
+    if (auto it = menus.find(path); it != menus.end()) return it->second;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    QMenu* menu = slash < 0 ? bar->addMenu(path) : menuAt(bar, menus, path.left(slash))->addMenu(path.mid(slash + 1));
+    menus[path] = menu;
+    return menu;
+}
+
+}  // namespace
+
+// One row of the menu bar: the menu it is in, its title, its action's name (the document's
+// `validateMenuItem` key, such as "addOverlay:"), what it does, its shortcut and whether it carries
+// a check mark. A row titled `kSeparator` is a separator; a row with only a menu makes that menu
+// (Open Recent, filled each time it opens).
+struct DocumentWindow::MenuEntry {
+    const char* menu;
+    const char* title = nullptr;
+    const char* name = nullptr;
+    void (*run)(DocumentWindow&) = nullptr;
+    MenuShortcut shortcut = {};
+    bool checkable = false;
+};
+
+// The menus in the order they show.
+const DocumentWindow::MenuEntry DocumentWindow::kMenuEntries[] = {
+    {"&File", "New", "newDocument", [](DocumentWindow& w) { w.controller_->newDocument(); }, QKeySequence::New},
+    {"&File", "Open…", "openDocument", [](DocumentWindow& w) { w.controller_->openDocument(&w); }, QKeySequence::Open},
+    {"&File/Open Recent"},
+    {"&File", kSeparator},
+    {"&File", "Close", "performClose", [](DocumentWindow& w) { w.close(); }, QKeySequence::Close},
+    {"&File", "Save", "saveDocument", [](DocumentWindow& w) { w.saveDocument(); }, QKeySequence::Save},
+    {"&File", "Save As…", "saveDocumentAs", [](DocumentWindow& w) { w.saveDocumentAs(); }, QKeySequence::SaveAs},
+    {"&File", "Revert to Saved", "revertDocumentToSaved", [](DocumentWindow& w) { w.revertDocumentToSaved(); }},
+    {"&File", kSeparator},
+    {"&File", "Load Stations…", "loadStationsFromText:",
+     [](DocumentWindow& w) { w.loadStationsFromText(); }, Qt::CTRL | Qt::Key_L},
+    {"&File", "Load Polygons…", "loadPolygonsFromText:", [](DocumentWindow& w) { w.loadPolygonsFromText(); }},
+    {"&File", "Write Stations…", "writeStationsToText:", [](DocumentWindow& w) { w.writeStationsToText(); }},
+    {"&File", "Write Strain Results…", "writeStrainToText:", [](DocumentWindow& w) { w.writeStrainToText(); }},
+    {"&File", "Save KML…", "saveKML:", [](DocumentWindow& w) { w.saveKML(); }},
+    {"&File", "Save Plot as PDF…", "savePlotAsPDF:", [](DocumentWindow& w) { w.savePlot(false); }},
+    {"&File", "Save Plot as EPS…", "savePlotAsEPS:", [](DocumentWindow& w) { w.savePlot(true); }},
+    {"&File", kSeparator},
+    {"&File", "Preferences…", "showPreferencePanel:",
+     [](DocumentWindow& w) { w.controller_->showPreferencePanel(); }, QKeySequence::Preferences},
+    {"&File", "Quit", "terminate:", [](DocumentWindow& w) { w.controller_->quit(); }, QKeySequence::Quit},
+
+    {"&Edit", "Undo", "undo:", [](DocumentWindow& w) { w.undo(); }, QKeySequence::Undo},
+    {"&Edit", "Redo", "redo:", [](DocumentWindow& w) { w.redo(); }, QKeySequence::Redo},
+    {"&Edit", kSeparator},
+    {"&Edit", "Copy Rows", "copy:", [](DocumentWindow& w) { w.copyRows(); }, QKeySequence::Copy},
+    {"&Edit", "Select All Stations", "selectAllStations:",
+     [](DocumentWindow& w) { w.doc_->selectAllStations(); }, QKeySequence::SelectAll},
+    {"&Edit", "Deselect All Stations", "deselectAllStations:",
+     [](DocumentWindow& w) { w.doc_->deselectAllStations(); }},
+    {"&Edit", kSeparator},
+    {"&Edit", "Add Station", "addStation:", [](DocumentWindow& w) { w.addStation(); }},
+    {"&Edit", "Remove Station", "removeStation:", [](DocumentWindow& w) { w.removeStation(); }},
+
+    {"&Data/Station Format", "2DV", "set2DVFormat:", [](DocumentWindow& w) { w.doc_->setStationsFormat(0); }, {}, true},
+    {"&Data/Station Format", "3DV", "set3DVFormat:", [](DocumentWindow& w) { w.doc_->setStationsFormat(1); }, {}, true},
+    {"&Data/Station Format", "2DC", "set2DCFormat:", [](DocumentWindow& w) { w.doc_->setStationsFormat(2); }, {}, true},
+    {"&Data/Station Format", "3DC", "set3DCFormat:", [](DocumentWindow& w) { w.doc_->setStationsFormat(3); }, {}, true},
+    {"&Data/Station Format", "2DX", "set2DXFormat:", [](DocumentWindow& w) { w.doc_->setStationsFormat(4); }, {}, true},
+    {"&Data/Station Format", "3DX", "set3DXFormat:", [](DocumentWindow& w) { w.doc_->setStationsFormat(5); }, {}, true},
+    {"&Data/Station Format", "2DXe", "set2DXeFormat:",
+     [](DocumentWindow& w) { w.doc_->setStationsFormat(6); }, {}, true},
+    {"&Data/Station Format", "3DXe", "set3DXeFormat:",
+     [](DocumentWindow& w) { w.doc_->setStationsFormat(7); }, {}, true},
+    {"&Data/Station Format", "2DDEM", "set2DDEMFormat:",
+     [](DocumentWindow& w) { w.doc_->setStationsFormat(8); }, {}, true},
+    {"&Data/Station Format", "3DDEM", "set3DDEMFormat:",
+     [](DocumentWindow& w) { w.doc_->setStationsFormat(9); }, {}, true},
+    {"&Data", "Treat 3D Data as 2D", "toggle3DAs2D:", [](DocumentWindow& w) { w.doc_->toggle3DAs2D(); }, {}, true},
+    {"&Data", "Make Station the Reference", "makeStationReference:",
+     [](DocumentWindow& w) { w.runDriver([&w] { w.doc_->makeStationReference(); }); }},
+    {"&Data", kSeparator},
+    {"&Data", "Select Inside Lasso", "selectInsideLasso:", [](DocumentWindow& w) { w.startLasso(MouseTool::SelectInsideLasso); }},
+    {"&Data", "Select Outside Lasso", "selectOutsideLasso:", [](DocumentWindow& w) { w.startLasso(MouseTool::SelectOutsideLasso); }},
+    {"&Data", "Activate Inside Lasso", "activateInsideLasso:", [](DocumentWindow& w) { w.startLasso(MouseTool::ActivateInsideLasso); }},
+    {"&Data", "Activate Outside Lasso", "activateOutsideLasso:", [](DocumentWindow& w) { w.startLasso(MouseTool::ActivateOutsideLasso); }},
+    {"&Data", "Deactivate Inside Lasso", "deactivateInsideLasso:", [](DocumentWindow& w) { w.startLasso(MouseTool::DeactivateInsideLasso); }},
+    {"&Data", "Deactivate Outside Lasso", "deactivateOutsideLasso:", [](DocumentWindow& w) { w.startLasso(MouseTool::DeactivateOutsideLasso); }},
+    {"&Data", kSeparator},
+    {"&Data", "Activate Selected Stations", "activateSelectedTable:",
+     [](DocumentWindow& w) { w.doc_->activateSelectedTable(); }},
+    {"&Data", "Activate All Stations", "activateAll:", [](DocumentWindow& w) { w.doc_->activateAll(); }},
+    {"&Data", "Deactivate Selected Stations", "deactivateSelectedTable:",
+     [](DocumentWindow& w) { w.doc_->deactivateSelectedTable(); }},
+    {"&Data", "Deactivate All Stations", "deactivateAll:", [](DocumentWindow& w) { w.doc_->deactivateAll(); }},
+    {"&Data", kSeparator},
+    {"&Data", "Flag Outliers", "flagOutliers:", [](DocumentWindow& w) { w.flagOutliers(); }},
+    {"&Data", "Deactivate Outliers", "deactivateOutliers:", [](DocumentWindow& w) { w.doc_->deactivateOutliers(); }},
+
+    {"&Strain", "Best Fit for All Stations", "bestFitForAll:",
+     [](DocumentWindow& w) { w.runJob(StrainJobKind::BestFitForAll); }, Qt::CTRL | Qt::Key_B},
+    {"&Strain", "Best Fit for Selected Stations", "bestFitForSelected:",
+     [](DocumentWindow& w) { w.runJob(StrainJobKind::BestFitForSelected); }},
+    {"&Strain", "Strain at Every Station", "computeStrainAtStations",
+     [](DocumentWindow& w) { w.runJob(StrainJobKind::StrainAtStations); }},
+    {"&Strain", "Delaunay Triangles", "computeDelaunay", [](DocumentWindow& w) { w.runJob(StrainJobKind::Delaunay); }},
+    {"&Strain", "Nearest-Neighbour Grid", "computeGridNearestNeighbor",
+     [](DocumentWindow& w) { w.runJob(StrainJobKind::GridNearestNeighbor); }},
+    {"&Strain", "Distance-Weighted Grid", "computeGridDistanceWeighted",
+     [](DocumentWindow& w) { w.runJob(StrainJobKind::GridDistanceWeighted); }},
+    {"&Strain", kSeparator},
+    {"&Strain", "Strain at a Point…", "showSAPPanel:", [](DocumentWindow& w) { w.controller_->showSAPPanel(); }},
+    {"&Strain", "Pick Strain at a Point", "sAPWithoutPanel:",
+     [](DocumentWindow& w) { w.controller_->sAPWithoutPanel(); }, Qt::CTRL | Qt::Key_P},
+    {"&Strain", "Strain at Stations…", "showSASPanel:", [](DocumentWindow& w) { w.controller_->showSASPanel(); }},
+    {"&Strain", "Delaunay Triangles…", "showDelaunayPanel:",
+     [](DocumentWindow& w) { w.controller_->showDelaunayPanel(); }},
+    {"&Strain", "Nearest-Neighbour Grid…", "showNearestPanel:",
+     [](DocumentWindow& w) { w.controller_->showNearestPanel(); }},
+    {"&Strain", "Distance-Weighted Grid…", "showWeightedPanel:",
+     [](DocumentWindow& w) { w.controller_->showWeightedPanel(); }},
+    {"&Strain", kSeparator},
+    {"&Strain", "Clear Best Fit", "clearBestFit:", [](DocumentWindow& w) { w.doc_->clearBestFit(); }},
+    {"&Strain", "Clear Strain at Points", "clearStrainAtPoints:",
+     [](DocumentWindow& w) { w.doc_->clearStrainAtPoints(); }},
+    {"&Strain", "Clear Strain at Stations", "clearStrainAtStations:",
+     [](DocumentWindow& w) { w.doc_->clearStrainAtStations(); }},
+    {"&Strain", "Clear Cells", "clearCells:", [](DocumentWindow& w) { w.doc_->clearCells(); }},
+    {"&Strain", "Clear All Strain", "clearStrain:", [](DocumentWindow& w) { w.doc_->clearStrain(); }},
+
+    {"&Plot", "Show Stations", "toggleStations:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showStations); }, {}, true},
+    {"&Plot", "Show Labels", "toggleLabels:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showLabels); }, {}, true},
+    {"&Plot", "Show Displacement Vectors", "toggleDisplVectors:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showDisplVectors); }, {}, true},
+    {"&Plot", "Show Polygons", "togglePolygons:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showPolygons); }, {}, true},
+    {"&Plot", kSeparator},
+    {"&Plot", "Show Extension Axes", "toggleExtensionAxes:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showExtensionAxes); }, {}, true},
+    {"&Plot", "Show Shortening Axes", "toggleShorteningAxes:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showShorteningAxes); }, {}, true},
+    {"&Plot", "Show Maximum Shear Strain", "toggleMaxShearStrain:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showMaxShearStrain); }, {}, true},
+    {"&Plot", "Show Rotation Arcs", "toggleRotationArcs:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showRotationArcs); }, {}, true},
+    {"&Plot", "Show Strain Ellipses", "toggleEllipses:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showEllipses); }, {}, true},
+    {"&Plot", "Show Stereonets", "toggleStereonets:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showStereonets); }, {}, true},
+    {"&Plot", kSeparator},
+    {"&Plot", "Show Best Fit", "toggleBestFit:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showBestFit); }, {}, true},
+    {"&Plot", "Show Strain at Points", "toggleStrainAtPoints:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showStrainAtPoints); }, {}, true},
+    {"&Plot", "Show Strain at Stations", "toggleStrainAtStations:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showStrainAtStations); }, {}, true},
+    {"&Plot", "Show Cells", "toggleCells:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showCells); }, {}, true},
+    {"&Plot", "Show Grid", "toggleGrid:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showGrid); }, {}, true},
+    {"&Plot", kSeparator},
+    {"&Plot/Strain Glyphs on Cells", "Every Cell", "strainEveryCell:",
+     [](DocumentWindow& w) { w.doc_->setCellInterval(1); }, {}, true},
+    {"&Plot/Strain Glyphs on Cells", "Every Second Cell", "strainTwoCells:",
+     [](DocumentWindow& w) { w.doc_->setCellInterval(2); }, {}, true},
+    {"&Plot/Strain Glyphs on Cells", "Every Third Cell", "strainThreeCells:",
+     [](DocumentWindow& w) { w.doc_->setCellInterval(3); }, {}, true},
+    {"&Plot/Strain Glyphs on Cells", "Every Fourth Cell", "strainFourCells:",
+     [](DocumentWindow& w) { w.doc_->setCellInterval(4); }, {}, true},
+    {"&Plot/Strain Glyphs on Cells", "Every Fifth Cell", "strainFiveCells:",
+     [](DocumentWindow& w) { w.doc_->setCellInterval(5); }, {}, true},
+    {"&Plot/Strain Glyphs on Cells", "Every Tenth Cell", "strainTenCells:",
+     [](DocumentWindow& w) { w.doc_->setCellInterval(10); }, {}, true},
+    {"&Plot/Colour Cells By", "Extension", "colorCellsByExtension:",
+     [](DocumentWindow& w) { w.colourCellsBy(1); }, {}, true},
+    {"&Plot/Colour Cells By", "Extension Error", "colorCellsByExtensionErr:",
+     [](DocumentWindow& w) { w.colourCellsBy(2); }, {}, true},
+    {"&Plot/Colour Cells By", "Shortening", "colorCellsByShortening:",
+     [](DocumentWindow& w) { w.colourCellsBy(3); }, {}, true},
+    {"&Plot/Colour Cells By", "Shortening Error", "colorCellsByShorteningErr:",
+     [](DocumentWindow& w) { w.colourCellsBy(4); }, {}, true},
+    {"&Plot/Colour Cells By", "Maximum Shear Strain", "colorCellsByMaxShearStrain:",
+     [](DocumentWindow& w) { w.colourCellsBy(5); }, {}, true},
+    {"&Plot/Colour Cells By", "Maximum Shear Strain Error", "colorCellsByMaxShearStrainErr:",
+     [](DocumentWindow& w) { w.colourCellsBy(6); }, {}, true},
+    {"&Plot/Colour Cells By", "Dilatation", "colorCellsByDilatation:",
+     [](DocumentWindow& w) { w.colourCellsBy(7); }, {}, true},
+    {"&Plot/Colour Cells By", "Dilatation Error", "colorCellsByDilatationErr:",
+     [](DocumentWindow& w) { w.colourCellsBy(8); }, {}, true},
+    {"&Plot/Colour Cells By", "Rotation", "colorCellsByRotation:",
+     [](DocumentWindow& w) { w.colourCellsBy(9); }, {}, true},
+    {"&Plot/Colour Cells By", "Rotation Error", "colorCellsByRotationErr:",
+     [](DocumentWindow& w) { w.colourCellsBy(10); }, {}, true},
+    {"&Plot/Colour Cells By", "Second Invariant", "colorCellsBySecondInvariant:",
+     [](DocumentWindow& w) { w.colourCellsBy(11); }, {}, true},
+    {"&Plot", "Mark Insignificant Results", "markInsignificantResults:",
+     [](DocumentWindow& w) { w.toggleInsignificantResults(1); }, {}, true},
+    {"&Plot", "Don't Draw Insignificant Results", "dontDrawInsignificantResults:",
+     [](DocumentWindow& w) { w.toggleInsignificantResults(2); }, {}, true},
+    {"&Plot", "Grey Out Insignificant Results", "greyOutInsignificantResults:",
+     [](DocumentWindow& w) { w.toggleInsignificantResults(3); }, {}, true},
+
+    {"&View", "Plot", "choosePlot:", [](DocumentWindow& w) { w.tabs_->setCurrentIndex(0); }, Qt::CTRL | Qt::Key_1},
+    {"&View", "Stations", "chooseStations:",
+     [](DocumentWindow& w) { w.tabs_->setCurrentIndex(1); }, Qt::CTRL | Qt::Key_2},
+    {"&View", "Strain History", "chooseStrainHistory:",
+     [](DocumentWindow& w) { w.tabs_->setCurrentIndex(2); }, Qt::CTRL | Qt::Key_3},
+    {"&View", kSeparator},
+    {"&View", "Zoom In", "zoomIn:", [](DocumentWindow& w) { w.onPlot(&PlotView::zoomIn); }, QKeySequence::ZoomIn},
+    {"&View", "Zoom Out", "zoomOut:", [](DocumentWindow& w) { w.onPlot(&PlotView::zoomOut); }, QKeySequence::ZoomOut},
+    {"&View", "Actual Size", "zoomActual:",
+     [](DocumentWindow& w) { w.onPlot(&PlotView::zoomActual); }, Qt::CTRL | Qt::Key_0},
+    {"&View", "Fit in Window", "zoomFitInWindow:", [](DocumentWindow& w) { w.onPlot(&PlotView::zoomFitInWindow); }},
+    {"&View", "Zoom Rectangle", "zoomRectangle:", [](DocumentWindow& w) { w.zoomRectangle(); }},
+    {"&View", kSeparator},
+    {"&View", "Show Map Frame", "toggleMapFrame:", [](DocumentWindow& w) { w.toggleMapFrame(); }, {}, true},
+    // Overlays: lines of GIS files (coastlines, faults, borders) over the plot.
+    {"&View", "Add Overlay…", "addOverlay:", [](DocumentWindow& w) { w.addOverlay(); }},
+    {"&View", "Remove Overlays", "removeOverlays:", [](DocumentWindow& w) { w.removeOverlays(); }},
+
+    {"&Window", "Inspector", "showInspectorPanel:",
+     [](DocumentWindow& w) { w.controller_->showInspectorPanel(); }, Qt::CTRL | Qt::Key_I},
+    {"&Window", "Scale Bar", "showScaleBarPanel:", [](DocumentWindow& w) { w.controller_->showScaleBarPanel(); }},
+    {"&Window", "Scale Limits…", "showScaleLimitsPanel:",
+     [](DocumentWindow& w) { w.controller_->showScaleLimitsPanel(); }},
+
+    {"&Help", "About Ostrel", "about", [](DocumentWindow& w) { w.controller_->about(&w); }},
+};
+
 void DocumentWindow::buildMenus() {
-    AppController* app = controller_;
     QMenuBar* bar = menuBar();
     bar->setAccessibleName(QStringLiteral("Menu bar"));
-
-    QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    addCommand(file, QStringLiteral("New"), QStringLiteral("newDocument"), [app] { app->newDocument(); },
-               QKeySequence::New);
-    addCommand(file, QStringLiteral("Open…"), QStringLiteral("openDocument"), [app, this] { app->openDocument(this); },
-               QKeySequence::Open);
-    QMenu* recent = file->addMenu(QStringLiteral("Open Recent"));
+    std::map<QString, QMenu*> menus;
+    for (const MenuEntry& e : kMenuEntries) {
+        QMenu* menu = menuAt(bar, menus, QString::fromUtf8(e.menu));
+        if (e.title && std::strcmp(e.title, kSeparator) == 0)
+            menu->addSeparator();
+        else if (e.title)
+            addCommand(menu, QString::fromUtf8(e.title), QString::fromLatin1(e.name),
+                       [this, run = e.run] { run(*this); }, e.shortcut.sequence(), e.checkable);
+    }
+    QMenu* recent = menus.at(QStringLiteral("&File/Open Recent"));
     recent->setObjectName(QStringLiteral("openRecent"));
-    connect(recent, &QMenu::aboutToShow, this, [app, recent] { app->fillRecentMenu(recent); });
-    file->addSeparator();
-    addCommand(file, QStringLiteral("Close"), QStringLiteral("performClose"), [this] { close(); },
-               QKeySequence::Close);
-    addCommand(file, QStringLiteral("Save"), QStringLiteral("saveDocument"), [this] { saveDocument(); },
-               QKeySequence::Save);
-    addCommand(file, QStringLiteral("Save As…"), QStringLiteral("saveDocumentAs"), [this] { saveDocumentAs(); },
-               QKeySequence::SaveAs);
-    addCommand(file, QStringLiteral("Revert to Saved"), QStringLiteral("revertDocumentToSaved"),
-               [this] { revertDocumentToSaved(); });
-    file->addSeparator();
-    addCommand(file, QStringLiteral("Load Stations…"), QStringLiteral("loadStationsFromText:"),
-               [this] { loadStationsFromText(); }, QKeySequence(Qt::CTRL | Qt::Key_L));
-    addCommand(file, QStringLiteral("Load Polygons…"), QStringLiteral("loadPolygonsFromText:"),
-               [this] { loadPolygonsFromText(); });
-    addCommand(file, QStringLiteral("Write Stations…"), QStringLiteral("writeStationsToText:"),
-               [this] { writeStationsToText(); });
-    addCommand(file, QStringLiteral("Write Strain Results…"), QStringLiteral("writeStrainToText:"),
-               [this] { writeStrainToText(); });
-    addCommand(file, QStringLiteral("Save KML…"), QStringLiteral("saveKML:"), [this] { saveKML(); });
-    addCommand(file, QStringLiteral("Save Plot as PDF…"), QStringLiteral("savePlotAsPDF:"), [this] { savePlot(false); });
-    addCommand(file, QStringLiteral("Save Plot as EPS…"), QStringLiteral("savePlotAsEPS:"), [this] { savePlot(true); });
-    file->addSeparator();
-    addCommand(file, QStringLiteral("Preferences…"), QStringLiteral("showPreferencePanel:"),
-               [app] { app->showPreferencePanel(); }, QKeySequence::Preferences);
-    addCommand(file, QStringLiteral("Quit"), QStringLiteral("terminate:"), [app] { app->quit(); }, QKeySequence::Quit);
-
-    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
-    addCommand(edit, QStringLiteral("Undo"), QStringLiteral("undo:"), [this] { undo(); }, QKeySequence::Undo);
-    addCommand(edit, QStringLiteral("Redo"), QStringLiteral("redo:"), [this] { redo(); }, QKeySequence::Redo);
-    edit->addSeparator();
-    addCommand(edit, QStringLiteral("Copy Rows"), QStringLiteral("copy:"), [this] { copyRows(); }, QKeySequence::Copy);
-    addCommand(edit, QStringLiteral("Select All Stations"), QStringLiteral("selectAllStations:"),
-               [this] { doc_->selectAllStations(); }, QKeySequence::SelectAll);
-    addCommand(edit, QStringLiteral("Deselect All Stations"), QStringLiteral("deselectAllStations:"),
-               [this] { doc_->deselectAllStations(); });
-    edit->addSeparator();
-    addCommand(edit, QStringLiteral("Add Station"), QStringLiteral("addStation:"), [this] { addStation(); });
-    addCommand(edit, QStringLiteral("Remove Station"), QStringLiteral("removeStation:"), [this] { removeStation(); });
-
-    QMenu* data = bar->addMenu(QStringLiteral("&Data"));
-    QMenu* formats = data->addMenu(QStringLiteral("Station Format"));
-    for (int f = 0; f < 10; ++f)
-        addCommand(formats, QString::fromLatin1(kFormatNames[f]), QString::fromLatin1(kFormatActions[f]),
-                   [this, f] { doc_->setStationsFormat(f); }, {}, true);
-    addCommand(data, QStringLiteral("Treat 3D Data as 2D"), QStringLiteral("toggle3DAs2D:"),
-               [this] { doc_->toggle3DAs2D(); }, {}, true);
-    addCommand(data, QStringLiteral("Make Station the Reference"), QStringLiteral("makeStationReference:"),
-               [this] { runDriver([this] { doc_->makeStationReference(); }); });
-    data->addSeparator();
-    const struct {
-        const char* text;
-        const char* name;
-        int tool;
-    } lassos[] = {{"Select Inside Lasso", "selectInsideLasso:", 1},       {"Select Outside Lasso", "selectOutsideLasso:", 2},
-                  {"Activate Inside Lasso", "activateInsideLasso:", 3},   {"Activate Outside Lasso", "activateOutsideLasso:", 4},
-                  {"Deactivate Inside Lasso", "deactivateInsideLasso:", 5}, {"Deactivate Outside Lasso", "deactivateOutsideLasso:", 6}};
-    for (const auto& l : lassos) {
-        const int tool = l.tool;
-        addCommand(data, QString::fromLatin1(l.text), QString::fromLatin1(l.name), [this, tool] {
-            doc_->setCursorInt(MouseTool(tool));
-            statusBar()->showMessage(QStringLiteral("Draw the lasso on the plot."), 4000);
-        });
-    }
-    data->addSeparator();
-    addCommand(data, QStringLiteral("Activate Selected Stations"), QStringLiteral("activateSelectedTable:"),
-               [this] { doc_->activateSelectedTable(); });
-    addCommand(data, QStringLiteral("Activate All Stations"), QStringLiteral("activateAll:"), [this] { doc_->activateAll(); });
-    addCommand(data, QStringLiteral("Deactivate Selected Stations"), QStringLiteral("deactivateSelectedTable:"),
-               [this] { doc_->deactivateSelectedTable(); });
-    addCommand(data, QStringLiteral("Deactivate All Stations"), QStringLiteral("deactivateAll:"),
-               [this] { doc_->deactivateAll(); });
-    data->addSeparator();
-    addCommand(data, QStringLiteral("Flag Outliers"), QStringLiteral("flagOutliers:"), [this] { flagOutliers(); });
-    addCommand(data, QStringLiteral("Deactivate Outliers"), QStringLiteral("deactivateOutliers:"),
-               [this] { doc_->deactivateOutliers(); });
-
-    QMenu* strain = bar->addMenu(QStringLiteral("&Strain"));
-    addCommand(strain, QStringLiteral("Best Fit for All Stations"), QStringLiteral("bestFitForAll:"),
-               [this] { runJob(StrainJobKind::BestFitForAll); }, QKeySequence(Qt::CTRL | Qt::Key_B));
-    addCommand(strain, QStringLiteral("Best Fit for Selected Stations"), QStringLiteral("bestFitForSelected:"),
-               [this] { runJob(StrainJobKind::BestFitForSelected); });
-    addCommand(strain, QStringLiteral("Strain at Every Station"), QStringLiteral("computeStrainAtStations"),
-               [this] { runJob(StrainJobKind::StrainAtStations); });
-    addCommand(strain, QStringLiteral("Delaunay Triangles"), QStringLiteral("computeDelaunay"),
-               [this] { runJob(StrainJobKind::Delaunay); });
-    addCommand(strain, QStringLiteral("Nearest-Neighbour Grid"), QStringLiteral("computeGridNearestNeighbor"),
-               [this] { runJob(StrainJobKind::GridNearestNeighbor); });
-    addCommand(strain, QStringLiteral("Distance-Weighted Grid"), QStringLiteral("computeGridDistanceWeighted"),
-               [this] { runJob(StrainJobKind::GridDistanceWeighted); });
-    strain->addSeparator();
-    addCommand(strain, QStringLiteral("Strain at a Point…"), QStringLiteral("showSAPPanel:"), [app] { app->showSAPPanel(); });
-    addCommand(strain, QStringLiteral("Pick Strain at a Point"), QStringLiteral("sAPWithoutPanel:"),
-               [app] { app->sAPWithoutPanel(); }, QKeySequence(Qt::CTRL | Qt::Key_P));
-    addCommand(strain, QStringLiteral("Strain at Stations…"), QStringLiteral("showSASPanel:"), [app] { app->showSASPanel(); });
-    addCommand(strain, QStringLiteral("Delaunay Triangles…"), QStringLiteral("showDelaunayPanel:"),
-               [app] { app->showDelaunayPanel(); });
-    addCommand(strain, QStringLiteral("Nearest-Neighbour Grid…"), QStringLiteral("showNearestPanel:"),
-               [app] { app->showNearestPanel(); });
-    addCommand(strain, QStringLiteral("Distance-Weighted Grid…"), QStringLiteral("showWeightedPanel:"),
-               [app] { app->showWeightedPanel(); });
-    strain->addSeparator();
-    addCommand(strain, QStringLiteral("Clear Best Fit"), QStringLiteral("clearBestFit:"), [this] { doc_->clearBestFit(); });
-    addCommand(strain, QStringLiteral("Clear Strain at Points"), QStringLiteral("clearStrainAtPoints:"),
-               [this] { doc_->clearStrainAtPoints(); });
-    addCommand(strain, QStringLiteral("Clear Strain at Stations"), QStringLiteral("clearStrainAtStations:"),
-               [this] { doc_->clearStrainAtStations(); });
-    addCommand(strain, QStringLiteral("Clear Cells"), QStringLiteral("clearCells:"), [this] { doc_->clearCells(); });
-    addCommand(strain, QStringLiteral("Clear All Strain"), QStringLiteral("clearStrain:"), [this] { doc_->clearStrain(); });
-
-    QMenu* plot = bar->addMenu(QStringLiteral("&Plot"));
-    const struct {
-        const char* text;
-        const char* name;
-        bool PlotSettings::*field;
-    } switches[] = {{"Stations", "toggleStations:", &PlotSettings::showStations},
-                    {"Labels", "toggleLabels:", &PlotSettings::showLabels},
-                    {"Displacement Vectors", "toggleDisplVectors:", &PlotSettings::showDisplVectors},
-                    {"Polygons", "togglePolygons:", &PlotSettings::showPolygons},
-                    {nullptr, nullptr, nullptr},
-                    {"Extension Axes", "toggleExtensionAxes:", &PlotSettings::showExtensionAxes},
-                    {"Shortening Axes", "toggleShorteningAxes:", &PlotSettings::showShorteningAxes},
-                    {"Maximum Shear Strain", "toggleMaxShearStrain:", &PlotSettings::showMaxShearStrain},
-                    {"Rotation Arcs", "toggleRotationArcs:", &PlotSettings::showRotationArcs},
-                    {"Strain Ellipses", "toggleEllipses:", &PlotSettings::showEllipses},
-                    {"Stereonets", "toggleStereonets:", &PlotSettings::showStereonets},
-                    {nullptr, nullptr, nullptr},
-                    {"Best Fit", "toggleBestFit:", &PlotSettings::showBestFit},
-                    {"Strain at Points", "toggleStrainAtPoints:", &PlotSettings::showStrainAtPoints},
-                    {"Strain at Stations", "toggleStrainAtStations:", &PlotSettings::showStrainAtStations},
-                    {"Cells", "toggleCells:", &PlotSettings::showCells},
-                    {"Grid", "toggleGrid:", &PlotSettings::showGrid}};
-    for (const auto& s : switches) {
-        if (!s.text) {
-            plot->addSeparator();
-            continue;
-        }
-        const auto field = s.field;
-        addCommand(plot, QStringLiteral("Show %1").arg(QString::fromLatin1(s.text)), QString::fromLatin1(s.name),
-                   [this, field] { changeDisplay([field](PlotSettings& p) { p.*field = !(p.*field); }); }, {}, true);
-    }
-    plot->addSeparator();
-    QMenu* interval = plot->addMenu(QStringLiteral("Strain Glyphs on Cells"));
-    const struct {
-        const char* text;
-        const char* name;
-        int n;
-    } intervals[] = {{"Every Cell", "strainEveryCell:", 1},      {"Every Second Cell", "strainTwoCells:", 2},
-                     {"Every Third Cell", "strainThreeCells:", 3}, {"Every Fourth Cell", "strainFourCells:", 4},
-                     {"Every Fifth Cell", "strainFiveCells:", 5},  {"Every Tenth Cell", "strainTenCells:", 10}};
-    for (const auto& i : intervals) {
-        const int n = i.n;
-        addCommand(interval, QString::fromLatin1(i.text), QString::fromLatin1(i.name),
-                   [this, n] { doc_->setCellInterval(n); }, {}, true);
-    }
-    QMenu* colour = plot->addMenu(QStringLiteral("Colour Cells By"));
-    const char* const colours[11][2] = {{"Extension", "colorCellsByExtension:"},
-                                        {"Extension Error", "colorCellsByExtensionErr:"},
-                                        {"Shortening", "colorCellsByShortening:"},
-                                        {"Shortening Error", "colorCellsByShorteningErr:"},
-                                        {"Maximum Shear Strain", "colorCellsByMaxShearStrain:"},
-                                        {"Maximum Shear Strain Error", "colorCellsByMaxShearStrainErr:"},
-                                        {"Dilatation", "colorCellsByDilatation:"},
-                                        {"Dilatation Error", "colorCellsByDilatationErr:"},
-                                        {"Rotation", "colorCellsByRotation:"},
-                                        {"Rotation Error", "colorCellsByRotationErr:"},
-                                        {"Second Invariant", "colorCellsBySecondInvariant:"}};
-    for (int c = 0; c < 11; ++c) {
-        // Choosing the checked quantity again turns the colouring off.
-        addCommand(colour, QString::fromLatin1(colours[c][0]), QString::fromLatin1(colours[c][1]),
-                   [this, c] { changeDisplay([c](PlotSettings& p) { p.colorOfCells = p.colorOfCells == c + 1 ? 0 : c + 1; }); },
-                   {}, true);
-    }
-    addCommand(plot, QStringLiteral("Mark Insignificant Results"), QStringLiteral("markInsignificantResults:"),
-               [this] { changeDisplay([](PlotSettings& p) { p.insignificantResults = p.insignificantResults == 1 ? 0 : 1; }); },
-               {}, true);
-    addCommand(plot, QStringLiteral("Don't Draw Insignificant Results"), QStringLiteral("dontDrawInsignificantResults:"),
-               [this] { changeDisplay([](PlotSettings& p) { p.insignificantResults = p.insignificantResults == 2 ? 0 : 2; }); },
-               {}, true);
-    addCommand(plot, QStringLiteral("Grey Out Insignificant Results"), QStringLiteral("greyOutInsignificantResults:"),
-               [this] { changeDisplay([](PlotSettings& p) { p.insignificantResults = p.insignificantResults == 3 ? 0 : 3; }); },
-               {}, true);
-
-    QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    addCommand(view, QStringLiteral("Plot"), QStringLiteral("choosePlot:"), [this] { tabs_->setCurrentIndex(0); },
-               QKeySequence(Qt::CTRL | Qt::Key_1));
-    addCommand(view, QStringLiteral("Stations"), QStringLiteral("chooseStations:"), [this] { tabs_->setCurrentIndex(1); },
-               QKeySequence(Qt::CTRL | Qt::Key_2));
-    addCommand(view, QStringLiteral("Strain History"), QStringLiteral("chooseStrainHistory:"),
-               [this] { tabs_->setCurrentIndex(2); }, QKeySequence(Qt::CTRL | Qt::Key_3));
-    view->addSeparator();
-    // Zoom commands act on the plot, and only while it is shown.
-    auto onPlot = [this](void (PlotView::*command)()) {
-        return [this, command] {
-            if (tabs_->currentIndex() == MyDocument::PlotTab) (plotTab_->plotView()->*command)();
-        };
-    };
-    addCommand(view, QStringLiteral("Zoom In"), QStringLiteral("zoomIn:"), onPlot(&PlotView::zoomIn), QKeySequence::ZoomIn);
-    addCommand(view, QStringLiteral("Zoom Out"), QStringLiteral("zoomOut:"), onPlot(&PlotView::zoomOut), QKeySequence::ZoomOut);
-    addCommand(view, QStringLiteral("Actual Size"), QStringLiteral("zoomActual:"), onPlot(&PlotView::zoomActual),
-               QKeySequence(Qt::CTRL | Qt::Key_0));
-    addCommand(view, QStringLiteral("Fit in Window"), QStringLiteral("zoomFitInWindow:"), onPlot(&PlotView::zoomFitInWindow));
-    addCommand(view, QStringLiteral("Zoom Rectangle"), QStringLiteral("zoomRectangle:"), [this] {
-        if (tabs_->currentIndex() == MyDocument::PlotTab) plotTab_->plotView()->setCursorInt(MouseTool::ZoomRectangle);
-    });
-    view->addSeparator();
-    addCommand(view, QStringLiteral("Show Map Frame"), QStringLiteral("toggleMapFrame:"), [this] {
-        MapSettings map = doc_->plotSettings().map;
-        map.showFrame = !map.showFrame;
-        doc_->setMapSettings(map, map.showFrame ? QStringLiteral("Show Map Frame") : QStringLiteral("Hide Map Frame"));
-    }, {}, true);
-    // Overlays: lines of GIS files (coastlines, faults, borders) over the plot.
-    addCommand(view, QStringLiteral("Add Overlay…"), QStringLiteral("addOverlay:"), [this] {
-        const QString path = Questions::current().openFileName(
-            this, QStringLiteral("Add Overlay"),
-            QStringLiteral("GIS files (*.gpkg *.shp *.geojson *.json *.fgb *.kml *.gml *.gmt);;All files (*)"));
-        if (path.isEmpty()) return;
-        const QString absolute = QFileInfo(path).absoluteFilePath();
-        const QString problem = doc_->checkOverlayFile(absolute);
-        if (!problem.isEmpty()) {
-            tell(QStringLiteral("Cannot read file"), problem);
-            return;
-        }
-        MapSettings map = doc_->plotSettings().map;
-        std::erase_if(map.overlays, [&](const MapSettings::Overlay& o) { return o.path == absolute; });
-        map.overlays.push_back({absolute});
-        doc_->setMapSettings(map, QStringLiteral("Add Overlay"));
-    });
-    addCommand(view, QStringLiteral("Remove Overlays"), QStringLiteral("removeOverlays:"), [this] {
-        MapSettings map = doc_->plotSettings().map;
-        map.overlays.clear();
-        doc_->setMapSettings(map, QStringLiteral("Remove Overlays"));
-    });
-
-    QMenu* panels = bar->addMenu(QStringLiteral("&Window"));
-    addCommand(panels, QStringLiteral("Inspector"), QStringLiteral("showInspectorPanel:"),
-               [app] { app->showInspectorPanel(); }, QKeySequence(Qt::CTRL | Qt::Key_I));
-    addCommand(panels, QStringLiteral("Scale Bar"), QStringLiteral("showScaleBarPanel:"), [app] { app->showScaleBarPanel(); });
-    addCommand(panels, QStringLiteral("Scale Limits…"), QStringLiteral("showScaleLimitsPanel:"),
-               [app] { app->showScaleLimitsPanel(); });
-
-    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    addCommand(help, QStringLiteral("About Ostrel"), QStringLiteral("about"), [app, this] { app->about(this); });
+    connect(recent, &QMenu::aboutToShow, this, [app = controller_, recent] { app->fillRecentMenu(recent); });
 
     // Fresh counts and enabling each time a menu opens.
     for (QMenu* m : bar->findChildren<QMenu*>()) {
         m->setAccessibleName(m->title().remove(QLatin1Char('&')));
         connect(m, &QMenu::aboutToShow, this, &DocumentWindow::updateActions);
     }
+}
+
+// ---- Menu commands that act on the window's views and settings
+
+void DocumentWindow::startLasso(MouseTool tool) {
+    doc_->setCursorInt(tool);
+    statusBar()->showMessage(QStringLiteral("Draw the lasso on the plot."), 4000);
+}
+
+void DocumentWindow::toggleDisplay(bool PlotSettings::*field) {
+    changeDisplay([field](PlotSettings& p) { p.*field = !(p.*field); });
+}
+
+void DocumentWindow::colourCellsBy(int quantity) {
+    // Choosing the checked quantity again turns the colouring off.
+    changeDisplay([quantity](PlotSettings& p) { p.colorOfCells = p.colorOfCells == quantity ? 0 : quantity; });
+}
+
+void DocumentWindow::toggleInsignificantResults(int mode) {
+    changeDisplay([mode](PlotSettings& p) { p.insignificantResults = p.insignificantResults == mode ? 0 : mode; });
+}
+
+// Zoom commands act on the plot, and only while it is shown.
+void DocumentWindow::onPlot(void (PlotView::*command)()) {
+    if (tabs_->currentIndex() == MyDocument::PlotTab) (plotTab_->plotView()->*command)();
+}
+
+void DocumentWindow::zoomRectangle() {
+    if (tabs_->currentIndex() == MyDocument::PlotTab) plotTab_->plotView()->setCursorInt(MouseTool::ZoomRectangle);
+}
+
+void DocumentWindow::toggleMapFrame() {
+    MapSettings map = doc_->plotSettings().map;
+    map.showFrame = !map.showFrame;
+    doc_->setMapSettings(map, map.showFrame ? QStringLiteral("Show Map Frame") : QStringLiteral("Hide Map Frame"));
+}
+
+void DocumentWindow::addOverlay() {
+    const QString path = Questions::current().openFileName(
+        this, QStringLiteral("Add Overlay"),
+        QStringLiteral("GIS files (*.gpkg *.shp *.geojson *.json *.fgb *.kml *.gml *.gmt);;All files (*)"));
+    if (path.isEmpty()) return;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString problem = doc_->checkOverlayFile(absolute);
+    if (!problem.isEmpty()) {
+        tell(QStringLiteral("Cannot read file"), problem);
+        return;
+    }
+    MapSettings map = doc_->plotSettings().map;
+    std::erase_if(map.overlays, [&](const MapSettings::Overlay& o) { return o.path == absolute; });
+    map.overlays.push_back({absolute});
+    doc_->setMapSettings(map, QStringLiteral("Add Overlay"));
+}
+
+void DocumentWindow::removeOverlays() {
+    MapSettings map = doc_->plotSettings().map;
+    map.overlays.clear();
+    doc_->setMapSettings(map, QStringLiteral("Remove Overlays"));
 }
 
 void DocumentWindow::connectDocument() {

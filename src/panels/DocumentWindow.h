@@ -26,10 +26,12 @@ namespace ostrel {
 class AppController;
 class MyDocument;
 class PlotTab;
+class PlotView;
 class ProgressPanel;
 class StationTableModel;
 class StationTableView;
 enum class StrainJobKind;
+struct PlotSettings;
 
 class DocumentWindow : public QMainWindow {
     Q_OBJECT
@@ -98,6 +100,9 @@ protected:
 private:
     void buildTabs();
     QWidget* buildStationsTab();
+    // The menu bar's items, in order, and the loop that builds the menus from them.
+    struct MenuEntry;
+    static const MenuEntry kMenuEntries[];
     void buildMenus();
     QAction* addCommand(QMenu* menu, const QString& text, const QString& name, std::function<void()> run,
                         const QKeySequence& shortcut = {}, bool checkable = false);
@@ -138,6 +143,20 @@ private:
     void redo();
     void setUtmZoneFromField();
     void changeDisplay(const std::function<void(struct PlotSettings&)>& change);
+    // Lasso tools 1 to 6: select, activate or deactivate the stations inside or outside.
+    void startLasso(MouseTool tool);
+    void toggleDisplay(bool PlotSettings::*field);
+    // Colours the cells by quantity 1 to 11, or not at all when it is the quantity shown.
+    void colourCellsBy(int quantity);
+    // Marks (1), leaves out (2) or greys out (3) insignificant results, or stops doing so.
+    void toggleInsignificantResults(int mode);
+    void onPlot(void (PlotView::*command)());
+    void zoomRectangle();
+    void toggleMapFrame();
+    // Adds the lines of a GIS file chosen by the user over the plot; a file that cannot be read is
+    // refused with the reason.
+    void addOverlay();
+    void removeOverlays();
 
     AppController* controller_;
     MyDocument* doc_;
