@@ -76,7 +76,20 @@ InspectorPanel::InspectorPanel(AppController* app, QWidget* parent)
 void InspectorPanel::build() {
     QWidget* c = content();
     auto* layout = new QVBoxLayout(c);
+    layout->addWidget(buildFrameBox(c));
+    layout->addWidget(buildSliceBox(c));
+    layout->addWidget(buildColourBox(c));
+    layout->addWidget(buildColourScaleBox(c));
+    layout->addWidget(buildScalesBox(c));
+    // Rows close together, so that the whole table fits a screen 900 pixels high.
+    layout->setSpacing(4);
+    for (QGridLayout* g : c->findChildren<QGridLayout*>()) g->setVerticalSpacing(2);
+    layout->addWidget(buildMapBox(c));
+    connectControls();
+    connectMapControls();
+}
 
+QGroupBox* InspectorPanel::buildFrameBox(QWidget* c) {
     auto* frameBox = new QGroupBox(QStringLiteral("Reference frame and errors"), c);
     auto* frameRow = new QHBoxLayout(frameBox);
     frame_ = radios(frameBox, frameRow, {QStringLiteral("Initial"), QStringLiteral("Final")});
@@ -88,8 +101,10 @@ void InspectorPanel::build() {
                                             "quantity's change when every gradient component is shifted by its "
                                             "own error, as in results made before propagation."));
     frameRow->addWidget(errorMethod_);
-    layout->addWidget(frameBox);
+    return frameBox;
+}
 
+QGroupBox* InspectorPanel::buildSliceBox(QWidget* c) {
     auto* sliceBox = new QGroupBox(QStringLiteral("3D slice"), c);
     auto* sliceGrid = new QGridLayout(sliceBox);
     auto* sliceRow = new QHBoxLayout;
@@ -125,8 +140,10 @@ void InspectorPanel::build() {
     }
     addRow(sliceGrid, row++, QStringLiteral("Strike"), strike_);
     addRow(sliceGrid, row++, QStringLiteral("Dip"), dip_);
-    layout->addWidget(sliceBox);
+    return sliceBox;
+}
 
+QGroupBox* InspectorPanel::buildColourBox(QWidget* c) {
     auto* colourBox = new QGroupBox(QStringLiteral("Colours and symbol"), c);
     auto* colourGrid = new QGridLayout(colourBox);
     const QString wellNames[9] = {"Background",         "Stations",         "Labels",
@@ -142,8 +159,10 @@ void InspectorPanel::build() {
     symbol_->addItems({QStringLiteral("Circle"), QStringLiteral("Filled circle"), QStringLiteral("Square"),
                        QStringLiteral("Filled square"), QStringLiteral("Triangle"), QStringLiteral("Filled triangle")});
     addRow(colourGrid, 6, QStringLiteral("Station symbol"), symbol_);
-    layout->addWidget(colourBox);
+    return colourBox;
+}
 
+QGroupBox* InspectorPanel::buildColourScaleBox(QWidget* c) {
     auto* scaleBox = new QGroupBox(QStringLiteral("Colour scale"), c);
     auto* scaleGrid = new QGridLayout(scaleBox);
     auto* rampRow = new QHBoxLayout;
@@ -159,8 +178,10 @@ void InspectorPanel::build() {
     max_ = new NumberField(Style::Scientific4, std::nullopt, std::nullopt, scaleBox);
     addRow(scaleGrid, 2, QStringLiteral("Minimum"), min_);
     addRow(scaleGrid, 3, QStringLiteral("Maximum"), max_);
-    layout->addWidget(scaleBox);
+    return scaleBox;
+}
 
+QGroupBox* InspectorPanel::buildScalesBox(QWidget* c) {
     auto* scalesBox = new QGroupBox(QStringLiteral("Scales"), c);
     auto* scalesGrid = new QGridLayout(scalesBox);
     scaleDispl_ = new NumberField(Style::Scientific4, 0, std::nullopt, scalesBox);
@@ -176,17 +197,19 @@ void InspectorPanel::build() {
     addRow(scalesGrid, 4, QStringLiteral("Pen size"), penSize_);
     addRow(scalesGrid, 5, QStringLiteral("Multiply displacements by"), adjust_);
     adjust_->setValue(1);
-    layout->addWidget(scalesBox);
-    // Rows close together, so that the whole table fits a screen 900 pixels high.
-    layout->setSpacing(4);
-    for (QGridLayout* g : c->findChildren<QGridLayout*>()) g->setVerticalSpacing(2);
+    return scalesBox;
+}
 
+QGroupBox* InspectorPanel::buildMapBox(QWidget* c) {
     auto* mapBox = new QGroupBox(QStringLiteral("Map"), c);
     auto* mapLayout = new QVBoxLayout(mapBox);
     map_ = new MapControls(mapBox);
     mapLayout->addWidget(map_);
-    layout->addWidget(mapBox);
+    return mapBox;
+}
 
+// Computation settings change the results; display settings only the drawing.
+void InspectorPanel::connectControls() {
     for (QButtonGroup* g : {frame_, errorKind_, slice_})
         connect(g, &QButtonGroup::idClicked, this, &InspectorPanel::setComputationParameters);
     connect(errorMethod_, &QComboBox::activated, this, &InspectorPanel::setComputationParameters);
@@ -201,6 +224,9 @@ void InspectorPanel::build() {
     for (NumberField* f : {min_, max_, scaleDispl_, scalePASP_, tick_, scaleSymbols_, penSize_})
         connect(f, &NumberField::valueEntered, this, &InspectorPanel::setPlotParameters);
     connect(adjust_, &NumberField::valueEntered, this, &InspectorPanel::adjustDisplVectors);
+}
+
+void InspectorPanel::connectMapControls() {
     connect(map_, &MapControls::mapChanged, this, [this](const MapSettings& map, const QString& actionName) {
         rebind();
         MyDocument* doc = currentDocument();

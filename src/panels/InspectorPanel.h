@@ -13,6 +13,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 
 namespace ostrel {
@@ -74,6 +75,15 @@ protected:
 
 private:
     void build();
+    // The group boxes, from the top.
+    QGroupBox* buildFrameBox(QWidget* c);
+    QGroupBox* buildSliceBox(QWidget* c);
+    QGroupBox* buildColourBox(QWidget* c);
+    QGroupBox* buildColourScaleBox(QWidget* c);
+    QGroupBox* buildScalesBox(QWidget* c);
+    QGroupBox* buildMapBox(QWidget* c);
+    void connectControls();
+    void connectMapControls();
     // The six position texts from the sliders and the document's extent (empty without stations).
     void enableFixedScales(bool fixed);
     void updatePositionTexts();
