@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "document/MouseTool.h"
 #include "stationfiles/StationFileReader.h"
 
 class QAction;
