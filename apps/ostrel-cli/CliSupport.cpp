@@ -1,5 +1,6 @@
 #include "CliSupport.h"
 
+#include "document/MyDocument.h"
 #include "engine/TheOperator.h"
 #include "records/TextFile.h"
 #include "stationfiles/StationFormats.h"
@@ -203,12 +204,17 @@ std::optional<StationsReadResult> readStationsOrReport(const std::string& path, 
 
 namespace ostrel::cli {
 
+void printEstimateFaults(const std::string& what, const EstimateFaults& faults) {
+    if (const std::string text = faults.noResultText(); !text.empty())
+        printErr("ostrel-cli compute: " + what + ": " + text + "\n");
+    if (const std::string text = faults.illConditionedText(); !text.empty())
+        printErr("ostrel-cli compute: " + what + ": warning: " + text + "\n");
+}
+
 bool refuseTooWideForOneZone(const std::string& path, const StationsReadResult& read) {
-    if (read.newCoordinatesFormat != "LL") return false;
-    const std::optional<std::string> why = TheOperator::tooWideForOneZone(read.readStations, "i");
-    if (!why) return false;
-    printErr("ostrel-cli: " + path + ": " + *why + "\n");
-    return true;
+    const std::optional<std::string> why = MyDocument::oneZoneRefusal(path, read);
+    if (why) printErr("ostrel-cli: " + *why + "\n");
+    return why.has_value();
 }
 
 std::string outputPathProblem(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/StrainJob.h"
 #include "gis/StationInput.h"
 #include "stationfiles/StationFileReader.h"
 #include "stationfiles/StationFormats.h"
@@ -72,6 +73,11 @@ std::string outputPathProblem(const std::string& path);
 // Geographic stations that one UTM zone cannot hold: prints why (naming the file) and returns
 // true. Projecting them would put stations thousands of kilometres off.
 bool refuseTooWideForOneZone(const std::string& path, const StationsReadResult& read);
+
+// The estimates of a computation named `what` that have no result, and its ill-conditioned fits
+// (a warning), each as a line "ostrel-cli compute: WHAT: ..." on standard error; nothing when
+// there are none.
+void printEstimateFaults(const std::string& what, const EstimateFaults& faults);
 
 // True when both paths name one existing file (the same device and inode, so links and other
 // spellings of the path count too).

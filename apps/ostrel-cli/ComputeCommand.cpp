@@ -248,8 +248,7 @@ int loadDocument(MyDocument& doc, const std::string& path) {
 int readStations(MyDocument& doc, const std::string& path, const StationInputOptions& input) {
     std::optional<StationsReadResult> read = readStationsOrReport(path, input);
     if (!read || refuseTooWideForOneZone(path, *read)) return kExitInputOutput;
-    doc.setReadStations(ReadStations{read->stationsFormat, read->newDimension, read->newCoordinatesFormat,
-                                     read->newUtmZone, std::move(read->readStations), read->ratesPerYear});
+    doc.setReadStations(std::move(*read));
     doc.acceptReadStations();
     return kExitSuccess;
 }
@@ -275,20 +274,10 @@ void warnOfUnreadableOverlays(const MyDocument& doc) {
 // Adds the overlays to the document's map, in one step. A file that cannot be read is told and
 // gives kExitInputOutput, with no overlay added.
 int addOverlays(MyDocument& doc, const std::vector<MapSettings::Overlay>& overlays) {
-    if (overlays.empty()) return kExitSuccess;
-    MapSettings map = doc.plotSettings().map;
-    for (const MapSettings::Overlay& overlay : overlays) {
-        const QString error = doc.checkOverlayFile(overlay.path);
-        if (!error.isEmpty()) {
-            printErr("ostrel-cli: " + error.toStdString() + "\n");
-            return kExitInputOutput;
-        }
-        // A file listed already takes the new style.
-        std::erase_if(map.overlays, [&](const MapSettings::Overlay& o) { return o.path == overlay.path; });
-        map.overlays.push_back(overlay);
-    }
-    doc.setMapSettings(map, QStringLiteral("Add Overlays"));
-    return kExitSuccess;
+    const QString error = doc.addOverlays(overlays);
+    if (error.isEmpty()) return kExitSuccess;
+    printErr("ostrel-cli: " + error.toStdString() + "\n");
+    return kExitInputOutput;
 }
 
 // Frame, errors and slice, the scaling of the reports' errors and 3D data taken as 2D. Slice
@@ -404,11 +393,7 @@ void reportTooFew(const MyDocument& doc, const char* what, int count, int& statu
 void reportEstimates(const MyDocument& doc, const char* what, MyDocument::Estimates which, std::size_t results,
                      int& status) {
     const MyDocument::EstimateFaults& f = doc.estimateFaults(which);
-    if (f.failed.count() > 0)
-        printErr(std::string("ostrel-cli compute: ") + what + ": " + f.failed.summary("have no result") + "\n");
-    if (f.illConditioned.count() > 0)
-        printErr(std::string("ostrel-cli compute: ") + what + ": warning: " +
-                 f.illConditioned.summary("are ill-conditioned") + "; their errors are large in some direction\n");
+    printEstimateFaults(what, f);
     if (results == 0 && f.failed.count() > 0) status = kExitInputOutput;
 }
 

@@ -51,13 +51,7 @@ int runGridCompare(MyDocument& doc, const ParamNearestNeighbor& nearest, const P
     const bool anyValue = comparison.anyValue();
     for (std::size_t m = 0; m < GridComparison::kMethods; ++m) {
         const EstimateFaults& f = comparison.faults[m];
-        if (f.failed.count() > 0)
-            printErr(std::string("ostrel-cli compute: ") + kWhat[m] + ": " +
-                     f.failed.summary("have no result") + "\n");
-        if (f.illConditioned.count() > 0)
-            printErr(std::string("ostrel-cli compute: ") + kWhat[m] +
-                     ": warning: " + f.illConditioned.summary("are ill-conditioned") +
-                     "; their errors are large in some direction\n");
+        printEstimateFaults(kWhat[m], f);
         const bool valued = std::any_of(comparison.strains.begin(), comparison.strains.end(),
                                         [m](const auto& methods) { return methods[m].has_value(); });
         if (!valued && anyValue)

@@ -225,13 +225,11 @@ int PlotOptions::writeKml(MyDocument& doc, const std::string& dataName) const {
     if (!doc.validateMenuItem("saveKML:").enabled)
         return usageError("compute", "--kml needs LL or UTM data shown in a horizontal view");
     // The plot of --size gives the scale that turns tick lengths into metres.
-    PlotScene scene;
-    updateSceneFromDocument(scene, doc);
-    scene.mapping().setScaleAndOrigin(QSizeF(width_, height_), doc.adeqStationsForPlot().size());
+    const double scalePlot = doc.plotScaleAt(QSizeF(width_, height_));
     QString error;
     if (*kmlPath_ == "-") {
         const PlotSettings settings = settingsFor(doc);
-        std::optional<KmlInput> input = kmlExportInput(doc, QStringLiteral("-"), scene.mapping().scalePlot(), &settings, &error);
+        std::optional<KmlInput> input = kmlExportInput(doc, QStringLiteral("-"), scalePlot, &settings, &error);
         if (!input) {
             printErr("ostrel-cli compute: " + error.toStdString() + "\n");
             return kExitInputOutput;
@@ -241,7 +239,7 @@ int PlotOptions::writeKml(MyDocument& doc, const std::string& dataName) const {
         return kExitSuccess;
     }
     const bool ok =
-        saveKML(doc, QString::fromStdString(*kmlPath_), scene.mapping().scalePlot(), settingsFor(doc), &error);
+        saveKML(doc, QString::fromStdString(*kmlPath_), scalePlot, settingsFor(doc), &error);
     if (!ok) {
         printErr("ostrel-cli compute: cannot write " + error.toStdString() + "\n");
         return kExitInputOutput;

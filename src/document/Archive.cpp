@@ -28,6 +28,7 @@
 #include "document/MyDocument.h"
 #include "document/SaveFile.h"
 #include "records/NumberText.h"
+#include "records/UtmZone.h"
 
 namespace ostrel {
 
@@ -301,7 +302,7 @@ std::optional<DecodedDocument> MyDocument::decodeDataRepresentation(const QByteA
     read.coordinatesFormat = element(1).toString().toStdString();
     if (read.coordinatesFormat != "LL" && read.coordinatesFormat != "UTM" && !read.coordinatesFormat.empty())
         return failed(el.arg(1) + QStringLiteral(": unknown coordinates format"));
-    read.utmZone = int(std::clamp<qint64>(element(2).toInteger(), -60, 60));
+    read.utmZone = int(std::clamp<qint64>(element(2).toInteger(), -kUtmZoneCount, kUtmZoneCount));
     const QCborArray stationArray = element(3).toArray();
     read.stations.reserve(std::size_t(stationArray.size()));
     for (qsizetype i = 0; i < stationArray.size(); ++i) {

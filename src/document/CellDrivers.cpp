@@ -7,6 +7,7 @@
 
 #include "document/CellColoring.h"
 #include "document/StrainJob.h"
+#include "records/FrameAxes.h"
 
 namespace ostrel {
 
@@ -22,13 +23,14 @@ void MyDocument::setCellsOutlineFromPolygon(const Polygon& polygon) {
     QPolygonF outline;
     for (const Pair& p : polygon) {
         const Pair en = ll ? TheOperator::utmForLongitude(p.first, p.second, z.zoneLong, z.zoneLat, z.lambda0) : p;
-        double x1 = en.second, x2 = en.first;  // 2D: the frame's first axis is northing-like
+        FramePoint f = framePointOf(en.first, en.second);
         if (computationDimension() == 3) {
             const bridge::Vec3 px = bridge::projectCoordinates({en.first, en.second, 0}, poleOfSlice());
-            x1 = px[0];
-            x2 = px[1];
+            f = {px[0], px[1]};
         }
-        outline.append(QPointF(x2, x1));
+        // The outline is kept as the plot shows the frame.
+        const MapPoint m = mapPointOf(f);
+        outline.append(QPointF(m.horizontal, m.vertical));
     }
     view_.cellsOutline = outline;
 }

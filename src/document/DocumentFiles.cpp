@@ -13,14 +13,36 @@ namespace ostrel {
 
 // ---- Station files read
 
-StationsReadResult MyDocument::readStationsFile(const std::string& path) {
+StationsReadResult MyDocument::readStationsForDocument(const std::string& path, const StationInputOptions& options,
+                                                       StationLayout* layoutUsed) {
+    StationsReadResult read = readStationInput(path, options, layoutUsed);
+    if (!read.okayToRead) return read;
+    if (std::optional<std::string> why = oneZoneRefusal(path, read)) {
+        read.okayToRead = false;
+        read.readStations.clear();
+        read.reason = std::move(*why);
+    }
+    return read;
+}
+
+std::optional<std::string> MyDocument::oneZoneRefusal(const std::string& path, const StationsReadResult& read) {
+    if (read.newCoordinatesFormat != "LL") return std::nullopt;
+    const std::optional<std::string> why = TheOperator::tooWideForOneZone(read.readStations, "i");
+    if (!why) return std::nullopt;
+    return path + ": " + *why;
+}
+
+StationsReadResult MyDocument::readStationsFile(const std::string& path, const StationInputOptions& options) {
     emit progressStarted(QString::fromLatin1(kReadingDataText), true);
-    StationsReadResult read = readStationInput(path);
-    if (read.okayToRead)
-        setReadStations(ReadStations{read.stationsFormat, read.newDimension, read.newCoordinatesFormat,
-                                     read.newUtmZone, read.readStations, read.ratesPerYear});
+    StationsReadResult read = readStationsForDocument(path, options);
+    if (read.okayToRead) setReadStations(read);
     emit progressFinished();
     return read;
+}
+
+void MyDocument::setReadStations(StationsReadResult read) {
+    setReadStations(ReadStations{read.stationsFormat, read.newDimension, read.newCoordinatesFormat, read.newUtmZone,
+                                 std::move(read.readStations), read.ratesPerYear});
 }
 
 // ---- Polygon files
@@ -124,6 +146,12 @@ QRectF MyDocument::userDefinedRect() const {
     // Without a plot view and without stations there is no automatic rectangle: the stored one stays.
     if (!view_.viewSize && derived_.adeqStations.empty()) return view_.plot.userDefinedRect;
     return automaticScaleRect();
+}
+
+double MyDocument::plotScaleAt(const QSizeF& size) const {
+    const QRectF rect =
+        view_.plot.userDefinedScale ? view_.plot.userDefinedRect : automaticPlotRect(derived_.adeqStations, size);
+    return plotScaleFor(rect, size);
 }
 
 double MyDocument::realToPlotScale() const {

@@ -194,8 +194,16 @@ void MyDocument::computeStrainAtPoint(double east, double north, PickPhase phase
                     z = sum / double(neighbours->size());
                 }
                 FitStatus status;
-                result = bridge::strainForStations(theOperator_, *neighbours, parMD(), false, 0, p1, p2, dim, z,
-                                                   results_.pick.minError, par.writeReport, &report, gridScaleAt(p1, p2, z), &status);
+                result = bridge::strainForStations(theOperator_, *neighbours, parMD(),
+                                                   bridge::FitRequest{.point1 = p1,
+                                                                      .point2 = p2,
+                                                                      .datum = z,
+                                                                      .dimension = dim,
+                                                                      .minError = results_.pick.minError,
+                                                                      .writeReport = par.writeReport,
+                                                                      .report = &report,
+                                                                      .grid = gridScaleAt(p1, p2, z),
+                                                                      .status = &status});
                 if (!noteFit(Estimates::strainAtPoints, index, status, label)) result.reset();
             }
         } else {
@@ -203,8 +211,18 @@ void MyDocument::computeStrainAtPoint(double east, double north, PickPhase phase
             if (settings_.dwSupportRule && !pointSupported(results_.pick.stations, p1, p2, d, dim)) {
                 results_.estimateFaults[std::size_t(Estimates::strainAtPoints)].failed.add(index, label(), kBeyondTheData);
             } else {
-                result = bridge::strainForStations(theOperator_, results_.pick.stations, parMD(), true, d, p1, p2, dim, z,
-                                                   results_.pick.minError, par.writeReport, &report, gridScaleAt(p1, p2, z), &status);
+                result = bridge::strainForStations(theOperator_, results_.pick.stations, parMD(),
+                                                   bridge::FitRequest{.point1 = p1,
+                                                                      .point2 = p2,
+                                                                      .datum = z,
+                                                                      .dimension = dim,
+                                                                      .weighted = true,
+                                                                      .alpha = d,
+                                                                      .minError = results_.pick.minError,
+                                                                      .writeReport = par.writeReport,
+                                                                      .report = &report,
+                                                                      .grid = gridScaleAt(p1, p2, z),
+                                                                      .status = &status});
                 if (!noteFit(Estimates::strainAtPoints, index, status, label)) result.reset();
             }
         }

@@ -39,11 +39,6 @@ struct FitRequest {
 // when asked for.
 Strain strainForStations(const TheOperator& engine, const std::vector<AdequateStation>& stations,
                          const ParMD& parameters, const FitRequest& request);
-// The same fit with its settings in the engine's order, for the callers that still pass them so.
-Strain strainForStations(const TheOperator& engine, const std::vector<AdequateStation>& stations, const ParMD& parameters, bool weighted,
-                         double alpha, double p1, double p2, int dimension, double datum,
-                         double minError, bool writeReport, std::string* report,
-                         const std::optional<GridScale>& grid = std::nullopt, FitStatus* status = nullptr);
 
 Axis poleForStrike(double strike, double dip);
 Vec3 projectCoordinates(const Vec3& v, const Axis& axis);

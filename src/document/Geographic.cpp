@@ -16,6 +16,7 @@
 
 #include "document/MyDocument.h"
 #include "engine/GridGeometry.h"
+#include "records/FrameAxes.h"
 
 namespace ostrel {
 
@@ -104,7 +105,9 @@ bridge::Vec3 toComputationFrameOf(const GeographicFrame& f, const bridge::Vec3& 
 
 std::optional<GridScale> gridScaleIn(const GeographicFrame& f, double p1, double p2, double z) {
     if (!f.geographic) return std::nullopt;
-    const bridge::Vec3 x = f.dimension != 3 ? bridge::Vec3{p2, p1, 0} : bridge::toReference({p1, p2, z}, f.pole);
+    const MapPoint en = mapPointOf(p1, p2);
+    const bridge::Vec3 x = f.dimension != 3 ? bridge::Vec3{en.horizontal, en.vertical, 0}
+                                            : bridge::toReference({p1, p2, z}, f.pole);
     const ZoneTriple& zone = f.zone;
     const Pair ll = TheOperator::llForEasting(x[0], x[1], zone.zoneLong, zone.zoneLat, zone.lambda0);
     if (!std::isfinite(ll.first) || !std::isfinite(ll.second)) return std::nullopt;

@@ -213,4 +213,12 @@ void MyDocument::endOfUndoRedo() {
     emit progressFinished();
 }
 
+void MyDocument::beginAsNewDocument() {
+    replaceWithReadStations();
+    MapSettings map = view_.plot.map;
+    map.autoScale = true;
+    applyMapSettings(map);
+    setClean();
+}
+
 }  // namespace ostrel

@@ -42,6 +42,7 @@
 #include "engine/Outliers.h"
 #include "engine/TheOperator.h"
 #include "gis/OverlayLines.h"
+#include "gis/StationInput.h"
 #include "records/Cell.h"
 #include "records/AdequateStation.h"
 #include "records/Station.h"
@@ -162,13 +163,15 @@ public:
     // document has stations are refused. Returns the zone now held.
     int setUtmZone(int zone);
     // The computation dimension: 3 for 3D data not treated as 2D, else 2.
-    int computationDimension() const { return data_.dimension == 3 && !settings_.f3DAs2D ? 3 : 2; }
+    int computationDimension() const { return settings_.computationDimension(data_.dimension); }
     // The factor that turns the distances of the method lists into plot units (1000 for kilometres).
     double distanceFactor() const;
 
     // ---- Installing stations read from a file
     // Holds the stations of a file until they are accepted. The document is not changed yet.
     void setReadStations(ReadStations read);
+    // The stations of an accepted read, with their formats.
+    void setReadStations(StationsReadResult read);
     // True when the read stations were installed at once (the document had none); otherwise the
     // caller asks `replaceQuestion()` and answers with `answerReplaceQuestion()`.
     bool acceptReadStations();
@@ -177,10 +180,19 @@ public:
     void answerReplaceQuestion(ReplaceQuestion question, ReplaceAnswer answer);
     void replaceWithReadStations();
     void appendStations();
-    // Reads a station file (Ostrel's own format or a velocity layout the gis layer recognises)
-    // under the progress text "Reading data. PLEASE WAIT"; when it is accepted its stations become
-    // the read stations (then `acceptReadStations()`). The result says why a file was refused.
-    StationsReadResult readStationsFile(const std::string& path);
+    // Reads a station file for a document, as the window, the command line and scripts all do:
+    // Ostrel's station files and the velocity layouts the gis layer recognises, with `options`
+    // choosing the columns and the unit. Geographic stations one UTM zone cannot hold are refused
+    // (the computations project them into one). Reads no document: any thread may call it.
+    static StationsReadResult readStationsForDocument(const std::string& path, const StationInputOptions& options = {},
+                                                      StationLayout* layoutUsed = nullptr);
+    // Why the stations of a read of `path` cannot be projected into one UTM zone ("<path>: ..."),
+    // or nothing: they are not geographic, or one zone holds them.
+    static std::optional<std::string> oneZoneRefusal(const std::string& path, const StationsReadResult& read);
+    // Reads a station file as readStationsForDocument does, under the progress text "Reading
+    // data. PLEASE WAIT"; when it is accepted its stations become the read stations (then
+    // `acceptReadStations()`). The result says why a file was refused.
+    StationsReadResult readStationsFile(const std::string& path, const StationInputOptions& options = {});
 
     // ---- Polygon files
     // Reads a polygon file for this document's coordinates format and zone; nothing changes yet.
@@ -228,6 +240,9 @@ public:
     QRectF automaticScaleRect() const;
     // Real units per drawing unit at the present rectangle and view size; 1 without a plot view.
     double realToPlotScale() const;
+    // Drawing units per real unit of a plot drawn at `size`: the scale at which the plot's glyphs
+    // have their length, and the one that turns KML strain ticks into metres.
+    double plotScaleAt(const QSizeF& size) const;
     // Fixes (or frees) the plot rectangle: the plot redraws and the document is marked changed.
     void setUserDefinedScale(bool userDefined, const QRectF& rect);
 
@@ -236,26 +251,16 @@ public:
     bool setStationValue(int index, std::string_view key, const StationValue& value);
     void insertStation(int index, const Station& station);  // "Add Station"
     void removeStation(int index);                          // "Remove Station"
+    // The stations at `indexes` (positions in the stored list) removed as one "Remove Station" step.
+    void removeStations(std::vector<int> indexes);
+    // The stations of the selected table rows, removed as one step.
+    void removeSelectedStations() { removeStations(selection_.selectedStations()); }
     // The stack may be handed to a QUndoView or a QUndoGroup: undo and redo through it do the
     // same as undo() and redo() (the end-of-undo work runs from the stack's own signal).
     QUndoStack* undoStack() { return &undoStack_; }
     void undo();
     void redo();
     StationValue stationValue(int index, std::string_view key) const;
-    // What the undo commands apply (the observation of station edits, and the list mutators); each
-    // emits its typed signal.
-    // The edits by key, the first time a step is done: the fields derived from an edited one
-    // follow it.
-    void applyStationEdits(const std::vector<StationEdit>& edits);
-    // Undo (`redo` false) and redo of a step already done: in each station of `changes`, exactly
-    // the fields that differ between `before` and `after` get their value of that side, to the
-    // last digit; every other field keeps what later changes gave it (a bulk change too large to
-    // be undone among them).
-    void applyStationChanges(const std::vector<StationChange>& changes, bool redo);
-    void applyInsertStation(int index, const Station& station);
-    void applyRemoveStation(int index);
-    // Called by the undo commands when a step is undone (`undo`) or redone.
-    void noteUndoRedo(bool undo);
 
     // ---- Derived state brought up to date lazily
     // What is stale; callers bring it up to date through bringUpToDate (or, off the document's
@@ -294,6 +299,13 @@ public:
     // Reads a GIS file as an overlay would, keeping it for when it is listed; empty when its lines can
     // be drawn, otherwise the reason naming the file.
     QString checkOverlayFile(const QString& path);
+    // Lists GIS files whose lines are drawn over the cells, in this order after those listed, as
+    // one undoable step ("Add Overlay", "Add Overlays" for several); a file listed already moves
+    // to the end with its new style. When a file cannot be read nothing changes and the reason,
+    // naming the file, is returned; empty on success.
+    QString addOverlays(const std::vector<MapSettings::Overlay>& overlays);
+    // Lists none, as one undoable step ("Remove Overlays").
+    void removeOverlays();
 
     // ---- Subsets and slices
     const std::vector<int>& availableStations() const { return derived_.available; }
@@ -455,8 +467,10 @@ public:
     // Changes the map settings (frame, legend, title, glyph scales) as one undoable step named
     // `actionName`; nothing happens when they are unchanged.
     void setMapSettings(const MapSettings& map, const QString& actionName);
-    // What the undo command applies: the map settings, a redraw and the settings' signal.
-    void applyMapSettings(const MapSettings& map);
+    // A new document as the window opens it: the empty station list installed, so that every view
+    // starts from it, and the glyphs scaled to the data (saved documents bring their own choice).
+    // No change of the document.
+    void beginAsNewDocument();
     const ParamStrainAtPoint& paramStrainAtPoint() const { return settings_.paramStrainAtPoint; }
     const ParamDelaunay& paramDelaunay() const { return settings_.paramDelaunay; }
     const ParamNearestNeighbor& paramNearestNeighbor() const { return settings_.paramNearestNeighbor; }
@@ -583,6 +597,30 @@ signals:
     void progressTextChanged(const QString& text);
 
 private:
+    // Only the undo commands apply and revert their steps: every change of the document goes
+    // through its operations, which push them.
+    friend class AddStation;
+    friend class RemoveStation;
+    friend class ChangeStationValues;
+    friend class ChangeMapSettings;
+    friend class DocumentCommand;
+    // What the undo commands apply (the observation of station edits, and the list mutators); each
+    // emits its typed signal.
+    // The edits by key, the first time a step is done: the fields derived from an edited one
+    // follow it.
+    void applyStationEdits(const std::vector<StationEdit>& edits);
+    // Undo (`redo` false) and redo of a step already done: in each station of `changes`, exactly
+    // the fields that differ between `before` and `after` get their value of that side, to the
+    // last digit; every other field keeps what later changes gave it (a bulk change too large to
+    // be undone among them).
+    void applyStationChanges(const std::vector<StationChange>& changes, bool redo);
+    void applyInsertStation(int index, const Station& station);
+    void applyRemoveStation(int index);
+    // Called by the undo commands when a step is undone (`undo`) or redone.
+    void noteUndoRedo(bool undo);
+    // What the undo command applies: the map settings, a redraw and the settings' signal.
+    void applyMapSettings(const MapSettings& map);
+
     // A station's displacement on the Earth and its errors in the grid at its own position.
     struct GridDisplacement {
         double east = 0, north = 0, eastErr = 0, northErr = 0;

@@ -108,4 +108,22 @@ void MyDocument::refreshOverlays() {
     derived_.overlayProjection = std::move(now);
 }
 
+QString MyDocument::addOverlays(const std::vector<MapSettings::Overlay>& overlays) {
+    if (overlays.empty()) return {};
+    MapSettings map = view_.plot.map;
+    for (const MapSettings::Overlay& overlay : overlays) {
+        if (QString problem = checkOverlayFile(overlay.path); !problem.isEmpty()) return problem;
+        std::erase_if(map.overlays, [&](const MapSettings::Overlay& o) { return o.path == overlay.path; });
+        map.overlays.push_back(overlay);
+    }
+    setMapSettings(map, overlays.size() == 1 ? QStringLiteral("Add Overlay") : QStringLiteral("Add Overlays"));
+    return {};
+}
+
+void MyDocument::removeOverlays() {
+    MapSettings map = view_.plot.map;
+    map.overlays.clear();
+    setMapSettings(map, QStringLiteral("Remove Overlays"));
+}
+
 }  // namespace ostrel

@@ -6,18 +6,24 @@
 
 namespace ostrel {
 
-std::array<double, 4> limitsOfPlotStations(const std::vector<AdequateStation>& stations) {
+std::optional<FrameBox> frameBoxOf(const std::vector<AdequateStation>& stations) {
     constexpr double inf = std::numeric_limits<double>::infinity();
-    double maxX = -inf, minX = inf, maxY = -inf, minY = inf;
+    FrameBox b{inf, -inf, inf, -inf};
     for (const AdequateStation& s : stations) {
         if (!s.x1fp() || !s.x2fp()) continue;
-        maxX = std::max(maxX, *s.x2fp());
-        minX = std::min(minX, *s.x2fp());
-        maxY = std::max(maxY, *s.x1fp());
-        minY = std::min(minY, *s.x1fp());
+        b.min1 = std::min(b.min1, *s.x1fp());
+        b.max1 = std::max(b.max1, *s.x1fp());
+        b.min2 = std::min(b.min2, *s.x2fp());
+        b.max2 = std::max(b.max2, *s.x2fp());
     }
-    if (minX > maxX) return {0, 0, 0, 0};
-    return {maxX, minX, maxY, minY};
+    if (b.min1 > b.max1) return std::nullopt;
+    return b;
+}
+
+std::array<double, 4> limitsOfPlotStations(const std::vector<AdequateStation>& stations) {
+    const std::optional<FrameBox> b = frameBoxOf(stations);
+    if (!b) return {0, 0, 0, 0};
+    return {b->max2, b->min2, b->max1, b->min1};
 }
 
 QRectF plotRectFromExtent(double minX, double maxX, double minY, double maxY) {

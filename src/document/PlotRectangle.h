@@ -7,11 +7,19 @@
 #include <QSizeF>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "records/AdequateStation.h"
 
 namespace ostrel {
+
+// The box of the stations with plot coordinates, in the computation frame; none when no station
+// has them.
+struct FrameBox {
+    double min1, max1, min2, max2;  // along x1 (northing-like) and x2 (easting-like)
+};
+std::optional<FrameBox> frameBoxOf(const std::vector<AdequateStation>& stations);
 
 // Maximum x2fp, minimum x2fp, maximum x1fp, minimum x1fp of the stations with plot coordinates,
 // in this order; all zero when none has them.

@@ -140,6 +140,17 @@ void MyDocument::removeStation(int index) {
     undoStack_.push(new RemoveStation(this, index));
 }
 
+void MyDocument::removeStations(std::vector<int> indexes) {
+    std::erase_if(indexes, [&](int i) { return i < 0 || std::size_t(i) >= data_.stations.size(); });
+    if (indexes.empty()) return;
+    // From the last, so that each index still names its station; repeats are removed once.
+    std::sort(indexes.rbegin(), indexes.rend());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    undoStack_.beginMacro(QStringLiteral("Remove Station"));
+    for (int i : indexes) undoStack_.push(new RemoveStation(this, i));
+    undoStack_.endMacro();
+}
+
 void MyDocument::applyInsertStation(int index, const Station& station) {
     emit stationAboutToBeInserted(index);
     data_.stations.insert(data_.stations.begin() + index, station);

@@ -13,9 +13,11 @@
 #include <thread>
 
 #include "document/EngineBridge.h"
+#include "document/PlotRectangle.h"
 #include "engine/Delaunay.h"
 #include "engine/NearestStations.h"
 #include "records/NumberText.h"
+#include "records/FrameAxes.h"
 
 namespace ostrel {
 
@@ -34,23 +36,12 @@ Strain locate(Strain s, double p1, double p2, double z) {
 
 // The drawing point of a computation-frame point (x1, x2) for a scale and origin.
 QPointF pointForPoint(const ScaleAndOrigin& so, double x1, double x2) {
-    return {(x2 - so.originX) * so.scale + so.viewX, (x1 - so.originY) * so.scale + so.viewY};
+    const MapPoint m = mapPointOf(x1, x2);
+    return {(m.horizontal - so.originX) * so.scale + so.viewX, (m.vertical - so.originY) * so.scale + so.viewY};
 }
 
-struct Box {
-    double min1, max1, min2, max2;
-};
-
-Box boxOf(const std::vector<AdequateStation>& a) {
-    Box b{*a.front().x1fp(), *a.front().x1fp(), *a.front().x2fp(), *a.front().x2fp()};
-    for (const AdequateStation& s : a) {
-        b.min1 = std::min(b.min1, *s.x1fp());
-        b.max1 = std::max(b.max1, *s.x1fp());
-        b.min2 = std::min(b.min2, *s.x2fp());
-        b.max2 = std::max(b.max2, *s.x2fp());
-    }
-    return b;
-}
+// The box of copies that all have plot positions (every adequate copy has).
+FrameBox boxOf(const std::vector<AdequateStation>& a) { return frameBoxOf(a).value_or(FrameBox{0, 0, 0, 0}); }
 
 
 // Runs body(i) for i in [0, n) on `threads` threads (0: one per core), reporting shares of 95 from
@@ -115,7 +106,7 @@ void bestFit(const StrainJob& job, StrainJobResult& r) {
     r.faults.illConditioned.reset(1);
     if (a.size() < minimumStations(job.dimension)) return;
     r.enoughStations = true;
-    const Box b = boxOf(a);
+    const FrameBox b = boxOf(a);
     const double p1 = (b.min1 + b.max1) / 2, p2 = (b.min2 + b.max2) / 2, z = job.datum;
     FitStatus status;
     const Strain s = bridge::strainForStations(job.engine, a, job.parameters,
@@ -364,11 +355,12 @@ std::optional<std::array<std::size_t, 3>> triangleIndexes(const std::string& tex
 }
 
 std::string placeLabel(const char* what, double p1, double p2, bool inLL, const ZoneTriple& zone) {
+    const MapPoint en = mapPointOf(p1, p2);
     if (inLL) {
-        const Pair ll = TheOperator::llForEasting(p2, p1, zone.zoneLong, zone.zoneLat, zone.lambda0);
+        const Pair ll = TheOperator::llForEasting(en.horizontal, en.vertical, zone.zoneLong, zone.zoneLat, zone.lambda0);
         return cformat("%s at %.4f %.4f", what, ll.first, ll.second);
     }
-    return cformat("%s at %.6g %.6g", what, p2, p1);
+    return cformat("%s at %.6g %.6g", what, en.horizontal, en.vertical);
 }
 
 std::vector<AdequateStation> dwGroup(const NearestStations& tree, const std::vector<AdequateStation>& a, double p1,
@@ -422,7 +414,7 @@ bool pointSupported(const std::vector<AdequateStation>& stations, double p1, dou
 double gridCellCount(double spacing, const std::vector<AdequateStation>& a) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     if (a.empty() || !(spacing > 0) || !std::isfinite(spacing)) return inf;
-    const Box b = boxOf(a);
+    const FrameBox b = boxOf(a);
     const double count = (std::trunc((b.max1 - b.min1) / spacing) + 1) * (std::trunc((b.max2 - b.min2) / spacing) + 1);
     return std::isfinite(count) ? count : inf;
 }
@@ -431,7 +423,7 @@ std::vector<Cell> gridCells(double spacing, const std::vector<AdequateStation>& 
                             const ScaleAndOrigin& so) {
     std::vector<Cell> cells;
     if (!(gridCellCount(spacing, a) <= kMaxGridCells)) return cells;
-    const Box b = boxOf(a);
+    const FrameBox b = boxOf(a);
     const double r1 = std::trunc((b.max1 - b.min1) / spacing), r2 = std::trunc((b.max2 - b.min2) / spacing);
     if (!std::isfinite(r1) || !std::isfinite(r2)) return cells;
     const long long k1 = (long long)r1, k2 = (long long)r2;

@@ -102,6 +102,15 @@ struct StrainJob {
 // kIllConditioned).
 struct EstimateFaults {
     EstimateTally failed, illConditioned;
+
+    // How many have no result and why ("3 of 120 have no result: ..."); empty when all have one.
+    std::string noResultText() const { return failed.count() > 0 ? failed.summary("have no result") : std::string(); }
+    // How many fits are ill-conditioned and what that means for their errors; empty when none is.
+    std::string illConditionedText() const {
+        return illConditioned.count() > 0
+                   ? illConditioned.summary("are ill-conditioned") + "; their errors are large in some direction"
+                   : std::string();
+    }
 };
 
 struct StrainJobResult {

@@ -98,6 +98,7 @@ std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& in
             const Station& s = data_.stations[std::size_t(i)];
             AdequateStation c;
             c.setStationName(s.stationName());
+            // The copy is in the computation frame: x1 northing-like (see FrameAxes.h).
             c.setX1fp(s.x2fp());
             c.setX2fp(s.x1fp());
             if (ll) {

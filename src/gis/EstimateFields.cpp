@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/TheOperator.h"
+#include "records/UtmZone.h"
 
 namespace ostrel {
 
@@ -31,7 +32,7 @@ std::optional<int> StrainEstimates::epsg() const {
 }
 
 std::optional<int> StrainEstimates::frameEpsg() const {
-    if (coordinatesFormat.empty() || utmZone == 0 || std::abs(utmZone) > 60) return std::nullopt;
+    if (coordinatesFormat.empty() || !isSignedUtmZone(utmZone)) return std::nullopt;
     return (utmZone > 0 ? 32600 : 32700) + std::abs(utmZone);
 }
 

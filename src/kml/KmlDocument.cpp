@@ -8,6 +8,7 @@
 #include "engine/GridGeometry.h"
 #include "StrainTicks.h"
 #include "records/NumberText.h"
+#include "records/FrameAxes.h"
 
 namespace ostrel {
 namespace {
@@ -190,7 +191,8 @@ private:
                 const std::optional<std::size_t> index = vertexStation(item);
                 if (!index) return std::nullopt;
                 const AdequateStation& st = in_.adeqStations[*index];
-                vertices.push_back(stationLl(*index, *st.x2fp(), *st.x1fp()));
+                const MapPoint en = mapPointOf(*st.x1fp(), *st.x2fp());
+                vertices.push_back(stationLl(*index, en.horizontal, en.vertical));
             }
         } else if (isGrid(in_.kindOfCells)) {
             // The rectangle is in the exchanged frame: x a northing, y an easting.
@@ -350,7 +352,7 @@ private:
         for (std::size_t i = 0; i < in_.adeqStations.size(); ++i) {
             const AdequateStation& st = in_.adeqStations[i];
             if (!st.x1fp() || !st.x2fp()) continue;
-            const double e = *st.x2fp(), n = *st.x1fp();
+            const auto [e, n] = mapPointOf(*st.x1fp(), *st.x2fp());
             const double east = st.u2().value_or(0), north = st.u1().value_or(0);
             const Pair base = stationLl(i, e, n);
             if (!kmltext::isFinite(base)) continue;

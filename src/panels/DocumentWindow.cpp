@@ -48,6 +48,7 @@
 #include "plot/PlotExport.h"
 #include "stationfiles/PolygonFileReader.h"
 #include "stationfiles/StationFileWriter.h"
+#include "records/UtmZone.h"
 
 namespace ostrel {
 
@@ -66,11 +67,7 @@ DocumentWindow::DocumentWindow(AppController* controller, int untitledNumber)
     buildMenus();
     // A new document: the empty station list installed, so that every view starts from it, and its
     // glyphs scaled to the data (saved documents bring their own choice).
-    doc_->replaceWithReadStations();
-    MapSettings map = doc_->plotSettings().map;
-    map.autoScale = true;
-    doc_->applyMapSettings(map);
-    doc_->setClean();
+    doc_->beginAsNewDocument();
     connectDocument();
     statusBar()->setObjectName(QStringLiteral("statusBar"));
     resize(1100, 760);
@@ -550,22 +547,12 @@ void DocumentWindow::addOverlay() {
         this, QStringLiteral("Add Overlay"),
         QStringLiteral("GIS files (*.gpkg *.shp *.geojson *.json *.fgb *.kml *.gml *.gmt);;All files (*)"));
     if (path.isEmpty()) return;
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    const QString problem = doc_->checkOverlayFile(absolute);
-    if (!problem.isEmpty()) {
+    if (const QString problem = doc_->addOverlays({{QFileInfo(path).absoluteFilePath()}}); !problem.isEmpty())
         tell(QStringLiteral("Cannot read file"), problem);
-        return;
-    }
-    MapSettings map = doc_->plotSettings().map;
-    std::erase_if(map.overlays, [&](const MapSettings::Overlay& o) { return o.path == absolute; });
-    map.overlays.push_back({absolute});
-    doc_->setMapSettings(map, QStringLiteral("Add Overlay"));
 }
 
 void DocumentWindow::removeOverlays() {
-    MapSettings map = doc_->plotSettings().map;
-    map.overlays.clear();
-    doc_->setMapSettings(map, QStringLiteral("Remove Overlays"));
+    doc_->removeOverlays();
 }
 
 void DocumentWindow::connectDocument() {
@@ -735,12 +722,9 @@ void DocumentWindow::runJob(StrainJobKind kind) {
                        : kind == StrainJobKind::Delaunay         ? "Delaunay triangles"
                                                                  : "Grid cells";
     const EstimateTally& failed = result->faults.failed;
-    const EstimateTally& illConditioned = result->faults.illConditioned;
     QStringList faults;
-    if (failed.count() > 0) faults << QString::fromStdString(std::string(what) + ": " + failed.summary("have no result") + ".");
-    if (illConditioned.count() > 0)
-        faults << QString::fromStdString(std::string(what) + ": " + illConditioned.summary("are ill-conditioned") +
-                                         "; their errors are large in some direction.");
+    for (const std::string& fault : {result->faults.noResultText(), result->faults.illConditionedText()})
+        if (!fault.empty()) faults << QString::fromStdString(std::string(what) + ": " + fault + ".");
     const bool nothing = failed.count() > 0 && failed.count() == failed.total();
     doc_->installStrainJob(std::move(*result));
     if (nothing)
@@ -898,19 +882,7 @@ std::optional<StationsReadResult> DocumentWindow::readStationFile(const QString&
     }
     return runOffThread<StationsReadResult>(QString::fromLatin1(MyDocument::kReadingDataText), true, false,
                                             [file, options](const std::atomic<bool>&, std::atomic<double>&) {
-                                                // Ostrel station files and the velocity layouts the
-                                                // gis layer recognises.
-                                                StationsReadResult read = readStationInput(file, options);
-                                                // One zone must hold geographic stations: the
-                                                // computations project them into it.
-                                                if (read.okayToRead && read.newCoordinatesFormat == "LL")
-                                                    if (const std::optional<std::string> why =
-                                                            TheOperator::tooWideForOneZone(read.readStations, "i")) {
-                                                        read.okayToRead = false;
-                                                        read.readStations.clear();
-                                                        read.reason = file + ": " + *why;
-                                                    }
-                                                return read;
+                                                return MyDocument::readStationsForDocument(file, options);
                                             });
 }
 
@@ -942,8 +914,7 @@ void DocumentWindow::tellReaderWarnings(const StationsReadResult& read) {
 }
 
 void DocumentWindow::installReadStations(const StationsReadResult& read) {
-    doc_->setReadStations(ReadStations{read.stationsFormat, read.newDimension, read.newCoordinatesFormat,
-                                       read.newUtmZone, read.readStations, read.ratesPerYear});
+    doc_->setReadStations(read);
     if (doc_->acceptReadStations()) {
         refreshAll();
         return;
@@ -1030,15 +1001,11 @@ void DocumentWindow::saveKML() {
     const QString path = Questions::current().saveFileName(this, QStringLiteral("Save KML"), QStringLiteral("kml"),
                                                            QFileInfo(baseName()).completeBaseName() + QStringLiteral(".kml"));
     if (path.isEmpty()) return;
-    // The plot's present scale sets the length of the strain ticks.
-    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&probe);
-    plotTab_->drawPlot(painter, plotTab_->plotView()->drawingBounds());
-    painter.end();
-    // The writer's input is a copy: the text is made and written on another thread.
+    // The writer's input is a copy: the text is made and written on another thread. The plot's
+    // present scale sets the length of the strain ticks.
     QString error;
     std::optional<KmlInput> input =
-        kmlExportInput(*doc_, path, plotTab_->scene().mapping().scalePlot(), nullptr, &error);
+        kmlExportInput(*doc_, path, doc_->plotScaleAt(plotTab_->plotView()->drawingBounds()), nullptr, &error);
     if (input) {
         const std::optional<QString> failure = runOffThread<QString>(
             QStringLiteral("Saving kml. PLEASE WAIT"), false, false,
@@ -1189,16 +1156,7 @@ void DocumentWindow::addStation() {
     table_->setCurrentIndex(model_->index(row, 1));
 }
 
-void DocumentWindow::removeStation() {
-    std::vector<int> stations;
-    for (int row : doc_->selectedRows()) stations.push_back(doc_->displayOrder()[std::size_t(row)]);
-    if (stations.empty()) return;
-    std::sort(stations.rbegin(), stations.rend());
-    // One undo step for the whole selection.
-    doc_->undoStack()->beginMacro(QStringLiteral("Remove Station"));
-    for (int s : stations) doc_->removeStation(s);
-    doc_->undoStack()->endMacro();
-}
+void DocumentWindow::removeStation() { doc_->removeSelectedStations(); }
 
 void DocumentWindow::copyRows() {
     QApplication::clipboard()->setText(model_->rowsText(doc_->selectedRows(), model_->shownColumns()));
@@ -1226,7 +1184,7 @@ void DocumentWindow::setUtmZoneFromField() {
     }
     bool ok = false;
     const int zone = text.toInt(&ok);
-    if (!ok || zone < -60 || zone > 60) {
+    if (!ok || (zone != 0 && !isSignedUtmZone(zone))) {  // 0 stands for the default zone
         zoneField_->setText(QString::number(doc_->utmZone()));
         tell(QStringLiteral("Invalid UTM zone"),
              QStringLiteral("The UTM zone “%1” is not a whole number from -60 to 60 (negative in the southern "

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "records/AdequateStation.h"
+#include "records/FrameAxes.h"
 
 namespace ostrel {
 
@@ -41,7 +42,8 @@ public:
 
     // (x1, x2) in real coordinates to the drawing point (horizontal, vertical).
     QPointF pointForPoint(double x1, double x2) const {
-        return {(x2 - orInX_) * scalePlot_ + orInXP_, (x1 - orInY_) * scalePlot_ + orInYP_};
+        const MapPoint m = mapPointOf(x1, x2);
+        return {(m.horizontal - orInX_) * scalePlot_ + orInXP_, (m.vertical - orInY_) * scalePlot_ + orInYP_};
     }
     // Its input is (x1, x2), in the order the plot keeps its station points.
     QPointF pointForPoint(const QPointF& x1x2) const { return pointForPoint(x1x2.x(), x1x2.y()); }

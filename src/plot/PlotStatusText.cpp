@@ -6,6 +6,7 @@
 #include "document/MyDocument.h"
 #include "engine/TheOperator.h"
 #include "records/NumberText.h"
+#include "records/FrameAxes.h"
 
 namespace ostrel {
 
@@ -116,7 +117,8 @@ std::string codeOfStationAtPoint(const std::vector<AdequateStation>& stations, c
     double bestDistance = std::numeric_limits<double>::infinity();
     for (const AdequateStation& s : stations) {
         if (!s.x1fp() || !s.x2fp()) continue;
-        const double d = std::hypot(x2x1.x() - *s.x2fp(), x2x1.y() - *s.x1fp());
+        const MapPoint m = mapPointOf(*s.x1fp(), *s.x2fp());
+        const double d = std::hypot(x2x1.x() - m.horizontal, x2x1.y() - m.vertical);
         if (d < bestDistance) {
             bestDistance = d;
             best = &s;

@@ -12,6 +12,7 @@
 #include "records/MemoryBudget.h"
 #include "records/NumberText.h"
 #include "records/TextFile.h"
+#include "records/UtmZone.h"
 
 namespace ostrel {
 namespace {
@@ -152,12 +153,12 @@ std::optional<StationsReadResult> readHeader(std::string_view line, StationsRead
     const int zone = digits ? leadingInt(zoneText) : 0;
     // Geographic data choose their zone from the stations; a zone written after LL is kept as the
     // file's own when it is one.
-    if (result.newCoordinatesFormat == "LL" && zone != 0 && zone >= -60 && zone <= 60) result.newUtmZone = zone;
+    if (result.newCoordinatesFormat == "LL" && isSignedUtmZone(zone)) result.newUtmZone = zone;
     if (result.newCoordinatesFormat == "UTM") {
         if (zoneText.empty())
             return refuse(1, "UTM coordinates need their zone after the word UTM: 1 to 60, negative in the "
                              "southern hemisphere (for example UTM 10 or UTM -19)");
-        if (zone == 0 || zone < -60 || zone > 60)
+        if (!isSignedUtmZone(zone))
             return refuse(1, "the UTM zone must be 1 to 60, negative in the southern hemisphere, not " +
                                  quoteForMessage(zoneText));
         result.newUtmZone = zone;

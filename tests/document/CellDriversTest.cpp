@@ -221,9 +221,10 @@ TEST(CellDriversWeighted, NegligibleWeightsLeftOutGiveTheFullSumResult) {
     for (const Cell& c : doc.cells()) {
         const double c1 = c.rectangle.x + c.rectangle.width / 2, c2 = c.rectangle.y + c.rectangle.height / 2;
         FitStatus status;
-        const Strain full = bridge::strainForStations(TheOperator(), doc.adeqStationsForPlot(), doc.parMD(), true, 10,
-                                                      c1, c2, 2, doc.sliceExtent().datum, doc.minError(), false, nullptr,
-                                                      std::nullopt, &status);
+        const Strain full = bridge::strainForStations(
+            TheOperator(), doc.adeqStationsForPlot(), doc.parMD(),
+            bridge::FitRequest{.point1 = c1, .point2 = c2, .datum = doc.sliceExtent().datum, .dimension = 2,
+                               .weighted = true, .alpha = 10, .minError = doc.minError(), .status = &status});
         // A fit only stations of negligible weight could determine (a cell far out with one
         // station of real weight) has no result; every other well-conditioned one equals the full
         // sum. Measured differences reach 1.6e-8 relative in cells by the ring, unchanged when the
@@ -247,8 +248,10 @@ TEST(CellDriversWeighted, NegligibleWeightsLeftOutGiveTheFullSumResult) {
     ASSERT_EQ(doc.strainAtStations().size(), a.size());
     for (std::size_t k = 0; k < a.size(); ++k) {
         const double p1 = *a[k].x1fp(), p2 = *a[k].x2fp();
-        const Strain full = bridge::strainForStations(TheOperator(), a, doc.parMD(), true, 10, p1, p2, 2,
-                                                      doc.sliceExtent().datum, doc.minError(), false, nullptr);
+        const Strain full = bridge::strainForStations(
+            TheOperator(), a, doc.parMD(),
+            bridge::FitRequest{.point1 = p1, .point2 = p2, .datum = doc.sliceExtent().datum, .dimension = 2,
+                               .weighted = true, .alpha = 10, .minError = doc.minError()});
         expectSameFit(doc.strainAtStations()[k], full, a[k].stationName(), 1e-7);
     }
 }

@@ -36,10 +36,7 @@ QByteArray lineGeoJson(const QString& crs, double x, double y, double x2, double
 }
 
 void addOverlay(MyDocument& doc, const QString& path, const QColor& color = Qt::blue) {
-    ASSERT_EQ(doc.checkOverlayFile(path), QString());
-    MapSettings map = doc.plotSettings().map;
-    map.overlays.push_back({path, color, 2.0});
-    doc.setMapSettings(map, QStringLiteral("Add Overlay"));
+    ASSERT_EQ(doc.addOverlays({{path, color, 2.0}}), QString());
 }
 
 TEST(Overlays, AVertexAtAStationsPlaceLandsOnThatStation) {
