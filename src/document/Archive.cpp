@@ -264,178 +264,227 @@ QByteArray MyDocument::savedBytes() const {
     return QCborValue(top).toCbor();
 }
 
-std::optional<DecodedDocument> MyDocument::decodeDataRepresentation(const QByteArray& data, QString* error) {
-    Reader r;
-    auto failed = [&](const QString& why) -> std::optional<DecodedDocument> {
-        if (error) *error = why;
-        return std::nullopt;
-    };
+namespace {
+
+// Each step decodes some elements of the root list in their order, and on the first fault says
+// why in `r` and returns false.
+
+std::optional<QCborArray> rootList(const QByteArray& data, Reader& r) {
     QCborParserError parseError;
     const QCborValue top = QCborValue::fromCbor(data, &parseError);
-    if (parseError.error != QCborError::NoError)
-        return failed(QStringLiteral("not a saved document (damaged or truncated at byte %1: %2)")
-                          .arg(parseError.offset)
-                          .arg(parseError.errorString()));
-    if (!top.isMap() || top.toMap().value(QStringLiteral("format")).toString() != QLatin1String(kFormat))
-        return failed(QStringLiteral("not a saved document"));
+    if (parseError.error != QCborError::NoError) {
+        r.fail(QStringLiteral("not a saved document (damaged or truncated at byte %1: %2)")
+                   .arg(parseError.offset)
+                   .arg(parseError.errorString()));
+        return std::nullopt;
+    }
+    if (!top.isMap() || top.toMap().value(QStringLiteral("format")).toString() != QLatin1String(kFormat)) {
+        r.fail(QStringLiteral("not a saved document"));
+        return std::nullopt;
+    }
     const QCborValue version = top.toMap().value(QStringLiteral("version"));
-    if (!version.isInteger() || version.toInteger() < 1)
-        return failed(QStringLiteral("the document has no valid version"));
-    if (version.toInteger() > kVersion)
-        return failed(QStringLiteral("the document was written by a newer version (%1)").arg(version.toInteger()));
+    if (!version.isInteger() || version.toInteger() < 1) {
+        r.fail(QStringLiteral("the document has no valid version"));
+        return std::nullopt;
+    }
+    if (version.toInteger() > kVersion) {
+        r.fail(QStringLiteral("the document was written by a newer version (%1)").arg(version.toInteger()));
+        return std::nullopt;
+    }
     const QCborValue rootValue = top.toMap().value(QStringLiteral("root"));
-    if (!rootValue.isArray()) return failed(QStringLiteral("the document holds no root list"));
-    const QCborArray root = rootValue.toArray();
-    if (root.size() < 17)
-        return failed(QStringLiteral("the root list has %1 elements, at least 17 are needed").arg(root.size()));
+    if (!rootValue.isArray()) {
+        r.fail(QStringLiteral("the document holds no root list"));
+        return std::nullopt;
+    }
+    QCborArray root = rootValue.toArray();
+    if (root.size() < 17) {
+        r.fail(QStringLiteral("the root list has %1 elements, at least 17 are needed").arg(root.size()));
+        return std::nullopt;
+    }
+    return root;
+}
 
-    const auto element = [&](int i) { return root.at(i); };
-    const QString el = QStringLiteral("element %1");
-    if (!element(0).isInteger() || element(0).toInteger() < 0 || element(0).toInteger() > 9)
-        return failed(el.arg(0) + QStringLiteral(": no station format 0 to 9"));
-    if (!element(1).isString() || !element(2).isInteger())
-        return failed(QStringLiteral("elements 1 and 2: no coordinates format or UTM zone"));
-    if (!element(3).isArray()) return failed(el.arg(3) + QStringLiteral(": the stations are not a list"));
-    ReadStations read;
-    read.stationsFormat = int(element(0).toInteger());
+QString elementName(int i) { return QStringLiteral("element %1").arg(i); }
+
+// Elements 0 to 3: the station format, the coordinates format, the UTM zone and the stations.
+bool decodeStationList(const QCborArray& root, Reader& r, ReadStations& read) {
+    if (!root.at(0).isInteger() || root.at(0).toInteger() < 0 || root.at(0).toInteger() > 9)
+        return r.fail(elementName(0) + QStringLiteral(": no station format 0 to 9"));
+    if (!root.at(1).isString() || !root.at(2).isInteger())
+        return r.fail(QStringLiteral("elements 1 and 2: no coordinates format or UTM zone"));
+    if (!root.at(3).isArray()) return r.fail(elementName(3) + QStringLiteral(": the stations are not a list"));
+    read.stationsFormat = int(root.at(0).toInteger());
     read.dimension = read.stationsFormat % 2 == 0 ? 2 : 3;
-    read.coordinatesFormat = element(1).toString().toStdString();
+    read.coordinatesFormat = root.at(1).toString().toStdString();
     if (read.coordinatesFormat != "LL" && read.coordinatesFormat != "UTM" && !read.coordinatesFormat.empty())
-        return failed(el.arg(1) + QStringLiteral(": unknown coordinates format"));
-    read.utmZone = int(std::clamp<qint64>(element(2).toInteger(), -kUtmZoneCount, kUtmZoneCount));
-    const QCborArray stationArray = element(3).toArray();
+        return r.fail(elementName(1) + QStringLiteral(": unknown coordinates format"));
+    read.utmZone = int(std::clamp<qint64>(root.at(2).toInteger(), -kUtmZoneCount, kUtmZoneCount));
+    const QCborArray stationArray = root.at(3).toArray();
     read.stations.reserve(std::size_t(stationArray.size()));
     for (qsizetype i = 0; i < stationArray.size(); ++i) {
         const QCborValue v = stationArray.at(i);
         const QCborValue d = r.isClass(v, "Station") ? v.toMap().value(QStringLiteral("depository")) : QCborValue();
         auto s = d.isString() ? Station::decode(d.toString().toStdString()) : std::nullopt;
-        if (!s) return failed(QStringLiteral("station %1 cannot be decoded").arg(i + 1));
+        if (!s) return r.fail(QStringLiteral("station %1 cannot be decoded").arg(i + 1));
         if (const auto exact = exactValues(v, qsizetype(Station::savedNumbers().size()), true))
             for (std::size_t k = 0; k < exact->size(); ++k) (*s).*Station::savedNumbers()[k] = (*exact)[k];
         // Documents saved before stations kept their correlation have none: independent errors.
         if (const QCborValue c = v.toMap().value(QStringLiteral("u12Corr")); c.isDouble() || c.isInteger()) {
             const double rho = c.toDouble();
-            if (!(std::fabs(rho) <= 1)) return failed(QStringLiteral("station %1: correlation outside -1..1").arg(i + 1));
+            if (!(std::fabs(rho) <= 1))
+                return r.fail(QStringLiteral("station %1: correlation outside -1..1").arg(i + 1));
             s->setU12Corr(rho);
         }
         read.stations.push_back(std::move(*s));
     }
-    if (!element(4).isArray()) return failed(el.arg(4) + QStringLiteral(": the parameters are not a list"));
-    QVariantList parameters;
-    for (const QCborValue& v : element(4).toArray()) {
+    return true;
+}
+
+// Element 4: the settings list.
+bool decodeParameters(const QCborArray& root, Reader& r, QVariantList& parameters) {
+    if (!root.at(4).isArray()) return r.fail(elementName(4) + QStringLiteral(": the parameters are not a list"));
+    for (const QCborValue& v : root.at(4).toArray()) {
         auto p = r.parameter(v);
-        if (!p) return failed(QStringLiteral("parameter %1 cannot be decoded").arg(parameters.size()));
+        if (!p) return r.fail(QStringLiteral("parameter %1 cannot be decoded").arg(parameters.size()));
         parameters.append(*p);
     }
-    if (!element(5).isArray()) return failed(el.arg(5) + QStringLiteral(": the polygons are not a list"));
-    std::vector<Polygon> polygons;
-    for (const QCborValue& pv : element(5).toArray()) {
-        if (!pv.isArray()) return failed(QStringLiteral("a polygon is not a list"));
+    return true;
+}
+
+// Element 5: the polygons, each point a text "{x, y}".
+bool decodePolygons(const QCborArray& root, Reader& r, std::vector<Polygon>& polygons) {
+    if (!root.at(5).isArray()) return r.fail(elementName(5) + QStringLiteral(": the polygons are not a list"));
+    for (const QCborValue& pv : root.at(5).toArray()) {
+        if (!pv.isArray()) return r.fail(QStringLiteral("a polygon is not a list"));
         Polygon polygon;
         for (const QCborValue& point : pv.toArray()) {
             const std::string text = point.toString().toStdString();
-            // "{x, y}"
             const std::size_t comma = text.find(',');
-            auto x = text.size() > 1 && comma != std::string::npos
-                         ? leadingNumber(std::string_view(text).substr(1)) : std::nullopt;
+            auto x = text.size() > 1 && comma != std::string::npos ? leadingNumber(std::string_view(text).substr(1))
+                                                                   : std::nullopt;
             std::size_t ys = comma == std::string::npos ? text.size() : comma + 1;
             while (ys < text.size() && text[ys] == ' ') ++ys;
             auto y = ys < text.size() ? leadingNumber(std::string_view(text).substr(ys)) : std::nullopt;
-            if (!point.isString() || !x || !y) return failed(QStringLiteral("a polygon point cannot be decoded"));
+            if (!point.isString() || !x || !y) return r.fail(QStringLiteral("a polygon point cannot be decoded"));
             polygon.push_back({*x, *y});
         }
         polygons.push_back(std::move(polygon));
     }
-    if (!element(6).isBool()) return failed(el.arg(6) + QStringLiteral(": not a flag"));
-    auto bestAll = r.strains(element(7), el.arg(7));
-    auto bestSel = r.strains(element(8), el.arg(8));
-    auto points = r.strains(element(9), el.arg(9));
-    if (!bestAll || !bestSel || !points) return failed(r.error);
-    if (!element(10).isInteger() || element(10).toInteger() < 0 || element(10).toInteger() > 3)
-        return failed(el.arg(10) + QStringLiteral(": no kind of cells 0 to 3"));
-    if (!element(11).isArray()) return failed(el.arg(11) + QStringLiteral(": the cells are not a list"));
-    std::vector<Cell> cells;
-    for (const QCborValue& cv : element(11).toArray()) {
-        if (!r.isClass(cv, "Cell")) return failed(QStringLiteral("a cell cannot be decoded"));
+    return true;
+}
+
+// Element 11: the cells, each a rectangle or a triangle's connectivity, with or without strain.
+bool decodeCells(const QCborValue& list, Reader& r, std::vector<Cell>& cells) {
+    if (!list.isArray()) return r.fail(elementName(11) + QStringLiteral(": the cells are not a list"));
+    for (const QCborValue& cv : list.toArray()) {
+        if (!r.isClass(cv, "Cell")) return r.fail(QStringLiteral("a cell cannot be decoded"));
         const QCborMap m = cv.toMap();
         Cell c;
         const QCborValue rect = m.value(QStringLiteral("rectangle"));
         if (rect.isArray()) {
             const QCborArray a = rect.toArray();
-            if (a.size() != 4) return failed(QStringLiteral("a cell rectangle cannot be decoded"));
+            if (a.size() != 4) return r.fail(QStringLiteral("a cell rectangle cannot be decoded"));
             c.rectangle = Rect{a[0].toDouble(), a[1].toDouble(), a[2].toDouble(), a[3].toDouble()};
         }
         const QCborValue sv = m.value(QStringLiteral("strain"));
         if (!sv.isNull() && !sv.isUndefined()) {
             auto s = r.strain(sv, QStringLiteral("a cell"));
-            if (!s) return failed(r.error);
+            if (!s) return false;
             c.setStrain(*s);
         }
         c.connectivity = m.value(QStringLiteral("connectivity")).toString().toStdString();
         cells.push_back(std::move(c));
     }
-    auto sap = r.numberList(element(12), el.arg(12));
-    auto del = r.numberList(element(13), el.arg(13));
-    auto nn = r.numberList(element(14), el.arg(14));
-    auto dw = r.numberList(element(15), el.arg(15));
-    if (!sap || !del || !nn || !dw) return failed(r.error);
-    QPolygonF cellsOutline;
-    {
-        const QCborArray cp = element(16).toArray();
-        if (!element(16).isArray() || cp.size() != 2 || !cp[0].isArray() || !cp[1].isArray() ||
-            cp[1].toArray().size() != 5)
-            return failed(el.arg(16) + QStringLiteral(": the cells outline cannot be decoded"));
-        for (const QCborValue& pv : cp[0].toArray()) {
-            const QCborArray xy = pv.toArray();
-            if (xy.size() != 2) return failed(QStringLiteral("an outline point cannot be decoded"));
-            cellsOutline.append(QPointF(xy[0].toDouble(), xy[1].toDouble()));
-        }
-        std::array<double, 5> so{};
-        for (int k = 0; k < 5; ++k) so[std::size_t(k)] = cp[1].toArray()[k].toDouble();
-        cellsOutline = outlineInComputationFrame(cellsOutline, ScaleAndOrigin::fromArray(so));
+    return true;
+}
+
+// Elements 6 to 11: whether strain was computed, the best fits, the points, the kind of cells and
+// the cells.
+bool decodeResults(const QCborArray& root, Reader& r, DecodedDocument& d) {
+    if (!root.at(6).isBool()) return r.fail(elementName(6) + QStringLiteral(": not a flag"));
+    auto bestAll = r.strains(root.at(7), elementName(7));
+    auto bestSel = r.strains(root.at(8), elementName(8));
+    auto points = r.strains(root.at(9), elementName(9));
+    if (!bestAll || !bestSel || !points) return false;
+    if (!root.at(10).isInteger() || root.at(10).toInteger() < 0 || root.at(10).toInteger() > 3)
+        return r.fail(elementName(10) + QStringLiteral(": no kind of cells 0 to 3"));
+    if (!decodeCells(root.at(11), r, d.cells)) return false;
+    d.strainComputed = root.at(6).toBool();
+    d.bestFitForAll = std::move(*bestAll);
+    d.bestFitForSelected = std::move(*bestSel);
+    d.strainAtPoints = std::move(*points);
+    d.kindOfCells = kindOfCellsForCode(root.at(10).toInteger());
+    return true;
+}
+
+// Elements 12 to 16: the four method lists and the cells outline with the scale and origin it was
+// saved at.
+bool decodeMethodsAndOutline(const QCborArray& root, Reader& r, DecodedDocument& d) {
+    auto sap = r.numberList(root.at(12), elementName(12));
+    auto del = r.numberList(root.at(13), elementName(13));
+    auto nn = r.numberList(root.at(14), elementName(14));
+    auto dw = r.numberList(root.at(15), elementName(15));
+    if (!sap || !del || !nn || !dw) return false;
+    d.paramStrainAtPoint = std::move(*sap);
+    d.paramDelaunay = std::move(*del);
+    d.paramNearestNeighbor = std::move(*nn);
+    d.paramDistWeighted = std::move(*dw);
+    const QCborArray cp = root.at(16).toArray();
+    if (!root.at(16).isArray() || cp.size() != 2 || !cp[0].isArray() || !cp[1].isArray() ||
+        cp[1].toArray().size() != 5)
+        return r.fail(elementName(16) + QStringLiteral(": the cells outline cannot be decoded"));
+    QPolygonF outline;
+    for (const QCborValue& pv : cp[0].toArray()) {
+        const QCborArray xy = pv.toArray();
+        if (xy.size() != 2) return r.fail(QStringLiteral("an outline point cannot be decoded"));
+        outline.append(QPointF(xy[0].toDouble(), xy[1].toDouble()));
     }
-    std::vector<Strain> atStations;
+    std::array<double, 5> so{};
+    for (int k = 0; k < 5; ++k) so[std::size_t(k)] = cp[1].toArray()[k].toDouble();
+    d.cellsOutline = outlineInComputationFrame(outline, ScaleAndOrigin::fromArray(so));
+    return true;
+}
+
+// Elements added later, absent from older documents: the strain at stations (17), the overlays
+// (18), whether the displacements are velocities per year (19).
+bool decodeLaterElements(const QCborArray& root, Reader& r, DecodedDocument& d) {
     if (root.size() >= 18) {
-        auto s = r.strains(element(17), el.arg(17));
-        if (!s) return failed(r.error);
-        atStations = std::move(*s);
+        auto s = r.strains(root.at(17), elementName(17));
+        if (!s) return false;
+        d.strainAtStations = std::move(*s);
     }
-    std::vector<MapSettings::Overlay> overlays;
     if (root.size() >= 19) {
-        if (!element(18).isArray()) return failed(el.arg(18) + QStringLiteral(": the overlays are not a list"));
-        for (const QCborValue& v : element(18).toArray()) {
+        if (!root.at(18).isArray()) return r.fail(elementName(18) + QStringLiteral(": the overlays are not a list"));
+        for (const QCborValue& v : root.at(18).toArray()) {
             const QCborMap m = v.toMap();
             const std::optional<QVariant> colour = r.parameter(m.value(QStringLiteral("color")));
             const double width = m.value(QStringLiteral("width")).toDouble(-1);
             if (!r.isClass(v, "Overlay") || !m.value(QStringLiteral("path")).isString() || !colour ||
                 colour->typeId() != QMetaType::QColor || !(width > 0) || !std::isfinite(width))
-                return failed(QStringLiteral("an overlay cannot be decoded"));
-            overlays.push_back({m.value(QStringLiteral("path")).toString(), colour->value<QColor>(), width});
+                return r.fail(QStringLiteral("an overlay cannot be decoded"));
+            d.overlays.push_back({m.value(QStringLiteral("path")).toString(), colour->value<QColor>(), width});
         }
     }
-
     if (root.size() >= 20) {
-        if (!element(19).isBool()) return failed(el.arg(19) + QStringLiteral(": not a flag"));
-        read.ratesPerYear = element(19).toBool();
+        if (!root.at(19).isBool()) return r.fail(elementName(19) + QStringLiteral(": not a flag"));
+        d.read.ratesPerYear = root.at(19).toBool();
     }
+    return true;
+}
 
+}  // namespace
+
+std::optional<DecodedDocument> MyDocument::decodeDataRepresentation(const QByteArray& data, QString* error) {
+    Reader r;
     DecodedDocument d;
-    d.read = std::move(read);
-    d.parameters = std::move(parameters);
-    d.polygons = std::move(polygons);
-    d.strainComputed = element(6).toBool();
-    d.bestFitForAll = std::move(*bestAll);
-    d.bestFitForSelected = std::move(*bestSel);
-    d.strainAtPoints = std::move(*points);
-    d.kindOfCells = kindOfCellsForCode(element(10).toInteger());
-    d.cells = std::move(cells);
-    d.paramStrainAtPoint = std::move(*sap);
-    d.paramDelaunay = std::move(*del);
-    d.paramNearestNeighbor = std::move(*nn);
-    d.paramDistWeighted = std::move(*dw);
-    d.cellsOutline = cellsOutline;
-    d.strainAtStations = std::move(atStations);
-    d.overlays = std::move(overlays);
+    const std::optional<QCborArray> root = rootList(data, r);
+    const bool decoded = root && decodeStationList(*root, r, d.read) && decodeParameters(*root, r, d.parameters) &&
+                         decodePolygons(*root, r, d.polygons) && decodeResults(*root, r, d) &&
+                         decodeMethodsAndOutline(*root, r, d) && decodeLaterElements(*root, r, d);
+    if (!decoded) {
+        if (error) *error = r.error;
+        return std::nullopt;
+    }
     return d;
 }
 

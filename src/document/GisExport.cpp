@@ -117,35 +117,20 @@ std::optional<Strain> boxCentre(const std::vector<AdequateStation>& stations, do
     return s;
 }
 
-}  // namespace
+// A best fit asked for but without a result keeps its row at the centre of its stations' box,
+// where it would have been.
+void addBestFits(StrainEstimates& set, const FrameToData& frame, const MyDocument& doc, const std::vector<Strain>& fits,
+                 bool asked, const std::vector<AdequateStation>& stations, EstimateKind kind, const char* name) {
+    for (const Strain& s : fits) set.estimates.push_back(frame.estimate(kind, name, s));
+    if (!fits.empty() || !asked) return;
+    if (const std::optional<Strain> centre = boxCentre(stations, doc.sliceExtent().datum))
+        set.estimates.push_back(frame.estimate(kind, name, *centre, false));
+}
 
-StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
-                                           std::vector<std::pair<std::string, std::string>> metadata,
-                                           const EstimateRequests& requests) {
-    doc.bringUpToDate(false);
-    const FrameToData frame(doc);
-    StrainEstimates set;
-    set.coordinatesFormat = doc.coordinatesFormat();
-    set.utmZone = frame.signedZone();
-    set.dimension = doc.computationDimension();
-    set.perYear = perYear;
-
-    // A best fit asked for but without a result keeps its row at the centre of its stations' box,
-    // where it would have been.
-    auto bestFits = [&](const std::vector<Strain>& fits, bool asked,
-                        const std::vector<AdequateStation>& stations, EstimateKind kind, const char* name) {
-        for (const Strain& s : fits) set.estimates.push_back(frame.estimate(kind, name, s));
-        if (!fits.empty() || !asked) return;
-        if (const std::optional<Strain> centre = boxCentre(stations, doc.sliceExtent().datum))
-            set.estimates.push_back(frame.estimate(kind, name, *centre, false));
-    };
-    bestFits(doc.bestFitForAll(), requests.bestFitForAll, doc.adeqStationsForPlot(),
-             EstimateKind::BestFitForAll, "all");
-    bestFits(doc.bestFitForSelected(), requests.bestFitForSelected, doc.adeqSelStationsForPlot(),
-             EstimateKind::BestFitForSelected, "selected");
-
-    // The points the document held before this run, then those asked for, each under its number
-    // whether or not it has a result.
+// The points the document held before this run, then those asked for, each under its number
+// whether or not it has a result.
+void addPoints(StrainEstimates& set, const FrameToData& frame, const MyDocument& doc,
+               const EstimateRequests& requests) {
     const std::vector<Strain>& points = doc.strainAtPoints();
     std::size_t answered = 0;
     for (const EstimateRequests::Point& p : requests.points) answered += p.hasResult;
@@ -157,8 +142,7 @@ StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
         const EstimateRequests::Point& p = requests.points[k];
         const std::string name = std::to_string(earlier + k + 1);
         if (p.hasResult && next < points.size()) {
-            set.estimates.push_back(
-                frame.estimate(EstimateKind::Point, name, points[next++], true, p.lonLat));
+            set.estimates.push_back(frame.estimate(EstimateKind::Point, name, points[next++], true, p.lonLat));
         } else {
             Strain at;
             at.x1 = p.north;
@@ -167,92 +151,105 @@ StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
             set.estimates.push_back(frame.estimate(EstimateKind::Point, name, at, false, p.lonLat));
         }
     }
+}
 
-    set.outliersScreened = doc.outliers().has_value();
-    auto outlierOf = [&](std::size_t stationIndex) {
-        StationOutlier o;
-        if (const std::optional<OutlierTest> t = doc.outlierTestOfStation(stationIndex); t && t->tested) {
-            o.flag = t->outlier ? 1 : 0;
-            o.statistic = t->statistic;
-            o.probability = t->probability;
-        }
-        return o;
-    };
+// The last outlier screen's verdict on a station (untested when it was not screened).
+StationOutlier outlierOf(const MyDocument& doc, std::size_t stationIndex) {
+    StationOutlier o;
+    if (const std::optional<OutlierTest> t = doc.outlierTestOfStation(stationIndex); t && t->tested) {
+        o.flag = t->outlier ? 1 : 0;
+        o.statistic = t->statistic;
+        o.probability = t->probability;
+    }
+    return o;
+}
 
-    // Strain at stations is located at its station: every adequate station has a row, empty
-    // where its neighbourhood gave no result.
+// Strain at stations is located at its station: every adequate station has a row, empty where its
+// neighbourhood gave no result.
+void addStationEstimates(StrainEstimates& set, const FrameToData& frame, const MyDocument& doc) {
     const std::vector<AdequateStation>& adequate = doc.adeqStationsForPlot();
-    if (!doc.strainAtStations().empty()) {
-        std::map<std::pair<double, double>, const Strain*> atPosition;
-        for (const Strain& s : doc.strainAtStations()) atPosition[{s.x1, s.x2}] = &s;
-        for (std::size_t k = 0; k < adequate.size(); ++k) {
-            const AdequateStation& a = adequate[k];
-            if (!a.x1fp() || !a.x2fp()) continue;
-            const std::optional<Pair> station = doc.lonLatOfAdequateStation(k);
-            const auto found = atPosition.find({*a.x1fp(), *a.x2fp()});
-            if (found != atPosition.end()) {
-                set.estimates.push_back(
-                    frame.estimate(EstimateKind::Station, a.stationName(), *found->second, true, station));
-            } else {
-                Strain at;
-                at.x1 = a.x1fp().value_or(0);
-                at.x2 = a.x2fp().value_or(0);
-                at.x3 = a.x3fp().value_or(0);
-                set.estimates.push_back(
-                    frame.estimate(EstimateKind::Station, a.stationName(), at, false, station));
-            }
-            if (k < doc.adeqIndexesForPlot().size())
-                set.estimates.back().outlier = outlierOf(std::size_t(doc.adeqIndexesForPlot()[k]));
+    if (doc.strainAtStations().empty()) return;
+    std::map<std::pair<double, double>, const Strain*> atPosition;
+    for (const Strain& s : doc.strainAtStations()) atPosition[{s.x1, s.x2}] = &s;
+    for (std::size_t k = 0; k < adequate.size(); ++k) {
+        const AdequateStation& a = adequate[k];
+        if (!a.x1fp() || !a.x2fp()) continue;
+        const std::optional<Pair> station = doc.lonLatOfAdequateStation(k);
+        const auto found = atPosition.find({*a.x1fp(), *a.x2fp()});
+        if (found != atPosition.end()) {
+            set.estimates.push_back(
+                frame.estimate(EstimateKind::Station, a.stationName(), *found->second, true, station));
+        } else {
+            Strain at;
+            at.x1 = a.x1fp().value_or(0);
+            at.x2 = a.x2fp().value_or(0);
+            at.x3 = a.x3fp().value_or(0);
+            set.estimates.push_back(frame.estimate(EstimateKind::Station, a.stationName(), at, false, station));
+        }
+        if (k < doc.adeqIndexesForPlot().size())
+            set.estimates.back().outlier = outlierOf(doc, std::size_t(doc.adeqIndexesForPlot()[k]));
+    }
+}
+
+// One cell: at its result, or without one at its centre; its corners (a triangle's are stations),
+// the square in the frame, and each compared method's result.
+StrainEstimate cellEstimate(const FrameToData& frame, const MyDocument& doc, std::size_t i,
+                            const GridComparison* comparison) {
+    const KindOfCells kind = doc.kindOfCells();
+    const Cell& cell = doc.cells()[i];
+    const std::vector<AdequateStation>& adequate = doc.adeqStationsForPlot();
+    const EstimateKind k = kind == KindOfCells::Delaunay ? EstimateKind::Triangle : EstimateKind::GridCell;
+    Strain centre = cell.strain.value_or(Strain{});
+    std::vector<std::array<double, 2>> corners;       // in the frame (x1, x2)
+    std::vector<std::optional<Pair>> cornerStations;  // a triangle's corners are stations
+    if (kind == KindOfCells::Delaunay) {
+        for (std::string_view item : splitAll(cell.connectivity, ',')) {
+            const int index = leadingInt(item);
+            if (index < 0 || std::size_t(index) >= adequate.size()) continue;
+            const AdequateStation& corner = adequate[std::size_t(index)];
+            corners.push_back({corner.x1fp().value_or(0), corner.x2fp().value_or(0)});
+            cornerStations.push_back(doc.lonLatOfAdequateStation(std::size_t(index)));
+        }
+    } else {
+        const Rect& r = cell.rectangle;
+        corners = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+    }
+    if (!cell.strain && !corners.empty()) {
+        // Without a result the estimate sits at the cell's centre.
+        centre.x1 = centre.x2 = 0;
+        for (const auto& c : corners) {
+            centre.x1 += c[0] / double(corners.size());
+            centre.x2 += c[1] / double(corners.size());
         }
     }
+    StrainEstimate e = frame.estimate(k, std::to_string(i + 1), centre, cell.strain.has_value());
+    for (std::size_t c = 0; c < corners.size(); ++c)
+        frame.addCorner(e, corners[c][0], corners[c][1], centre.x3,
+                        c < cornerStations.size() ? cornerStations[c] : std::nullopt);
+    if (kind != KindOfCells::Delaunay && doc.isHorizontal())
+        e.frameSquare = std::array<double, 3>{cell.rectangle.y, cell.rectangle.x, cell.rectangle.height};
+    if (comparison && kind != KindOfCells::Delaunay)
+        for (const std::optional<Strain>& s : comparison->strains[i])
+            e.methodStrains.push_back(s ? std::optional<Strain>(frame.strainInDataAxes(*s)) : std::nullopt);
+    return e;
+}
 
-    const KindOfCells kind = doc.kindOfCells();
+void addCellEstimates(StrainEstimates& set, const FrameToData& frame, const MyDocument& doc,
+                      const EstimateRequests& requests) {
     const GridComparison* comparison = requests.gridComparison;
     if (comparison && comparison->strains.size() != doc.cells().size()) comparison = nullptr;
-    if (comparison && kind != KindOfCells::Delaunay)
+    if (comparison && doc.kindOfCells() != KindOfCells::Delaunay)
         set.comparedMethods.assign(GridComparison::kMethodNames.begin(), GridComparison::kMethodNames.end());
-    for (std::size_t i = 0; i < doc.cells().size(); ++i) {
-        const Cell& cell = doc.cells()[i];
-        const EstimateKind k = kind == KindOfCells::Delaunay ? EstimateKind::Triangle : EstimateKind::GridCell;
-        Strain centre = cell.strain.value_or(Strain{});
-        std::vector<std::array<double, 2>> corners;  // in the frame (x1, x2)
-        std::vector<std::optional<Pair>> cornerStations;  // a triangle's corners are stations
-        if (kind == KindOfCells::Delaunay) {
-            for (std::string_view item : splitAll(cell.connectivity, ',')) {
-                const int index = leadingInt(item);
-                if (index < 0 || std::size_t(index) >= adequate.size()) continue;
-                corners.push_back({adequate[std::size_t(index)].x1fp().value_or(0), adequate[std::size_t(index)].x2fp().value_or(0)});
-                cornerStations.push_back(doc.lonLatOfAdequateStation(std::size_t(index)));
-            }
-        } else {
-            const Rect& r = cell.rectangle;
-            corners = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
-        }
-        if (!cell.strain && !corners.empty()) {
-            // Without a result the estimate sits at the cell's centre.
-            centre.x1 = centre.x2 = 0;
-            for (const auto& c : corners) {
-                centre.x1 += c[0] / double(corners.size());
-                centre.x2 += c[1] / double(corners.size());
-            }
-        }
-        StrainEstimate e = frame.estimate(k, std::to_string(i + 1), centre, cell.strain.has_value());
-        for (std::size_t k = 0; k < corners.size(); ++k)
-            frame.addCorner(e, corners[k][0], corners[k][1], centre.x3,
-                            k < cornerStations.size() ? cornerStations[k] : std::nullopt);
-        if (kind != KindOfCells::Delaunay && doc.isHorizontal())
-            e.frameSquare = std::array<double, 3>{cell.rectangle.y, cell.rectangle.x, cell.rectangle.height};
-        if (comparison && kind != KindOfCells::Delaunay)
-            for (const std::optional<Strain>& s : comparison->strains[i])
-                e.methodStrains.push_back(s ? std::optional<Strain>(frame.strainInDataAxes(*s))
-                                            : std::nullopt);
-        set.estimates.push_back(std::move(e));
-    }
+    for (std::size_t i = 0; i < doc.cells().size(); ++i) set.estimates.push_back(cellEstimate(frame, doc, i, comparison));
+}
 
+// Every station of the list, active or not, with its position, longitude and latitude, velocity,
+// errors and outlier verdict.
+void addStations(StrainEstimates& set, const MyDocument& doc) {
     for (std::size_t index = 0; index < doc.stations().size(); ++index) {
         const Station& s = doc.stations()[index];
         EstimateStation st;
-        st.outlier = outlierOf(index);
+        st.outlier = outlierOf(doc, index);
         st.name = s.stationName();
         st.active = s.active();
         st.position = {s.x1i().value_or(NAN), s.x2i().value_or(NAN), s.x3i().value_or(NAN)};
@@ -274,6 +271,30 @@ StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
         st.su = take(s.u3Err());
         set.stations.push_back(std::move(st));
     }
+}
+
+}  // namespace
+
+StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
+                                           std::vector<std::pair<std::string, std::string>> metadata,
+                                           const EstimateRequests& requests) {
+    doc.bringUpToDate(false);
+    const FrameToData frame(doc);
+    StrainEstimates set;
+    set.coordinatesFormat = doc.coordinatesFormat();
+    set.utmZone = frame.signedZone();
+    set.dimension = doc.computationDimension();
+    set.perYear = perYear;
+
+    addBestFits(set, frame, doc, doc.bestFitForAll(), requests.bestFitForAll, doc.adeqStationsForPlot(),
+                EstimateKind::BestFitForAll, "all");
+    addBestFits(set, frame, doc, doc.bestFitForSelected(), requests.bestFitForSelected,
+                doc.adeqSelStationsForPlot(), EstimateKind::BestFitForSelected, "selected");
+    addPoints(set, frame, doc, requests);
+    set.outliersScreened = doc.outliers().has_value();
+    addStationEstimates(set, frame, doc);
+    addCellEstimates(set, frame, doc, requests);
+    addStations(set, doc);
 
     set.metadata = {
         {"coordinates_format", doc.coordinatesFormat().empty() ? "none" : doc.coordinatesFormat()},
