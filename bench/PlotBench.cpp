@@ -72,7 +72,7 @@ void BM_PlotScene(benchmark::State& state) {
     st.minScaleBar = 0;
     st.rangeScaleBar = 1e-7;
     PlotSource source;
-    source.kindOfCells = 2;
+    source.kindOfCells = KindOfCells::GridNearestNeighbor;
     source.cells = sc.cells;
     QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {

@@ -120,7 +120,7 @@ void BM_BareScene(benchmark::State& state) {
 BENCHMARK(BM_BareScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One frame of a drag: the mouse moves (the tool's work) and the view draws the frame.
-void dragFrames(benchmark::State& state, int tool) {
+void dragFrames(benchmark::State& state, MouseTool tool) {
     Fixture& f = fixture();
     f.view->setCursorInt(tool);
     f.render();
@@ -142,10 +142,10 @@ void dragFrames(benchmark::State& state, int tool) {
     if (fullRedrawSeconds > 0) state.counters["vs_full_redraw"] = (total / double(state.iterations())) / fullRedrawSeconds;
 }
 
-void BM_DragFrameLasso(benchmark::State& state) { dragFrames(state, 1); }
+void BM_DragFrameLasso(benchmark::State& state) { dragFrames(state, MouseTool::SelectInsideLasso); }
 BENCHMARK(BM_DragFrameLasso)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_DragFrameStrainAtPoint(benchmark::State& state) { dragFrames(state, 11); }
+void BM_DragFrameStrainAtPoint(benchmark::State& state) { dragFrames(state, MouseTool::StrainAtPoint); }
 BENCHMARK(BM_DragFrameStrainAtPoint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The neighbour search and fit of one mouse move over 10^5 stations, without drawing.

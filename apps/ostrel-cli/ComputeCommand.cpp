@@ -365,7 +365,7 @@ int checkComputations(const MyDocument& doc, const ComputeRequest& request) {
     // A fit needs at least 3 (2D) or 4 (3D) stations: fewer neighbours can give no estimate.
     const int fitMinimum = doc.computationDimension() == 3 ? 4 : 3;
     const auto& method = request.atStations;
-    if (method && method->method == 0 && method->neighbours < fitMinimum)
+    if (method && method->method == ParamStrainAtPoint::kNearestNeighbours && method->neighbours < fitMinimum)
         return usageError("compute", "--at-stations nn: COUNT must be at least " + std::to_string(fitMinimum) +
                                          " for " + std::to_string(doc.computationDimension()) + "D strain");
     if (request.gridNN && request.gridNN->neighbours < fitMinimum)
@@ -435,7 +435,7 @@ void computeAtStations(MyDocument& doc, const ComputeRequest& request, int& stat
     if (!method) return;
     ParamStrainAtPoint p = doc.paramStrainAtPoint();
     p.method = method->method;
-    p.neighbours = method->method == 0 ? method->neighbours : p.neighbours;
+    p.neighbours = method->method == ParamStrainAtPoint::kNearestNeighbours ? method->neighbours : p.neighbours;
     p.distance = method->distance;
     doc.setParamStrainAtPoint(p);
     doc.computeStrainAtStations();

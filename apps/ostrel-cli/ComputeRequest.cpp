@@ -78,11 +78,11 @@ int readAtStations(const std::string& value, ComputeRequest& request) {
     const auto v = numbers(std::vector<std::string>(items.begin() + 1, items.end()));
     ParamStrainAtPoint p;
     if (items[0] == "nn" && v && v->size() == 2 && (*v)[0] >= 1 && (*v)[0] == std::floor((*v)[0]) && (*v)[1] > 0) {
-        p.method = 0;
+        p.method = ParamStrainAtPoint::kNearestNeighbours;
         p.neighbours = int((*v)[0]);
         p.distance = (*v)[1];
     } else if (items[0] == "dw" && v && v->size() == 1 && (*v)[0] > 0) {
-        p.method = 1;
+        p.method = ParamStrainAtPoint::kDistanceWeighted;
         p.distance = (*v)[0];
     } else {
         return usageError("compute", "--at-stations takes nn:COUNT:MAXDIST or dw:ALPHA");

@@ -52,11 +52,11 @@ void MyDocument::computeGridDistanceWeighted() { runDriver(StrainJobKind::GridDi
 void MyDocument::updateParamStrainAtPoint() {
     ParamStrainAtPoint p = settings_.paramStrainAtPoint;
     if (results_.kindOfCells == KindOfCells::None || results_.kindOfCells == KindOfCells::GridNearestNeighbor) {
-        p.method = 0;
+        p.method = ParamStrainAtPoint::kNearestNeighbours;
         p.neighbours = settings_.paramNearestNeighbor.neighbours;
         p.distance = settings_.paramNearestNeighbor.maxDistance;
     } else if (results_.kindOfCells == KindOfCells::GridDistanceWeighted) {
-        p.method = 1;
+        p.method = ParamStrainAtPoint::kDistanceWeighted;
         p.neighbours = int(derived_.adeqStations.size());
         p.distance = settings_.paramDistWeighted.alpha;
     }

@@ -181,7 +181,7 @@ void MyDocument::computeStrainAtPoint(double east, double north, PickPhase phase
         double z = derived_.extent.datum;
         std::optional<Strain> result;
         std::string report;
-        if (par.method == 0) {
+        if (par.method == ParamStrainAtPoint::kNearestNeighbours) {
             const auto neighbours = nearest(par.neighbours, d, p1, p2, results_.pick.stations, z);
             if (!neighbours) {
                 results_.pick.nearestStations.clear();

@@ -17,7 +17,10 @@ using ParMD = ComputationParameters;
 // neighbours, maximum distance (method 0) or alpha (method 1), keep the picked point, replace
 // earlier points at the start of a pick, write a report.
 struct ParamStrainAtPoint {
-    int method = 0;
+    // The methods by their saved codes.
+    static constexpr int kNearestNeighbours = 0;
+    static constexpr int kDistanceWeighted = 1;
+    int method = kNearestNeighbours;
     int neighbours = 6;
     double distance = 100.0;
     bool keepPoint = false;

@@ -96,10 +96,6 @@ bool forEachIndex(std::size_t n, int threads, const std::atomic<bool>* cancel,
 
 std::size_t minimumStations(int dimension) { return dimension == 3 ? 4 : 3; }
 
-// ParamStrainAtPoint::method of the nearest stations (the other, 1, weights every station by its
-// distance).
-constexpr int kNearestNeighbours = 0;
-
 void bestFit(const StrainJob& job, StrainJobResult& r) {
     const std::vector<AdequateStation>& a = job.stations;
     r.faults.failed.reset(1);
@@ -133,7 +129,7 @@ void strainAtStations(const StrainJob& job, const std::atomic<bool>* cancel,
     // The tree returns what a scan of the whole list returns; for distance weighting it only
     // leaves out stations whose weight is exactly zero, so the fits are the same.
     const bool withHeight = dim == 3 && job.slice3D != "avgZ";
-    const NearestStations tree(a, par.method == kNearestNeighbours ? withHeight : false);
+    const NearestStations tree(a, par.method == ParamStrainAtPoint::kNearestNeighbours ? withHeight : false);
     std::vector<std::optional<Strain>> found(a.size());
     r.faults.failed.reset(a.size());
     r.faults.illConditioned.reset(a.size());
@@ -155,7 +151,7 @@ void strainAtStations(const StrainJob& job, const std::atomic<bool>* cancel,
                                       .grid = gridAt(job, p1, p2, z),
                                       .status = &status};
         };
-        if (par.method == kNearestNeighbours) {
+        if (par.method == ParamStrainAtPoint::kNearestNeighbours) {
             const SearchPoint point{p1, p2, withHeight ? std::optional<double>(z) : std::nullopt};
             const std::vector<AdequateStation> group =
                 stationsFound(a, tree.nearest(std::size_t(std::max(par.neighbours, 0)), d, point));

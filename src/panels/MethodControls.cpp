@@ -40,7 +40,7 @@ MethodControls::MethodControls(QWidget* parent)
 
 void MethodControls::fill(const ParamStrainAtPoint& p, const MyDocument& doc, const QString& unit) {
     units_->setText(unit);
-    computationMatrix_->button(p.method == 1 ? 1 : 0)->setChecked(true);
+    computationMatrix_->button(p.method == ParamStrainAtPoint::kDistanceWeighted ? 1 : 0)->setChecked(true);
     neighbors_->setValue(p.neighbours);
     distAlpha_->setValue(p.distance);
     setNearestOrWeighted(&doc);
@@ -55,7 +55,7 @@ void MethodControls::setNearestOrWeighted(const MyDocument* doc) {
     if (!doc) return;
     if (weighted)
         neighbors_->setValue(double(doc->adeqStationsForPlot().size()));
-    else if (doc->paramStrainAtPoint().method == 0)
+    else if (doc->paramStrainAtPoint().method == ParamStrainAtPoint::kNearestNeighbours)
         neighbors_->setValue(doc->paramStrainAtPoint().neighbours);
     else  // the stored number counts the weighted stations: the grid's number of neighbours instead
         neighbors_->setValue(doc->paramNearestNeighbor().neighbours);

@@ -290,7 +290,7 @@ void PlotView::renderFrame(QPainter& painter) {
         const double z = zoom_.zoomFactor();
         painter.scale(z, z);
         scene_.setNearestStationsPoint(doc_->nearestStationsPoint());
-        scene_.setCursorInt(int(pressTool_));
+        scene_.setCursorInt(pressTool_);
         scene_.setDragMousePath(dragMousePath_);
         scene_.setPanelsView(zoom_.visibleRect());
         scene_.drawRegion(painter, zoom_.bounds(), zoom_.visibleRect(), plotSourceForDocument(*doc_));

@@ -22,7 +22,7 @@ void updateSceneFromDocument(PlotScene& scene, const MyDocument& doc) {
     }
     scene.setPolygons(polygons);
     scene.setOverlayLines(doc.overlaysForPlot());
-    scene.setCursorInt(int(doc.cursorInt()));
+    scene.setCursorInt(doc.cursorInt());
 }
 
 PlotSource plotSourceForDocument(const MyDocument& doc) {
@@ -31,7 +31,7 @@ PlotSource plotSourceForDocument(const MyDocument& doc) {
     s.dimension = doc.dimension();
     s.f3DAs2D = doc.f3DAs2D();
     s.cells = doc.cells();
-    s.kindOfCells = int(doc.kindOfCells());
+    s.kindOfCells = doc.kindOfCells();
     s.bestFitForAll = doc.bestFitForAll();
     s.bestFitForSelected = doc.bestFitForSelected();
     s.strainAtPoints = doc.strainAtPoints();

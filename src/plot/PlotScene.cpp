@@ -118,7 +118,7 @@ void PlotScene::drawCells(QPainter& painter, const PlotSource& doc, const GlyphC
             QPen pen = st.showGrid ? flatPen(gray, 0.5 * lw) : filled ? flatPen(fill, 0.5 * lw) : QPen(Qt::NoPen);
             painter.setPen(pen);
             painter.setBrush(filled ? QBrush(fill) : QBrush(Qt::NoBrush));
-            if (doc.kindOfCells == 1) {
+            if (doc.kindOfCells == KindOfCells::Delaunay) {
                 auto idx = triangleIndexes(cell.connectivity, adeq_.points.size());
                 if (!idx) continue;
                 bool ok = true;
@@ -128,7 +128,7 @@ void PlotScene::drawCells(QPainter& painter, const PlotSource& doc, const GlyphC
                     triangle[k] = mapping_.pointForPoint(q);
                 }
                 if (ok) painter.drawPolygon(triangle);
-            } else if (doc.kindOfCells == 2 || doc.kindOfCells == 3) {
+            } else if (isGrid(doc.kindOfCells)) {
                 const Rect& r = cell.rectangle;
                 QPointF o = mapping_.pointForPoint(r.x, r.y);
                 painter.drawRect(QRectF(o.x(), o.y(), r.width * scale, r.height * scale));
@@ -285,7 +285,7 @@ GlyphScale PlotScene::glyphScaleFor(const PlotSource& doc, const QSizeF& bounds,
             consider(*s);
             field = true;
         }
-        if (doc.kindOfCells == 2 || doc.kindOfCells == 3)
+        if (isGrid(doc.kindOfCells))
             for (const Cell& c : doc.cells)
                 if (c.rectangle.width > 0 && c.rectangle.height > 0) {
                     in.cellSize = std::min(c.rectangle.width, c.rectangle.height) * scale;
@@ -669,7 +669,7 @@ LegendInput PlotScene::legendInput(const Drawing& d) const {
 void PlotScene::drawDragOutline(QPainter& painter, const Drawing& d) const {
     if (dragMousePath_.isEmpty()) return;
     QPen pen = flatPen(Qt::black, 2 * d.lw);
-    if (cursorInt_ == 10) {
+    if (cursorInt_ == MouseTool::ZoomRectangle) {
         // Dashes of 5 lw and gaps of 2 lw; a pen measures them in units of its width (2 lw).
         pen.setDashPattern({2.5, 1.0});
     }

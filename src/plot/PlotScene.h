@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "document/MouseTool.h"
 #include "document/OverlayPlotLines.h"
 #include "document/PlotSettings.h"
 #include "engine/TheOperator.h"
@@ -38,7 +39,7 @@ struct PlotSource {
     int dimension = 2;
     bool f3DAs2D = false;
     std::span<const Cell> cells;
-    int kindOfCells = 0;  // 1 triangles, 2 and 3 grid rectangles
+    KindOfCells kindOfCells = KindOfCells::None;
     std::span<const Strain> bestFitForAll, bestFitForSelected, strainAtPoints, strainAtStations;
     bool isHorizontal = true;
     std::vector<double> paramStrainAtPoint;
@@ -77,7 +78,7 @@ public:
     void setOverlayLines(std::vector<std::shared_ptr<const OverlayPlotLines>> lines) { overlayLines_ = std::move(lines); }
 
     // Tool mode (10: zoom rectangle, drawn dashed) and the outline being dragged, in drawing coordinates.
-    void setCursorInt(int c) { cursorInt_ = c; }
+    void setCursorInt(MouseTool c) { cursorInt_ = c; }
     void setDragMousePath(const QPainterPath& p) { dragMousePath_ = p; }
     // A snapshot drawn in place of the full scene while a mouse drag is in progress.
     void setHolderViewImage(const QImage& image, const QRectF& visibleRect) {
@@ -149,7 +150,7 @@ private:
     double spacing_ = -1;  // below zero: not yet measured
     std::vector<std::vector<QPointF>> polygons_;
     std::vector<std::shared_ptr<const OverlayPlotLines>> overlayLines_;
-    int cursorInt_ = 0;
+    MouseTool cursorInt_ = MouseTool::Click;
     QPainterPath dragMousePath_;
     QImage holderViewImage_;
     QRectF holderVisibleRect_;

@@ -30,7 +30,7 @@ struct Picture {
 
 // The picture's cells, of `kindOfCells`, coloured within limits of `limitsMode`, in the longitude and
 // latitude of `zone`.
-void showCells(Picture& p, int limitsMode, int kindOfCells, const ZoneTriple& zone) {
+void showCells(Picture& p, int limitsMode, KindOfCells kindOfCells, const ZoneTriple& zone) {
     PlotSettings& s = p.scene.settings();
     const ScaleBarLimits limits = setLimitsScaleBar(p.cells, s.colorOfCells, true, 0, limitsMode, {});
     s.maxScaleBar = limits.maxScaleBar;
@@ -54,7 +54,7 @@ void alps(Picture& p) {
     s.basicTickLength = 24;
     s.cellInterval = 2;
     s.insignificantResults = 1;
-    showCells(p, kLimitsSymmetric, 2, zone);
+    showCells(p, kLimitsSymmetric, KindOfCells::GridNearestNeighbor, zone);
 }
 
 // Northern California: stations with labels and velocity vectors, and the best fit of all of them.
@@ -79,7 +79,7 @@ void norcal(Picture& p) {
 // A map of cells coloured by the second invariant with robust limits and glyphs scaled to the
 // data, titled.
 void robustStrainRateMap(Picture& p, const std::vector<AdequateStation>& stations, const ZoneTriple& zone,
-                         std::vector<Cell> cells, int kindOfCells, const QString& title) {
+                         std::vector<Cell> cells, KindOfCells kindOfCells, const QString& title) {
     p.scene.setAdeqStations(stations);
     p.cells = std::move(cells);
     PlotSettings& s = p.scene.settings();
@@ -97,7 +97,7 @@ void norcalMap(Picture& p) {
     ZoneTriple zone;
     auto stations = loadExampleStations((sourceDir() + "/examples/norcal_gnss_velocities_m.txt").toStdString(), &zone);
     p.scene.settings().showLabels = p.scene.settings().showDisplVectors = true;
-    robustStrainRateMap(p, stations, zone, gridStrainCells(stations, 50e3, 8, 60e3), 2,
+    robustStrainRateMap(p, stations, zone, gridStrainCells(stations, 50e3, 8, 60e3), KindOfCells::GridNearestNeighbor,
                         QStringLiteral("Northern California: strain rate and velocities"));
 }
 
@@ -108,7 +108,7 @@ void aegeanDelaunay(Picture& p) {
     ZoneTriple zone;
     auto stations =
         loadExampleStations((sourceDir() + "/examples/aegean_anatolia_gnss_velocities_m.txt").toStdString(), &zone);
-    robustStrainRateMap(p, stations, zone, delaunayStrainCells(stations, 15.0), 1,
+    robustStrainRateMap(p, stations, zone, delaunayStrainCells(stations, 15.0), KindOfCells::Delaunay,
                         QStringLiteral("Aegean and Anatolia: Delaunay triangles, robust colour limits"));
 }
 
@@ -254,7 +254,7 @@ TEST(PlotPictures, TranslucencyIsRightInEveryFormat) {
     cell.strain->emax = 1;
     std::vector<Cell> cells = {cell};
     PlotSource doc;
-    doc.kindOfCells = 2;
+    doc.kindOfCells = KindOfCells::GridNearestNeighbor;
     doc.cells = cells;
     const QSizeF size(200, 200);
     DrawFunction draw = [&](QPainter& p) { scene.drawRect(p, size, doc); };

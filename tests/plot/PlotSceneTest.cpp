@@ -71,7 +71,7 @@ TEST(PlotScene, StationsAreFadedOverCells) {
     scene.setAdeqStations({station("A", 90, 90)});
     std::vector<Cell> cells = {square(0, 0, 180, 1)};  // pure red
     PlotSource doc;
-    doc.kindOfCells = 2;
+    doc.kindOfCells = KindOfCells::GridNearestNeighbor;
     doc.cells = cells;
     QImage img = renderScene(scene, doc, kSize, kSize);
     expectRgb(at(img, 100, 100), 204, 0, 0);  // 20 % black over red
@@ -128,7 +128,7 @@ TEST(PlotScene, InsignificantCellsAndGlyphIntervals) {
     std::vector<Cell> cells;
     for (int i = 0; i < 10; ++i) cells.push_back(square(0, i * 18, 18, i == 5 ? 0.5 : 1, i == 5 ? 0.8 : 0));
     PlotSource doc;
-    doc.kindOfCells = 2;
+    doc.kindOfCells = KindOfCells::GridNearestNeighbor;
     doc.cells = cells;
     // Mode 2: the insignificant cell (index 5) is neither filled nor given a glyph.
     scene.settings().insignificantResults = 2;
@@ -246,7 +246,7 @@ TEST(PlotScene, VeilDimsEverythingBelowTheEstimateStations) {
     scene.setAdeqStations(all);
     std::vector<Cell> cells = {square(0, 0, 180, 1)};
     PlotSource doc;
-    doc.kindOfCells = 2;
+    doc.kindOfCells = KindOfCells::GridNearestNeighbor;
     doc.cells = cells;
     scene.setNearestStationsPoint({all[0]});
     QImage img = renderScene(scene, doc, kSize, kSize);
