@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "document/MyDocument.h"
+#include "records/FrameAxes.h"
 #include "engine/NearestStations.h"
 #include "document/StrainJob.h"
 
@@ -173,7 +174,8 @@ void MyDocument::computeStrainAtPoint(double east, double north, PickPhase phase
     const int dim = computationDimension();
     if (results_.pick.stations.size() < std::size_t(dim == 3 ? 4 : 3)) return;
     if (phase == PickPhase::Press || phase == PickPhase::Drag) {
-        const double p1 = north, p2 = east;
+        const FramePoint at = framePointOf(east, north);
+        const double p1 = at.x1, p2 = at.x2;
         const std::size_t index = results_.pick.pointsAtPress;
         auto label = [&] { return placeLabel("point", p1, p2); };
         resetEstimateFaults(Estimates::strainAtPoints, 1);  // the tally follows the point being placed
@@ -181,6 +183,21 @@ void MyDocument::computeStrainAtPoint(double east, double north, PickPhase phase
         double z = derived_.extent.datum;
         std::optional<Strain> result;
         std::string report;
+        FitStatus status;
+        auto fit = [&](const std::vector<AdequateStation>& stations, bool weighted) {
+            return bridge::strainForStations(theOperator_, stations, parMD(),
+                                             bridge::FitRequest{.point1 = p1,
+                                                                .point2 = p2,
+                                                                .datum = z,
+                                                                .dimension = dim,
+                                                                .weighted = weighted,
+                                                                .alpha = weighted ? d : 0,
+                                                                .minError = results_.pick.minError,
+                                                                .writeReport = par.writeReport,
+                                                                .report = &report,
+                                                                .grid = gridScaleAt(p1, p2, z),
+                                                                .status = &status});
+        };
         if (par.method == ParamStrainAtPoint::kNearestNeighbours) {
             const auto neighbours = nearest(par.neighbours, d, p1, p2, results_.pick.stations, z);
             if (!neighbours) {
@@ -193,36 +210,14 @@ void MyDocument::computeStrainAtPoint(double east, double north, PickPhase phase
                     for (const AdequateStation& s : *neighbours) sum += s.x3fp().value_or(0);
                     z = sum / double(neighbours->size());
                 }
-                FitStatus status;
-                result = bridge::strainForStations(theOperator_, *neighbours, parMD(),
-                                                   bridge::FitRequest{.point1 = p1,
-                                                                      .point2 = p2,
-                                                                      .datum = z,
-                                                                      .dimension = dim,
-                                                                      .minError = results_.pick.minError,
-                                                                      .writeReport = par.writeReport,
-                                                                      .report = &report,
-                                                                      .grid = gridScaleAt(p1, p2, z),
-                                                                      .status = &status});
+                result = fit(*neighbours, false);
                 if (!noteFit(Estimates::strainAtPoints, index, status, label)) result.reset();
             }
         } else {
-            FitStatus status;
             if (settings_.dwSupportRule && !pointSupported(results_.pick.stations, p1, p2, d, dim)) {
                 results_.estimateFaults[std::size_t(Estimates::strainAtPoints)].failed.add(index, label(), kBeyondTheData);
             } else {
-                result = bridge::strainForStations(theOperator_, results_.pick.stations, parMD(),
-                                                   bridge::FitRequest{.point1 = p1,
-                                                                      .point2 = p2,
-                                                                      .datum = z,
-                                                                      .dimension = dim,
-                                                                      .weighted = true,
-                                                                      .alpha = d,
-                                                                      .minError = results_.pick.minError,
-                                                                      .writeReport = par.writeReport,
-                                                                      .report = &report,
-                                                                      .grid = gridScaleAt(p1, p2, z),
-                                                                      .status = &status});
+                result = fit(results_.pick.stations, true);
                 if (!noteFit(Estimates::strainAtPoints, index, status, label)) result.reset();
             }
         }
