@@ -94,10 +94,12 @@ void BM_GridNNFloor(benchmark::State& state) {
     const double me = doc.minError();
     for (auto _ : state)
         for (std::size_t k = 0; k < groups.size(); ++k)
-            benchmark::DoNotOptimize(bridge::strainForStations(
-                    engine, groups[k], parameters,
-                    bridge::FitRequest{.point1 = centres[k].first, .point2 = centres[k].second, .datum = 0,
-                                       .dimension = 2, .minError = me}));
+            benchmark::DoNotOptimize(bridge::strainForStations(engine, groups[k], parameters,
+                                                               bridge::FitRequest{.point1 = centres[k].first,
+                                                                                  .point2 = centres[k].second,
+                                                                                  .datum = 0,
+                                                                                  .dimension = 2,
+                                                                                  .minError = me}));
     state.SetItemsProcessed(std::int64_t(state.iterations() * groups.size()));
 }
 
@@ -120,10 +122,9 @@ void BM_Grid(benchmark::State& state) {
 void scanAndFit(MyDocument& doc, const TheOperator& engine, double p1, double p2) {
     const auto group = doc.nearest(6, 20, p1, p2, doc.adeqStationsForPlot(), 0);
     if (group)
-        benchmark::DoNotOptimize(
-            bridge::strainForStations(engine, *group, doc.parMD(),
-                                      bridge::FitRequest{.point1 = p1, .point2 = p2, .datum = 0, .dimension = 2,
-                                                         .minError = doc.minError()}));
+        benchmark::DoNotOptimize(bridge::strainForStations(
+            engine, *group, doc.parMD(),
+            bridge::FitRequest{.point1 = p1, .point2 = p2, .datum = 0, .dimension = 2, .minError = doc.minError()}));
 }
 
 constexpr std::size_t kScanSample = 500;

@@ -54,9 +54,16 @@ void BM_Triangulate(benchmark::State& state) {
 }
 
 BENCHMARK_TEMPLATE(BM_Triangulate, triangulatePoints)
-    ->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_TEMPLATE(BM_Triangulate, triangulatePointsByFullScan)
-    ->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The whole station operation: sort, sweep, restoration of lost triangles, and the cells with
 // their connectivity text.
@@ -66,8 +73,7 @@ void BM_TriangulateStations(benchmark::State& state) {
     for (std::size_t i = 0; i < st.size(); ++i) indexes[i] = static_cast<int>(i);
     for (auto _ : state) benchmark::DoNotOptimize(triangulateStations(st, indexes, std::nullopt));
 }
-BENCHMARK(BM_TriangulateStations)
-    ->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TriangulateStations)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace ostrel

@@ -62,8 +62,8 @@ void fitSample(benchmark::State& state, bool full) {
     const ParMD parameters = s.doc.parMD();
     const double me = s.doc.minError();
     auto weighted = [me](double p1, double p2) {
-        return bridge::FitRequest{.point1 = p1, .point2 = p2, .datum = 0, .dimension = 2, .weighted = true,
-                                  .alpha = kAlpha, .minError = me};
+        return bridge::FitRequest{
+            .point1 = p1, .point2 = p2, .datum = 0, .dimension = 2, .weighted = true, .alpha = kAlpha, .minError = me};
     };
     const std::size_t step = a.size() / kSample;
     for (auto _ : state) {
@@ -71,12 +71,10 @@ void fitSample(benchmark::State& state, bool full) {
             const AdequateStation& st = a[k * step];
             const double p1 = *st.x1fp(), p2 = *st.x2fp();
             if (full) {
-                benchmark::DoNotOptimize(
-                    bridge::strainForStations(engine, a, parameters, weighted(p1, p2)));
+                benchmark::DoNotOptimize(bridge::strainForStations(engine, a, parameters, weighted(p1, p2)));
             } else {
                 const std::vector<AdequateStation> group = dwGroup(*s.tree, a, p1, p2, kAlpha);
-                benchmark::DoNotOptimize(
-                    bridge::strainForStations(engine, group, parameters, weighted(p1, p2)));
+                benchmark::DoNotOptimize(bridge::strainForStations(engine, group, parameters, weighted(p1, p2)));
             }
         }
     }

@@ -118,8 +118,8 @@ void BM_OnePathPerItem(benchmark::State& state) {
             }
         }
         for (const AdequateStation& s : sc.stations) {
-            QTransform t = QTransform::fromScale(4, 4) * QTransform::fromTranslate(mapping.pointForStation(s).x(),
-                                                                                   mapping.pointForStation(s).y());
+            QTransform t = QTransform::fromScale(4, 4) *
+                           QTransform::fromTranslate(mapping.pointForStation(s).x(), mapping.pointForStation(s).y());
             painter.strokePath(t.map(circle), QPen(QColor(0, 0, 0, 51), 1));
         }
         painter.end();

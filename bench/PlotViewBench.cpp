@@ -115,7 +115,8 @@ void BM_BareScene(benchmark::State& state) {
         painter.end();
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    if (fullRedrawSeconds > 0) state.counters["full_redraw_vs_bare_scene"] = fullRedrawSeconds / (total / double(state.iterations()));
+    if (fullRedrawSeconds > 0)
+        state.counters["full_redraw_vs_bare_scene"] = fullRedrawSeconds / (total / double(state.iterations()));
 }
 BENCHMARK(BM_BareScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -139,7 +140,8 @@ void dragFrames(benchmark::State& state, MouseTool tool) {
     f.view->setCursorInt(MouseTool::Click);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(f.view.get(), &escape);
-    if (fullRedrawSeconds > 0) state.counters["vs_full_redraw"] = (total / double(state.iterations())) / fullRedrawSeconds;
+    if (fullRedrawSeconds > 0)
+        state.counters["vs_full_redraw"] = (total / double(state.iterations())) / fullRedrawSeconds;
 }
 
 void BM_DragFrameLasso(benchmark::State& state) { dragFrames(state, MouseTool::SelectInsideLasso); }

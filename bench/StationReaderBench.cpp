@@ -26,16 +26,16 @@ std::string stationFile(std::int64_t lines, const char* lineEnd = "\n") {
     std::string text = "Xe 2 LL\n";
     text.reserve(static_cast<std::size_t>(lines) * 64);
     for (std::int64_t i = 0; i < lines; ++i) {
-        text += cformat("S%06lld %.7f %.7f %.6f %.6f %.6f %.6f%s", static_cast<long long>(i), lon(random),
-                        lat(random), v(random), e(random), v(random), e(random), lineEnd);
+        text += cformat("S%06lld %.7f %.7f %.6f %.6f %.6f %.6f%s", static_cast<long long>(i), lon(random), lat(random),
+                        v(random), e(random), v(random), e(random), lineEnd);
     }
     return text;
 }
 
 std::string ninePasses(std::string text) {
-    const std::pair<std::string, std::string> steps[] = {
-        {"\r\n", "\n"}, {"\r", "\n"}, {"     ", "\t"}, {"    ", "\t"}, {"   ", "\t"},
-        {"  ", "\t"},   {", ", "\t"}, {",", "\t"},     {" ", "\t"}};
+    const std::pair<std::string, std::string> steps[] = {{"\r\n", "\n"}, {"\r", "\n"},  {"     ", "\t"},
+                                                         {"    ", "\t"}, {"   ", "\t"}, {"  ", "\t"},
+                                                         {", ", "\t"},   {",", "\t"},   {" ", "\t"}};
     for (const auto& [from, to] : steps) {
         std::string out;
         out.reserve(text.size());
@@ -51,9 +51,9 @@ std::string ninePasses(std::string text) {
 }
 
 std::string ninePassesInPlace(std::string text) {
-    const std::pair<std::string, std::string> steps[] = {
-        {"\r\n", "\n"}, {"\r", "\n"}, {"     ", "\t"}, {"    ", "\t"}, {"   ", "\t"},
-        {"  ", "\t"},   {", ", "\t"}, {",", "\t"},     {" ", "\t"}};
+    const std::pair<std::string, std::string> steps[] = {{"\r\n", "\n"}, {"\r", "\n"},  {"     ", "\t"},
+                                                         {"    ", "\t"}, {"   ", "\t"}, {"  ", "\t"},
+                                                         {", ", "\t"},   {",", "\t"},   {" ", "\t"}};
     for (const auto& [from, to] : steps) {
         for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size()) {
             text.replace(pos, from.size(), to);
@@ -134,7 +134,12 @@ BENCHMARK(BM_ReadBytesOnly)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_NormaliseOnePass)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NormaliseNineLinearPasses)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NormaliseOnePassCrLf)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_NormaliseNineInPlaceReplaceLoopsCrLf)->Arg(1'000)->Arg(10'000)->Arg(30'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NormaliseNineInPlaceReplaceLoopsCrLf)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(30'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace ostrel

@@ -33,9 +33,7 @@ int finishStandardOutput(int status) {
     return status == kExitSuccess ? kExitInputOutput : status;
 }
 
-void printErr(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-}
+void printErr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 int usageError(std::string_view command, std::string_view problem) {
     printErr("ostrel-cli " + std::string(command) + ": " + std::string(problem) + "\n");
@@ -103,9 +101,12 @@ std::string columnsInWords(const StationFormat& format) {
     std::string out = "name";
     for (std::string_view key : format.fileColumns) {
         std::string word(key);
-        if (key.size() == 3 && key[0] == 'x' && key[2] == 'i') word = key.substr(0, 2);  // initial position
-        else if (key.size() == 3 && key[0] == 'x' && key[2] == 'f') word = std::string(key.substr(0, 2)) + "_final";
-        else if (key.size() == 5 && key.substr(2) == "Err") word = "err" + std::string(1, key[1]);
+        if (key.size() == 3 && key[0] == 'x' && key[2] == 'i')
+            word = key.substr(0, 2);  // initial position
+        else if (key.size() == 3 && key[0] == 'x' && key[2] == 'f')
+            word = std::string(key.substr(0, 2)) + "_final";
+        else if (key.size() == 5 && key.substr(2) == "Err")
+            word = "err" + std::string(1, key[1]);
         out += " " + word;
     }
     return out;
@@ -219,9 +220,7 @@ bool refuseTooWideForOneZone(const std::string& path, const StationsReadResult& 
 
 std::string outputPathProblem(const std::string& path) {
     if (path == "-") return {};
-    auto reason = [&](int error) {
-        return path + ": " + std::error_code(error, std::generic_category()).message();
-    };
+    auto reason = [&](int error) { return path + ": " + std::error_code(error, std::generic_category()).message(); };
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return reason(EISDIR);
     std::string folder = std::filesystem::path(path).parent_path().string();
@@ -233,7 +232,8 @@ std::string outputPathProblem(const std::string& path) {
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -243,7 +243,8 @@ int refuseOutputOverInput(std::string_view command, const std::vector<std::strin
     for (const std::string& out : outputs)
         for (const std::string& in : inputs)
             if (sameFile(out, in))
-                return usageError(command, "the output " + out + " is the input " + in + "; writing it would destroy it");
+                return usageError(command,
+                                  "the output " + out + " is the input " + in + "; writing it would destroy it");
     return kExitSuccess;
 }
 

@@ -16,15 +16,15 @@
 #include "CliSupport.h"
 #include "ComputeRequest.h"
 #include "GridCompareOption.h"
-#include "ProjectVersion.h"
 #include "PlotOptions.h"
+#include "ProjectVersion.h"
 #include "document/GisExport.h"
 #include "document/MyDocument.h"
+#include "document/SaveFile.h"
 #include "gis/StrainCrosses.h"
 #include "gis/StrainRaster.h"
 #include "gis/TidyTable.h"
 #include "gis/VectorLayers.h"
-#include "document/SaveFile.h"
 #include "records/NumberText.h"
 
 namespace ostrel::cli {
@@ -176,8 +176,8 @@ public:
 private:
     void draw() {
         const int filled = int(value_ * 30 / 100);
-        printErr("\r[" + std::string(std::size_t(filled), '#') + std::string(std::size_t(30 - filled), ' ') +
-                 "] " + cformat("%3d%%", int(value_)) + " " + text_);
+        printErr("\r[" + std::string(std::size_t(filled), '#') + std::string(std::size_t(30 - filled), ' ') + "] " +
+                 cformat("%3d%%", int(value_)) + " " + text_);
     }
 
     bool enabled_;
@@ -204,7 +204,7 @@ constexpr double kMaxCliGridCells = 3e7;
 std::vector<std::pair<std::string, std::string>> provenance(const std::string& input,
                                                             const std::vector<std::string>& args) {
     std::vector<std::pair<std::string, std::string>> out = {{"program", std::string("ostrel-cli ") + kProjectVersion},
-                                                           {"input_file", input}};
+                                                            {"input_file", input}};
     std::string settings;
     bool inputSkipped = false;
     for (const std::string& a : args) {
@@ -220,10 +220,9 @@ std::vector<std::pair<std::string, std::string>> provenance(const std::string& i
 
 // True when the document holds an estimate with a result.
 bool hasAnyResult(const MyDocument& doc) {
-    return !doc.bestFitForAll().empty() || !doc.bestFitForSelected().empty() ||
-           !doc.strainAtPoints().empty() || !doc.strainAtStations().empty() ||
-           std::any_of(doc.cells().begin(), doc.cells().end(),
-                       [](const Cell& c) { return c.strain.has_value(); });
+    return !doc.bestFitForAll().empty() || !doc.bestFitForSelected().empty() || !doc.strainAtPoints().empty() ||
+           !doc.strainAtStations().empty() ||
+           std::any_of(doc.cells().begin(), doc.cells().end(), [](const Cell& c) { return c.strain.has_value(); });
 }
 
 int printHelp() {
@@ -339,7 +338,8 @@ void screenOutliers(MyDocument& doc, bool deactivate) {
              outlierSummary(marks.screen) + names + "\n");
     if (deactivate && doc.deactivateOutliers())
         printErr("ostrel-cli compute: deactivated " + std::to_string(marks.stationIndexes.size()) +
-                 (marks.stationIndexes.size() == 1 ? " station" : " stations") + " that disagree with their neighbours\n");
+                 (marks.stationIndexes.size() == 1 ? " station" : " stations") +
+                 " that disagree with their neighbours\n");
 }
 
 int applySettings(MyDocument& doc, const ComputeRequest& request) {
@@ -354,10 +354,8 @@ int applySettings(MyDocument& doc, const ComputeRequest& request) {
 // The usage errors that need the stations: nothing to compute, or too few neighbours for a fit.
 int checkComputations(const MyDocument& doc, const ComputeRequest& request) {
     const std::optional<std::string> resultsOutput = request.firstResultsOutput();
-    if (!request.computes() && !hasAnyResult(doc) &&
-        (resultsOutput || (!request.mapOutput() && !request.flagOutliers)))
-        return usageError("compute", "nothing to compute" +
-                                         (resultsOutput ? " for " + *resultsOutput : std::string()) +
+    if (!request.computes() && !hasAnyResult(doc) && (resultsOutput || (!request.mapOutput() && !request.flagOutliers)))
+        return usageError("compute", "nothing to compute" + (resultsOutput ? " for " + *resultsOutput : std::string()) +
                                          (request.savedDocument ? " (" + request.path + " holds no results)" : "") +
                                          ": give --best-fit, --best-fit-selected, --at-stations, --at-point, "
                                          "--delaunay, --grid-nn or --grid-dw");
@@ -505,8 +503,10 @@ int computeCells(MyDocument& doc, const ComputeRequest& request, Computed& compu
         p.maxDistance = request.gridNN->maxDistance;
         doc.setParamNearestNeighbor(p);
         doc.computeGridNearestNeighbor();
-        if (doc.kindOfCells() != KindOfCells::GridNearestNeighbor) reportTooFew(doc, "grid", int(doc.adeqStationsForPlot().size()), computed.status);
-        else reportCells(doc, "grid", outline, computed.status);
+        if (doc.kindOfCells() != KindOfCells::GridNearestNeighbor)
+            reportTooFew(doc, "grid", int(doc.adeqStationsForPlot().size()), computed.status);
+        else
+            reportCells(doc, "grid", outline, computed.status);
     }
     if (request.gridDW && !request.gridCompare) {
         ParamDistWeighted p = doc.paramDistWeighted();
@@ -514,8 +514,10 @@ int computeCells(MyDocument& doc, const ComputeRequest& request, Computed& compu
         p.alpha = request.gridDW->alpha;
         doc.setParamDistWeighted(p);
         doc.computeGridDistanceWeighted();
-        if (doc.kindOfCells() != KindOfCells::GridDistanceWeighted) reportTooFew(doc, "grid", int(doc.adeqStationsForPlot().size()), computed.status);
-        else reportCells(doc, "grid", outline, computed.status);
+        if (doc.kindOfCells() != KindOfCells::GridDistanceWeighted)
+            reportTooFew(doc, "grid", int(doc.adeqStationsForPlot().size()), computed.status);
+        else
+            reportCells(doc, "grid", outline, computed.status);
     }
     return kExitSuccess;
 }
@@ -666,9 +668,9 @@ int writeOutputs(MyDocument& doc, const ComputeRequest& request, const Computed&
     if (const int status = writeHistory(doc, request.history)) return status;
     if (const int status = writeEstimates(doc, request, computed)) return status;
     if (const int status = saveDocument(doc, request)) return status;
-    const std::string dataName =
-        request.path == "-" ? "standard input"
-                            : QFileInfo(QString::fromStdString(request.path)).completeBaseName().toStdString();
+    const std::string dataName = request.path == "-"
+                                     ? "standard input"
+                                     : QFileInfo(QString::fromStdString(request.path)).completeBaseName().toStdString();
     const int written = request.plot.write(doc, dataName);
     return written != kExitSuccess ? written : computed.status;
 }
@@ -684,8 +686,8 @@ int runCompute(const std::vector<std::string>& args) {
     MyDocument doc;
     doc.setDwSupportRule(!request.dwEverywhere);
     ProgressBar progress(doc);
-    if (const int status = request.savedDocument ? loadDocument(doc, request.path)
-                                                 : readStations(doc, request.path, request.input))
+    if (const int status =
+            request.savedDocument ? loadDocument(doc, request.path) : readStations(doc, request.path, request.input))
         return status;
     if (const int status = addPolygons(doc, request.polygons)) return status;
     warnOfUnreadableOverlays(doc);

@@ -7,8 +7,8 @@
 
 #include "GridCompareOption.h"
 #include "OverlayOption.h"
-#include "gis/VectorLayers.h"
 #include "gis/StrainRaster.h"
+#include "gis/VectorLayers.h"
 #include "records/NumberText.h"
 
 namespace ostrel::cli {
@@ -36,28 +36,39 @@ std::optional<std::vector<double>> numbers(const std::vector<std::string>& items
 std::vector<std::string> readFlags(const std::vector<std::string>& args, ComputeRequest& request) {
     std::vector<std::string> rest;
     for (const std::string& a : args) {
-        if (a == "--best-fit") request.bestFit = true;
-        else if (a == "--grid-compare") request.gridCompare = true;
-        else if (a == "--dw-everywhere") request.dwEverywhere = true;
-        else if (a == "--best-fit-selected") request.bestFitSelected = true;
-        else if (a == "--as-2d") request.as2D = true;
-        else if (a == "--delaunay") request.delaunay = true;
-        else if (a == "--scale-errors") request.scaleErrors = true;
-        else if (a == "--hide-insignificant") request.hideInsignificant = true;
-        else if (a == "--flag-outliers") request.flagOutliers = true;
-        else if (a == "--deactivate-outliers") request.flagOutliers = request.deactivateOutliers = true;
-        else rest.push_back(a);
+        if (a == "--best-fit")
+            request.bestFit = true;
+        else if (a == "--grid-compare")
+            request.gridCompare = true;
+        else if (a == "--dw-everywhere")
+            request.dwEverywhere = true;
+        else if (a == "--best-fit-selected")
+            request.bestFitSelected = true;
+        else if (a == "--as-2d")
+            request.as2D = true;
+        else if (a == "--delaunay")
+            request.delaunay = true;
+        else if (a == "--scale-errors")
+            request.scaleErrors = true;
+        else if (a == "--hide-insignificant")
+            request.hideInsignificant = true;
+        else if (a == "--flag-outliers")
+            request.flagOutliers = true;
+        else if (a == "--deactivate-outliers")
+            request.flagOutliers = request.deactivateOutliers = true;
+        else
+            rest.push_back(a);
     }
     return rest;
 }
 
 // Splits the arguments into the input, its reading options and the valued options.
 int readArguments(const std::vector<std::string>& args, ParsedArgs& parsed, ComputeRequest& request) {
-    std::vector<std::string_view> valued = {"--frame",      "--errors",   "--error-method",   "--slice",   "--datum",
-                                            "--width",      "--inclined", "--deactivate", "--select",
-                                            "--at-stations", "--at-point", "--results", "--history", "--save",
-                                            "--min-angle",  "--grid-nn",  "--grid-dw",  "--outline", "--polygons", "--overlay",
-                                            "--table", "--export", "--export-raster", "--crosses"};
+    std::vector<std::string_view> valued = {
+        "--frame",    "--errors",     "--error-method", "--slice",       "--datum",         "--width",
+        "--inclined", "--deactivate", "--select",       "--at-stations", "--at-point",      "--results",
+        "--history",  "--save",       "--min-angle",    "--grid-nn",     "--grid-dw",       "--outline",
+        "--polygons", "--overlay",    "--table",        "--export",      "--export-raster", "--crosses"};
     valued.insert(valued.end(), std::begin(kPlotOptionNames), std::end(kPlotOptionNames));
     valued.insert(valued.end(), std::begin(kInputOptionNames), std::end(kInputOptionNames));
     parsed = parseArgs(readFlags(args, request), valued);
@@ -93,8 +104,8 @@ int readAtStations(const std::string& value, ComputeRequest& request) {
 
 int readGridNN(const std::string& value, ComputeRequest& request) {
     const auto v = numbers(splitList(value, ':'));
-    if (!v || v->size() != 3 || !((*v)[0] > 0) || !((*v)[1] >= 1) || (*v)[1] != std::floor((*v)[1]) ||
-        (*v)[1] > 1e9 || !((*v)[2] > 0))
+    if (!v || v->size() != 3 || !((*v)[0] > 0) || !((*v)[1] >= 1) || (*v)[1] != std::floor((*v)[1]) || (*v)[1] > 1e9 ||
+        !((*v)[2] > 0))
         return usageError("compute", "--grid-nn takes SPACING:COUNT:MAXDIST (positive, COUNT a whole number)");
     ParamNearestNeighbor p;
     p.spacing = (*v)[0];
@@ -270,8 +281,9 @@ int checkRequest(const ComputeRequest& request) {
         if (value != "-") continue;
         if (name == "--save" || name == "--plot" || name == "--scale-bar" || name == "--export" ||
             name == "--export-raster")
-            return usageError("compute", name + " needs a file name; '-' (standard output) takes the results, "
-                                                "history, table, crosses or KML");
+            return usageError("compute", name +
+                                             " needs a file name; '-' (standard output) takes the results, "
+                                             "history, table, crosses or KML");
         if (name == "--outline" || name == "--polygons")
             return usageError("compute", name + " needs a file name; '-' is the station input only");
         if (std::find(toStandardOutput.begin(), toStandardOutput.end(), name) == toStandardOutput.end() &&

@@ -71,8 +71,8 @@ int runConvert(const std::vector<std::string>& args) {
         operateInStation(s, read->stationsFormat, read->newCoordinatesFormat);
     }
     const StationsWriteResult written =
-        stationsToTextFile(out, read->readStations, read->stationsFormat, read->newCoordinatesFormat,
-                           read->newUtmZone, frame, coordFormat);
+        stationsToTextFile(out, read->readStations, read->stationsFormat, read->newCoordinatesFormat, read->newUtmZone,
+                           frame, coordFormat);
     for (const std::string& w : written.warnings) printErr("ostrel-cli convert: warning: " + w + "\n");
     if (!written.ok) {
         printErr("ostrel-cli convert: cannot write " + written.error + "\n");

@@ -45,12 +45,12 @@ int runInfoDocument(const std::string& path) {
     for (const MapSettings::Overlay& o : doc.plotSettings().map.overlays)
         out += line("Overlay", o.path.toStdString() + " (" + o.color.name().toStdString() + ", width " +
                                    QString::number(o.width).toStdString() + ")");
-    out += line("Reference frame", doc.referenceFrame() == "f" ? "final positions (Eulerian)"
-                                                                : "initial positions (Lagrangian)");
-    out += line("Errors", std::string(doc.errorKind() == "2s" ? "two sigma" : "one sigma") +
-                              (doc.errorMethod() == "perturbation" ? ", by perturbation" : ", propagated from the covariance"));
-    if (doc.dimension() == 3)
-        out += line("Slice", doc.slice3D() + (doc.f3DAs2D() ? " (3D data as 2D)" : ""));
+    out += line("Reference frame",
+                doc.referenceFrame() == "f" ? "final positions (Eulerian)" : "initial positions (Lagrangian)");
+    out += line("Errors",
+                std::string(doc.errorKind() == "2s" ? "two sigma" : "one sigma") +
+                    (doc.errorMethod() == "perturbation" ? ", by perturbation" : ", propagated from the covariance"));
+    if (doc.dimension() == 3) out += line("Slice", doc.slice3D() + (doc.f3DAs2D() ? " (3D data as 2D)" : ""));
     out += line("Best fit for all", std::to_string(doc.bestFitForAll().size()));
     out += line("Best fit selected", std::to_string(doc.bestFitForSelected().size()));
     out += line("Strain at points", std::to_string(doc.strainAtPoints().size()));

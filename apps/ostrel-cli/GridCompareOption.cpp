@@ -55,9 +55,8 @@ int runGridCompare(MyDocument& doc, const ParamNearestNeighbor& nearest, const P
         const bool valued = std::any_of(comparison.strains.begin(), comparison.strains.end(),
                                         [m](const auto& methods) { return methods[m].has_value(); });
         if (!valued && anyValue)
-            printErr(
-                std::string("ostrel-cli compute: grid comparison: warning: no cell has a value from the ") +
-                kWhat[m] + "\n");
+            printErr(std::string("ostrel-cli compute: grid comparison: warning: no cell has a value from the ") +
+                     kWhat[m] + "\n");
     }
     if (comparison.strains.empty()) {
         printErr(std::string("ostrel-cli compute: grid comparison") +

@@ -48,11 +48,16 @@ std::string axisInWords(int axis, const std::string& coordinates) {
 
 std::string layoutInWords(StationLayout layout) {
     switch (layout) {
-        case StationLayout::Psvelo: return "GMT psvelo velocities, converted to metres (per year)";
-        case StationLayout::Csv: return "CSV velocity table, converted to metres (per year)";
-        case StationLayout::Table: return "velocity table under a header line, converted to metres (per year)";
-        case StationLayout::Ogr: return "point layer of a vector data set, converted to metres (per year)";
-        default: return "Ostrel station file";
+        case StationLayout::Psvelo:
+            return "GMT psvelo velocities, converted to metres (per year)";
+        case StationLayout::Csv:
+            return "CSV velocity table, converted to metres (per year)";
+        case StationLayout::Table:
+            return "velocity table under a header line, converted to metres (per year)";
+        case StationLayout::Ogr:
+            return "point layer of a vector data set, converted to metres (per year)";
+        default:
+            return "Ostrel station file";
     }
 }
 
@@ -72,8 +77,7 @@ std::string longitudeRange(const std::vector<Station>& stations) {
     }
     west = TheOperator::printedLongitude(west);
     east = TheOperator::printedLongitude(east);
-    return stationNumberText(west) + " to " + stationNumberText(east) +
-           (west > east ? " (across 180 degrees)" : "");
+    return stationNumberText(west) + " to " + stationNumberText(east) + (west > east ? " (across 180 degrees)" : "");
 }
 
 }  // namespace
@@ -136,7 +140,8 @@ int runInfo(const std::vector<std::string>& args) {
             out += line(axisInWords(axis, coordinates), longitudeRange(stations));
             continue;
         }
-        out += line(axisInWords(axis, coordinates), lo ? stationNumberText(*lo) + " to " + stationNumberText(*hi) : "none");
+        out += line(axisInWords(axis, coordinates),
+                    lo ? stationNumberText(*lo) + " to " + stationNumberText(*hi) : "none");
     }
     if (withoutPosition > 0) out += line("Without a position", std::to_string(withoutPosition));
     std::vector<double> sizes;
@@ -156,8 +161,8 @@ int runInfo(const std::vector<std::string>& args) {
                            : !input->unitsPerMetre         ? "file units"
                            : read->ratesPerYear            ? "m/yr"
                                                            : "m";
-        out += line("Displacement", cformat("%.4g to %.4g, median %.4g (magnitude, %s)", sizes.front(), sizes.back(),
-                                            median, unit));
+        out += line("Displacement",
+                    cformat("%.4g to %.4g, median %.4g (magnitude, %s)", sizes.front(), sizes.back(), median, unit));
     }
     printOut(out);
     return kExitSuccess;

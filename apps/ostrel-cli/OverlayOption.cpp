@@ -34,8 +34,9 @@ std::optional<MapSettings::Overlay> parseOverlayOption(const std::string& value,
         if (last != std::string::npos) {
             const std::string_view tail = std::string_view(value).substr(last + 1);
             const std::size_t before = last == 0 ? std::string::npos : value.rfind(':', last - 1);
-            const std::string_view middle =
-                before == std::string::npos ? std::string_view() : std::string_view(value).substr(before + 1, last - before - 1);
+            const std::string_view middle = before == std::string::npos
+                                                ? std::string_view()
+                                                : std::string_view(value).substr(before + 1, last - before - 1);
             if (before != std::string::npos && widthFrom(tail) && (middle.empty() || colourFrom(middle))) {
                 o.width = *widthFrom(tail);
                 if (!middle.empty()) o.color = *colourFrom(middle);

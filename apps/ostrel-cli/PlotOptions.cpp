@@ -8,8 +8,8 @@
 
 #include "document/CellColoring.h"
 #include "document/KmlExport.h"
-#include "kml/KmlDocument.h"
 #include "document/MyDocument.h"
+#include "kml/KmlDocument.h"
 #include "plot/DocumentPlot.h"
 #include "plot/PlotExport.h"
 #include "records/NumberText.h"
@@ -81,9 +81,9 @@ bool* layerSwitch(PlotSettings& s, const std::string& name) {
 }
 
 std::optional<int> quantityCode(const std::string& name) {
-    static const char* const names[] = {"none",     "extension",        "extension-error", "shortening",
-                                        "shortening-error", "shear",    "shear-error",     "dilatation",
-                                        "dilatation-error", "rotation", "rotation-error", "second-invariant"};
+    static const char* const names[] = {
+        "none",        "extension",  "extension-error",  "shortening", "shortening-error", "shear",
+        "shear-error", "dilatation", "dilatation-error", "rotation",   "rotation-error",   "second-invariant"};
     for (int code = 0; code <= 11; ++code)
         if (name == names[code]) return code;
     return std::nullopt;
@@ -199,8 +199,8 @@ PlotSettings PlotOptions::settingsFor(const MyDocument& doc) const {
 }
 
 void PlotOptions::applyTo(MyDocument& doc) const {
-    const bool any = !layers_.empty() || colorBy_ || ramp_ || scaleLimits_ || autoScale_ || legibleLabels_ ||
-                     title_ || insignificantResults_;
+    const bool any = !layers_.empty() || colorBy_ || ramp_ || scaleLimits_ || autoScale_ || legibleLabels_ || title_ ||
+                     insignificantResults_;
     if (any) doc.setPlotSettings(settingsFor(doc));
 }
 
@@ -211,8 +211,7 @@ std::string PlotOptions::scaleBarProblem(const MyDocument& doc) const {
     if (!s.showCells) return path + "the cells are hidden, so their colour scale shows nothing";
     if (s.colorOfCells <= 0) return path + "the cells are coloured by no quantity (--color-by none)";
     const bool anyValue = std::any_of(doc.cells().begin(), doc.cells().end(), [&](const Cell& cell) {
-        const std::optional<double> q =
-            cell.strain ? quantityOfStrain(*cell.strain, s.colorOfCells) : std::nullopt;
+        const std::optional<double> q = cell.strain ? quantityOfStrain(*cell.strain, s.colorOfCells) : std::nullopt;
         return q && std::isfinite(*q);
     });
     if (!anyValue) return path + "no cell has a value to colour";
@@ -238,8 +237,7 @@ int PlotOptions::writeKml(MyDocument& doc, const std::string& dataName) const {
         printOut(kmlDocument(*input));
         return kExitSuccess;
     }
-    const bool ok =
-        saveKML(doc, QString::fromStdString(*kmlPath_), scalePlot, settingsFor(doc), &error);
+    const bool ok = saveKML(doc, QString::fromStdString(*kmlPath_), scalePlot, settingsFor(doc), &error);
     if (!ok) {
         printErr("ostrel-cli compute: cannot write " + error.toStdString() + "\n");
         return kExitInputOutput;

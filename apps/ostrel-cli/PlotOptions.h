@@ -17,8 +17,8 @@ class MyDocument;
 namespace ostrel::cli {
 
 // The option names that take a value, for parseArgs.
-inline constexpr std::string_view kPlotOptionNames[] = {"--plot",     "--size", "--show",   "--hide",     "--color-by",
-                                                        "--ramp",     "--limits", "--scale-bar", "--kml",
+inline constexpr std::string_view kPlotOptionNames[] = {"--plot", "--size", "--show", "--hide", "--color-by", "--ramp",
+                                                        "--limits", "--scale-bar", "--kml",
                                                         // Glyph scales, title and labels of the map.
                                                         "--glyph-scale", "--title", "--labels"};
 

@@ -45,7 +45,7 @@ int usageError(const std::string& message) {
 }
 
 class DirectoryClient : public placken::FileConversionClient {
-  public:
+public:
     explicit DirectoryClient(std::filesystem::path dir) : dir_(std::move(dir)) {}
 
     std::optional<std::filesystem::path> outputPath(const placken::FolderRule& rule) override {
@@ -53,8 +53,7 @@ class DirectoryClient : public placken::FileConversionClient {
         std::filesystem::path path = dir_ / proposed;
         // Two folders of one kind (or "Max" and "int" shear planes) would otherwise overwrite each other.
         for (int n = 2; used_.count(path); ++n) {
-            path =
-                dir_ / (proposed.stem().string() + " " + std::to_string(n) + proposed.extension().string());
+            path = dir_ / (proposed.stem().string() + " " + std::to_string(n) + proposed.extension().string());
         }
         used_.insert(path);
         return path;
@@ -67,7 +66,7 @@ class DirectoryClient : public placken::FileConversionClient {
 
     int outputErrno = 0;  // the first failure writing the log on standard output
 
-  private:
+private:
     std::filesystem::path dir_;
     std::set<std::filesystem::path> used_;
 };
@@ -116,8 +115,8 @@ int main(int argc, char** argv) {
     }
 
     DirectoryClient client(*outputDir);
-    placken::ConversionOutcome outcome = *input == "-" ? placken::convertKml(std::cin, "-", client)
-                                                       : placken::convertKmlFile(*input, client);
+    placken::ConversionOutcome outcome =
+        *input == "-" ? placken::convertKml(std::cin, "-", client) : placken::convertKmlFile(*input, client);
     if (client.outputErrno != 0) {
         // The files were written, but a log that did not arrive must not pass for a success.
         std::cerr << "placken-cli: cannot write standard output: "

@@ -12,17 +12,13 @@ namespace placken {
 
 namespace {
 
-std::string reason(int errnum) {
-    return std::generic_category().message(errnum);
-}
+std::string reason(int errnum) { return std::generic_category().message(errnum); }
 
 }  // namespace
 
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {}
 
-AtomicFile::~AtomicFile() {
-    discard();
-}
+AtomicFile::~AtomicFile() { discard(); }
 
 bool AtomicFile::open(std::string& error) {
     std::random_device random;

@@ -10,7 +10,7 @@
 namespace placken {
 
 class AtomicFile {
-  public:
+public:
     explicit AtomicFile(std::filesystem::path target);
     ~AtomicFile();  // discards the temporary file unless it was committed
     AtomicFile(const AtomicFile&) = delete;
@@ -31,7 +31,7 @@ class AtomicFile {
 
     const std::filesystem::path& target() const { return target_; }
 
-  private:
+private:
     std::filesystem::path target_;
     std::filesystem::path temp_;
     std::FILE* file_ = nullptr;

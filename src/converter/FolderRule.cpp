@@ -25,9 +25,7 @@ constexpr std::array<FolderRule, 8> kRules{{
 
 }  // namespace
 
-std::span<const FolderRule> folderRules() {
-    return kRules;
-}
+std::span<const FolderRule> folderRules() { return kRules; }
 
 const FolderRule* recogniseFolder(std::string_view folderName) {
     for (const FolderRule& rule : kRules) {

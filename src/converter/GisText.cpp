@@ -12,17 +12,11 @@ namespace placken {
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 void appendUtf8(std::uint32_t cp, std::string& out) {
     if (cp < 0x80) {
@@ -200,8 +194,7 @@ std::string numberAtStart(std::string_view text) {
 
 void parseAttrib(std::string_view descriptionLine, std::string& out) {
     constexpr std::string_view kOpen = "<description>";
-    std::string text =
-        decodeXmlEntities(descriptionLine.substr(std::min(kOpen.size(), descriptionLine.size())));
+    std::string text = decodeXmlEntities(descriptionLine.substr(std::min(kOpen.size(), descriptionLine.size())));
 
     std::vector<std::string_view> pieces;
     std::string_view rest = text;
@@ -267,8 +260,7 @@ void parseAttrib(std::string_view descriptionLine, std::string& out) {
         // does not start with a number (a label, a name) is text and kept as such.
         std::string result(value);
         if (value.find_first_of("eE") != std::string_view::npos) {
-            result =
-                startsWithNumber(value) ? numberAtStart(value) : std::string(stripClosingDescription(value));
+            result = startsWithNumber(value) ? numberAtStart(value) : std::string(stripClosingDescription(value));
         }
         if (label) {
             // Only the closing tag (a cell without a result ends its description with "Colored by ...: "):

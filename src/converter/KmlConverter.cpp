@@ -13,7 +13,7 @@ namespace placken {
 namespace {
 
 class AtomicFileSink : public OutputSink {
-  public:
+public:
     explicit AtomicFileSink(std::filesystem::path path) : file_(std::move(path)) {}
     bool open(std::string& error) { return file_.open(error); }
     void write(std::string_view text) override { file_.write(text); }
@@ -21,13 +21,13 @@ class AtomicFileSink : public OutputSink {
     std::string name() const override { return file_.target().filename().string(); }
     std::string path() const override { return file_.target().string(); }
 
-  private:
+private:
     AtomicFile file_;
 };
 
 // The state machine of one conversion, fed one line at a time.
 class Conversion {
-  public:
+public:
     Conversion(std::string inputPath, ConversionClient& client, ConversionOutcome& outcome)
         : input_(std::move(inputPath)), client_(client), outcome_(outcome) {}
 
@@ -43,7 +43,7 @@ class Conversion {
         client_.problem(input_ + ":" + std::to_string(line) + ": " + what);
     }
 
-  private:
+private:
     enum class State { Outside, FolderName, InFolder, InPlacemark, InCoordinates };
 
     void startFolder(std::string_view nameLine);
@@ -177,12 +177,11 @@ void Conversion::end(std::size_t lastLine) {
     if (state_ == State::InFolder || state_ == State::InPlacemark || state_ == State::InCoordinates) {
         // Files are written whole or not at all: a folder cut short by the end of the input would give
         // a file that looks complete but lacks records, so its output is dropped.
-        std::string where = state_ == State::InFolder ? std::string()
-                                                      : " (inside the placemark begun at line " +
-                                                            std::to_string(placemarkLine_) + ")";
+        std::string where = state_ == State::InFolder
+                                ? std::string()
+                                : " (inside the placemark begun at line " + std::to_string(placemarkLine_) + ")";
         inputProblem(lastLine, "the file ends inside the folder \"" + folderName_ + "\" begun at line " +
-                                   std::to_string(folderLine_) + where + "; " + sink_->name() +
-                                   " was not written");
+                                   std::to_string(folderLine_) + where + "; " + sink_->name() + " was not written");
         sink_.reset();
         rule_ = nullptr;
         state_ = State::Outside;
@@ -203,8 +202,7 @@ std::unique_ptr<OutputSink> FileConversionClient::openOutput(const FolderRule& r
     return sink;
 }
 
-ConversionOutcome convertKml(std::istream& in, const std::filesystem::path& inputPath,
-                             ConversionClient& client) {
+ConversionOutcome convertKml(std::istream& in, const std::filesystem::path& inputPath, ConversionClient& client) {
     ConversionOutcome outcome;
     std::string fileName = inputPath.filename().string();
     client.log("KML Filename = " + fileName);
@@ -244,8 +242,7 @@ ConversionOutcome convertKmlFile(const std::filesystem::path& inputPath, Convers
     };
     std::error_code ec;
     std::filesystem::file_status status = std::filesystem::status(inputPath, ec);
-    if (std::filesystem::is_directory(status))
-        return refuse(std::make_error_code(std::errc::is_a_directory).message());
+    if (std::filesystem::is_directory(status)) return refuse(std::make_error_code(std::errc::is_a_directory).message());
     // A device such as /dev/zero never ends; pipes are fine (a shell's process substitution).
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
         !std::filesystem::is_fifo(status)) {

@@ -22,7 +22,7 @@ namespace placken {
 
 // Where the records of one folder go.
 class OutputSink {
-  public:
+public:
     virtual ~OutputSink() = default;
     virtual void write(std::string_view text) = 0;
     // Ends the output; false with `error` set when it could not be written.
@@ -34,7 +34,7 @@ class OutputSink {
 };
 
 class ConversionClient {
-  public:
+public:
     virtual ~ConversionClient() = default;
     // The output of a recognised folder. Null with an empty `error` skips the folder (the user
     // cancelled); null with `error` set is a failure to create the output, reported as a problem.
@@ -49,7 +49,7 @@ class ConversionClient {
 
 // A client writing every folder to a file, atomically. Subclasses only choose the file names.
 class FileConversionClient : public ConversionClient {
-  public:
+public:
     std::unique_ptr<OutputSink> openOutput(const FolderRule& rule, std::string& error) override;
     // The file for a folder, or nothing to skip it. `rule.fileName` is the proposed name.
     virtual std::optional<std::filesystem::path> outputPath(const FolderRule& rule) = 0;
@@ -67,8 +67,7 @@ struct ConversionOutcome {
 };
 
 // Converts the KML text of `in`; `inputPath` names it in the log (file name only) and in messages.
-ConversionOutcome convertKml(std::istream& in, const std::filesystem::path& inputPath,
-                             ConversionClient& client);
+ConversionOutcome convertKml(std::istream& in, const std::filesystem::path& inputPath, ConversionClient& client);
 
 // Opens and converts a KML file.
 ConversionOutcome convertKmlFile(const std::filesystem::path& inputPath, ConversionClient& client);

@@ -9,7 +9,7 @@
 namespace placken {
 
 class LineReader {
-  public:
+public:
     // Ostrel's longest lines (cell descriptions, long station names) are a few hundred bytes; a line
     // a thousand times longer is not KML of ours and is cut so hostile input cannot exhaust memory.
     static constexpr std::size_t kMaxLineLength = 1 << 20;
@@ -28,7 +28,7 @@ class LineReader {
     // True when reading failed (an I/O error rather than the end of the input).
     bool failed() const { return failed_; }
 
-  private:
+private:
     bool refill();
 
     std::istream& in_;

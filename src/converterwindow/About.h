@@ -7,10 +7,10 @@ namespace placken {
 
 class About : public QDialog {
     Q_OBJECT
-  public:
+public:
     explicit About(QWidget* parent = nullptr);
 
-  protected:
+protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 

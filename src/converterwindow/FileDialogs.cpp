@@ -6,9 +6,7 @@
 
 namespace placken {
 
-QString FileTypes1::kmlFilter() {
-    return QStringLiteral("KML (*.kml)");
-}
+QString FileTypes1::kmlFilter() { return QStringLiteral("KML (*.kml)"); }
 
 QString FileTypes1::textFilter() {
     return QStringLiteral(
@@ -19,22 +17,18 @@ QString FileTypes1::textFilter() {
 namespace {
 
 class SystemFileDialogs : public FileDialogs {
-  public:
+public:
     QString openKml(QWidget* parent) override {
-        return QFileDialog::getOpenFileName(parent, QObject::tr("Open .kml File"), QString(),
-                                            FileTypes1::kmlFilter());
+        return QFileDialog::getOpenFileName(parent, QObject::tr("Open .kml File"), QString(), FileTypes1::kmlFilter());
     }
     QString saveText(QWidget* parent, const QString& folderName, const QString& proposedPath) override {
-        return QFileDialog::getSaveFileName(parent,
-                                            QObject::tr("Save the folder \u201C%1\u201D as").arg(folderName),
+        return QFileDialog::getSaveFileName(parent, QObject::tr("Save the folder \u201C%1\u201D as").arg(folderName),
                                             proposedPath, FileTypes1::textFilter());
     }
 };
 
 }  // namespace
 
-std::unique_ptr<FileDialogs> systemFileDialogs() {
-    return std::make_unique<SystemFileDialogs>();
-}
+std::unique_ptr<FileDialogs> systemFileDialogs() { return std::make_unique<SystemFileDialogs>(); }
 
 }  // namespace placken

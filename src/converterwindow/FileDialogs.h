@@ -9,7 +9,7 @@ class QWidget;
 namespace placken {
 
 class FileDialogs {
-  public:
+public:
     virtual ~FileDialogs() = default;
     // The KML file to convert, or an empty text when the user cancelled.
     virtual QString openKml(QWidget* parent) = 0;

@@ -10,14 +10,14 @@ class Window1;
 
 class Placken : public QApplication {
     Q_OBJECT
-  public:
+public:
     Placken(int& argc, char** argv);
     void setMainWindow(Window1* window) { window_ = window; }
 
-  protected:
+protected:
     bool event(QEvent* event) override;
 
-  private:
+private:
     QPointer<Window1> window_;
 };
 

@@ -25,24 +25,17 @@ namespace {
 
 // The worker's side of a conversion: every question and log line goes to the window's thread.
 class WindowClient : public FileConversionClient {
-  public:
+public:
     WindowClient(Window1* window, QString inputDir, std::atomic<bool>& stop,
-                 std::function<QString(const QString&, const QString&)> ask,
-                 std::function<void(const QString&)> log)
-        : window_(window),
-          inputDir_(std::move(inputDir)),
-          stop_(stop),
-          ask_(std::move(ask)),
-          log_(std::move(log)) {}
+                 std::function<QString(const QString&, const QString&)> ask, std::function<void(const QString&)> log)
+        : window_(window), inputDir_(std::move(inputDir)), stop_(stop), ask_(std::move(ask)), log_(std::move(log)) {}
 
     std::optional<std::filesystem::path> outputPath(const FolderRule& rule) override {
         auto promise = std::make_shared<std::promise<QString>>();
         std::future<QString> answer = promise->get_future();
-        QString folder =
-            QString::fromUtf8(rule.folderName.data(), static_cast<qsizetype>(rule.folderName.size()));
-        QString proposed =
-            inputDir_ + QLatin1Char('/') +
-            QString::fromUtf8(rule.fileName.data(), static_cast<qsizetype>(rule.fileName.size()));
+        QString folder = QString::fromUtf8(rule.folderName.data(), static_cast<qsizetype>(rule.folderName.size()));
+        QString proposed = inputDir_ + QLatin1Char('/') +
+                           QString::fromUtf8(rule.fileName.data(), static_cast<qsizetype>(rule.fileName.size()));
         // The window dropped with the question still queued breaks the promise; that skips the folder.
         QMetaObject::invokeMethod(
             window_, [ask = ask_, promise, folder, proposed] { promise->set_value(ask(folder, proposed)); },
@@ -70,7 +63,7 @@ class WindowClient : public FileConversionClient {
     }
     bool cancelled() override { return stop_; }
 
-  private:
+private:
     void post(const QString& line) {
         QMetaObject::invokeMethod(
             window_, [log = log_, line] { log(line); }, Qt::QueuedConnection);
@@ -105,9 +98,7 @@ Window1::Window1(std::unique_ptr<FileDialogs> dialogs, QWidget* parent)
     resize(600, 400);
 }
 
-Window1::~Window1() {
-    stopConversion();
-}
+Window1::~Window1() { stopConversion(); }
 
 void Window1::buildControls() {
     auto* central = new QWidget(this);
@@ -181,16 +172,14 @@ void Window1::buildMenus() {
     connect(cut, &QAction::triggered, textArea1_, &QPlainTextEdit::cut);
     connect(copy, &QAction::triggered, textArea1_, &QPlainTextEdit::copy);
     connect(paste, &QAction::triggered, textArea1_, &QPlainTextEdit::paste);
-    connect(clear, &QAction::triggered, textArea1_,
-            [this] { textArea1_->textCursor().removeSelectedText(); });
+    connect(clear, &QAction::triggered, textArea1_, [this] { textArea1_->textCursor().removeSelectedText(); });
     connect(selectAll, &QAction::triggered, textArea1_, &QPlainTextEdit::selectAll);
     connect(about, &QAction::triggered, this, &Window1::showAbout);
 
     undo->setEnabled(false);
     for (QAction* a : {cut, copy, clear}) a->setEnabled(false);
     connect(textArea1_, &QPlainTextEdit::undoAvailable, undo, &QAction::setEnabled);
-    for (QAction* a : {cut, copy, clear})
-        connect(textArea1_, &QPlainTextEdit::copyAvailable, a, &QAction::setEnabled);
+    for (QAction* a : {cut, copy, clear}) connect(textArea1_, &QPlainTextEdit::copyAvailable, a, &QAction::setEnabled);
 }
 
 About* Window1::aboutWindow() {
@@ -205,13 +194,9 @@ void Window1::showAbout() {
     about->activateWindow();
 }
 
-QString Window1::logText() const {
-    return textArea1_->toPlainText();
-}
+QString Window1::logText() const { return textArea1_->toPlainText(); }
 
-void Window1::appendLog(const QString& line) {
-    textArea1_->appendPlainText(line);
-}
+void Window1::appendLog(const QString& line) { textArea1_->appendPlainText(line); }
 
 QString Window1::askSaveFile(const QString& folderName, const QString& proposedPath) {
     return dialogs_->saveText(this, folderName, proposedPath);
@@ -233,9 +218,7 @@ void Window1::convertFile(const QString& path) {
     setCursor(Qt::WaitCursor);
 
     QFileInfo info(path);
-    auto ask = [this](const QString& folder, const QString& proposed) {
-        return askSaveFile(folder, proposed);
-    };
+    auto ask = [this](const QString& folder, const QString& proposed) { return askSaveFile(folder, proposed); };
     auto log = [this](const QString& line) { appendLog(line); };
     worker_ = std::thread([this, input = std::filesystem::path(QFile::encodeName(path).toStdString()),
                            dir = info.absolutePath(), name = info.fileName(), ask, log] {

@@ -25,7 +25,7 @@ struct ConversionOutcome;
 
 class Window1 : public QMainWindow {
     Q_OBJECT
-  public:
+public:
     explicit Window1(std::unique_ptr<FileDialogs> dialogs = systemFileDialogs(), QWidget* parent = nullptr);
     ~Window1() override;
 
@@ -40,14 +40,14 @@ class Window1 : public QMainWindow {
     // The About window, created on first use.
     About* aboutWindow();
 
-  signals:
+signals:
     // A conversion started by OpenKMLFile or convertFile has ended and its log is complete.
     void conversionFinished();
 
-  protected:
+protected:
     void closeEvent(QCloseEvent* event) override;
 
-  private:
+private:
     void buildControls();
     void buildMenus();
     void showAbout();

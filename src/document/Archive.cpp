@@ -2,18 +2,19 @@
 //
 // Layout (version 1): a map {"format": "ostrel-document", "version": 1, "root": [...]} whose root
 // array has 20 elements in this order: station format (integer), coordinates format (text), UTM
-// zone (integer), stations, display and slice parameters (59 values; older documents hold fewer), polygons, strain-computed
-// flag, best fit for all, best fit for selected, strain at points, kind of cells (integer), cells,
-// the four method lists (arrays of numbers), the cells outline, strain at stations, overlays (maps
+// zone (integer), stations, display and slice parameters (59 values; older documents hold fewer), polygons,
+// strain-computed flag, best fit for all, best fit for selected, strain at points, kind of cells (integer), cells, the
+// four method lists (arrays of numbers), the cells outline, strain at stations, overlays (maps
 // {"class": "Overlay", "path": text, "color": Color, "width": number}; a file that cannot be read
 // on opening is told, not fatal), and whether the displacements are velocities per year (a flag).
 // Records are maps with a "class" text and their archive keys: a Station or a Strain has its one
 // "depository" string (seven significant digits, kept for older readers) and its numbers exactly in
 // "values" (a Station's sixteen optional numbers, null when absent; a Strain's 24 archived fields
 // then its six orientation errors), which a reader prefers when present; a Station with a
-// correlation of its east and north errors has it as the number "u12Corr" (none when absent), a Cell its "rectangle" ([x, y, width, height]), "strain" (a Strain map or
-// null) and "connectivity". Colours are maps {"class": "Color", "rgba": [r, g, b, a]} (0..1).
-// Polygon points and the user rectangle are texts "{x, y}" and "{{x, y}, {w, h}}". The outline is
+// correlation of its east and north errors has it as the number "u12Corr" (none when absent), a Cell its "rectangle"
+// ([x, y, width, height]), "strain" (a Strain map or null) and "connectivity". Colours are maps {"class": "Color",
+// "rgba": [r, g, b, a]} (0..1). Polygon points and the user rectangle are texts "{x, y}" and "{{x, y}, {w, h}}". The
+// outline is
 // [[[x, y], ...], [five numbers]]. Roots of 17, 18 and 19 elements (without strain at stations,
 // without overlays, without the per-year flag, which then reads false) also load.
 
@@ -52,14 +53,21 @@ QCborValue toCbor(const QVariant& v) {
 }
 
 // Every number of a Strain, in the order of its "values".
-constexpr std::array<double Strain::*, 30> kStrainValues = {
-    &Strain::x1,          &Strain::x2,          &Strain::x3,           &Strain::emax,         &Strain::trendEmax,
-    &Strain::plungeEmax,  &Strain::emaxErr,     &Strain::eint,         &Strain::trendEint,    &Strain::plungeEint,
-    &Strain::eintErr,     &Strain::emin,        &Strain::trendEmin,    &Strain::plungeEmin,   &Strain::eminErr,
-    &Strain::maxSh,       &Strain::maxShOr,     &Strain::maxShErr,     &Strain::dilation,     &Strain::dilationErr,
-    &Strain::rotation,    &Strain::rotationErr, &Strain::rotAxisT,     &Strain::rotAxisP,     &Strain::trendEmaxErr,
-    &Strain::plungeEmaxErr, &Strain::trendEintErr, &Strain::plungeEintErr, &Strain::trendEminErr,
-    &Strain::plungeEminErr};
+constexpr std::array<double Strain::*, 30> kStrainValues = {&Strain::x1,           &Strain::x2,
+                                                            &Strain::x3,           &Strain::emax,
+                                                            &Strain::trendEmax,    &Strain::plungeEmax,
+                                                            &Strain::emaxErr,      &Strain::eint,
+                                                            &Strain::trendEint,    &Strain::plungeEint,
+                                                            &Strain::eintErr,      &Strain::emin,
+                                                            &Strain::trendEmin,    &Strain::plungeEmin,
+                                                            &Strain::eminErr,      &Strain::maxSh,
+                                                            &Strain::maxShOr,      &Strain::maxShErr,
+                                                            &Strain::dilation,     &Strain::dilationErr,
+                                                            &Strain::rotation,     &Strain::rotationErr,
+                                                            &Strain::rotAxisT,     &Strain::rotAxisP,
+                                                            &Strain::trendEmaxErr, &Strain::plungeEmaxErr,
+                                                            &Strain::trendEintErr, &Strain::plungeEintErr,
+                                                            &Strain::trendEminErr, &Strain::plungeEminErr};
 
 QCborValue strainValue(const Strain& s) {
     QCborMap m;
@@ -92,9 +100,12 @@ std::optional<std::vector<std::optional<double>>> exactValues(const QCborValue& 
     if (!v.isArray() || v.toArray().size() != count) return std::nullopt;
     std::vector<std::optional<double>> out;
     for (const QCborValue& x : v.toArray()) {
-        if (x.isDouble() || x.isInteger()) out.push_back(x.toDouble());
-        else if (nullable && x.isNull()) out.push_back(std::nullopt);
-        else return std::nullopt;
+        if (x.isDouble() || x.isInteger())
+            out.push_back(x.toDouble());
+        else if (nullable && x.isNull())
+            out.push_back(std::nullopt);
+        else
+            return std::nullopt;
     }
     return out;
 }
@@ -111,9 +122,7 @@ QCborArray numbers(const std::vector<double>& list) {
     return a;
 }
 
-QString pointText(const Pair& p) {
-    return QString::fromStdString(cformat("{%.17g, %.17g}", p.first, p.second));
-}
+QString pointText(const Pair& p) { return QString::fromStdString(cformat("{%.17g, %.17g}", p.first, p.second)); }
 
 // Reading: every failure names what was wrong; the caller prefixes the file.
 struct Reader {
@@ -135,7 +144,8 @@ struct Reader {
         }
         const QCborValue d = v.toMap().value(QStringLiteral("depository"));
         auto s = d.isString() ? Strain::decode(d.toString().toStdString()) : std::nullopt;
-        if (!s) fail(where + QStringLiteral(": a strain record cannot be decoded"));
+        if (!s)
+            fail(where + QStringLiteral(": a strain record cannot be decoded"));
         else if (const auto exact = exactValues(v, qsizetype(kStrainValues.size()), false))
             for (std::size_t k = 0; k < kStrainValues.size(); ++k) (*s).*kStrainValues[k] = *(*exact)[k];
         return s;
@@ -180,8 +190,8 @@ struct Reader {
         if (isClass(v, "Color")) {
             const QCborArray c = v.toMap().value(QStringLiteral("rgba")).toArray();
             if (c.size() != 4) return std::nullopt;
-            QColor colour = QColor::fromRgbF(float(c[0].toDouble()), float(c[1].toDouble()),
-                                             float(c[2].toDouble()), float(c[3].toDouble()));
+            QColor colour = QColor::fromRgbF(float(c[0].toDouble()), float(c[1].toDouble()), float(c[2].toDouble()),
+                                             float(c[3].toDouble()));
             if (!colour.isValid()) return std::nullopt;
             return QVariant(colour);
         }
@@ -226,8 +236,8 @@ QByteArray MyDocument::savedBytes() const {
     for (const Cell& c : results_.cells) {
         QCborMap m;
         m.insert(QStringLiteral("class"), QStringLiteral("Cell"));
-        m.insert(QStringLiteral("rectangle"), QCborArray{c.rectangle.x, c.rectangle.y, c.rectangle.width,
-                                                         c.rectangle.height});
+        m.insert(QStringLiteral("rectangle"),
+                 QCborArray{c.rectangle.x, c.rectangle.y, c.rectangle.width, c.rectangle.height});
         m.insert(QStringLiteral("strain"), c.strain ? strainValue(*c.strain) : QCborValue(nullptr));
         m.insert(QStringLiteral("connectivity"), QString::fromStdString(c.connectivity));
         cells.append(m);
@@ -430,8 +440,7 @@ bool decodeMethodsAndOutline(const QCborArray& root, Reader& r, DecodedDocument&
     d.paramNearestNeighbor = std::move(*nn);
     d.paramDistWeighted = std::move(*dw);
     const QCborArray cp = root.at(16).toArray();
-    if (!root.at(16).isArray() || cp.size() != 2 || !cp[0].isArray() || !cp[1].isArray() ||
-        cp[1].toArray().size() != 5)
+    if (!root.at(16).isArray() || cp.size() != 2 || !cp[0].isArray() || !cp[1].isArray() || cp[1].toArray().size() != 5)
         return r.fail(elementName(16) + QStringLiteral(": the cells outline cannot be decoded"));
     QPolygonF outline;
     for (const QCborValue& pv : cp[0].toArray()) {

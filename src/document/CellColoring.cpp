@@ -10,26 +10,37 @@ namespace ostrel {
 
 std::optional<double> quantityOfStrain(const Strain& s, int code) {
     switch (code) {
-        case kColorExtension: return s.emax;
-        case kColorExtensionErr: return s.emaxErr;
-        case kColorShortening: return s.emin;
-        case kColorShorteningErr: return s.eminErr;
-        case kColorMaxShear: return s.maxSh;
-        case kColorMaxShearErr: return s.maxShErr;
-        case kColorDilatation: return s.dilation;
-        case kColorDilatationErr: return s.dilationErr;
-        case kColorRotation: return s.rotation;
-        case kColorRotationErr: return s.rotationErr;
-        case kColorSecondInvariant: return secondInvariantOf(s, true).first;  // eint is 0 in 2D
-        default: return std::nullopt;
+        case kColorExtension:
+            return s.emax;
+        case kColorExtensionErr:
+            return s.emaxErr;
+        case kColorShortening:
+            return s.emin;
+        case kColorShorteningErr:
+            return s.eminErr;
+        case kColorMaxShear:
+            return s.maxSh;
+        case kColorMaxShearErr:
+            return s.maxShErr;
+        case kColorDilatation:
+            return s.dilation;
+        case kColorDilatationErr:
+            return s.dilationErr;
+        case kColorRotation:
+            return s.rotation;
+        case kColorRotationErr:
+            return s.rotationErr;
+        case kColorSecondInvariant:
+            return secondInvariantOf(s, true).first;  // eint is 0 in 2D
+        default:
+            return std::nullopt;
     }
 }
 
 std::string quantityTitle(int code) {
-    static const char* const titles[] = {"Extension",         "Extension Err.",         "Shortening",
-                                         "Shortening Err.",   "Max. Shear Strain",      "Max. Shear Strain Err.",
-                                         "Dilatation",        "Dilatation Err.",        "Rotation",
-                                         "Rotation Err.",     "Second Invariant"};
+    static const char* const titles[] = {
+        "Extension",  "Extension Err.",  "Shortening", "Shortening Err.", "Max. Shear Strain", "Max. Shear Strain Err.",
+        "Dilatation", "Dilatation Err.", "Rotation",   "Rotation Err.",   "Second Invariant"};
     if (code < 1 || code > kColorSecondInvariant) return {};
     return titles[code - 1];
 }
@@ -40,20 +51,26 @@ bool isInsignificant(const Strain* s, int colorOfCells, double errorFactor) {
     switch (colorOfCells) {
         case 0:
         case 1:
-        case 2: return std::fabs(s->emax) < f * s->emaxErr;
+        case 2:
+            return std::fabs(s->emax) < f * s->emaxErr;
         case 3:
-        case 4: return std::fabs(s->emin) < f * s->eminErr;
+        case 4:
+            return std::fabs(s->emin) < f * s->eminErr;
         case 5:
-        case 6: return std::fabs(s->maxSh) < f * s->maxShErr;
+        case 6:
+            return std::fabs(s->maxSh) < f * s->maxShErr;
         case 7:
-        case 8: return std::fabs(s->dilation) < f * s->dilationErr;
+        case 8:
+            return std::fabs(s->dilation) < f * s->dilationErr;
         case 9:
-        case 10: return std::fabs(s->rotation) < f * s->rotationErr;
+        case 10:
+            return std::fabs(s->rotation) < f * s->rotationErr;
         case kColorSecondInvariant: {
             const auto [i2, err] = secondInvariantOf(*s, true);  // eint is 0 in 2D
             return i2 < f * err;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -75,19 +92,27 @@ Rgba colorForValue(double v, int colorRamp, const ScaleBarLimits& limits) {
     Rgba c;
     switch (colorRamp) {
         case 0:
-            if (v >= 0) c = {1, 1 - ratio(v, mx), 1 - ratio(v, mx), 1};
-            else c = {1 - ratio(v, mn), 1 - ratio(v, mn), 1, 1};
+            if (v >= 0)
+                c = {1, 1 - ratio(v, mx), 1 - ratio(v, mx), 1};
+            else
+                c = {1 - ratio(v, mn), 1 - ratio(v, mn), 1, 1};
             break;
         case 1:
-            if (v >= 0) c = {1, 1 - ratio(v, mx), 0, 1};
-            else c = {0, 1 - ratio(v, mn), 1, 1};
+            if (v >= 0)
+                c = {1, 1 - ratio(v, mx), 0, 1};
+            else
+                c = {0, 1 - ratio(v, mn), 1, 1};
             break;
         case 2:
             if (!(range > 0) || !std::isfinite(range)) return kWhite;
-            if (v < mn + range / 4) c = {0, 4 * (v - mn) / range, 1, 1};
-            else if (v < mn + range / 2) c = {0, 1, 1 - 4 * (v - mn - range / 4) / range, 1};
-            else if (v < mn + 3 * range / 4) c = {4 * (v - mn - range / 2) / range, 1, 0, 1};
-            else c = {1, 1 - 4 * (v - mn - 3 * range / 4) / range, 0, 1};
+            if (v < mn + range / 4)
+                c = {0, 4 * (v - mn) / range, 1, 1};
+            else if (v < mn + range / 2)
+                c = {0, 1, 1 - 4 * (v - mn - range / 4) / range, 1};
+            else if (v < mn + 3 * range / 4)
+                c = {4 * (v - mn - range / 2) / range, 1, 0, 1};
+            else
+                c = {1, 1 - 4 * (v - mn - 3 * range / 4) / range, 0, 1};
             break;
         case 3:
             if (!(range > 0) || !std::isfinite(range)) return kWhite;
@@ -98,7 +123,8 @@ Rgba colorForValue(double v, int colorRamp, const ScaleBarLimits& limits) {
                 c = {1, 1 - 2 * (v - mn - range / 2) / range, 0, 1};
             }
             break;
-        default: return kWhite;
+        default:
+            return kWhite;
     }
     return {unit(c.red), unit(c.green), unit(c.blue), 1};
 }
@@ -129,8 +155,7 @@ ScaleBarLimits setLimitsScaleBar(const std::vector<Cell>& cells, int colorOfCell
     if (colorOfCells > 0 && showCells) {
         for (const Cell& cell : cells) {
             if (!cell.strain) continue;
-            if (insignificantOutOfLimits(insignificantResults) && isInsignificant(cell.strain, colorOfCells))
-                continue;
+            if (insignificantOutOfLimits(insignificantResults) && isInsignificant(cell.strain, colorOfCells)) continue;
             std::optional<double> q = quantityOfStrain(*cell.strain, colorOfCells);
             if (!q || !std::isfinite(*q)) continue;
             values.push_back(*q);
@@ -162,11 +187,11 @@ float param(const std::vector<double>& list, std::size_t i) {
 std::array<std::string, 3> describeGrid(bool shortForm, KindOfCells kindOfCells, const std::string& coordinatesFormat,
                                         const std::vector<double>& paramDelaunay,
                                         const std::vector<double>& paramNearestNeighbor,
-                                        const std::vector<double>& paramDistWeighted,
-                                        std::size_t plottedStations) {
+                                        const std::vector<double>& paramDistWeighted, std::size_t plottedStations) {
     const bool km = !coordinatesFormat.empty();
     switch (kindOfCells) {
-        case KindOfCells::Delaunay: return {"Delaunay", cformat("Minimum angle = %.2f", double(param(paramDelaunay, 1))), ""};
+        case KindOfCells::Delaunay:
+            return {"Delaunay", cformat("Minimum angle = %.2f", double(param(paramDelaunay, 1))), ""};
         case KindOfCells::GridNearestNeighbor: {
             std::string head = shortForm ? "NN" : "Nearest neighbor";
             return {cformat("%s: Grid spacing%s = %.2f", head.c_str(), km ? " (km)" : "",
@@ -181,7 +206,8 @@ std::array<std::string, 3> describeGrid(bool shortForm, KindOfCells kindOfCells,
                     cformat("# of neighbors = %d", static_cast<int>(plottedStations)),
                     cformat("Alpha%s = %.2f", km ? " (km)" : "", double(param(paramDistWeighted, 1)))};
         }
-        case KindOfCells::None: break;
+        case KindOfCells::None:
+            break;
     }
     return {"", "", ""};
 }
@@ -192,17 +218,16 @@ std::array<std::string, 3> gridString(KindOfCells kindOfCells, const std::string
                                       const std::vector<double>& paramDelaunay,
                                       const std::vector<double>& paramNearestNeighbor,
                                       const std::vector<double>& paramDistWeighted, std::size_t plottedStations) {
-    return describeGrid(false, kindOfCells, coordinatesFormat, paramDelaunay, paramNearestNeighbor,
-                        paramDistWeighted, plottedStations);
+    return describeGrid(false, kindOfCells, coordinatesFormat, paramDelaunay, paramNearestNeighbor, paramDistWeighted,
+                        plottedStations);
 }
 
 std::array<std::string, 3> altGridString(KindOfCells kindOfCells, const std::string& coordinatesFormat,
                                          const std::vector<double>& paramDelaunay,
                                          const std::vector<double>& paramNearestNeighbor,
-                                         const std::vector<double>& paramDistWeighted,
-                                         std::size_t plottedStations) {
-    return describeGrid(true, kindOfCells, coordinatesFormat, paramDelaunay, paramNearestNeighbor,
-                        paramDistWeighted, plottedStations);
+                                         const std::vector<double>& paramDistWeighted, std::size_t plottedStations) {
+    return describeGrid(true, kindOfCells, coordinatesFormat, paramDelaunay, paramNearestNeighbor, paramDistWeighted,
+                        plottedStations);
 }
 
 }  // namespace ostrel

@@ -84,8 +84,7 @@ Rgba colorForValue(double value, int colorRamp, const ScaleBarLimits& limits);
 
 // The fill colour of a cell: white for an absent result, otherwise the ramp colour of the chosen
 // quantity clamped to the limits. White for a code other than 1 to 10.
-Rgba colorOfCellWithStrain(const Strain* strain, int colorOfCells, int colorRamp,
-                           const ScaleBarLimits& limits);
+Rgba colorOfCellWithStrain(const Strain* strain, int colorOfCells, int colorRamp, const ScaleBarLimits& limits);
 inline Rgba colorOfCellWithStrain(const std::optional<Strain>& strain, int colorOfCells, int colorRamp,
                                   const ScaleBarLimits& limits) {
     return colorOfCellWithStrain(strain ? &*strain : nullptr, colorOfCells, colorRamp, limits);
@@ -116,12 +115,10 @@ ScaleBarLimits setLimitsScaleBar(const std::vector<Cell>& cells, int colorOfCell
 std::array<std::string, 3> gridString(KindOfCells kindOfCells, const std::string& coordinatesFormat,
                                       const std::vector<double>& paramDelaunay,
                                       const std::vector<double>& paramNearestNeighbor,
-                                      const std::vector<double>& paramDistWeighted,
-                                      std::size_t plottedStations);
+                                      const std::vector<double>& paramDistWeighted, std::size_t plottedStations);
 std::array<std::string, 3> altGridString(KindOfCells kindOfCells, const std::string& coordinatesFormat,
                                          const std::vector<double>& paramDelaunay,
                                          const std::vector<double>& paramNearestNeighbor,
-                                         const std::vector<double>& paramDistWeighted,
-                                         std::size_t plottedStations);
+                                         const std::vector<double>& paramDistWeighted, std::size_t plottedStations);
 
 }  // namespace ostrel

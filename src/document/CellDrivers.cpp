@@ -66,8 +66,8 @@ void MyDocument::updateParamStrainAtPoint() {
 void MyDocument::setLimitsScaleBar() {
     // Colour limits over the shown cells; user-defined limits (mode 2) are kept.
     ScaleBarLimits limits = ostrel::setLimitsScaleBar(
-        results_.cells, view_.plot.colorOfCells, view_.plot.showCells, view_.plot.insignificantResults, view_.plot.scaleLimits,
-        {view_.plot.maxScaleBar, view_.plot.minScaleBar, view_.plot.rangeScaleBar});
+        results_.cells, view_.plot.colorOfCells, view_.plot.showCells, view_.plot.insignificantResults,
+        view_.plot.scaleLimits, {view_.plot.maxScaleBar, view_.plot.minScaleBar, view_.plot.rangeScaleBar});
     view_.plot.maxScaleBar = limits.maxScaleBar;
     view_.plot.minScaleBar = limits.minScaleBar;
     view_.plot.rangeScaleBar = limits.rangeScaleBar;

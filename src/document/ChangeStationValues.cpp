@@ -26,8 +26,6 @@ void ChangeStationValues::apply() {
     edits_.clear();
 }
 
-void ChangeStationValues::revert() {
-    document_->applyStationChanges(changes_, false);
-}
+void ChangeStationValues::revert() { document_->applyStationChanges(changes_, false); }
 
 }  // namespace ostrel

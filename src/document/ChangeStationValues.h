@@ -13,14 +13,14 @@
 namespace ostrel {
 
 class ChangeStationValues : public DocumentCommand {
-  public:
+public:
     ChangeStationValues(MyDocument* document, std::vector<StationEdit> edits);
 
-  protected:
+protected:
     void apply() override;
     void revert() override;
 
-  private:
+private:
     std::vector<StationEdit> edits_;
     std::vector<StationChange> changes_;  // each edited station before and after the step
     bool recorded_ = false;               // applied once: `after` is known, the edits are spent

@@ -22,11 +22,11 @@ namespace ostrel {
 
 // The extent of the available stations in the computation frame (final plot positions).
 struct SliceExtent {
-    double normalMin = 0, normalRange = 0;  // along the standard slice's normal (x3 for "XY")
-    std::array<double, 3> min{}, range{};   // along x1, x2, x3
+    double normalMin = 0, normalRange = 0;    // along the standard slice's normal (x3 for "XY")
+    std::array<double, 3> min{}, range{};     // along x1, x2, x3
     double planeRange1 = 0, planeRange2 = 0;  // across the present slice's plane (the plot's extent)
-    double inclinedNormalRange = 0;         // along the inclined slice's normal
-    double datum = 0;                       // the present slice's datum along its normal
+    double inclinedNormalRange = 0;           // along the inclined slice's normal
+    double datum = 0;                         // the present slice's datum along its normal
 
     // The larger side of the plot's extent.
     double plotExtent() const { return planeRange1 > planeRange2 ? planeRange1 : planeRange2; }

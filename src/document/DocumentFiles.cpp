@@ -57,12 +57,15 @@ void MyDocument::installReadPolygons(std::vector<Polygon> read, ReplaceAnswer an
     } else if (answer == ReplaceAnswer::Replace) {
         data_.polygons = std::move(read);
     } else if (answer == ReplaceAnswer::Add) {
-        data_.polygons.insert(data_.polygons.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+        data_.polygons.insert(data_.polygons.end(), std::make_move_iterator(read.begin()),
+                              std::make_move_iterator(read.end()));
     } else {
         return;
     }
-    if (derived_.shouldPrepareStations) prepareStationsForPlotAndFrame(settings_.referenceFrame);
-    else preparePolygonsForPlot();
+    if (derived_.shouldPrepareStations)
+        prepareStationsForPlotAndFrame(settings_.referenceFrame);
+    else
+        preparePolygonsForPlot();
     emit polygonsChanged();
     emit plotNeedsRedraw();
     updateChangeCount();
@@ -135,11 +138,11 @@ QString MyDocument::acceptableDroppedFile(const QStringList& paths) {
 
 // ---- The plot's rectangle and scale
 
-QRectF MyDocument::plotViewRect() const {
-    return view_.viewSize ? QRectF(QPointF(0, 0), *view_.viewSize) : QRectF();
-}
+QRectF MyDocument::plotViewRect() const { return view_.viewSize ? QRectF(QPointF(0, 0), *view_.viewSize) : QRectF(); }
 
-QRectF MyDocument::automaticScaleRect() const { return automaticPlotRect(derived_.adeqStations, plotViewRect().size()); }
+QRectF MyDocument::automaticScaleRect() const {
+    return automaticPlotRect(derived_.adeqStations, plotViewRect().size());
+}
 
 QRectF MyDocument::userDefinedRect() const {
     if (view_.plot.userDefinedScale) return view_.plot.userDefinedRect;

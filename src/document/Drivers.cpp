@@ -6,9 +6,9 @@
 #include <numbers>
 
 #include "document/MyDocument.h"
-#include "records/FrameAxes.h"
-#include "engine/NearestStations.h"
 #include "document/StrainJob.h"
+#include "engine/NearestStations.h"
+#include "records/FrameAxes.h"
 
 namespace ostrel {
 
@@ -106,42 +106,42 @@ void MyDocument::installStrainJob(StrainJobResult r) {
                                                                           : Estimates::cells;
     results_.estimateFaults[std::size_t(which)] = std::move(r.faults);
     switch (r.kind) {
-    case StrainJobKind::BestFitForAll:
-    case StrainJobKind::BestFitForSelected: {
-        const bool all = r.kind == StrainJobKind::BestFitForAll;
-        const bool fitted = !r.strains.empty();
-        (all ? results_.bestFitForAll : results_.bestFitForSelected) = std::move(r.strains);
-        if (r.enoughStations) {
-            results_.toStrainReport = QString::fromStdString(r.report);
-            // A fit without a result is no best fit: nothing shown, nothing recomputed.
-            if (fitted) {
-                results_.strainComputed = true;
-                (all ? results_.bestFitForAllComputed : results_.bestFitForSelectedComputed) = true;
+        case StrainJobKind::BestFitForAll:
+        case StrainJobKind::BestFitForSelected: {
+            const bool all = r.kind == StrainJobKind::BestFitForAll;
+            const bool fitted = !r.strains.empty();
+            (all ? results_.bestFitForAll : results_.bestFitForSelected) = std::move(r.strains);
+            if (r.enoughStations) {
+                results_.toStrainReport = QString::fromStdString(r.report);
+                // A fit without a result is no best fit: nothing shown, nothing recomputed.
+                if (fitted) {
+                    results_.strainComputed = true;
+                    (all ? results_.bestFitForAllComputed : results_.bestFitForSelectedComputed) = true;
+                }
             }
+            appendReport();
+            break;
         }
-        appendReport();
-        break;
-    }
-    case StrainJobKind::StrainAtStations:
-        results_.strainAtStations = std::move(r.strains);
-        if (r.enoughStations) {
+        case StrainJobKind::StrainAtStations:
+            results_.strainAtStations = std::move(r.strains);
+            if (r.enoughStations) {
+                results_.strainComputed = true;
+                if (!anyResult()) results_.strainComputed = false;
+            }
+            break;
+        case StrainJobKind::Delaunay:
+        case StrainJobKind::GridNearestNeighbor:
+        case StrainJobKind::GridDistanceWeighted: {
+            results_.cells = std::move(r.cells);
+            if (!r.enoughStations) break;
+            const KindOfCells kind = r.kind == StrainJobKind::Delaunay              ? KindOfCells::Delaunay
+                                     : r.kind == StrainJobKind::GridNearestNeighbor ? KindOfCells::GridNearestNeighbor
+                                                                                    : KindOfCells::GridDistanceWeighted;
             results_.strainComputed = true;
-            if (!anyResult()) results_.strainComputed = false;
+            results_.kindOfCells = kind;
+            if (kind != KindOfCells::Delaunay) updateParamStrainAtPoint();
+            break;
         }
-        break;
-    case StrainJobKind::Delaunay:
-    case StrainJobKind::GridNearestNeighbor:
-    case StrainJobKind::GridDistanceWeighted: {
-        results_.cells = std::move(r.cells);
-        if (!r.enoughStations) break;
-        const KindOfCells kind = r.kind == StrainJobKind::Delaunay ? KindOfCells::Delaunay
-                                 : r.kind == StrainJobKind::GridNearestNeighbor ? KindOfCells::GridNearestNeighbor
-                                                                                : KindOfCells::GridDistanceWeighted;
-        results_.strainComputed = true;
-        results_.kindOfCells = kind;
-        if (kind != KindOfCells::Delaunay) updateParamStrainAtPoint();
-        break;
-    }
     }
     if (r.kind != StrainJobKind::BestFitForAll && r.kind != StrainJobKind::BestFitForSelected &&
         r.kind != StrainJobKind::StrainAtStations)
@@ -215,7 +215,8 @@ void MyDocument::computeStrainAtPoint(double east, double north, PickPhase phase
             }
         } else {
             if (settings_.dwSupportRule && !pointSupported(results_.pick.stations, p1, p2, d, dim)) {
-                results_.estimateFaults[std::size_t(Estimates::strainAtPoints)].failed.add(index, label(), kBeyondTheData);
+                results_.estimateFaults[std::size_t(Estimates::strainAtPoints)].failed.add(index, label(),
+                                                                                           kBeyondTheData);
             } else {
                 result = fit(results_.pick.stations, true);
                 if (!noteFit(Estimates::strainAtPoints, index, status, label)) result.reset();
@@ -223,10 +224,12 @@ void MyDocument::computeStrainAtPoint(double east, double north, PickPhase phase
         }
         if (result && par.writeReport) results_.toStrainReport = QString::fromStdString(report);
         results_.strainComputed = true;
-        if (phase == PickPhase::Drag && results_.strainAtPoints.size() > results_.pick.pointsAtPress) results_.strainAtPoints.pop_back();
+        if (phase == PickPhase::Drag && results_.strainAtPoints.size() > results_.pick.pointsAtPress)
+            results_.strainAtPoints.pop_back();
         if (result) results_.strainAtPoints.push_back(locate(*result, p1, p2, z));
     } else if (phase == PickPhase::Release) {
-        if (!par.keepPoint && results_.strainAtPoints.size() > results_.pick.pointsAtPress) results_.strainAtPoints.pop_back();
+        if (!par.keepPoint && results_.strainAtPoints.size() > results_.pick.pointsAtPress)
+            results_.strainAtPoints.pop_back();
         if (par.keepPoint) updateChangeCount();
         results_.pick.nearestStations.clear();
         results_.pick.drawAlphaCircles = false;
@@ -256,10 +259,20 @@ void MyDocument::computeStrain() {
         ran = true;
     }
     switch (results_.kindOfCells) {
-    case KindOfCells::Delaunay: computeDelaunay(); ran = true; break;
-    case KindOfCells::GridNearestNeighbor: computeGridNearestNeighbor(); ran = true; break;
-    case KindOfCells::GridDistanceWeighted: computeGridDistanceWeighted(); ran = true; break;
-    case KindOfCells::None: break;
+        case KindOfCells::Delaunay:
+            computeDelaunay();
+            ran = true;
+            break;
+        case KindOfCells::GridNearestNeighbor:
+            computeGridNearestNeighbor();
+            ran = true;
+            break;
+        case KindOfCells::GridDistanceWeighted:
+            computeGridDistanceWeighted();
+            ran = true;
+            break;
+        case KindOfCells::None:
+            break;
     }
     if (!ran) bringUpToDate(false);
     derived_.shouldComputeStrain = false;
@@ -273,10 +286,17 @@ std::vector<StrainJobKind> MyDocument::recomputeKinds() const {
     if (results_.bestFitForSelectedComputed) kinds.push_back(StrainJobKind::BestFitForSelected);
     if (!results_.strainAtStations.empty()) kinds.push_back(StrainJobKind::StrainAtStations);
     switch (results_.kindOfCells) {
-    case KindOfCells::Delaunay: kinds.push_back(StrainJobKind::Delaunay); break;
-    case KindOfCells::GridNearestNeighbor: kinds.push_back(StrainJobKind::GridNearestNeighbor); break;
-    case KindOfCells::GridDistanceWeighted: kinds.push_back(StrainJobKind::GridDistanceWeighted); break;
-    case KindOfCells::None: break;
+        case KindOfCells::Delaunay:
+            kinds.push_back(StrainJobKind::Delaunay);
+            break;
+        case KindOfCells::GridNearestNeighbor:
+            kinds.push_back(StrainJobKind::GridNearestNeighbor);
+            break;
+        case KindOfCells::GridDistanceWeighted:
+            kinds.push_back(StrainJobKind::GridDistanceWeighted);
+            break;
+        case KindOfCells::None:
+            break;
     }
     return kinds;
 }
@@ -294,7 +314,9 @@ void MyDocument::clearBestFit() {
     results_.bestFitForAll.clear();
     results_.bestFitForSelected.clear();
     results_.bestFitForAllComputed = results_.bestFitForSelectedComputed = false;
-    if (results_.strainAtPoints.empty() && results_.strainAtStations.empty() && results_.kindOfCells == KindOfCells::None) results_.strainComputed = false;
+    if (results_.strainAtPoints.empty() && results_.strainAtStations.empty() &&
+        results_.kindOfCells == KindOfCells::None)
+        results_.strainComputed = false;
     emit plotNeedsRedraw();
     emit resultsChanged();
     updateChangeCount();

@@ -14,9 +14,9 @@ Strain strainForStations(const TheOperator& engine, const std::vector<AdequateSt
 }
 
 Strain strainForStations(const TheOperator& engine, const std::vector<AdequateStation>& stations,
-                         const ParMD& parameters, bool weighted, double alpha, double p1, double p2,
-                         int dimension, double datum, double minError, bool writeReport,
-                         std::string* report, const std::optional<GridScale>& grid, FitStatus* status) {
+                         const ParMD& parameters, bool weighted, double alpha, double p1, double p2, int dimension,
+                         double datum, double minError, bool writeReport, std::string* report,
+                         const std::optional<GridScale>& grid, FitStatus* status) {
     return strainForStations(engine, stations, parameters,
                              FitRequest{.point1 = p1,
                                         .point2 = p2,
@@ -42,8 +42,7 @@ void operateInStation(Station& s, int stationsFormat, const std::string& coordin
     ostrel::operateInStation(s, stationsFormat, coordinatesFormat);
 }
 
-void operateInStation(Station& s, std::string_view key, int stationsFormat,
-                      const std::string& coordinatesFormat) {
+void operateInStation(Station& s, std::string_view key, int stationsFormat, const std::string& coordinatesFormat) {
     ostrel::operateInStation(s, key, stationsFormat, coordinatesFormat);
 }
 

@@ -49,7 +49,6 @@ Axis lineFromDirCos(const Vec3& c);
 
 // Completes a station's derived quantities (all of them, or those that depend on `key`).
 void operateInStation(Station& s, int stationsFormat, const std::string& coordinatesFormat);
-void operateInStation(Station& s, std::string_view key, int stationsFormat,
-                      const std::string& coordinatesFormat);
+void operateInStation(Station& s, std::string_view key, int stationsFormat, const std::string& coordinatesFormat);
 
 }  // namespace ostrel::bridge

@@ -59,8 +59,8 @@ std::string EstimateTally::reasons() const {
 std::string EstimateTally::summary(const std::string& what) const {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (count_ == 0) return {};
-    std::string text = std::to_string(count_) + " of " + std::to_string(total_) + " " + what + " (" +
-                       reasonsLocked() + "); first: ";
+    std::string text =
+        std::to_string(count_) + " of " + std::to_string(total_) + " " + what + " (" + reasonsLocked() + "); first: ";
     bool firstName = true;
     for (const auto& [index, label] : first_) {
         if (!firstName) text += ", ";

@@ -4,12 +4,11 @@
 // Geographic ("LL") and UTM data are both on the Earth and are computed alike, so that a file and
 // its converted copy give the same strain. Their displacements are metres true east and true north
 // (for UTM files too), and the stations are fitted at their grid positions in one zone: the mean
-// zone of geographic stations, the file's own zone of UTM stations. The grid's north turns against true north by the meridian
-// convergence, which changes from station to station, and its scale k differs from 1 and varies
-// across the grid. So each station's displacement is carried into the grid at its own position
-// (turned by its convergence, scaled by its point scale), and the engine removes the part of the
-// grid gradient that comes from the variation of k (GridScale). Trends computed in the grid are
-// turned back to azimuths from true north where they are reported.
+// zone of geographic stations, the file's own zone of UTM stations. The grid's north turns against true north by the
+// meridian convergence, which changes from station to station, and its scale k differs from 1 and varies across the
+// grid. So each station's displacement is carried into the grid at its own position (turned by its convergence, scaled
+// by its point scale), and the engine removes the part of the grid gradient that comes from the variation of k
+// (GridScale). Trends computed in the grid are turned back to azimuths from true north where they are reported.
 
 #include <algorithm>
 #include <cmath>
@@ -48,8 +47,7 @@ MyDocument::GridDisplacement MyDocument::gridDisplacement(const Station& s) cons
     const GridGeometry g = gridGeometryAt(lon, lat, z, false);
     // The C formats give both positions: their difference in the grid is already a grid
     // displacement.
-    const bool bothPositions = (data_.format == 2 || data_.format == 3) && s.x1i() && s.x2i() && s.x1f() &&
-                               s.x2f();
+    const bool bothPositions = (data_.format == 2 || data_.format == 3) && s.x1i() && s.x2i() && s.x1f() && s.x2f();
     Pair v;
     if (bothPositions && utm) {
         v = {*s.x1f() - *s.x1i(), *s.x2f() - *s.x2i()};
@@ -106,8 +104,8 @@ bridge::Vec3 toComputationFrameOf(const GeographicFrame& f, const bridge::Vec3& 
 std::optional<GridScale> gridScaleIn(const GeographicFrame& f, double p1, double p2, double z) {
     if (!f.geographic) return std::nullopt;
     const MapPoint en = mapPointOf(p1, p2);
-    const bridge::Vec3 x = f.dimension != 3 ? bridge::Vec3{en.horizontal, en.vertical, 0}
-                                            : bridge::toReference({p1, p2, z}, f.pole);
+    const bridge::Vec3 x =
+        f.dimension != 3 ? bridge::Vec3{en.horizontal, en.vertical, 0} : bridge::toReference({p1, p2, z}, f.pole);
     const ZoneTriple& zone = f.zone;
     const Pair ll = TheOperator::llForEasting(x[0], x[1], zone.zoneLong, zone.zoneLat, zone.lambda0);
     if (!std::isfinite(ll.first) || !std::isfinite(ll.second)) return std::nullopt;

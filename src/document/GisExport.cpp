@@ -16,9 +16,12 @@ namespace {
 class FrameToData {
 public:
     explicit FrameToData(MyDocument& doc)
-        : doc_(doc), axis_(doc.poleOfSlice()), format_(doc.coordinatesFormat()),
-          zone_(format_ == "LL" ? TheOperator::avUtmZoneOfStations(doc.stations(), doc.referenceFrame() == "f" ? "f" : "i")
-                                : TheOperator::zoneForSignedUtmZone(doc.utmZone())) {}
+        : doc_(doc),
+          axis_(doc.poleOfSlice()),
+          format_(doc.coordinatesFormat()),
+          zone_(format_ == "LL"
+                    ? TheOperator::avUtmZoneOfStations(doc.stations(), doc.referenceFrame() == "f" ? "f" : "i")
+                    : TheOperator::zoneForSignedUtmZone(doc.utmZone())) {}
 
     int signedZone() const {
         if (format_ == "UTM") return doc_.utmZone();
@@ -69,8 +72,7 @@ public:
         if (format_.empty()) return;
         Pair ll = TheOperator::llForEasting(c.x1, c.x2, zone_.zoneLong, zone_.zoneLat, zone_.lambda0);
         if (atStation)
-            ll = {atStation->first + 360.0 * std::round((ll.first - atStation->first) / 360.0),
-                  atStation->second};
+            ll = {atStation->first + 360.0 * std::round((ll.first - atStation->first) / 360.0), atStation->second};
         if (format_ == "LL") data = {ll.first, ll.second, c.x3};
         lon = ll.first;
         lat = ll.second;
@@ -105,8 +107,7 @@ private:
 // Where a best fit of `stations` is placed: the centre of their box in the computation frame, at
 // the slice's datum `z`; nothing without a positioned station.
 std::optional<Strain> boxCentre(const std::vector<AdequateStation>& stations, double z) {
-    if (std::none_of(stations.begin(), stations.end(),
-                     [](const AdequateStation& a) { return a.x1fp() && a.x2fp(); }))
+    if (std::none_of(stations.begin(), stations.end(), [](const AdequateStation& a) { return a.x1fp() && a.x2fp(); }))
         return std::nullopt;
     // (max, min) along the plot's x (the second axis), then along its y (the first).
     const auto [max2, min2, max1, min1] = limitsOfPlotStations(stations);
@@ -240,7 +241,8 @@ void addCellEstimates(StrainEstimates& set, const FrameToData& frame, const MyDo
     if (comparison && comparison->strains.size() != doc.cells().size()) comparison = nullptr;
     if (comparison && doc.kindOfCells() != KindOfCells::Delaunay)
         set.comparedMethods.assign(GridComparison::kMethodNames.begin(), GridComparison::kMethodNames.end());
-    for (std::size_t i = 0; i < doc.cells().size(); ++i) set.estimates.push_back(cellEstimate(frame, doc, i, comparison));
+    for (std::size_t i = 0; i < doc.cells().size(); ++i)
+        set.estimates.push_back(cellEstimate(frame, doc, i, comparison));
 }
 
 // Every station of the list, active or not, with its position, longitude and latitude, velocity,
@@ -288,8 +290,8 @@ StrainEstimates strainEstimatesForDocument(MyDocument& doc, bool perYear,
 
     addBestFits(set, frame, doc, doc.bestFitForAll(), requests.bestFitForAll, doc.adeqStationsForPlot(),
                 EstimateKind::BestFitForAll, "all");
-    addBestFits(set, frame, doc, doc.bestFitForSelected(), requests.bestFitForSelected,
-                doc.adeqSelStationsForPlot(), EstimateKind::BestFitForSelected, "selected");
+    addBestFits(set, frame, doc, doc.bestFitForSelected(), requests.bestFitForSelected, doc.adeqSelStationsForPlot(),
+                EstimateKind::BestFitForSelected, "selected");
     addPoints(set, frame, doc, requests);
     set.outliersScreened = doc.outliers().has_value();
     addStationEstimates(set, frame, doc);

@@ -12,8 +12,7 @@ namespace ostrel {
 namespace {
 
 // The three station positions of a triangle's connectivity, or nothing.
-std::optional<std::array<Pair, 3>> cornersOf(const Cell& triangle,
-                                             const std::vector<AdequateStation>& stations) {
+std::optional<std::array<Pair, 3>> cornersOf(const Cell& triangle, const std::vector<AdequateStation>& stations) {
     const std::optional<std::array<std::size_t, 3>> ids = triangleIndexes(triangle.connectivity, stations.size());
     if (!ids) return std::nullopt;
     std::array<Pair, 3> out{};
@@ -105,9 +104,8 @@ std::vector<std::optional<std::size_t>> trianglesAtCellCentres(const std::vector
     return found;
 }
 
-StrainJobResult runGridComparison(const StrainJob& nearest, const StrainJob& weighted,
-                                  const StrainJob& triangulation, GridComparison& comparison,
-                                  const std::atomic<bool>* cancel,
+StrainJobResult runGridComparison(const StrainJob& nearest, const StrainJob& weighted, const StrainJob& triangulation,
+                                  GridComparison& comparison, const std::atomic<bool>* cancel,
                                   const std::function<void(double)>& progress) {
     comparison = GridComparison{};
     // Each computation reports a third of the progress.
@@ -143,10 +141,9 @@ StrainJobResult runGridComparison(const StrainJob& nearest, const StrainJob& wei
     comparison.strains.assign(cells.size(), {});
     // The two grids are laid by one rule from the same stations, outline and spacing: the same
     // cells in the same order.
-    const bool sameCells =
-        byWeight.cells.size() == cells.size() &&
-        std::equal(cells.begin(), cells.end(), byWeight.cells.begin(),
-                   [](const Cell& a, const Cell& b) { return a.rectangle == b.rectangle; });
+    const bool sameCells = byWeight.cells.size() == cells.size() &&
+                           std::equal(cells.begin(), cells.end(), byWeight.cells.begin(),
+                                      [](const Cell& a, const Cell& b) { return a.rectangle == b.rectangle; });
     const std::vector<std::optional<std::size_t>> inTriangle =
         trianglesAtCellCentres(cells, byTriangle.cells, tri.stations);
     for (std::size_t k = 0; k < cells.size(); ++k) {

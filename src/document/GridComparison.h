@@ -53,9 +53,8 @@ struct GridComparison {
 // from `nearest`), `triangulation` triangulates its stations (all of them: the outline limits the
 // cells, not the triangles) and fits the triangles. Returns the nearest-neighbour grid as a driver
 // result, for installing in a document, and fills `comparison`. Progress as runStrainJob's.
-StrainJobResult runGridComparison(const StrainJob& nearest, const StrainJob& weighted,
-                                  const StrainJob& triangulation, GridComparison& comparison,
-                                  const std::atomic<bool>* cancel = nullptr,
+StrainJobResult runGridComparison(const StrainJob& nearest, const StrainJob& weighted, const StrainJob& triangulation,
+                                  GridComparison& comparison, const std::atomic<bool>* cancel = nullptr,
                                   const std::function<void(double)>& progress = {});
 
 // The comparison with the document's present parameters of the nearest-neighbour grid, the

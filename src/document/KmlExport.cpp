@@ -21,8 +21,7 @@ KmlInput kmlInputForDocument(const MyDocument& doc, const QString& path, double 
     return kmlInputForDocument(doc, path, scalePlot, doc.plotSettings());
 }
 
-KmlInput kmlInputForDocument(const MyDocument& doc, const QString& path, double scalePlot,
-                             const PlotSettings& plot) {
+KmlInput kmlInputForDocument(const MyDocument& doc, const QString& path, double scalePlot, const PlotSettings& plot) {
     KmlInput in;
     in.documentName = path.toStdString();
 
@@ -100,13 +99,14 @@ bool writeKml(MyDocument& doc, const QString& path, double scalePlot, const Plot
 }
 }  // namespace
 
-std::optional<KmlInput> kmlExportInput(MyDocument& doc, const QString& path, double scalePlot,
-                                       const PlotSettings* plot, QString* error) {
+std::optional<KmlInput> kmlExportInput(MyDocument& doc, const QString& path, double scalePlot, const PlotSettings* plot,
+                                       QString* error) {
     if (doc.bringUpToDate()) emit doc.plotNeedsRedraw();
     if (!doc.validateMenuItem("saveKML:").enabled) {
         if (error)
-            *error = path + QStringLiteral(": only documents in LL or UTM coordinates shown in a horizontal "
-                                           "view can be exported as KML");
+            *error = path + QStringLiteral(
+                                ": only documents in LL or UTM coordinates shown in a horizontal "
+                                "view can be exported as KML");
         return std::nullopt;
     }
     // The name shown in the viewer is the file's name without folder and extension, as the user

@@ -17,8 +17,7 @@ struct PlotSettings;
 // `scalePlot` (plot units per metre) sets the length of the strain ticks.
 KmlInput kmlInputForDocument(const MyDocument& doc, const QString& path, double scalePlot);
 // The same with other appearance settings than the document's (the document is left as it is).
-KmlInput kmlInputForDocument(const MyDocument& doc, const QString& path, double scalePlot,
-                             const PlotSettings& plot);
+KmlInput kmlInputForDocument(const MyDocument& doc, const QString& path, double scalePlot, const PlotSettings& plot);
 
 // Brings the document's derived state up to date (asking the plot to redraw when anything ran),
 // then writes the KML text to `path` atomically. False with `error` when the document cannot be
@@ -31,8 +30,8 @@ bool saveKML(MyDocument& doc, const QString& path, double scalePlot, const PlotS
 // The two halves of saveKML, so that the text can be made and written on another thread: the
 // writer's input (a copy of what it shows) once the document is up to date, or nothing with
 // `error` when it cannot be exported; `plot` null means the document's own settings.
-std::optional<KmlInput> kmlExportInput(MyDocument& doc, const QString& path, double scalePlot,
-                                       const PlotSettings* plot, QString* error);
+std::optional<KmlInput> kmlExportInput(MyDocument& doc, const QString& path, double scalePlot, const PlotSettings* plot,
+                                       QString* error);
 // The KML text of `input` written to `path` atomically; false with `error` naming the file.
 bool writeKmlFile(const KmlInput& input, const QString& path, QString* error);
 

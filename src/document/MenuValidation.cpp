@@ -11,25 +11,25 @@ namespace {
 using Action = std::string_view;
 
 constexpr std::array<Action, 10> kFormatActions = {
-    "set2DVFormat:", "set3DVFormat:", "set2DCFormat:",   "set3DCFormat:",   "set2DXFormat:",
+    "set2DVFormat:", "set3DVFormat:",  "set2DCFormat:",  "set3DCFormat:",   "set2DXFormat:",
     "set3DXFormat:", "set2DXeFormat:", "set3DXeFormat:", "set2DDEMFormat:", "set3DDEMFormat:"};
 constexpr std::array<Action, 11> kColorCells = {
-    "colorCellsByExtension:",      "colorCellsByExtensionErr:",      "colorCellsByShortening:",
-    "colorCellsByShorteningErr:",  "colorCellsByMaxShearStrain:",    "colorCellsByMaxShearStrainErr:",
-    "colorCellsByDilatation:",     "colorCellsByDilatationErr:",     "colorCellsByRotation:",
-    "colorCellsByRotationErr:",    "colorCellsBySecondInvariant:"};
+    "colorCellsByExtension:",     "colorCellsByExtensionErr:",   "colorCellsByShortening:",
+    "colorCellsByShorteningErr:", "colorCellsByMaxShearStrain:", "colorCellsByMaxShearStrainErr:",
+    "colorCellsByDilatation:",    "colorCellsByDilatationErr:",  "colorCellsByRotation:",
+    "colorCellsByRotationErr:",   "colorCellsBySecondInvariant:"};
 constexpr std::array<std::pair<Action, int>, 6> kCellIntervals = {{{"strainEveryCell:", 1},
-                                                                    {"strainTwoCells:", 2},
-                                                                    {"strainThreeCells:", 3},
-                                                                    {"strainFourCells:", 4},
-                                                                    {"strainFiveCells:", 5},
-                                                                    {"strainTenCells:", 10}}};
+                                                                   {"strainTwoCells:", 2},
+                                                                   {"strainThreeCells:", 3},
+                                                                   {"strainFourCells:", 4},
+                                                                   {"strainFiveCells:", 5},
+                                                                   {"strainTenCells:", 10}}};
 constexpr std::array<Action, 20> kStationActions = {
-    "loadPolygonsFromText:", "writeStationsToText:",    "toggle3DAs2D:",        "selectInsideLasso:",
-    "selectOutsideLasso:",   "selectAllStations:",      "deselectAllStations:", "activateInsideLasso:",
-    "activateOutsideLasso:", "activateSelectedTable:",  "activateAll:",         "deactivateInsideLasso:",
-    "deactivateOutsideLasso:", "deactivateSelectedTable:", "deactivateAll:",    "toggleStations:",
-    "toggleLabels:",         "toggleDisplVectors:",     "togglePolygons:",      "makeStationReference:"};
+    "loadPolygonsFromText:",   "writeStationsToText:",     "toggle3DAs2D:",        "selectInsideLasso:",
+    "selectOutsideLasso:",     "selectAllStations:",       "deselectAllStations:", "activateInsideLasso:",
+    "activateOutsideLasso:",   "activateSelectedTable:",   "activateAll:",         "deactivateInsideLasso:",
+    "deactivateOutsideLasso:", "deactivateSelectedTable:", "deactivateAll:",       "toggleStations:",
+    "toggleLabels:",           "toggleDisplVectors:",      "togglePolygons:",      "makeStationReference:"};
 
 template <std::size_t N>
 int indexOf(const std::array<Action, N>& list, Action a) {
@@ -115,15 +115,16 @@ MyDocument::MenuItemState MyDocument::validateMenuItem(std::string_view a) const
     if (a == "deactivateOutliers:") {
         bool anyActive = false;
         if (results_.outliers)
-            for (int index : results_.outliers->stationIndexes) anyActive = anyActive || data_.stations[std::size_t(index)].active();
+            for (int index : results_.outliers->stationIndexes)
+                anyActive = anyActive || data_.stations[std::size_t(index)].active();
         return set(anyActive);
     }
     if (a == "bestFitForAll:") return set(count.adequate > (dim == 3 ? 3 : 2));
     if (a == "bestFitForSelected:") return set(count.adequateSelected > (dim == 3 ? 3 : 2));
     static constexpr std::array<Action, 12> kStrainActions = {
-        "writeStrainToText:",    "clearBestFit:",         "clearStrainAtPoints:", "clearStrainAtStations:",
-        "clearCells:",           "clearStrain:",          "toggleExtensionAxes:", "toggleShorteningAxes:",
-        "toggleMaxShearStrain:", "toggleRotationArcs:",   "toggleEllipses:",      "toggleStereonets:"};
+        "writeStrainToText:",    "clearBestFit:",       "clearStrainAtPoints:", "clearStrainAtStations:",
+        "clearCells:",           "clearStrain:",        "toggleExtensionAxes:", "toggleShorteningAxes:",
+        "toggleMaxShearStrain:", "toggleRotationArcs:", "toggleEllipses:",      "toggleStereonets:"};
     if (indexOf(kStrainActions, a) >= 0) {
         if (!results_.strainComputed) return set(false);
         if (a == "clearBestFit:") return set(hasBestFit);
@@ -140,7 +141,8 @@ MyDocument::MenuItemState MyDocument::validateMenuItem(std::string_view a) const
     if (a == "toggleStrainAtStations:") return set(!results_.strainAtStations.empty());
     // Greying out also reaches the glyphs of best fits, points and stations.
     if (a == "greyOutInsignificantResults:")
-        return set(!results_.cells.empty() || hasBestFit || !results_.strainAtPoints.empty() || !results_.strainAtStations.empty());
+        return set(!results_.cells.empty() || hasBestFit || !results_.strainAtPoints.empty() ||
+                   !results_.strainAtStations.empty());
     if (a == "toggleCells:" || a == "toggleGrid:" || a == "markInsignificantResults:" ||
         a == "dontDrawInsignificantResults:" || indexOf(kColorCells, a) >= 0)
         return set(!results_.cells.empty());
@@ -150,7 +152,8 @@ MyDocument::MenuItemState MyDocument::validateMenuItem(std::string_view a) const
         return set((f % 2 == 0) == (data_.dimension == 2));
     }
     if (a == "removeOverlays:") return set(!p.map.overlays.empty());
-    if (a == "saveKML:") return set((data_.coordinatesFormat == "LL" || data_.coordinatesFormat == "UTM") && isHorizontal());
+    if (a == "saveKML:")
+        return set((data_.coordinatesFormat == "LL" || data_.coordinatesFormat == "UTM") && isHorizontal());
     return set(true);
 }
 

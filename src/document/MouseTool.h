@@ -5,7 +5,7 @@ namespace ostrel {
 
 // What a press and drag on the plot does. The numbers are the tools' codes of old and stay.
 enum class MouseTool : int {
-    Click = 0,                   // select or measure; Control or Alt click selects stations
+    Click = 0,  // select or measure; Control or Alt click selects stations
     SelectInsideLasso = 1,
     SelectOutsideLasso = 2,
     ActivateInsideLasso = 3,

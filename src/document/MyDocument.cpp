@@ -15,8 +15,7 @@ MyDocument::MyDocument(QObject* parent) : QObject(parent) {
     connect(&undoStack_, &QUndoStack::cleanChanged, this, [this] { setModifiedState(); });
 }
 
-MyDocument::MyDocument(TheOperator::DateSource dateSource, QObject* parent)
-    : MyDocument(parent) {
+MyDocument::MyDocument(TheOperator::DateSource dateSource, QObject* parent) : MyDocument(parent) {
     theOperator_ = TheOperator(std::move(dateSource));
 }
 
@@ -69,15 +68,14 @@ void MyDocument::setReadStations(ReadStations read) { read_ = std::move(read); }
 MyDocument::ReplaceQuestion MyDocument::replaceQuestion() const {
     if (!read_) return ReplaceQuestion::ReplaceOnly;
     const bool sameZone = read_->coordinatesFormat != "UTM" || read_->utmZone == data_.utmZone;
-    return read_->coordinatesFormat == data_.coordinatesFormat && sameZone &&
-                   read_->dimension == data_.dimension
+    return read_->coordinatesFormat == data_.coordinatesFormat && sameZone && read_->dimension == data_.dimension
                ? ReplaceQuestion::ReplaceOrAdd
                : ReplaceQuestion::ReplaceOnly;
 }
 
 QString MyDocument::replaceInformativeText() const {
     return results_.strainComputed ? QStringLiteral("Strain will be deleted. There is no undo for this operation.")
-                           : QStringLiteral("There is no undo for this operation.");
+                                   : QStringLiteral("There is no undo for this operation.");
 }
 
 bool MyDocument::acceptReadStations() {
@@ -116,8 +114,9 @@ void MyDocument::appendStations() {
 }
 
 void MyDocument::replaceWithReadStations() {
-    ReadStations read = read_ ? std::move(*read_) : ReadStations{data_.format, data_.dimension,
-                                                                 data_.coordinatesFormat, 0, {}, data_.ratesPerYear};
+    ReadStations read =
+        read_ ? std::move(*read_)
+              : ReadStations{data_.format, data_.dimension, data_.coordinatesFormat, 0, {}, data_.ratesPerYear};
     read_.reset();
     emit progressStarted(QStringLiteral("Loading data. PLEASE WAIT"), true);
     data_.coordinatesFormat = read.coordinatesFormat;
@@ -199,8 +198,7 @@ void MyDocument::redo() { undoStack_.redo(); }
 void MyDocument::noteUndoRedo(bool undo) {
     if (undoRedoPending_) return;
     undoRedoPending_ = true;
-    emit progressStarted(undo ? QStringLiteral("Undoing. PLEASE WAIT") : QStringLiteral("Redoing. PLEASE WAIT"),
-                         true);
+    emit progressStarted(undo ? QStringLiteral("Undoing. PLEASE WAIT") : QStringLiteral("Redoing. PLEASE WAIT"), true);
 }
 
 void MyDocument::endOfUndoRedo() {

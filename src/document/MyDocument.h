@@ -43,8 +43,8 @@
 #include "engine/TheOperator.h"
 #include "gis/OverlayLines.h"
 #include "gis/StationInput.h"
-#include "records/Cell.h"
 #include "records/AdequateStation.h"
+#include "records/Cell.h"
 #include "records/Station.h"
 #include "records/Strain.h"
 #include "stationfiles/PolygonFileReader.h"
@@ -57,7 +57,6 @@ class NearestStations;
 
 // One line on a screen: how many stations were tested, how many disagree, and the rule.
 std::string outlierSummary(const OutlierScreen& screen);
-
 
 // One field of one station changed by an undoable edit: its value before and after.
 struct StationEdit {
@@ -293,7 +292,9 @@ public:
     // ---- Overlays (the GIS files listed in the map settings)
     // Each listed overlay's lines in the plot frame, in list order; null where the file could not be
     // read. Geographic lines are projected into the stations' zone (grid data: the data's zone).
-    const std::vector<std::shared_ptr<const OverlayPlotLines>>& overlaysForPlot() const { return derived_.overlaysForPlot; }
+    const std::vector<std::shared_ptr<const OverlayPlotLines>>& overlaysForPlot() const {
+        return derived_.overlaysForPlot;
+    }
     // One "<path>: reason" for each listed overlay whose file could not be read.
     QStringList overlayProblems() const;
     // Reads a GIS file as an overlay would, keeping it for when it is listed; empty when its lines can
@@ -315,8 +316,7 @@ public:
     bridge::Axis poleOfSlice() const;
     // The adequate copies of the stations at `indexes` (3D: those inside the slice); `kept`, when
     // given, receives the index of the station behind each copy.
-    std::vector<AdequateStation> adeqStations(const std::vector<int>& indexes,
-                                              std::vector<int>* kept = nullptr) const;
+    std::vector<AdequateStation> adeqStations(const std::vector<int>& indexes, std::vector<int>* kept = nullptr) const;
     void setAdeqForPlot();
     void setAdeqSelForPlot();
     // The adequate copies the plot draws and the drivers compute with.
@@ -344,15 +344,14 @@ public:
     void activateAll();
     void deactivateAll();
     // Sets the activity of the named stations; names not found are returned in `missing`.
-    bool setActiveNamed(const std::vector<std::string>& names, bool active,
-                        std::vector<std::string>* missing);
+    bool setActiveNamed(const std::vector<std::string>& names, bool active, std::vector<std::string>* missing);
     // Applies a lasso (the other tools do nothing); `inside` tests a plot point (x along the plot's
     // horizontal axis, that is the computation frame's second axis, y along its first).
     // `withStrain` false leaves the recomputation of results to the caller.
-    void selectActivateCursorInt(MouseTool tool, const std::function<bool(double, double)>& inside, bool withStrain = true);
+    void selectActivateCursorInt(MouseTool tool, const std::function<bool(double, double)>& inside,
+                                 bool withStrain = true);
     // Click selection at a real point (easting-like, northing-like) with the plot's zoom and scale.
-    void selectStationAtPoint(double p1, double p2, ClickOption option, double zoomFactor,
-                              double scalePlot);
+    void selectStationAtPoint(double p1, double p2, ClickOption option, double zoomFactor, double scalePlot);
     void toggle3DAs2D();
     void setCountForMenuItems();
     const CountForMenuItems& countForMenuItems() const { return selection_.countForMenuItems; }
@@ -367,8 +366,7 @@ public:
     // Neighbour search: the stations of `list` within `maxDist` of the point, when there are at
     // least `count`: exactly `count` in list order, more sorted by squared distance and cut.
     std::optional<std::vector<AdequateStation>> nearest(int count, double maxDist, double p1, double p2,
-                                                        const std::vector<AdequateStation>& list,
-                                                        double datum) const;
+                                                        const std::vector<AdequateStation>& list, double datum) const;
     void computeStrain();
     // A driver in three steps, for running the computation elsewhere: the snapshot (brings plot
     // positions and adequate copies up to date first), `runStrainJob` on any thread, and the

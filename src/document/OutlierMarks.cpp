@@ -59,27 +59,23 @@ bool MyDocument::deactivateOutliers() {
 
 std::string outlierSummary(const OutlierScreen& screen) {
     char rule[200];
-    std::snprintf(
-        rule, sizeof rule,
-        "each station against the fit of its %d nearest neighbours: F(2, %d) above %.1f, a %g %% chance "
-        "of naming any station of data that agree",
-        screen.neighbours, 2 * screen.neighbours - 6, screen.criticalF, 100 * screen.level);
+    std::snprintf(rule, sizeof rule,
+                  "each station against the fit of its %d nearest neighbours: F(2, %d) above %.1f, a %g %% chance "
+                  "of naming any station of data that agree",
+                  screen.neighbours, 2 * screen.neighbours - 6, screen.criticalF, 100 * screen.level);
     if (screen.tested == 0)
         return "no station could be tested against its neighbours (at least 5 stations not on one line are "
                "needed)";
     std::string text;
     if (screen.outliers.empty())
-        text = "no station of " + std::to_string(screen.tested) + " disagrees with its neighbours (" + rule +
-               ")";
+        text = "no station of " + std::to_string(screen.tested) + " disagrees with its neighbours (" + rule + ")";
     else
-        text =
-            std::to_string(screen.outliers.size()) + " of " + std::to_string(screen.tested) +
-            (screen.outliers.size() == 1 ? " stations disagrees with its" : " stations disagree with their") +
-            " neighbours (" + rule + ")";
+        text = std::to_string(screen.outliers.size()) + " of " + std::to_string(screen.tested) +
+               (screen.outliers.size() == 1 ? " stations disagrees with its" : " stations disagree with their") +
+               " neighbours (" + rule + ")";
     const std::size_t untested = screen.tests.size() - std::size_t(screen.tested);
     if (untested > 0)
-        text += "; " + std::to_string(untested) + (untested == 1 ? " station" : " stations") +
-                " could not be tested";
+        text += "; " + std::to_string(untested) + (untested == 1 ? " station" : " stations") + " could not be tested";
     return text;
 }
 

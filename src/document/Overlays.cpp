@@ -47,8 +47,10 @@ QString MyDocument::checkOverlayFile(const QString& path) {
 void MyDocument::refreshOverlays() {
     const bool lonLat = !data_.coordinatesFormat.empty();
     std::optional<ZoneTriple> zone;
-    if (data_.coordinatesFormat == "LL") zone = derived_.avUtmZone;
-    else if (data_.coordinatesFormat == "UTM") zone = TheOperator::zoneForSignedUtmZone(data_.utmZone);
+    if (data_.coordinatesFormat == "LL")
+        zone = derived_.avUtmZone;
+    else if (data_.coordinatesFormat == "UTM")
+        zone = TheOperator::zoneForSignedUtmZone(data_.utmZone);
     DerivedState::OverlayProjection now{{}, data_.coordinatesFormat, zone.value_or(ZoneTriple{})};
     for (const MapSettings::Overlay& o : view_.plot.map.overlays) now.paths.push_back(o.path);
     if (derived_.overlayProjection && *derived_.overlayProjection == now) return;
@@ -89,16 +91,18 @@ void MyDocument::refreshOverlays() {
                 std::vector<Pair> line;
                 line.reserve(in.size());
                 for (const auto& [x, y] : in) {
-                    if (project && (degreesFromMeridian(x, zone->lambda0) > kWidestFromCentralMeridian ||
-                                    std::abs(y) > 90)) {
+                    if (project &&
+                        (degreesFromMeridian(x, zone->lambda0) > kWidestFromCentralMeridian || std::abs(y) > 90)) {
                         finish(line);
                         continue;
                     }
-                    const Pair p = project ? TheOperator::utmForLongitude(x, y, zone->zoneLong, zone->zoneLat,
-                                                                          zone->lambda0)
-                                           : Pair{x, y};
-                    if (std::isfinite(p.first) && std::isfinite(p.second)) line.push_back(p);
-                    else finish(line);
+                    const Pair p =
+                        project ? TheOperator::utmForLongitude(x, y, zone->zoneLong, zone->zoneLat, zone->lambda0)
+                                : Pair{x, y};
+                    if (std::isfinite(p.first) && std::isfinite(p.second))
+                        line.push_back(p);
+                    else
+                        finish(line);
                 }
                 finish(line);
             }

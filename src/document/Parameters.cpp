@@ -21,8 +21,8 @@ int countAt(const std::vector<double>& list, std::size_t i, int fallback, int lo
 }  // namespace
 
 std::vector<double> ParamStrainAtPoint::toList() const {
-    return {double(method), double(neighbours), distance, double(keepPoint), double(replacePoints),
-            double(writeReport)};
+    return {double(method),    double(neighbours),    distance,
+            double(keepPoint), double(replacePoints), double(writeReport)};
 }
 
 ParamStrainAtPoint ParamStrainAtPoint::fromList(const std::vector<double>& l) {

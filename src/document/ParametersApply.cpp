@@ -12,8 +12,7 @@ namespace ostrel {
 namespace {
 // The rectangle's text form "{{x, y}, {width, height}}", exact to the last bit.
 QString rectText(const QRectF& r) {
-    return QString::fromStdString(cformat("{{%.17g, %.17g}, {%.17g, %.17g}}", r.x(), r.y(), r.width(),
-                                          r.height()));
+    return QString::fromStdString(cformat("{{%.17g, %.17g}, {%.17g, %.17g}}", r.x(), r.y(), r.width(), r.height()));
 }
 
 std::optional<QRectF> rectFromText(const QString& text) {
@@ -71,27 +70,41 @@ void applyAppearance(PlotSettings& p, const QVariantList& l, qsizetype first) {
 }  // namespace
 
 ParMD MyDocument::parMD() const {
-    return ParMD{settings_.referenceFrame, settings_.errorKind, settings_.slice3D, settings_.datum3D,     settings_.width3D,  settings_.altSlice,
-                 settings_.xSlice,         settings_.ySlice,    settings_.zSlice,  settings_.strikeSlice, settings_.dipSlice, settings_.widthAltSlice,
-                 settings_.scaleReportErrors, settings_.errorMethod};
+    return ParMD{settings_.referenceFrame,
+                 settings_.errorKind,
+                 settings_.slice3D,
+                 settings_.datum3D,
+                 settings_.width3D,
+                 settings_.altSlice,
+                 settings_.xSlice,
+                 settings_.ySlice,
+                 settings_.zSlice,
+                 settings_.strikeSlice,
+                 settings_.dipSlice,
+                 settings_.widthAltSlice,
+                 settings_.scaleReportErrors,
+                 settings_.errorMethod};
 }
 
 QVariantList MyDocument::parMDPV() const {
     const PlotSettings& p = view_.plot;
     QVariantList l;
-    l << QString::fromStdString(settings_.referenceFrame) << QString::fromStdString(settings_.errorKind) << settings_.datum3D;
+    l << QString::fromStdString(settings_.referenceFrame) << QString::fromStdString(settings_.errorKind)
+      << settings_.datum3D;
     l << p.backgroundColor << p.stationsSymbol << p.stationsColor << p.labelsColor << p.displColor
       << p.extensionAxesColor << p.shorteningAxesColor << p.rLColor << p.lLColor << p.polygonsColor;
     l << p.colorRamp << p.scaleDispl << p.scalePASP << p.basicTickLength << p.scaleSymbols << p.penSizeFP
       << p.scaleLimits << p.minScaleBar << p.maxScaleBar;
     l << p.showStations << p.showLabels << p.showDisplVectors << p.showPolygons << p.showExtensionAxes
-      << p.showShorteningAxes << p.showMaxShearStrain << p.showRotationArcs << p.showEllipses
-      << p.showStereonets << p.showBestFit << p.showStrainAtPoints << p.showCells << p.showGrid;
+      << p.showShorteningAxes << p.showMaxShearStrain << p.showRotationArcs << p.showEllipses << p.showStereonets
+      << p.showBestFit << p.showStrainAtPoints << p.showCells << p.showGrid;
     l << p.insignificantResults << p.colorOfCells << p.cellInterval << false;
-    l << QString::fromStdString(settings_.slice3D) << settings_.width3D << settings_.f3DAs2D << p.userDefinedScale
+    l << QString::fromStdString(settings_.slice3D) << settings_.width3D << settings_.f3DAs2D
+      << p.userDefinedScale
       // The rectangle shown now: with an automatic scale, the stations' extent at this moment.
       << rectText(userDefinedRect()) << p.showStrainAtStations;
-    l << settings_.altSlice << settings_.xSlice << settings_.ySlice << settings_.zSlice << settings_.strikeSlice << settings_.dipSlice << settings_.widthAltSlice;
+    l << settings_.altSlice << settings_.xSlice << settings_.ySlice << settings_.zSlice << settings_.strikeSlice
+      << settings_.dipSlice << settings_.widthAltSlice;
     // Added after the slice settings: documents saved before the map frame existed load with its default.
     l << p.map.showFrame;
     // Glyph scales, legend, title, colour scale on the map and legible labels (indexes 54 to 58).
@@ -113,11 +126,10 @@ void MyDocument::applySavedParameters(const QVariantList& e) {
         applyAppearance(p, e, 3);
     }
     if (n > 37) {
-        bool* shows[] = {&p.showStations,       &p.showLabels,         &p.showDisplVectors,
-                         &p.showPolygons,       &p.showExtensionAxes,  &p.showShorteningAxes,
-                         &p.showMaxShearStrain, &p.showRotationArcs,   &p.showEllipses,
-                         &p.showStereonets,     &p.showBestFit,        &p.showStrainAtPoints,
-                         &p.showCells,          &p.showGrid};
+        bool* shows[] = {
+            &p.showStations,       &p.showLabels,         &p.showDisplVectors, &p.showPolygons, &p.showExtensionAxes,
+            &p.showShorteningAxes, &p.showMaxShearStrain, &p.showRotationArcs, &p.showEllipses, &p.showStereonets,
+            &p.showBestFit,        &p.showStrainAtPoints, &p.showCells,        &p.showGrid};
         for (int k = 0; k < 14; ++k) *shows[k] = flag(e[22 + k]);
         p.insignificantResults = integer(e[36]);
         p.colorOfCells = integer(e[37]);
@@ -143,7 +155,8 @@ void MyDocument::applySavedParameters(const QVariantList& e) {
     if (n >= 46) p.showStrainAtStations = flag(e[45]);
     if (n >= 47) {
         settings_.altSlice = flag(e[46]);
-        double* slice[] = {&settings_.xSlice, &settings_.ySlice, &settings_.zSlice, &settings_.strikeSlice, &settings_.dipSlice, &settings_.widthAltSlice};
+        double* slice[] = {&settings_.xSlice,      &settings_.ySlice,   &settings_.zSlice,
+                           &settings_.strikeSlice, &settings_.dipSlice, &settings_.widthAltSlice};
         for (int k = 0; k < 6 && 47 + k < n; ++k) *slice[k] = real(e[47 + k]);
     }
     if (n >= 54) p.map.showFrame = flag(e[53]);
@@ -191,8 +204,9 @@ void MyDocument::setComputationParameters(const ParMD& c) {
             settings_.width3D = c.width3D;
             consequences(false);
         }
-        if (c.altSlice != settings_.altSlice || c.xSlice != settings_.xSlice || c.ySlice != settings_.ySlice || c.zSlice != settings_.zSlice ||
-            c.strikeSlice != settings_.strikeSlice || c.dipSlice != settings_.dipSlice || c.widthAltSlice != settings_.widthAltSlice) {
+        if (c.altSlice != settings_.altSlice || c.xSlice != settings_.xSlice || c.ySlice != settings_.ySlice ||
+            c.zSlice != settings_.zSlice || c.strikeSlice != settings_.strikeSlice ||
+            c.dipSlice != settings_.dipSlice || c.widthAltSlice != settings_.widthAltSlice) {
             settings_.altSlice = c.altSlice;
             settings_.xSlice = c.xSlice;
             settings_.ySlice = c.ySlice;

@@ -8,8 +8,9 @@ namespace ostrel {
 
 bool PlotSettings::isInsignificant(const Strain* s) const {
     const double factor =
-        scaledSignificance && s ? reducedChiSquareFactor(s->chiSquare, s->stationsUsed, significanceDimension).value_or(1.0)
-                                : 1.0;
+        scaledSignificance && s
+            ? reducedChiSquareFactor(s->chiSquare, s->stationsUsed, significanceDimension).value_or(1.0)
+            : 1.0;
     return ostrel::isInsignificant(s, colorOfCells, factor);
 }
 

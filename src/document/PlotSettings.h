@@ -100,7 +100,9 @@ struct PlotSettings {
     // True when the result's magnitude of the quantity that colours the cells (the extension when
     // none does) is below its error; an absent result is insignificant, equality is significant.
     bool isInsignificant(const Strain* strain) const;
-    bool isInsignificant(const std::optional<Strain>& strain) const { return isInsignificant(strain ? &*strain : nullptr); }
+    bool isInsignificant(const std::optional<Strain>& strain) const {
+        return isInsignificant(strain ? &*strain : nullptr);
+    }
 
     bool operator==(const PlotSettings&) const = default;
 };

@@ -1,7 +1,6 @@
 // The strain results file: every result as one tab-separated row, located and oriented in the
 // stations' own axes (longitude and latitude for geographic data).
 
-
 #include <cmath>
 
 #include "document/MyDocument.h"
@@ -27,8 +26,7 @@ Strain MyDocument::toReference(const Strain& s, const bridge::Axis& axis) const 
     c.x2 = x[1];
     c.x3 = x[2];
     auto carry = [&](double trend, double plunge, double& outTrend, double& outPlunge) {
-        const bridge::Axis line =
-            bridge::lineFromDirCos(bridge::toNED(bridge::dirCosOfLine(trend, plunge), axis));
+        const bridge::Axis line = bridge::lineFromDirCos(bridge::toNED(bridge::dirCosOfLine(trend, plunge), axis));
         outTrend = line[0];
         outPlunge = line[1];
     };
@@ -67,13 +65,16 @@ bool MyDocument::produceStrainResults(const std::function<bool(std::string_view)
     };
     const bool threeD = data_.dimension == 3 && !settings_.f3DAs2D;
     text = data_.dimension == 2 ? "2D Strain\n\n" : threeD ? "3D Strain\n\n" : "3D Data but 2D Strain\n\n";
-    const char* header = threeD
-        ? "x\ty\tz\temax\ttrend\tplunge\teint\ttrend\tplunge\temin\ttrend\tplunge\tmaxShear\tmaxShearOr\tdilation\trotation\ttrend\tplunge\n"
-        : "x\ty\temax\ttrend\temin\ttrend\tmaxShear\tmaxShearOr\tdilation\trotation\ttrend\tplunge\n";
+    const char* header =
+        threeD ? "x\ty\tz\temax\ttrend\tplunge\teint\ttrend\tplunge\temin\ttrend\tplunge\tmaxShear\tmaxShearOr\tdilatio"
+                 "n\trotation\ttrend\tplunge\n"
+               : "x\ty\temax\ttrend\temin\ttrend\tmaxShear\tmaxShearOr\tdilation\trotation\ttrend\tplunge\n";
     const bridge::Axis axis = poleOfSlice();
     const bool ll = data_.coordinatesFormat == "LL";
     const bool earth = onEarth();
-    if (ll) derived_.avUtmZone = TheOperator::avUtmZoneOfStations(data_.stations, settings_.referenceFrame == "f" ? "f" : "i");
+    if (ll)
+        derived_.avUtmZone =
+            TheOperator::avUtmZoneOfStations(data_.stations, settings_.referenceFrame == "f" ? "f" : "i");
 
     auto row = [&](const Strain& s, bool bestFit) {
         Strain c = toReference(s, axis);
@@ -93,20 +94,22 @@ bool MyDocument::produceStrainResults(const std::function<bool(std::string_view)
             turn(c.rotAxisT, c.rotAxisP);
         }
         if (ll) {
-            derived_.utmLl = TheOperator::llForEasting(x, y, derived_.avUtmZone.zoneLong, derived_.avUtmZone.zoneLat, derived_.avUtmZone.lambda0);
+            derived_.utmLl = TheOperator::llForEasting(x, y, derived_.avUtmZone.zoneLong, derived_.avUtmZone.zoneLat,
+                                                       derived_.avUtmZone.lambda0);
             x = TheOperator::printedLongitude(derived_.utmLl.first);
             y = derived_.utmLl.second;
         }
         const char* end = bestFit ? "\n\n" : "\n";
         if (threeD)
-            text += cformat("%.4f\t%.4f\t%.4f\t%.4e\t%.2f\t%.2f\t%.4e\t%.2f\t%.2f\t%.4e\t%.2f\t%.2f\t%.4e\t%.2f\t%.4e\t%.4e\t%.2f\t%.2f%s",
-                            x, y, c.x3, s.emax, c.trendEmax, c.plungeEmax, s.eint, c.trendEint,
-                            c.plungeEint, s.emin, c.trendEmin, c.plungeEmin, s.maxSh, s.maxShOr,
-                            s.dilation, c.rotation, c.rotAxisT, c.rotAxisP, end);
+            text += cformat(
+                "%.4f\t%.4f\t%.4f\t%.4e\t%.2f\t%.2f\t%.4e\t%.2f\t%.2f\t%.4e\t%.2f\t%.2f\t%.4e\t%.2f\t%.4e\t%.4e\t%."
+                "2f\t%.2f%s",
+                x, y, c.x3, s.emax, c.trendEmax, c.plungeEmax, s.eint, c.trendEint, c.plungeEint, s.emin, c.trendEmin,
+                c.plungeEmin, s.maxSh, s.maxShOr, s.dilation, c.rotation, c.rotAxisT, c.rotAxisP, end);
         else
-            text += cformat("%.4f\t%.4f\t%.4e\t%.2f\t%.4e\t%.2f\t%.4e\t%.2f\t%.4e\t%.4e\t%.2f\t%.2f%s", x, y,
-                            s.emax, c.trendEmax, s.emin, c.trendEmin, s.maxSh, s.maxShOr, s.dilation,
-                            c.rotation, c.rotAxisT, c.rotAxisP, end);
+            text += cformat("%.4f\t%.4f\t%.4e\t%.2f\t%.4e\t%.2f\t%.4e\t%.2f\t%.4e\t%.4e\t%.2f\t%.2f%s", x, y, s.emax,
+                            c.trendEmax, s.emin, c.trendEmin, s.maxSh, s.maxShOr, s.dilation, c.rotation, c.rotAxisT,
+                            c.rotAxisP, end);
         if (text.size() >= kPiece) flush();
     };
 
@@ -149,9 +152,8 @@ bool MyDocument::writeStrainToText(const QString& path, QString* error) {
     const bool written = saveFileAtomically(
         path,
         [&](const PieceWriter& write) {
-            return produceStrainResults([&](std::string_view piece) {
-                return write(QByteArrayView(piece.data(), qsizetype(piece.size())));
-            });
+            return produceStrainResults(
+                [&](std::string_view piece) { return write(QByteArrayView(piece.data(), qsizetype(piece.size()))); });
         },
         &reason);
     if (!written && error) *error = QStringLiteral("%1: %2").arg(path, reason);

@@ -4,8 +4,7 @@
 
 namespace ostrel {
 
-bool saveFileAtomically(const QString& path, const std::function<bool(const PieceWriter&)>& produce,
-                        QString* reason) {
+bool saveFileAtomically(const QString& path, const std::function<bool(const PieceWriter&)>& produce, QString* reason) {
     QSaveFile file(path);
     bool writeFailed = false;
     auto fail = [&] {
@@ -43,7 +42,8 @@ bool saveFileAtomically(const QString& path, const std::function<bool(const Piec
 }
 
 bool saveFileAtomically(const QString& path, QByteArrayView bytes, QString* reason) {
-    return saveFileAtomically(path, [&](const PieceWriter& write) { return write(bytes); }, reason);
+    return saveFileAtomically(
+        path, [&](const PieceWriter& write) { return write(bytes); }, reason);
 }
 
 }  // namespace ostrel

@@ -22,7 +22,6 @@ using PieceWriter = std::function<bool(QByteArrayView)>;
 // The same for a file written a piece at a time, so that a large text is never held whole:
 // `produce` hands each piece to the writer it is given and returns false to give up (on a failed
 // piece, or when it cannot go on); the file at `path` is then left as it was.
-bool saveFileAtomically(const QString& path, const std::function<bool(const PieceWriter&)>& produce,
-                        QString* reason);
+bool saveFileAtomically(const QString& path, const std::function<bool(const PieceWriter&)>& produce, QString* reason);
 
 }  // namespace ostrel

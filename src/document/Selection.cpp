@@ -13,8 +13,7 @@ void MyDocument::setSelectedRows(std::vector<int> rows) {
     emit selectionChanged();
 }
 
-bool MyDocument::selectStationsNamed(const std::vector<std::string>& names,
-                                     std::vector<std::string>* missing) {
+bool MyDocument::selectStationsNamed(const std::vector<std::string>& names, std::vector<std::string>* missing) {
     std::vector<int> rows;
     bool all = true;
     for (const std::string& name : names) {
@@ -91,8 +90,7 @@ void MyDocument::deactivateAll() {
     afterActivityChange();
 }
 
-bool MyDocument::setActiveNamed(const std::vector<std::string>& names, bool active,
-                                std::vector<std::string>* missing) {
+bool MyDocument::setActiveNamed(const std::vector<std::string>& names, bool active, std::vector<std::string>* missing) {
     std::vector<int> indexes;
     bool all = true;
     for (const std::string& name : names) {
@@ -119,7 +117,7 @@ void MyDocument::selectActivateCursorInt(MouseTool tool, const std::function<boo
     if (!isLasso(tool)) return;
     const bool selects = tool == MouseTool::SelectInsideLasso || tool == MouseTool::SelectOutsideLasso;
     const bool wantInside = tool == MouseTool::SelectInsideLasso || tool == MouseTool::ActivateInsideLasso ||
-                         tool == MouseTool::DeactivateInsideLasso;
+                            tool == MouseTool::DeactivateInsideLasso;
     const bool activates = tool == MouseTool::ActivateInsideLasso || tool == MouseTool::ActivateOutsideLasso;
     const bool progress = derived_.available.size() >= kProgressLimit;
     if (progress) emit progressStarted(QStringLiteral("Updating. PLEASE WAIT"), true);
@@ -162,8 +160,7 @@ void MyDocument::selectActivateCursorInt(MouseTool tool, const std::function<boo
     if (progress) emit progressFinished();
 }
 
-void MyDocument::selectStationAtPoint(double p1, double p2, ClickOption option, double zoomFactor,
-                                      double scalePlot) {
+void MyDocument::selectStationAtPoint(double p1, double p2, ClickOption option, double zoomFactor, double scalePlot) {
     const bridge::Axis pole = poleOfSlice();
     const double halfWidth = sliceHalfWidth();
     int best = -1;

@@ -12,8 +12,8 @@ namespace ostrel {
 namespace {
 // Fields whose edit changes neither the derived quantities nor the plot positions.
 bool keepsPositions(std::string_view key) {
-    return key == "active" || key == "stationName" || key == "u1Err" || key == "u2Err" ||
-           key == "u3Err" || key == "radius";
+    return key == "active" || key == "stationName" || key == "u1Err" || key == "u2Err" || key == "u3Err" ||
+           key == "radius";
 }
 
 bool isObservedKey(std::string_view key) {
@@ -48,7 +48,8 @@ void MyDocument::addEdit(EditBatch& batch, StationEdit edit) {
     applyStationValue(edit.index, edit.key, edit.value);
     batch.first = batch.first < 0 ? edit.index : std::min(batch.first, edit.index);
     batch.last = std::max(batch.last, edit.index);
-    if (batch.key.empty() && !batch.severalKeys) batch.key = edit.key;
+    if (batch.key.empty() && !batch.severalKeys)
+        batch.key = edit.key;
     else if (batch.key != edit.key) {
         batch.key.clear();
         batch.severalKeys = true;
@@ -94,8 +95,7 @@ void MyDocument::applyStationChanges(const std::vector<StationChange>& changes, 
                 s.setStationName(to.stationName());
             } else {
                 const Station::Number &b = *c.before.numberForKey(k), &a = *c.after.numberForKey(k);
-                if (b.has_value() == a.has_value() && (!b || *b == *a || (std::isnan(*b) && std::isnan(*a))))
-                    continue;
+                if (b.has_value() == a.has_value() && (!b || *b == *a || (std::isnan(*b) && std::isnan(*a)))) continue;
                 *s.numberForKey(k) = *to.numberForKey(k);
             }
             // The derived fields are among those put back; only the plot positions follow.
@@ -112,9 +112,12 @@ void MyDocument::applyStationChanges(const std::vector<StationChange>& changes, 
 
 void MyDocument::applyStationValue(int index, std::string_view key, const StationValue& value) {
     Station& s = data_.stations.at(std::size_t(index));
-    if (key == "active") s.setActive(std::get<bool>(value));
-    else if (key == "stationName") s.setStationName(std::get<std::string>(value));
-    else *s.numberForKey(key) = std::get<std::optional<double>>(value);
+    if (key == "active")
+        s.setActive(std::get<bool>(value));
+    else if (key == "stationName")
+        s.setStationName(std::get<std::string>(value));
+    else
+        *s.numberForKey(key) = std::get<std::optional<double>>(value);
     if (!keepsPositions(key)) {
         bridge::operateInStation(s, key, data_.format, data_.coordinatesFormat);
         derived_.shouldPrepareStations = true;
@@ -178,8 +181,8 @@ void MyDocument::prepareStationsForPlotAndFrame(const std::string& frame) {
         const auto& b = initial ? s.x2i() : s.x2f();
         if (a && b) {
             if (ll) {
-                derived_.utmLl = TheOperator::utmForLongitude(*a, *b, derived_.avUtmZone.zoneLong, derived_.avUtmZone.zoneLat,
-                                                      derived_.avUtmZone.lambda0);
+                derived_.utmLl = TheOperator::utmForLongitude(*a, *b, derived_.avUtmZone.zoneLong,
+                                                              derived_.avUtmZone.zoneLat, derived_.avUtmZone.lambda0);
                 s.setX1fp(derived_.utmLl.first);
                 s.setX2fp(derived_.utmLl.second);
             } else {
@@ -210,7 +213,8 @@ void MyDocument::preparePolygonsForPlot() {
 
 void MyDocument::makeStationReference() {
     if (selection_.selectedRows.empty()) return;
-    const Station ref = data_.stations[std::size_t(selection_.displayOrder[std::size_t(selection_.selectedRows.front())])];
+    const Station ref =
+        data_.stations[std::size_t(selection_.displayOrder[std::size_t(selection_.selectedRows.front())])];
     const double r1 = ref.u1().value_or(0), r2 = ref.u2().value_or(0), r3 = ref.u3().value_or(0);
     emit progressStarted(QStringLiteral("Changing displacement. PLEASE WAIT"), false);
     EditBatch batch;

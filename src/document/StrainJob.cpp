@@ -16,8 +16,8 @@
 #include "document/PlotRectangle.h"
 #include "engine/Delaunay.h"
 #include "engine/NearestStations.h"
-#include "records/NumberText.h"
 #include "records/FrameAxes.h"
+#include "records/NumberText.h"
 
 namespace ostrel {
 
@@ -42,7 +42,6 @@ QPointF pointForPoint(const ScaleAndOrigin& so, double x1, double x2) {
 
 // The box of copies that all have plot positions (every adequate copy has).
 FrameBox boxOf(const std::vector<AdequateStation>& a) { return frameBoxOf(a).value_or(FrameBox{0, 0, 0, 0}); }
-
 
 // Runs body(i) for i in [0, n) on `threads` threads (0: one per core), reporting shares of 95 from
 // the calling thread. False when cancelled.
@@ -286,17 +285,17 @@ void gridDistanceWeighted(const StrainJob& job, const std::atomic<bool>* cancel,
             return;
         }
         FitStatus status;
-        const Strain st = bridge::strainForStations(job.engine, subset ? dwGroup(tree, a, c1, c2, alpha) : a,
-                                                    job.parameters,
-                                                    bridge::FitRequest{.point1 = c1,
-                                                                       .point2 = c2,
-                                                                       .datum = z,
-                                                                       .dimension = dim,
-                                                                       .weighted = true,
-                                                                       .alpha = alpha,
-                                                                       .minError = job.minError,
-                                                                       .grid = gridAt(job, c1, c2, z),
-                                                                       .status = &status});
+        const Strain st =
+            bridge::strainForStations(job.engine, subset ? dwGroup(tree, a, c1, c2, alpha) : a, job.parameters,
+                                      bridge::FitRequest{.point1 = c1,
+                                                         .point2 = c2,
+                                                         .datum = z,
+                                                         .dimension = dim,
+                                                         .weighted = true,
+                                                         .alpha = alpha,
+                                                         .minError = job.minError,
+                                                         .grid = gridAt(job, c1, c2, z),
+                                                         .status = &status});
         if (noteFit(r.faults, i, status, label)) cell.strain = locate(st, c1, c2, z);
     });
 }
@@ -308,12 +307,22 @@ StrainJobResult runStrainJob(const StrainJob& job, const std::atomic<bool>* canc
     StrainJobResult r;
     r.kind = job.kind;
     switch (job.kind) {
-    case StrainJobKind::BestFitForAll:
-    case StrainJobKind::BestFitForSelected: bestFit(job, r); break;
-    case StrainJobKind::StrainAtStations: strainAtStations(job, cancel, progress, r); break;
-    case StrainJobKind::Delaunay: delaunay(job, cancel, progress, r); break;
-    case StrainJobKind::GridNearestNeighbor: gridNearestNeighbor(job, cancel, progress, r); break;
-    case StrainJobKind::GridDistanceWeighted: gridDistanceWeighted(job, cancel, progress, r); break;
+        case StrainJobKind::BestFitForAll:
+        case StrainJobKind::BestFitForSelected:
+            bestFit(job, r);
+            break;
+        case StrainJobKind::StrainAtStations:
+            strainAtStations(job, cancel, progress, r);
+            break;
+        case StrainJobKind::Delaunay:
+            delaunay(job, cancel, progress, r);
+            break;
+        case StrainJobKind::GridNearestNeighbor:
+            gridNearestNeighbor(job, cancel, progress, r);
+            break;
+        case StrainJobKind::GridDistanceWeighted:
+            gridDistanceWeighted(job, cancel, progress, r);
+            break;
     }
     if (!r.completed) {
         r.strains.clear();
@@ -353,7 +362,8 @@ std::optional<std::array<std::size_t, 3>> triangleIndexes(const std::string& tex
 std::string placeLabel(const char* what, double p1, double p2, bool inLL, const ZoneTriple& zone) {
     const MapPoint en = mapPointOf(p1, p2);
     if (inLL) {
-        const Pair ll = TheOperator::llForEasting(en.horizontal, en.vertical, zone.zoneLong, zone.zoneLat, zone.lambda0);
+        const Pair ll =
+            TheOperator::llForEasting(en.horizontal, en.vertical, zone.zoneLong, zone.zoneLat, zone.lambda0);
         return cformat("%s at %.4f %.4f", what, ll.first, ll.second);
     }
     return cformat("%s at %.6g %.6g", what, en.horizontal, en.vertical);
@@ -381,8 +391,8 @@ std::vector<AdequateStation> dwGroup(const NearestStations& tree, const std::vec
     return group;
 }
 
-bool surroundedByStations(const std::vector<AdequateStation>& stations, const std::vector<std::size_t>& near,
-                          double p1, double p2, std::size_t minimum) {
+bool surroundedByStations(const std::vector<AdequateStation>& stations, const std::vector<std::size_t>& near, double p1,
+                          double p2, std::size_t minimum) {
     std::vector<double> angles;
     angles.reserve(near.size());
     for (std::size_t i : near) {

@@ -8,8 +8,8 @@
 #include <QPolygonF>
 
 #include <array>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,8 +34,8 @@ using GridScaleSource = std::function<std::optional<GridScale>(double p1, double
 struct GeographicFrame {
     bool geographic = false;  // data on the Earth: "LL" or "UTM"
     int dimension = 2;
-    Axis pole;                // the pole of the present slice
-    ZoneTriple zone;          // the zone of the grid positions (MyDocument::gridZone)
+    Axis pole;        // the pole of the present slice
+    ZoneTriple zone;  // the zone of the grid positions (MyDocument::gridZone)
 };
 
 // What a driver computes. The saved codes of the kinds of cells are 1, 2 and 3 (see KindOfCells).
@@ -75,19 +75,19 @@ struct StrainJob {
     TheOperator engine;
     std::vector<AdequateStation> stations;  // the adequate (or adequate selected) copies
     ParMD parameters;
-    int dimension = 2;           // computation dimension
-    double datum = 0;            // the slice datum (SliceExtent::datum)
+    int dimension = 2;  // computation dimension
+    double datum = 0;   // the slice datum (SliceExtent::datum)
     double minError = 0;
-    double distanceFactor = 1;   // method distances to plot units
+    double distanceFactor = 1;  // method distances to plot units
     std::string slice3D = "XY";
     ParamStrainAtPoint strainAtPoint;
     ParamDelaunay delaunay;
     ParamNearestNeighbor nearestNeighbor;
     ParamDistWeighted distWeighted;
-    QPolygonF outline;           // in view coordinates at scaleAndOrigin; empty: no limit
+    QPolygonF outline;  // in view coordinates at scaleAndOrigin; empty: no limit
     ScaleAndOrigin scaleAndOrigin;
-    int threads = 0;             // cell loop threads, 0 one per core
-    GridScaleSource gridScale;   // empty for plain data
+    int threads = 0;            // cell loop threads, 0 one per core
+    GridScaleSource gridScale;  // empty for plain data
     // Distance weighting gives a result at a cell only where the data surround it
     // (surroundedByStations).
     bool dwSupportRule = true;
@@ -119,8 +119,8 @@ struct StrainJobResult {
     bool completed = true;        // false: cancelled, the results are to be dropped
     std::vector<Strain> strains;  // the best fit (one) or the strain at each station
     std::vector<Cell> cells;
-    std::string report;           // the calculation report of a best fit
-    EstimateFaults faults;        // the estimates without a result or ill-conditioned
+    std::string report;     // the calculation report of a best fit
+    EstimateFaults faults;  // the estimates without a result or ill-conditioned
 };
 
 // Runs the computation; `cancel` (may be null) is polled between cells and stations; `progress`
@@ -147,8 +147,8 @@ inline constexpr const char* kBeyondTheData = "beyond the data";
 // horizontal, with at least `minimum` of them: the directions from the point to those stations
 // leave no gap of 180 degrees or more. A point outside fails, and so does a point on the hull's
 // edge.
-bool surroundedByStations(const std::vector<AdequateStation>& stations, const std::vector<std::size_t>& near,
-                          double p1, double p2, std::size_t minimum);
+bool surroundedByStations(const std::vector<AdequateStation>& stations, const std::vector<std::size_t>& near, double p1,
+                          double p2, std::size_t minimum);
 bool pointSupported(const std::vector<AdequateStation>& stations, double p1, double p2, double alpha, int dimension);
 // The stations of `a` (indexed by `tree`, without heights) whose distance weight about (p1, p2) is
 // not negligible (kNegligibleWeightRadius), in list order: a distance-weighted fit of them equals

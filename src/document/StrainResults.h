@@ -29,11 +29,11 @@ struct OutlierMarks {
 
 // A strain-at-point pick between its press and its release.
 struct PointPick {
-    std::size_t pointsAtPress = 0;                     // strain points before the pick
-    std::vector<AdequateStation> stations;             // the adequate copies it fits
+    std::size_t pointsAtPress = 0;          // strain points before the pick
+    std::vector<AdequateStation> stations;  // the adequate copies it fits
     double minError = 0;
-    std::vector<AdequateStation> nearestStations;      // of the present point (the plot rings them)
-    bool drawAlphaCircles = false;                     // the plot draws the search circles
+    std::vector<AdequateStation> nearestStations;  // of the present point (the plot rings them)
+    bool drawAlphaCircles = false;                 // the plot draws the search circles
 };
 
 struct StrainResults {

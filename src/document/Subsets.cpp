@@ -87,8 +87,7 @@ void MyDocument::setArrayLim() {
     e.inclinedNormalRange = projectedRanges(bridge::poleForStrike(settings_.strikeSlice, settings_.dipSlice))[2];
 }
 
-std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& indexes,
-                                                      std::vector<int>* kept) const {
+std::vector<AdequateStation> MyDocument::adeqStations(const std::vector<int>& indexes, std::vector<int>* kept) const {
     std::vector<AdequateStation> copies;
     copies.reserve(indexes.size());
     if (kept) kept->clear();
@@ -204,8 +203,10 @@ void MyDocument::setAdeqSelForPlot() {
 void MyDocument::setCountForMenuItems() {
     CountForMenuItems c;
     for (const Station& s : data_.stations) {
-        if (s.active()) c.noneActive = false;
-        else c.allActive = false;
+        if (s.active())
+            c.noneActive = false;
+        else
+            c.allActive = false;
     }
     c.adequate = int(derived_.adeqStations.size());
     c.adequateSelected = int(derived_.adeqSelStations.size());

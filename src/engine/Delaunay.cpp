@@ -634,8 +634,10 @@ private:
         const Pair& a = points_[t.p1];
         const Pair& b = points_[t.p2];
         const Pair& c = points_[t.p3];
-        const int i0 = column(std::min({a.first, b.first, c.first})), i1 = column(std::max({a.first, b.first, c.first}));
-        const int j0 = row(std::min({a.second, b.second, c.second})), j1 = row(std::max({a.second, b.second, c.second}));
+        const int i0 = column(std::min({a.first, b.first, c.first})),
+                  i1 = column(std::max({a.first, b.first, c.first}));
+        const int j0 = row(std::min({a.second, b.second, c.second})),
+                  j1 = row(std::max({a.second, b.second, c.second}));
         for (int i = i0; i <= i1; ++i)
             for (int j = j0; j <= j1; ++j)
                 if (visit(squares_[static_cast<std::size_t>(i) * side_ + j])) return true;
@@ -673,8 +675,7 @@ std::size_t restoreLostTriangles(const std::vector<Pair>& points, std::vector<Tr
         return points[a].first != points[b].first ? points[a].first < points[b].first
                                                   : points[a].second < points[b].second;
     });
-    byXY.erase(std::unique(byXY.begin(), byXY.end(), [&](int a, int b) { return points[a] == points[b]; }),
-               byXY.end());
+    byXY.erase(std::unique(byXY.begin(), byXY.end(), [&](int a, int b) { return points[a] == points[b]; }), byXY.end());
     const int m = static_cast<int>(byXY.size());
     std::vector<int> hull;
     for (int pass = 0; pass < 2; ++pass) {
@@ -757,8 +758,7 @@ std::vector<Cell> triangulate(const std::vector<S>& stations, const std::vector<
     for (int s : indexes) {
         if (s < 0 || static_cast<std::size_t>(s) >= stations.size()) continue;
         const S& st = stations[s];
-        if (st.x1fp() && st.x2fp() && std::isfinite(*st.x1fp()) && std::isfinite(*st.x2fp()))
-            usable.push_back(s);
+        if (st.x1fp() && st.x2fp() && std::isfinite(*st.x1fp()) && std::isfinite(*st.x2fp())) usable.push_back(s);
     }
     const std::vector<int> order = sortStations(stations, usable, "x");
     std::vector<Pair> points;
@@ -771,11 +771,9 @@ std::vector<Cell> triangulate(const std::vector<S>& stations, const std::vector<
     std::vector<Cell> cells;
     cells.reserve(triangles.size());
     for (const Triangle& t : triangles) {
-        if (minDistort && isDistortedWithNodes({points[t.p1], points[t.p2], points[t.p3]}, *minDistort))
-            continue;
+        if (minDistort && isDistortedWithNodes({points[t.p1], points[t.p2], points[t.p3]}, *minDistort)) continue;
         Cell cell;
-        cell.connectivity =
-            cformat("%i,%i,%i", usable[order[t.p1]], usable[order[t.p2]], usable[order[t.p3]]);
+        cell.connectivity = cformat("%i,%i,%i", usable[order[t.p1]], usable[order[t.p2]], usable[order[t.p3]]);
         cells.push_back(std::move(cell));
     }
     return cells;
@@ -783,8 +781,8 @@ std::vector<Cell> triangulate(const std::vector<S>& stations, const std::vector<
 
 }  // namespace
 
-std::vector<int> indexesForSortingStations(const std::vector<Station>& stations,
-                                           const std::vector<int>& indexes, std::string_view direction) {
+std::vector<int> indexesForSortingStations(const std::vector<Station>& stations, const std::vector<int>& indexes,
+                                           std::string_view direction) {
     return sortStations(stations, indexes, direction);
 }
 
@@ -798,8 +796,8 @@ std::vector<Cell> triangulateStations(const std::vector<Station>& stations, cons
     return triangulate(stations, indexes, minDistort);
 }
 
-std::vector<Cell> triangulateStations(const std::vector<AdequateStation>& stations,
-                                      const std::vector<int>& indexes, std::optional<double> minDistort) {
+std::vector<Cell> triangulateStations(const std::vector<AdequateStation>& stations, const std::vector<int>& indexes,
+                                      std::optional<double> minDistort) {
     return triangulate(stations, indexes, minDistort);
 }
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "engine/TheOperator.h"
-#include "records/Cell.h"
 #include "records/AdequateStation.h"
+#include "records/Cell.h"
 #include "records/Station.h"
 
 namespace ostrel {
@@ -50,12 +50,10 @@ enum TriangulationStatus : int {
 // (Knuth, The Art of Computer Programming, vol. 3, 5.2.1). Not stable: equal keys keep the order
 // the sort gives them. An absent coordinate or an index outside the list sorts as not-a-number,
 // which never compares greater, so such items are moved only by the items around them.
-std::vector<int> indexesForSortingStations(const std::vector<Station>& stations,
-                                           const std::vector<int>& indexes,
+std::vector<int> indexesForSortingStations(const std::vector<Station>& stations, const std::vector<int>& indexes,
                                            std::string_view direction);
 std::vector<int> indexesForSortingStations(const std::vector<AdequateStation>& stations,
-                                           const std::vector<int>& indexes,
-                                           std::string_view direction);
+                                           const std::vector<int>& indexes, std::string_view direction);
 
 // True when an interior angle of the triangle is smaller than `minDistort` degrees, or is not a
 // number (coincident vertices).
@@ -90,11 +88,9 @@ int triangulatePointsByFullScan(const std::vector<Pair>& points, std::vector<Tri
 // positions as "%i,%i,%i": the triangles of `triangulatePoints` in their order, then those of
 // `restoreLostTriangles`. With `minDistort`, triangles with an interior angle below it are left
 // out. Indexes outside the list and stations without finite plot coordinates take no part.
-std::vector<Cell> triangulateStations(const std::vector<Station>& stations,
-                                      const std::vector<int>& indexes,
+std::vector<Cell> triangulateStations(const std::vector<Station>& stations, const std::vector<int>& indexes,
                                       std::optional<double> minDistort);
-std::vector<Cell> triangulateStations(const std::vector<AdequateStation>& stations,
-                                      const std::vector<int>& indexes,
+std::vector<Cell> triangulateStations(const std::vector<AdequateStation>& stations, const std::vector<int>& indexes,
                                       std::optional<double> minDistort);
 
 }  // namespace ostrel

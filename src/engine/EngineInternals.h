@@ -15,8 +15,7 @@ namespace ostrel::engine_internal {
 // When `data` is given, the strain tensor, the principal directions and the rotation axis are
 // stored in it for the report. Returns the error of the maximum-shear orientation, which only the
 // report shows.
-double deriveStrain(const DMatrix& L, const DMatrix& SL, int d, bool deformedFrame, Strain& strain,
-                    ReportData* data);
+double deriveStrain(const DMatrix& L, const DMatrix& SL, int d, bool deformedFrame, Strain& strain, ReportData* data);
 
 // Replaces every error of `strain` (whose quantities deriveStrain filled from L) by the error
 // propagated from the covariance `covL` of the gradient's components (d² × d², row-major, the
@@ -25,8 +24,8 @@ double deriveStrain(const DMatrix& L, const DMatrix& SL, int d, bool deformedFra
 // gradient (dilatation to first order, rotation), first order for the others. With `data`, the
 // perturbed directions are set so that the report shows these errors. Returns the error of the
 // maximum-shear orientation.
-double propagateStrainErrors(const DMatrix& L, const std::vector<double>& covL, int d, bool deformedFrame,
-                             double level, Strain& strain, ReportData* data);
+double propagateStrainErrors(const DMatrix& L, const std::vector<double>& covL, int d, bool deformedFrame, double level,
+                             Strain& strain, ReportData* data);
 
 // The pole of the viewing plane of `parameters`: the map view, a vertical section or the
 // inclined plane.
@@ -39,7 +38,7 @@ double foldTrendDifference(double a, double b);
 // `nameOf(k)` is the name of the k-th of the `count` stations.
 std::string calculationReportText(const std::string& date, int dimension, std::size_t count,
                                   const std::function<std::string_view(std::size_t)>& nameOf,
-                                  const ComputationParameters& parameters, double chiSquare,
-                                  const Strain& strain, double maxShOrErr, const ReportData& data);
+                                  const ComputationParameters& parameters, double chiSquare, const Strain& strain,
+                                  double maxShOrErr, const ReportData& data);
 
 }  // namespace ostrel::engine_internal

@@ -149,9 +149,9 @@ int inCircleSign(const Pair& a, const Pair& b, const Pair& c, const Pair& d) {
     auto cross = [](const Expansion& x1, const Expansion& y1, const Expansion& x2, const Expansion& y2) {
         return add(multiply(x1, y2), negate(multiply(y1, x2)));
     };
-    const Expansion total = add(add(multiply(lift(ax, ay), cross(bx, by, cx, cy)),
-                                    multiply(lift(bx, by), cross(cx, cy, ax, ay))),
-                                multiply(lift(cx, cy), cross(ax, ay, bx, by)));
+    const Expansion total =
+        add(add(multiply(lift(ax, ay), cross(bx, by, cx, cy)), multiply(lift(bx, by), cross(cx, cy, ax, ay))),
+            multiply(lift(cx, cy), cross(ax, ay, bx, by)));
     return sign(total);
 }
 

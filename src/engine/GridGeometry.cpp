@@ -82,8 +82,8 @@ GridGeometry gridGeometryAt(double longitude, double latitude, const ZoneTriple&
     if (det == 0 || !std::isfinite(det)) return out;
     // Solve gᵀ·(dE, dN) = (dl, dp).
     out.gradLnScale = {(j.g[1][1] * dl - j.g[1][0] * dp) / det, (-j.g[0][1] * dl + j.g[0][0] * dp) / det};
-    out.valid = std::isfinite(out.gradLnScale.first) && std::isfinite(out.gradLnScale.second) &&
-                std::isfinite(out.convergence);
+    out.valid =
+        std::isfinite(out.gradLnScale.first) && std::isfinite(out.gradLnScale.second) && std::isfinite(out.convergence);
     return out;
 }
 

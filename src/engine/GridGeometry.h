@@ -47,7 +47,6 @@ struct EarthFrame {
 EarthFrame earthFrameAt(double longitude, double latitude);
 
 // The same at a grid point (easting, northing) of `zone`.
-GridGeometry gridGeometryAtGridPoint(double easting, double northing, const ZoneTriple& zone,
-                                     bool withGradient = true);
+GridGeometry gridGeometryAtGridPoint(double easting, double northing, const ZoneTriple& zone, bool withGradient = true);
 
 }  // namespace ostrel

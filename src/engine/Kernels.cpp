@@ -91,8 +91,8 @@ void gaussj(DMatrix& a, int n, DMatrix& b, int m, int& error) {
     }
 }
 
-void lfit(const DMatrix& x, const DVector& y, const DVector& sig, int ndata, const DVector& w,
-          DVector& a, int ma, DMatrix& covar, double& chisq, int& error) {
+void lfit(const DMatrix& x, const DVector& y, const DVector& sig, int ndata, const DVector& w, DVector& a, int ma,
+          DMatrix& covar, double& chisq, int& error) {
     error = 0;
     IVector ia = ivector(1, ma);
     DMatrix beta = doubleMatrix(1, ma, 1, 1);
@@ -136,8 +136,8 @@ void lfit(const DMatrix& x, const DVector& y, const DVector& sig, int ndata, con
     expandCovariance(covar, ma, ia, mfit);
 }
 
-bool svdFit(const DVector& y, const DVector& sig, int ndata, DVector& a, int ma, DMatrix& u, DMatrix& v,
-            DVector& w, double& chisq, bool* converged) {
+bool svdFit(const DVector& y, const DVector& sig, int ndata, DVector& a, int ma, DMatrix& u, DMatrix& v, DVector& w,
+            double& chisq, bool* converged) {
     if (converged) *converged = true;
     DMatrix design = doubleMatrix(1, ndata, 1, ma);
     DVector b = dvector(1, ndata);
@@ -485,8 +485,7 @@ bool svdRobust(DMatrix& a, int m, int n, DVector& w, DMatrix& v) {
     return svdJacobi(a, m, n, w, v);
 }
 
-bool svdBackSub(const DMatrix& u, const DVector& w, const DMatrix& v, int m, int n, const DVector& b,
-                DVector& x) {
+bool svdBackSub(const DMatrix& u, const DVector& w, const DMatrix& v, int m, int n, const DVector& b, DVector& x) {
     DVector tmp = dvector(1, n);
     if (!tmp.ok()) return false;
     for (int j = 1; j <= n; ++j) {
@@ -548,8 +547,7 @@ void jacobi(DMatrix& a, int n, DVector& d, DMatrix& v, int& nrot, int& error) {
             for (int iq = ip + 1; iq <= n; ++iq) {
                 const double g = 100.0 * std::fabs(a[ip][iq]);
                 // After four sweeps, skip the rotation when the off-diagonal element is small.
-                if (sweep > 4 && std::fabs(d[ip]) + g == std::fabs(d[ip]) &&
-                    std::fabs(d[iq]) + g == std::fabs(d[iq])) {
+                if (sweep > 4 && std::fabs(d[ip]) + g == std::fabs(d[ip]) && std::fabs(d[iq]) + g == std::fabs(d[iq])) {
                     a[ip][iq] = 0.0;
                 } else if (std::fabs(a[ip][iq]) > tresh) {
                     double h = d[iq] - d[ip];

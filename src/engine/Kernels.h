@@ -55,8 +55,7 @@ private:
 template <class T, std::size_t Inline>
 class RangeVector {
 public:
-    RangeVector(int low, int high, const char* failureMessage)
-        : low_(low), high_(high), storage_(count(low, high)) {
+    RangeVector(int low, int high, const char* failureMessage) : low_(low), high_(high), storage_(count(low, high)) {
         if (!storage_.ok()) reportNumericalError(failureMessage);
     }
     bool ok() const { return storage_.ok(); }
@@ -69,9 +68,7 @@ public:
     }
 
 private:
-    static std::size_t count(int low, int high) {
-        return high >= low ? static_cast<std::size_t>(high - low + 1) : 0;
-    }
+    static std::size_t count(int low, int high) { return high >= low ? static_cast<std::size_t>(high - low + 1) : 0; }
     int low_, high_;
     detail::SmallStorage<T, Inline> storage_;
 };
@@ -132,16 +129,16 @@ void gaussj(DMatrix& a, int n, DMatrix& b, int m, int& error);
 // Weighted general linear least squares: minimises Σ w[i]·((y[i] − Σⱼ a[j]·x[i][j]) / sig[i])²
 // through the normal equations. covar receives the inverse of the weighted normal matrix. `error`
 // is 1 when the normal matrix is singular (a, covar and chisq are then not usable).
-void lfit(const DMatrix& x, const DVector& y, const DVector& sig, int ndata, const DVector& w,
-          DVector& a, int ma, DMatrix& covar, double& chisq, int& error);
+void lfit(const DMatrix& x, const DVector& y, const DVector& sig, int ndata, const DVector& w, DVector& a, int ma,
+          DMatrix& covar, double& chisq, int& error);
 
 // Unweighted general linear least squares by singular value decomposition. On entry u holds the
 // design matrix (ndata × ma); on return u, w and v hold the decomposition of the error-scaled
 // design matrix, with singular values below 2.2e-12 of the largest set to 0. The decomposition is
 // `svdRobust`'s. Returns false when its work storage could not be allocated or when the
 // decomposition did not converge (`*converged` then tells which, when given).
-bool svdFit(const DVector& y, const DVector& sig, int ndata, DVector& a, int ma, DMatrix& u, DMatrix& v,
-            DVector& w, double& chisq, bool* converged = nullptr);
+bool svdFit(const DVector& y, const DVector& sig, int ndata, DVector& a, int ma, DMatrix& u, DMatrix& v, DVector& w,
+            double& chisq, bool* converged = nullptr);
 
 // Singular value decomposition a = U·diag(w)·Vᵀ (m × n, Golub and Reinsch, Numer. Math. 14, 403-420,
 // 1970); U replaces a. The singular values are not sorted. When a value does not converge in 30
@@ -161,8 +158,7 @@ bool svdJacobi(DMatrix& a, int m, int n, DVector& w, DMatrix& v);
 bool svdRobust(DMatrix& a, int m, int n, DVector& w, DMatrix& v);
 
 // Solves a·x = b from its decomposition, zero singular values counting as absent.
-bool svdBackSub(const DMatrix& u, const DVector& w, const DMatrix& v, int m, int n, const DVector& b,
-                DVector& x);
+bool svdBackSub(const DMatrix& u, const DVector& w, const DMatrix& v, int m, int n, const DVector& b, DVector& x);
 
 // The covariance matrix of the parameters of an SVD fit.
 bool svdCovariance(const DMatrix& v, int ma, const DVector& w, DMatrix& cvm);

@@ -12,8 +12,7 @@ namespace {
 
 // The scan's test for one station: the box test on each coordinate, then q <= d^2, with q summed
 // in the scan's order (height first).
-bool keeps(double x1, double x2, double x3, bool withHeight, double maxDist, const SearchPoint& point,
-           double& q) {
+bool keeps(double x1, double x2, double x3, bool withHeight, double maxDist, const SearchPoint& point, double& q) {
     const double dx = x1 - point.p1;
     if (!(std::fabs(dx) <= maxDist)) return false;
     const double dy = x2 - point.p2;
@@ -60,13 +59,13 @@ std::vector<Neighbour> scan(const std::vector<S>& stations, std::size_t count, d
 
 }  // namespace
 
-std::vector<Neighbour> nearestByScan(const std::vector<Station>& stations, std::size_t count,
-                                     double maxDist, const SearchPoint& point) {
+std::vector<Neighbour> nearestByScan(const std::vector<Station>& stations, std::size_t count, double maxDist,
+                                     const SearchPoint& point) {
     return scan(stations, count, maxDist, point);
 }
 
-std::vector<Neighbour> nearestByScan(const std::vector<AdequateStation>& stations, std::size_t count,
-                                     double maxDist, const SearchPoint& point) {
+std::vector<Neighbour> nearestByScan(const std::vector<AdequateStation>& stations, std::size_t count, double maxDist,
+                                     const SearchPoint& point) {
     return scan(stations, count, maxDist, point);
 }
 
@@ -84,8 +83,8 @@ struct NearestStations::Tree {
             return false;
         }
     };
-    using Index = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, Cloud>, Cloud,
-                                                      -1, std::size_t>;
+    using Index =
+        nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, Cloud>, Cloud, -1, std::size_t>;
 
     Cloud cloud;
     std::vector<std::size_t> stationOf;  // list position of each indexed point
@@ -137,15 +136,13 @@ NearestStations::~NearestStations() = default;
 
 std::size_t NearestStations::size() const { return tree_->stationOf.size(); }
 
-std::vector<Neighbour> NearestStations::nearest(std::size_t count, double maxDist,
-                                                const SearchPoint& point) const {
+std::vector<Neighbour> NearestStations::nearest(std::size_t count, double maxDist, const SearchPoint& point) const {
     const Tree& t = *tree_;
     if (!t.index || point.datum.has_value() != t.withHeight) return {};
     const double q[3] = {point.p1, point.p2, point.datum.value_or(0)};
     auto exact = [&](std::size_t k, double& d2) {
         const std::size_t at = t.cloud.stride * k;
-        return keeps(t.cloud.xyz[at], t.cloud.xyz[at + 1], t.cloud.x3(k), t.withHeight, maxDist,
-                     point, d2);
+        return keeps(t.cloud.xyz[at], t.cloud.xyz[at + 1], t.cloud.x3(k), t.withHeight, maxDist, point, d2);
     };
     std::vector<std::pair<std::size_t, double>> found;
     std::vector<Neighbour> kept;

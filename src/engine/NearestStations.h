@@ -47,10 +47,10 @@ std::vector<S> stationsFound(const std::vector<S>& list, const std::vector<Neigh
 }
 
 // The scan of the whole list. Stations lacking a coordinate the distance needs are never kept.
-std::vector<Neighbour> nearestByScan(const std::vector<Station>& stations, std::size_t count,
-                                     double maxDist, const SearchPoint& point);
-std::vector<Neighbour> nearestByScan(const std::vector<AdequateStation>& stations, std::size_t count,
-                                     double maxDist, const SearchPoint& point);
+std::vector<Neighbour> nearestByScan(const std::vector<Station>& stations, std::size_t count, double maxDist,
+                                     const SearchPoint& point);
+std::vector<Neighbour> nearestByScan(const std::vector<AdequateStation>& stations, std::size_t count, double maxDist,
+                                     const SearchPoint& point);
 
 // The Gaussian distance weight exp(-D^2 / (2 alpha^2)) is exactly 0 in double precision once
 // D^2 / (2 alpha^2) passes about 745.13, that is beyond about 38.6 alpha. Stations farther than

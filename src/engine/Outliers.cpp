@@ -122,8 +122,7 @@ OutlierTest testStation(const Observation& self, const std::vector<Observation>&
     // The prediction at the station is the translation; its covariance the translation block.
     const double r1 = self.u1 - p[0], r2 = self.u2 - p[1];
     double ia, ib, ic;
-    if (!invert2(self.c11 + normal[0], self.c12 + normal[1], self.c22 + normal[kUnknowns + 1], ia, ib, ic))
-        return t;
+    if (!invert2(self.c11 + normal[0], self.c12 + normal[1], self.c22 + normal[kUnknowns + 1], ia, ib, ic)) return t;
     const double f = (ia * r1 * r1 + 2 * ib * r1 * r2 + ic * r2 * r2) / (2 * varianceFactor);
     if (!std::isfinite(f)) return t;
     t.tested = true;
@@ -163,10 +162,9 @@ OutlierScreen screenOutliers(const std::vector<AdequateStation>& stations, const
         group.clear();
         // The search returns nothing when fewer stations than asked for are indexed; `want` is at
         // most their number, so it returns them all then.
-        for (const Neighbour& n :
-             tree.nearest(want, std::numeric_limits<double>::infinity(), {obs[i]->x1, obs[i]->x2}))
-            if (n.index != i && obs[n.index] && int(group.size()) < screen.neighbours)
-                group.push_back(*obs[n.index]);
+        for (const Neighbour& n : tree.nearest(want, std::numeric_limits<double>::infinity(),
+                                               SearchPoint{obs[i]->x1, obs[i]->x2, std::nullopt}))
+            if (n.index != i && obs[n.index] && int(group.size()) < screen.neighbours) group.push_back(*obs[n.index]);
         screen.tests[i] = testStation(*obs[i], group);
         screen.tested += screen.tests[i].tested;
     }

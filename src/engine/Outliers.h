@@ -65,7 +65,6 @@ struct OutlierScreen {
 double fTwoTail(double f, int nu);
 double fTwoCritical(double probability, int nu);
 
-OutlierScreen screenOutliers(const std::vector<AdequateStation>& stations,
-                             const OutlierOptions& options = {});
+OutlierScreen screenOutliers(const std::vector<AdequateStation>& stations, const OutlierOptions& options = {});
 
 }  // namespace ostrel

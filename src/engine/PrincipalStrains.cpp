@@ -249,8 +249,8 @@ double deriveStrain(const DMatrix& L, const DMatrix& SL, int d, bool deformedFra
     return maxShOrErr;
 }
 
-double propagateStrainErrors(const DMatrix& L, const std::vector<double>& covL, int d, bool deformedFrame,
-                             double level, Strain& s, ReportData* data) {
+double propagateStrainErrors(const DMatrix& L, const std::vector<double>& covL, int d, bool deformedFrame, double level,
+                             Strain& s, ReportData* data) {
     const int q = d * d;
     if (covL.size() != std::size_t(q * q)) return 0.0;
     struct Field {
@@ -258,13 +258,11 @@ double propagateStrainErrors(const DMatrix& L, const std::vector<double>& covL, 
         double Strain::*err;
         bool axisTrend;  // an axis's trend: 180 degrees apart is the same axis
     };
-    std::vector<Field> fields = {{&Strain::emax, &Strain::emaxErr, false},
-                                 {&Strain::emin, &Strain::eminErr, false},
-                                 {&Strain::trendEmax, &Strain::trendEmaxErr, true},
-                                 {&Strain::trendEmin, &Strain::trendEminErr, true},
-                                 {&Strain::maxSh, &Strain::maxShErr, false},
-                                 {&Strain::dilation, &Strain::dilationErr, false},
-                                 {&Strain::rotation, &Strain::rotationErr, false}};
+    std::vector<Field> fields = {
+        {&Strain::emax, &Strain::emaxErr, false},          {&Strain::emin, &Strain::eminErr, false},
+        {&Strain::trendEmax, &Strain::trendEmaxErr, true}, {&Strain::trendEmin, &Strain::trendEminErr, true},
+        {&Strain::maxSh, &Strain::maxShErr, false},        {&Strain::dilation, &Strain::dilationErr, false},
+        {&Strain::rotation, &Strain::rotationErr, false}};
     if (d == 3) {
         fields.push_back({&Strain::eint, &Strain::eintErr, false});
         fields.push_back({&Strain::trendEint, &Strain::trendEintErr, true});
@@ -334,8 +332,7 @@ double propagateStrainErrors(const DMatrix& L, const std::vector<double>& covL, 
         const double plungeErr[3] = {s.plungeEmaxErr, s.plungeEintErr, s.plungeEminErr};
         for (int k = 0; k < 3; ++k) {
             data->perturbedDirections[std::size_t(2 * k)] = data->directions[std::size_t(2 * k)] + trendErr[k];
-            data->perturbedDirections[std::size_t(2 * k + 1)] =
-                data->directions[std::size_t(2 * k + 1)] + plungeErr[k];
+            data->perturbedDirections[std::size_t(2 * k + 1)] = data->directions[std::size_t(2 * k + 1)] + plungeErr[k];
         }
     }
     return std::isfinite(maxShOrErr) ? maxShOrErr : 0.0;

@@ -188,7 +188,8 @@ std::string reportTensors(bool threeD, bool deformed, const ShownValues& v) {
                          g[3 * i + 2], ge[3 * i + 2]);
         }
     } else {
-        for (int i = 0; i < 2; ++i) r += cformat("\t%e ± %e      %e ± %e\n", g[3 * i], ge[3 * i], g[3 * i + 1], ge[3 * i + 1]);
+        for (int i = 0; i < 2; ++i)
+            r += cformat("\t%e ± %e      %e ± %e\n", g[3 * i], ge[3 * i], g[3 * i + 1], ge[3 * i + 1]);
     }
     r += "\n";
 

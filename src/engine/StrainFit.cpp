@@ -1,11 +1,11 @@
 // Least-squares fit of a uniform displacement field (translation plus displacement gradient) to
 // the displacements of a group of stations.
 
-#include <limits>
-#include <climits>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <type_traits>
 
@@ -162,10 +162,12 @@ void restoreRigidRotation(DMatrix& L, DVector& a, int d, const GridScale& grid, 
     const double spin = omega[0] * grid.upEarth[0] + omega[1] * grid.upEarth[1] + omega[2] * grid.upEarth[2];
     const double* n = grid.vertical.data();
     // W v = spin n x v, that is W_ij = -spin e_ijk n_k.
-    const double W[3][3] = {{0, -spin * n[2], spin * n[1]}, {spin * n[2], 0, -spin * n[0]}, {-spin * n[1], spin * n[0], 0}};
+    const double W[3][3] = {
+        {0, -spin * n[2], spin * n[1]}, {spin * n[2], 0, -spin * n[0]}, {-spin * n[1], spin * n[0], 0}};
     for (int i = 0; i < d; ++i) {
         double at = 0;
-        for (int axis = 0; axis < 3; ++axis) at += grid.rotationBasis[std::size_t(3 * axis + i)] * omega[std::size_t(axis)];
+        for (int axis = 0; axis < 3; ++axis)
+            at += grid.rotationBasis[std::size_t(3 * axis + i)] * omega[std::size_t(axis)];
         for (int j = 0; j < d; ++j) {
             L[i + 1][j + 1] += W[i][j];
             at -= W[i][j] * grid.location[j];
@@ -241,8 +243,8 @@ std::vector<double> carriedCovariance(const std::vector<double>& jac, const std:
 // cannot be inverted.
 template <class Rows>
 std::vector<double> reportedCovariance(const Rows& stationRows, int N, int m, int d, const DMatrix& C,
-                                       const DVector& weights, bool rigid, const double* centre,
-                                       const GridScale* grid, const std::optional<Vector3>& omega) {
+                                       const DVector& weights, bool rigid, const double* centre, const GridScale* grid,
+                                       const std::optional<Vector3>& omega) {
     const int p = m + (rigid ? 3 : 0);
     std::vector<double> cov(std::size_t(p) * std::size_t(p), 0.0);
     double xr[3 * 12], yr[3], sr[3], br[9];
@@ -279,7 +281,8 @@ std::vector<double> reportedCovariance(const Rows& stationRows, int N, int m, in
             for (int a = 0; a < 3; ++a) {
                 double sum = 0.0;
                 for (int l = 0; l < m; ++l)
-                    for (int b = 0; b < 3; ++b) sum += C[j + 1][l + 1] * g[std::size_t(l * 3 + b)] * cw[std::size_t(b)][std::size_t(a)];
+                    for (int b = 0; b < 3; ++b)
+                        sum += C[j + 1][l + 1] * g[std::size_t(l * 3 + b)] * cw[std::size_t(b)][std::size_t(a)];
                 cgcw[std::size_t(j * 3 + a)] = sum;
             }
     }
@@ -409,7 +412,6 @@ void tensorsInStationAxes(const DMatrix& L, const std::vector<double>& covL, int
     s.hasTensors = true;
 }
 
-
 // A station's position along axis i (0-based) of the computation frame; an absent one reads as 0.
 template <class S>
 double positionOf(const S& st, int i) {
@@ -521,8 +523,11 @@ struct FitDesign {
 // and its errors SL (d × d) taken from them.
 struct FitUnknowns {
     explicit FitUnknowns(int d)
-        : a(dvector(1, d * d + d)), sigmaA(dvector(1, d * d + d)), covar(doubleMatrix(1, d * d + d, 1, d * d + d)),
-          L(doubleMatrix(1, d, 1, d)), SL(doubleMatrix(1, d, 1, d)) {}
+        : a(dvector(1, d * d + d)),
+          sigmaA(dvector(1, d * d + d)),
+          covar(doubleMatrix(1, d * d + d, 1, d * d + d)),
+          L(doubleMatrix(1, d, 1, d)),
+          SL(doubleMatrix(1, d, 1, d)) {}
     bool ok() const { return a.ok() && sigmaA.ok() && covar.ok() && L.ok() && SL.ok(); }
 
     DVector a, sigmaA;
@@ -711,16 +716,23 @@ double reportedStrain(const Rows& stationRows, int N, int d, const DVector& weig
 
 const char* fitFailureText(FitFailure failure) {
     switch (failure) {
-    case FitFailure::none: return "no failure";
-    case FitFailure::tooFewStations: return "too few stations";
-    case FitFailure::singular: return "singular fit";
-    case FitFailure::notConverged: return "decomposition not converged";
-    case FitFailure::notFinite: return "numbers out of range";
+        case FitFailure::none:
+            return "no failure";
+        case FitFailure::tooFewStations:
+            return "too few stations";
+        case FitFailure::singular:
+            return "singular fit";
+        case FitFailure::notConverged:
+            return "decomposition not converged";
+        case FitFailure::notFinite:
+            return "numbers out of range";
     }
     return "unknown failure";
 }
 
-int fitDegreesOfFreedom(int stations, int dimension) { return dimension * stations - dimension - dimension * dimension; }
+int fitDegreesOfFreedom(int stations, int dimension) {
+    return dimension * stations - dimension - dimension * dimension;
+}
 
 std::optional<double> reducedChiSquareFactor(std::optional<double> chiSquare, int stations, int dimension) {
     const int dof = fitDegreesOfFreedom(stations, dimension);
@@ -736,16 +748,15 @@ TheOperator::TheOperator(DateSource dateSource) : dateSource_(std::move(dateSour
 
 Strain TheOperator::strainForStations(const std::vector<Station>& stations, const ComputationParameters& parameters,
                                       bool weighted, double alpha, Pair point, int dimension, double datum,
-                                      double minError, bool writeReport, std::string* report,
-                                      FitStatus* status) const {
+                                      double minError, bool writeReport, std::string* report, FitStatus* status) const {
     FitStatus local;
     return fitStations(stations, parameters, weighted, alpha, point, dimension, datum, minError, writeReport, report,
                        nullptr, status ? *status : local);
 }
 
 Strain TheOperator::strainForStations(const std::vector<AdequateStation>& stations,
-                                      const ComputationParameters& parameters, bool weighted, double alpha,
-                                      Pair point, int dimension, double datum, double minError, bool writeReport,
+                                      const ComputationParameters& parameters, bool weighted, double alpha, Pair point,
+                                      int dimension, double datum, double minError, bool writeReport,
                                       std::string* report, const GridScale* grid, FitStatus* status) const {
     FitStatus local;
     return fitStations(stations, parameters, weighted, alpha, point, dimension, datum, minError, writeReport, report,
@@ -753,10 +764,9 @@ Strain TheOperator::strainForStations(const std::vector<AdequateStation>& statio
 }
 
 template <class S>
-Strain TheOperator::fitStations(const std::vector<S>& stations, const ComputationParameters& parameters,
-                                bool weighted, double alpha, Pair point, int dimension, double datum,
-                                double minError, bool writeReport, std::string* report, const GridScale* grid,
-                                FitStatus& status) const {
+Strain TheOperator::fitStations(const std::vector<S>& stations, const ComputationParameters& parameters, bool weighted,
+                                double alpha, Pair point, int dimension, double datum, double minError,
+                                bool writeReport, std::string* report, const GridScale* grid, FitStatus& status) const {
     Strain strain;
     status = FitStatus{FitFailure::tooFewStations, 0};
     if (dimension != 2 && dimension != 3) return strain;
@@ -804,8 +814,8 @@ Strain TheOperator::fitStations(const std::vector<S>& stations, const Computatio
 
     ReportData data;
     const bool wantReport = writeReport && report != nullptr;
-    const double maxShOrErr = reportedStrain(stationRows, N, d, weights, centre, grid, rigid, parameters, unknowns,
-                                             strain, data, wantReport);
+    const double maxShOrErr =
+        reportedStrain(stationRows, N, d, weights, centre, grid, rigid, parameters, unknowns, strain, data, wantReport);
     for (double Strain::*field : Strain::kArchivedFields)
         if (!std::isfinite(strain.*field)) return Strain{};
     status.failure = FitFailure::none;
@@ -813,8 +823,8 @@ Strain TheOperator::fitStations(const std::vector<S>& stations, const Computatio
     if (wantReport) {
         *report = engine_internal::calculationReportText(
             dateSource_(), d, stations.size(),
-            [&](std::size_t k) -> std::string_view { return stations[k].stationName(); }, parameters, chisq,
-            strain, maxShOrErr, data);
+            [&](std::size_t k) -> std::string_view { return stations[k].stationName(); }, parameters, chisq, strain,
+            maxShOrErr, data);
     }
     return strain;
 }

@@ -68,10 +68,10 @@ struct ReportData {
 // vertical). A rigid plate motion, which is what a change of reference frame adds, then never
 // reaches the grid fit, and the strain does not depend on the frame of the velocities.
 struct GridScale {
-    Vector3 location{};     // where the result is reported
-    Vector3 gradLnScale{};  // gradient of ln k, per unit of the computation frame
-    Vector3 vertical{};     // the local vertical (unit vector, upwards)
-    double convergence = 0; // grid azimuth of true north at `location`, degrees (report only)
+    Vector3 location{};      // where the result is reported
+    Vector3 gradLnScale{};   // gradient of ln k, per unit of the computation frame
+    Vector3 vertical{};      // the local vertical (unit vector, upwards)
+    double convergence = 0;  // grid azimuth of true north at `location`, degrees (report only)
     // At `location`: the rotation basis (as for a station) and the Earth-centred upward unit vector.
     std::array<double, 9> rotationBasis{};
     Vector3 upEarth{};
@@ -157,16 +157,15 @@ public:
     // `*report` (it is left untouched otherwise). The location x1, x2, x3 of the result is left at
     // 0 for the caller to set. Safe to call from several threads at once.
     Strain strainForStations(const std::vector<Station>& stations, const ComputationParameters& parameters,
-                             bool weighted, double alpha, Pair point, int dimension, double datum,
-                             double minError, bool writeReport, std::string* report = nullptr,
-                             FitStatus* status = nullptr) const;
+                             bool weighted, double alpha, Pair point, int dimension, double datum, double minError,
+                             bool writeReport, std::string* report = nullptr, FitStatus* status = nullptr) const;
     // The same fit of the adequate copies of stations. With `grid`, the displacements are grid
     // displacements of geographic stations and the gradient is corrected for the grid's scale
     // variation at `grid->location` (see GridScale).
     Strain strainForStations(const std::vector<AdequateStation>& stations, const ComputationParameters& parameters,
-                             bool weighted, double alpha, Pair point, int dimension, double datum,
-                             double minError, bool writeReport, std::string* report = nullptr,
-                             const GridScale* grid = nullptr, FitStatus* status = nullptr) const;
+                             bool weighted, double alpha, Pair point, int dimension, double datum, double minError,
+                             bool writeReport, std::string* report = nullptr, const GridScale* grid = nullptr,
+                             FitStatus* status = nullptr) const;
 
     // Principal extensions of the symmetric d × d strain tensor (destroyed): row k of `results`
     // (1-based) holds, for the k-th eigenvalue in descending order, the extension, its trend and,
@@ -187,13 +186,12 @@ public:
     static Axis poleForStrike(double strike, double dip);
     static Vector3 projectCoordinates(const Vector3& v, const Axis& axis);  // A·v
     static Vector3 toReference(const Vector3& v, const Axis& axis);         // Aᵀ·v
-    static Vector3 toNED(const Vector3& v, const Axis& axis);  // Aᵀ·v reordered as (2nd, 1st, -3rd)
-    static Tensor9 tensorToReference(const Tensor9& t, const Axis& axis);  // Aᵀ·T·A
+    static Vector3 toNED(const Vector3& v, const Axis& axis);               // Aᵀ·v reordered as (2nd, 1st, -3rd)
+    static Tensor9 tensorToReference(const Tensor9& t, const Axis& axis);   // Aᵀ·T·A
     // A rotation `rotation` about the axis (trend, plunge) of the frame of `axis`, carried to the
     // stations' axes as the line of its axis there and the rotation about that line (right-hand
     // rule along the line's direction): the same physical rotation whichever frame it came from.
-    static std::pair<Axis, double> rotationToReference(double trend, double plunge, double rotation,
-                                                       const Axis& axis);
+    static std::pair<Axis, double> rotationToReference(double trend, double plunge, double rotation, const Axis& axis);
 
     // Geographic and UTM conversion on the WGS 84 ellipsoid: transverse Mercator by the series of
     // Snyder, "Map Projections: A Working Manual", USGS Professional Paper 1395 (1987), eqs. 8-9 to
@@ -202,8 +200,7 @@ public:
     // meridian; see tests/engine for the figures measured against an exact implementation.
     static ZoneTriple zoneForLongitude(double longitude, double latitude);
     static double lambda0ForZoneLong(int zoneLong, int zoneLat);
-    static Pair utmForLongitude(double longitude, double latitude, int zoneLong, int zoneLat,
-                                double lambda0);
+    static Pair utmForLongitude(double longitude, double latitude, int zoneLong, int zoneLat, double lambda0);
     static Pair llForEasting(double easting, double northing, int zoneLong, int zoneLat, double lambda0);
     // A longitude in degrees taken into (-180, 180], as files and texts show it. llForEasting in a
     // zone by the antimeridian gives longitudes beyond it (-180.4 for 179.6), which the

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "TheOperator.h"
 
@@ -38,8 +38,7 @@ double polarConstant() {
 // Polar stereographic distance from the pole for latitude phi (radians, towards the pole).
 double polarRho(double phi) {
     const double s = std::sin(phi);
-    const double t =
-        std::sqrt(((1 - s) / (1 + s)) * std::pow((1 + kE * s) / (1 - kE * s), kE));
+    const double t = std::sqrt(((1 - s) / (1 + s)) * std::pow((1 + kE * s) / (1 - kE * s), kE));
     return kTwoAK0Polar * t / polarConstant();
 }
 
@@ -49,9 +48,8 @@ double polarLatitude(double rho) {
     const double pi = TheOperator::pai;
     const double t = rho * polarConstant() / kTwoAK0Polar;
     const double chi = pi / 2 - 2 * std::atan(t);
-    double phi = chi + 0.0033565514681222312 * std::sin(2 * chi) +
-                 6.571872707829303e-6 * std::sin(4 * chi) + 1.764564337507487e-8 * std::sin(6 * chi) +
-                 5.3284784399558646e-11 * std::sin(8 * chi);
+    double phi = chi + 0.0033565514681222312 * std::sin(2 * chi) + 6.571872707829303e-6 * std::sin(4 * chi) +
+                 1.764564337507487e-8 * std::sin(6 * chi) + 5.3284784399558646e-11 * std::sin(8 * chi);
     // The iteration converges in a handful of steps; the cap only guards against NaN input.
     for (int i = 0; i < 100; ++i) {
         const double s = std::sin(phi);
@@ -90,8 +88,7 @@ double TheOperator::lambda0ForZoneLong(int zoneLong, int /*zoneLat*/) {
     return (6.0 * (zoneLong - 1) - 180.0 + 3.0) * pai / 180.0;
 }
 
-Pair TheOperator::utmForLongitude(double longitude, double latitude, int /*zoneLong*/, int zoneLat,
-                                  double lambda0) {
+Pair TheOperator::utmForLongitude(double longitude, double latitude, int /*zoneLong*/, int zoneLat, double lambda0) {
     const double phi = latitude * pai / 180.0;
     const double lambda = longitude * pai / 180.0;
     // The latitude zone, not the point, chooses the projection and the hemisphere, exactly as in
@@ -119,8 +116,7 @@ Pair TheOperator::utmForLongitude(double longitude, double latitude, int /*zoneL
     const double A = std::remainder(lambda - lambda0, 2 * pai) * cosPhi;
     const double N = kA / std::sqrt(1 - kE2 * sinPhi * sinPhi);
     const double M = kA * (0.9983242984531728 * phi - 0.0025146070599518957 * std::sin(2 * phi) +
-                           2.639046593146935e-6 * std::sin(4 * phi) -
-                           3.4180460842883174e-9 * std::sin(6 * phi));
+                           2.639046593146935e-6 * std::sin(4 * phi) - 3.4180460842883174e-9 * std::sin(6 * phi));
     const double A2 = A * A, A3 = A2 * A, A4 = A3 * A, A5 = A4 * A, A6 = A5 * A;
     const double easting =
         kK0 * N * (A + (1 - T + C) * A3 / 6 + (5 - 18 * T + T * T + 72 * C - 0.3908908109634789) * A5 / 120) +
@@ -132,8 +128,7 @@ Pair TheOperator::utmForLongitude(double longitude, double latitude, int /*zoneL
     return {easting, northing};
 }
 
-Pair TheOperator::llForEasting(double easting, double northing, int /*zoneLong*/, int zoneLat,
-                               double lambda0) {
+Pair TheOperator::llForEasting(double easting, double northing, int /*zoneLong*/, int zoneLat, double lambda0) {
     const double band = 8.0 * zoneLat - 80.0;
     if (band > 84.0 || band < -80.0) {
         const double x = northing - kPolarFalseOrigin;
@@ -160,9 +155,9 @@ Pair TheOperator::llForEasting(double easting, double northing, int /*zoneLong*/
                    (5 - 2 * C1 + 28 * T1 - 3 * C1 * C1 + 0.05391597392599709 + 24 * T1 * T1) * D5 / 120) /
                       cos1;
     const double phi =
-        phi1 - (N1 * tan1 / R1) * (D2 / 2 - (5 + 3 * T1 + 10 * C1 - 4 * C1 * C1 - 0.06065547066674673) * D4 / 24 +
-                                   (61 + 90 * T1 + 298 * C1 + 45 * T1 * T1 - 1.6983531786689083 - 3 * C1 * C1) *
-                                       D6 / 720);
+        phi1 -
+        (N1 * tan1 / R1) * (D2 / 2 - (5 + 3 * T1 + 10 * C1 - 4 * C1 * C1 - 0.06065547066674673) * D4 / 24 +
+                            (61 + 90 * T1 + 298 * C1 + 45 * T1 * T1 - 1.6983531786689083 - 3 * C1 * C1) * D6 / 720);
     return {lambda * 180.0 / pai, phi * 180.0 / pai};
 }
 
@@ -215,8 +210,7 @@ std::optional<double> TheOperator::centralLongitude(std::vector<double> longitud
     return centre;
 }
 
-std::optional<std::string> TheOperator::tooWideForOneZone(const std::vector<Station>& stations,
-                                                          const char* frame) {
+std::optional<std::string> TheOperator::tooWideForOneZone(const std::vector<Station>& stations, const char* frame) {
     const bool initial = std::string_view(frame) != "f";
     const ZoneTriple zone = avUtmZoneOfStations(stations, frame);
     double farthest = 0;
@@ -225,10 +219,10 @@ std::optional<std::string> TheOperator::tooWideForOneZone(const std::vector<Stat
         const std::optional<double> lon = initial ? s.x1i() : s.x1f(), lat = initial ? s.x2i() : s.x2f();
         if (!lon || !lat || !std::isfinite(*lon) || !std::isfinite(*lat)) continue;
         // Angular distance from the central meridian: sin b = cos(latitude) sin(longitude difference).
-        const double b = std::asin(std::min(1.0, std::fabs(std::cos(*lat * pai / 180.0) *
-                                                           std::sin(std::remainder(*lon * pai / 180.0 - zone.lambda0,
-                                                                                   2 * pai))))) *
-                         180.0 / pai;
+        const double b =
+            std::asin(std::min(1.0, std::fabs(std::cos(*lat * pai / 180.0) *
+                                              std::sin(std::remainder(*lon * pai / 180.0 - zone.lambda0, 2 * pai))))) *
+            180.0 / pai;
         if (b > farthest) {
             farthest = b;
             where = &s;

@@ -16,12 +16,18 @@ constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
 std::string_view estimateKindName(EstimateKind kind) {
     switch (kind) {
-        case EstimateKind::BestFitForAll: return "best_fit_all";
-        case EstimateKind::BestFitForSelected: return "best_fit_selected";
-        case EstimateKind::Point: return "point";
-        case EstimateKind::Station: return "station";
-        case EstimateKind::Triangle: return "triangle";
-        case EstimateKind::GridCell: return "grid_cell";
+        case EstimateKind::BestFitForAll:
+            return "best_fit_all";
+        case EstimateKind::BestFitForSelected:
+            return "best_fit_selected";
+        case EstimateKind::Point:
+            return "point";
+        case EstimateKind::Station:
+            return "station";
+        case EstimateKind::Triangle:
+            return "triangle";
+        case EstimateKind::GridCell:
+            return "grid_cell";
     }
     return "";
 }
@@ -63,9 +69,8 @@ void comparisonFields(const StrainEstimates& set, std::vector<EstimateField>& f)
     };
     std::vector<Quantity> quantities;
     auto plain = [&](std::string stem, double Strain::*field, double factor = 1.0, std::string unit = "") {
-        quantities.push_back(
-            {std::move(stem), std::move(unit),
-             [field, factor](const Strain& s) -> std::optional<double> { return s.*field * factor; }});
+        quantities.push_back({std::move(stem), std::move(unit),
+                              [field, factor](const Strain& s) -> std::optional<double> { return s.*field * factor; }});
     };
     plain("emax", &Strain::emax);
     if (dimension == 3) plain("eint", &Strain::eint);
@@ -82,11 +87,11 @@ void comparisonFields(const StrainEstimates& set, std::vector<EstimateField>& f)
         for (int i = 0; i < d; ++i)
             for (int j = symmetric ? i : 0; j < d; ++j) {
                 const std::size_t k = std::size_t(3 * i + j);
-                quantities.push_back({prefix + "_" + kAxes[i] + kAxes[j], "",
-                                      [value, k](const Strain& s) -> std::optional<double> {
-                                          if (!s.hasTensors) return std::nullopt;
-                                          return (s.*value)[k];
-                                      }});
+                quantities.push_back(
+                    {prefix + "_" + kAxes[i] + kAxes[j], "", [value, k](const Strain& s) -> std::optional<double> {
+                         if (!s.hasTensors) return std::nullopt;
+                         return (s.*value)[k];
+                     }});
             }
     };
     tensor("gradient", &Strain::gradient, false);
@@ -101,9 +106,8 @@ void comparisonFields(const StrainEstimates& set, std::vector<EstimateField>& f)
     };
     f.push_back({"methods", true, [](const StrainEstimate& e) -> std::optional<double> {
                      if (e.methodStrains.empty()) return std::nullopt;
-                     return double(
-                         std::count_if(e.methodStrains.begin(), e.methodStrains.end(),
-                                       [](const std::optional<Strain>& s) { return s.has_value(); }));
+                     return double(std::count_if(e.methodStrains.begin(), e.methodStrains.end(),
+                                                 [](const std::optional<Strain>& s) { return s.has_value(); }));
                  }});
     for (const Quantity& q : quantities) {
         f.push_back({q.stem + "_mean" + q.unit + rate, false,
@@ -156,8 +160,11 @@ struct ErrorFactor {
 class OwnFields {
 public:
     explicit OwnFields(const StrainEstimates& set)
-        : rate_(set.perYear ? "_per_yr" : ""), threeD_(set.dimension == 3), dimension_(set.dimension),
-          scale_(set.scaleErrors), errorFactor_{set.dimension, set.scaleErrors} {}
+        : rate_(set.perYear ? "_per_yr" : ""),
+          threeD_(set.dimension == 3),
+          dimension_(set.dimension),
+          scale_(set.scaleErrors),
+          errorFactor_{set.dimension, set.scaleErrors} {}
 
     std::vector<EstimateField> take() { return std::move(f_); }
 
@@ -253,14 +260,13 @@ private:
     // error is zero.
     void significance(const std::string& quantity, std::function<std::pair<double, double>(const Strain&)> of) {
         const ErrorFactor errorFactor = errorFactor_;
-        f_.push_back(
-            {quantity + "_snr", false, [of, errorFactor](const StrainEstimate& e) -> std::optional<double> {
-                 if (!e.strain) return std::nullopt;
-                 const auto [value, err] = of(*e.strain);
-                 const double scaled = err * errorFactor(e);
-                 if (!(scaled > 0) || !std::isfinite(scaled) || !std::isfinite(value)) return std::nullopt;
-                 return std::fabs(value) / scaled;
-             }});
+        f_.push_back({quantity + "_snr", false, [of, errorFactor](const StrainEstimate& e) -> std::optional<double> {
+                          if (!e.strain) return std::nullopt;
+                          const auto [value, err] = of(*e.strain);
+                          const double scaled = err * errorFactor(e);
+                          if (!(scaled > 0) || !std::isfinite(scaled) || !std::isfinite(value)) return std::nullopt;
+                          return std::fabs(value) / scaled;
+                      }});
     }
 
     void principal(const std::string& axis, double Strain::*value, double Strain::*err, double Strain::*trend,
@@ -273,8 +279,7 @@ private:
 
     void tensorField(const std::string& name, std::array<double, 9> Strain::*tensor, int k, bool isError) {
         const ErrorFactor errorFactor = errorFactor_;
-        f_.push_back({name, false,
-                      [tensor, k, isError, errorFactor](const StrainEstimate& e) -> std::optional<double> {
+        f_.push_back({name, false, [tensor, k, isError, errorFactor](const StrainEstimate& e) -> std::optional<double> {
                           if (!e.strain || !e.strain->hasTensors) return std::nullopt;
                           return ((*e.strain).*tensor)[std::size_t(k)] * (isError ? errorFactor(e) : 1.0);
                       }});

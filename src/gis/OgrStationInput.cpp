@@ -3,10 +3,10 @@
 // longitude and latitude on WGS 84 where the layer has another coordinate system, or from
 // longitude and latitude fields where the layer has no geometry.
 
+#include <cpl_error.h>
 #include <gdal.h>
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
-#include <cpl_error.h>
 
 #include <memory>
 
@@ -32,7 +32,8 @@ bool ogrLayerFields(const std::string& path, std::vector<std::string>& names, bo
     if (!ds || GDALDatasetGetLayerCount(ds.get()) < 1) return false;
     OGRFeatureDefnH defn = OGR_L_GetLayerDefn(GDALDatasetGetLayer(ds.get(), 0));
     names.clear();
-    for (int i = 0; i < OGR_FD_GetFieldCount(defn); ++i) names.emplace_back(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(defn, i)));
+    for (int i = 0; i < OGR_FD_GetFieldCount(defn); ++i)
+        names.emplace_back(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(defn, i)));
     hasGeometry = OGR_FD_GetGeomType(defn) != wkbNone;
     return true;
 }
@@ -43,16 +44,20 @@ StationsReadResult velocityStationsFromOgr(const std::string& path, const Statio
     gdal::ensureRegistered();
     gdal::QuietErrors quiet;
     gdal::DataSet ds(GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
-    if (!ds) return refuse(path + ": not a vector data set GDAL can open (" + quiet.lastMessage("no driver recognises it") + ")");
+    if (!ds)
+        return refuse(path + ": not a vector data set GDAL can open (" + quiet.lastMessage("no driver recognises it") +
+                      ")");
     if (GDALDatasetGetLayerCount(ds.get()) < 1) return refuse(path + ": the data set has no layer");
     OGRLayerH layer = GDALDatasetGetLayer(ds.get(), 0);
     OGRFeatureDefnH defn = OGR_L_GetLayerDefn(layer);
 
     std::vector<std::string> names;
-    for (int i = 0; i < OGR_FD_GetFieldCount(defn); ++i) names.emplace_back(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(defn, i)));
+    for (int i = 0; i < OGR_FD_GetFieldCount(defn); ++i)
+        names.emplace_back(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(defn, i)));
     const bool hasGeometry = OGR_FD_GetGeomType(defn) != wkbNone;
     std::string problem;
-    const std::optional<VelocityColumnIndexes> columns = velocityColumnIndexes(names, options.columns, !hasGeometry, &problem);
+    const std::optional<VelocityColumnIndexes> columns =
+        velocityColumnIndexes(names, options.columns, !hasGeometry, &problem);
     if (!columns) return refuse(path + ": layer " + OGR_L_GetName(layer) + ": " + problem);
 
     // The point geometry gives the position unless the user chose position fields.
@@ -87,7 +92,8 @@ StationsReadResult velocityStationsFromOgr(const std::string& path, const Statio
         ++row;
         const std::string here = path + ": feature " + std::to_string(OGR_F_GetFID(feature.get())) + ": ";
         if (result.readStations.size() >= kMaxStationLines)
-            return refuse(here + "more than " + std::to_string(kMaxStationLines) + " stations; the reader takes no more");
+            return refuse(here + "more than " + std::to_string(kMaxStationLines) +
+                          " stations; the reader takes no more");
         VelocityRow values;
         for (int k = 0; k < kVelocityKeyCount; ++k) {
             const int index = columns->index[std::size_t(k)];

@@ -56,7 +56,9 @@ OverlayReadResult readOverlayLines(const std::string& path, bool toLonLat) {
     gdal::ensureRegistered();
     gdal::QuietErrors quiet;
     gdal::DataSet ds(GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
-    if (!ds) return refuse(path + ": not a vector file GDAL can read (" + quiet.lastMessage("no driver recognises it") + ")");
+    if (!ds)
+        return refuse(path + ": not a vector file GDAL can read (" + quiet.lastMessage("no driver recognises it") +
+                      ")");
     OverlayReadResult result;
     const int layers = GDALDatasetGetLayerCount(ds.get());
     for (int l = 0; l < layers; ++l) {

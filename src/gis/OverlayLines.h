@@ -19,7 +19,7 @@ struct OverlayPart {
 
 struct OverlayReadResult {
     bool ok = false;
-    std::string error;  // "<path>: reason" when not ok
+    std::string error;               // "<path>: reason" when not ok
     std::vector<OverlayPart> parts;  // one per layer that holds lines
     std::size_t vertexCount = 0;
 };

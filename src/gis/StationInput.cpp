@@ -33,7 +33,7 @@ std::string lower(std::string_view text) {
 }
 
 bool isVectorDataSetExtension(const std::string& extension) {
-    static const std::array<std::string_view, 8> kExtensions = {"gpkg", "geojson", "json", "shp",
+    static const std::array<std::string_view, 8> kExtensions = {"gpkg", "geojson", "json",   "shp",
                                                                 "fgb",  "gml",     "sqlite", "geojsonl"};
     return std::find(kExtensions.begin(), kExtensions.end(), extension) != kExtensions.end();
 }
@@ -234,12 +234,18 @@ std::optional<StationLayout> stationLayoutForName(std::string_view name) {
 
 std::string_view stationLayoutName(StationLayout layout) {
     switch (layout) {
-        case StationLayout::Automatic: return "automatic";
-        case StationLayout::Ostrel: return "ostrel";
-        case StationLayout::Psvelo: return "psvelo";
-        case StationLayout::Csv: return "csv";
-        case StationLayout::Table: return "table";
-        case StationLayout::Ogr: return "ogr";
+        case StationLayout::Automatic:
+            return "automatic";
+        case StationLayout::Ostrel:
+            return "ostrel";
+        case StationLayout::Psvelo:
+            return "psvelo";
+        case StationLayout::Csv:
+            return "csv";
+        case StationLayout::Table:
+            return "table";
+        case StationLayout::Ogr:
+            return "ogr";
     }
     return "automatic";
 }
@@ -251,16 +257,19 @@ std::optional<double> unitsPerMetreForName(std::string_view unit) {
 }
 
 std::optional<std::vector<std::pair<std::string, std::string>>> parseColumnChoice(std::string_view text,
-                                                                                    std::string* problem) {
+                                                                                  std::string* problem) {
     std::vector<std::pair<std::string, std::string>> out;
     for (std::string_view item : splitAll(text, ',')) {
         const std::size_t eq = item.find('=');
         const std::string key = lower(trimmed(item.substr(0, eq)));
         const std::string column = eq == std::string_view::npos ? "" : std::string(trimmed(item.substr(eq + 1)));
-        const bool known = std::find(std::begin(kVelocityKeys), std::end(kVelocityKeys), key) != std::end(kVelocityKeys);
+        const bool known =
+            std::find(std::begin(kVelocityKeys), std::end(kVelocityKeys), key) != std::end(kVelocityKeys);
         if (eq == std::string_view::npos || column.empty() || !known) {
-            *problem = "--columns takes KEY=COLUMN pairs separated by commas, KEY one of name, lon, lat, ve, vn, se, "
-                       "sn, corr; '" + std::string(item) + "' is not one";
+            *problem =
+                "--columns takes KEY=COLUMN pairs separated by commas, KEY one of name, lon, lat, ve, vn, se, "
+                "sn, corr; '" +
+                std::string(item) + "' is not one";
             return std::nullopt;
         }
         out.emplace_back(key, column);
@@ -318,7 +327,8 @@ std::optional<VelocityColumnChoice> velocityColumnChoice(const std::string& path
 StationsReadResult velocityStationsFromText(const std::string& path, std::string_view bytes, StationLayout layout,
                                             const StationInputOptions& options) {
     bytes = withoutByteOrderMark(bytes);
-    if (auto fault = checkText(bytes)) return refuse(where(path, fault->line) + "the file holds " + fault->what, fault->line);
+    if (auto fault = checkText(bytes))
+        return refuse(where(path, fault->line) + "the file holds " + fault->what, fault->line);
     std::optional<double> unitsPerMetre = options.unitsPerMetre;
     if (layout == StationLayout::Psvelo && !unitsPerMetre) unitsPerMetre = 1000.0;
 
@@ -332,8 +342,10 @@ StationsReadResult velocityStationsFromText(const std::string& path, std::string
 
     VelocityColumnIndexes columns;
     if (layout == StationLayout::Psvelo) {
-        if (!options.columns.empty()) return refuse(path + ": psvelo columns have fixed places; --columns is for "
-                                                           "files with a header line");
+        if (!options.columns.empty())
+            return refuse(path +
+                          ": psvelo columns have fixed places; --columns is for "
+                          "files with a header line");
         columns = psveloColumnIndexes();
     } else {
         const std::optional<TableHeader> named = tableHeader(lines, layout);
@@ -342,7 +354,8 @@ StationsReadResult velocityStationsFromText(const std::string& path, std::string
         headerLine = named->line;
         first = named->firstData;
         std::string problem;
-        const std::optional<VelocityColumnIndexes> found = velocityColumnIndexes(header, options.columns, true, &problem);
+        const std::optional<VelocityColumnIndexes> found =
+            velocityColumnIndexes(header, options.columns, true, &problem);
         if (!found) {
             // Spreadsheets in locales with a decimal comma separate their columns by semicolons.
             const std::string_view text = lines[std::size_t(headerLine - 1)].text;
@@ -385,7 +398,8 @@ StationsReadResult velocityStationsFromText(const std::string& path, std::string
         VelocityRow values;
         for (int k = 0; k < kVelocityKeyCount; ++k) {
             const int index = columns.index[std::size_t(k)];
-            if (index >= 0 && std::size_t(index) < fields.size()) values.text[std::size_t(k)] = fields[std::size_t(index)];
+            if (index >= 0 && std::size_t(index) < fields.size())
+                values.text[std::size_t(k)] = fields[std::size_t(index)];
         }
         if (layout == StationLayout::Psvelo) {
             // The name is the rest of the line.
@@ -418,9 +432,8 @@ StationsReadResult withDeclaredUnits(const std::string& path, StationsReadResult
                       "LL and UTM station files and for velocity tables");
     const StationFormat& format = *StationFormats::format(read.stationsFormat);
     if (format.keyword == "C" && units != 1.0)
-        return refuse(
-            path + ": a " + std::string(format.name) +
-            " file gives final positions, in the unit of its positions; --units can only say m or m/yr");
+        return refuse(path + ": a " + std::string(format.name) +
+                      " file gives final positions, in the unit of its positions; --units can only say m or m/yr");
     for (Station& s : read.readStations)
         for (std::string_view key : {"u1", "u2", "u3", "u1Err", "u2Err", "u3Err", "radius", "magnitude"})
             if (Station::Number* v = s.numberForKey(key); v && *v) *v = metresFromUnits(**v, units);
@@ -431,9 +444,8 @@ StationsReadResult withDeclaredUnits(const std::string& path, StationsReadResult
 // The warnings every input gets about its stations as a whole (see stationDataWarnings).
 void addDataWarnings(StationsReadResult& read, std::optional<double> givenUnitsPerMetre) {
     if (!read.okayToRead) return;
-    for (std::string& w :
-         stationDataWarnings(read.readStations, read.stationsFormat, read.newCoordinatesFormat,
-                             {read.ratesPerYear, givenUnitsPerMetre}))
+    for (std::string& w : stationDataWarnings(read.readStations, read.stationsFormat, read.newCoordinatesFormat,
+                                              {read.ratesPerYear, givenUnitsPerMetre}))
         read.warnings.push_back(std::move(w));
 }
 
@@ -444,8 +456,8 @@ StationsReadResult readStationInput(const std::string& path, const StationInputO
     StationLayout layout = options.layout;
     StationLayout ignored;
     StationLayout& used = layoutUsed ? *layoutUsed : ignored;
-    if (layout == StationLayout::Ogr || (layout == StationLayout::Automatic && path != "-" &&
-                                         isVectorDataSetExtension(gdal::lowerExtension(path)))) {
+    if (layout == StationLayout::Ogr ||
+        (layout == StationLayout::Automatic && path != "-" && isVectorDataSetExtension(gdal::lowerExtension(path)))) {
         used = StationLayout::Ogr;
         StationsReadResult result = velocityStationsFromOgr(path, options);
         result.ratesPerYear = result.okayToRead;
@@ -459,8 +471,7 @@ StationsReadResult readStationInput(const std::string& path, const StationInputO
     used = layout;
     if (layout == StationLayout::Ostrel) {
         if (!options.columns.empty())
-            return refuse(path +
-                          ": Ostrel station files name their own columns; --columns is for velocity tables");
+            return refuse(path + ": Ostrel station files name their own columns; --columns is for velocity tables");
         StationsReadResult result = stationsFromText(file.bytes);
         if (!result.okayToRead) {
             result.reason = fileLineMessage(path, result.errorLine, result.reason);

@@ -50,7 +50,7 @@ std::string_view stationLayoutName(StationLayout layout);
 std::optional<double> unitsPerMetreForName(std::string_view unit);
 // "name=site,lon=Lon,..."; on failure returns nothing and says why in `problem`.
 std::optional<std::vector<std::pair<std::string, std::string>>> parseColumnChoice(std::string_view text,
-                                                                                    std::string* problem);
+                                                                                  std::string* problem);
 
 // The layout of a file: from `options` when named, else guessed from the path and the bytes.
 StationLayout recogniseStationLayout(const std::string& path, std::string_view bytes);

@@ -28,7 +28,7 @@ struct StationOutlier {
 
 struct StrainEstimate {
     EstimateKind kind = EstimateKind::BestFitForAll;
-    std::string name;  // station name, point number or cell index
+    std::string name;                  // station name, point number or cell index
     std::array<double, 3> position{};  // x (east or longitude), y (north or latitude), z
     std::optional<double> lon, lat;
     std::optional<Strain> strain;  // absent: no result

@@ -34,7 +34,8 @@ std::string writeNetcdf(GDALDriverH driver, const std::string& path, const Strai
     GDALGroupH root = GDALDatasetGetRootGroup(ds.get());
     if (!root) return "cannot create the raster";
     GDALDimensionH y = GDALGroupCreateDimension(root, "y", GDAL_DIM_TYPE_HORIZONTAL_Y, nullptr, GUInt64(rows), nullptr);
-    GDALDimensionH x = GDALGroupCreateDimension(root, "x", GDAL_DIM_TYPE_HORIZONTAL_X, nullptr, GUInt64(columns), nullptr);
+    GDALDimensionH x =
+        GDALGroupCreateDimension(root, "x", GDAL_DIM_TYPE_HORIZONTAL_X, nullptr, GUInt64(columns), nullptr);
     GDALExtendedDataTypeH f64 = GDALExtendedDataTypeCreate(GDT_Float64);
     GDALExtendedDataTypeH f32 = GDALExtendedDataTypeCreate(GDT_Float32);
     GDALExtendedDataTypeH text = GDALExtendedDataTypeCreateString(0);
@@ -121,9 +122,8 @@ std::string writeStrainRaster(const StrainEstimates& set, const std::string& pat
     const int columns = int(std::lround(columnsExact)), rows = int(std::lround(rowsExact));
 
     const std::vector<EstimateField> fields = estimateFields(set);
-    std::vector<std::vector<float>> bands(fields.size(),
-                                          std::vector<float>(std::size_t(columns) * std::size_t(rows),
-                                                             std::numeric_limits<float>::quiet_NaN()));
+    std::vector<std::vector<float>> bands(fields.size(), std::vector<float>(std::size_t(columns) * std::size_t(rows),
+                                                                            std::numeric_limits<float>::quiet_NaN()));
     for (const StrainEstimate* e : cells) {
         const auto& [east, north, s] = *e->frameSquare;
         const long column = std::lround((east - east0) / side);
@@ -141,7 +141,8 @@ std::string writeStrainRaster(const StrainEstimates& set, const std::string& pat
     const fs::path target(path);
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     std::string scratchName = (folder / ".ostrel-raster-XXXXXX").string();
-    if (!mkdtemp(scratchName.data())) return path + ": cannot write in " + folder.string() + ": " + std::strerror(errno);
+    if (!mkdtemp(scratchName.data()))
+        return path + ": cannot write in " + folder.string() + ": " + std::strerror(errno);
     const fs::path scratch(scratchName);
     const fs::path written = scratch / target.filename();
     auto fail = [&](const std::string& why) {

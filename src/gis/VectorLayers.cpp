@@ -1,8 +1,8 @@
 #include "gis/VectorLayers.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,7 +23,7 @@ struct Driver {
 };
 
 constexpr Driver kDrivers[] = {
-    {"gpkg", "GPKG", true},     {"geojson", "GeoJSON", false},      {"json", "GeoJSON", false},
+    {"gpkg", "GPKG", true},           {"geojson", "GeoJSON", false}, {"json", "GeoJSON", false},
     {"shp", "ESRI Shapefile", false}, {"fgb", "FlatGeobuf", false},
 };
 
@@ -72,7 +72,8 @@ public:
             OGR_F_SetFieldString(f.get(), 0, s.name.c_str());
             OGR_F_SetFieldInteger(f.get(), 1, s.active ? 1 : 0);
             const std::optional<double> values[] = {s.ve, s.vn, s.vu, s.se, s.sn, s.su};
-            const std::vector<int> which = count == 6 ? std::vector<int>{0, 1, 2, 3, 4, 5} : std::vector<int>{0, 1, 3, 4};
+            const std::vector<int> which =
+                count == 6 ? std::vector<int>{0, 1, 2, 3, 4, 5} : std::vector<int>{0, 1, 3, 4};
             for (std::size_t i = 0; i < which.size(); ++i)
                 if (values[which[i]]) OGR_F_SetFieldDouble(f.get(), int(2 + i), *values[which[i]]);
             if (set_.outliersScreened) {
@@ -166,8 +167,10 @@ private:
         for (std::size_t i = 0; i < fields_.size(); ++i) {
             const std::optional<double> v = fields_[i].value(e);
             if (!v) continue;
-            if (fields_[i].integer) OGR_F_SetFieldInteger(f, int(2 + i), int(*v));
-            else OGR_F_SetFieldDouble(f, int(2 + i), *v);
+            if (fields_[i].integer)
+                OGR_F_SetFieldInteger(f, int(2 + i), int(*v));
+            else
+                OGR_F_SetFieldDouble(f, int(2 + i), *v);
         }
     }
 
@@ -228,11 +231,19 @@ std::vector<LayerPlan> layerPlans(const StrainEstimates& set) {
     for (const StrainEstimate& e : set.estimates) {
         switch (e.kind) {
             case EstimateKind::BestFitForAll:
-            case EstimateKind::BestFitForSelected: best.estimates.push_back(&e); break;
-            case EstimateKind::Point: points.estimates.push_back(&e); break;
-            case EstimateKind::Station: stations.estimates.push_back(&e); break;
+            case EstimateKind::BestFitForSelected:
+                best.estimates.push_back(&e);
+                break;
+            case EstimateKind::Point:
+                points.estimates.push_back(&e);
+                break;
+            case EstimateKind::Station:
+                stations.estimates.push_back(&e);
+                break;
             case EstimateKind::Triangle:
-            case EstimateKind::GridCell: cells.estimates.push_back(&e); break;
+            case EstimateKind::GridCell:
+                cells.estimates.push_back(&e);
+                break;
         }
     }
     std::vector<LayerPlan> plans;
@@ -289,11 +300,14 @@ VectorExportResult writeVectorLayers(const StrainEstimates& set, const std::stri
     std::vector<std::pair<fs::path, fs::path>> moves;  // written file, its destination
     gdal::DataSet shared;
     for (int which : order) {
-        const std::string layerName = which == -1 ? "stations" : which == -2 ? "principal_axes" : plans[std::size_t(which)].name;
+        const std::string layerName = which == -1   ? "stations"
+                                      : which == -2 ? "principal_axes"
+                                                    : plans[std::size_t(which)].name;
         GDALDatasetH ds = shared.get();
         gdal::DataSet own;
         if (!ds) {
-            const std::string fileName = driver->manyLayers ? target.filename().string() : stem + "_" + layerName + extension;
+            const std::string fileName =
+                driver->manyLayers ? target.filename().string() : stem + "_" + layerName + extension;
             const fs::path written = scratch / fileName;
             own.reset(GDALCreate(gdalDriver, written.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
             if (!own) {

@@ -27,10 +27,10 @@ const std::array<std::vector<std::string_view>, kVelocityKeyCount>& commonNames(
         {"lat", "latitude", "latdeg", "nlat"},
         {"ve", "vel", "vele", "veast", "east", "eastvel", "de", "ue", "vx"},
         {"vn", "veln", "vnorth", "north", "northvel", "dn", "un", "vy"},
-        {"se", "sve", "sigve", "sigmave", "sige", "sigmae", "vesig", "dse", "sde", "sigmaeast", "sigeast",
-         "esig", "sigvel", "sigmavele", "sigvele"},
-        {"sn", "svn", "sigvn", "sigmavn", "sign", "sigman", "vnsig", "dsn", "sdn", "sigmanorth", "signorth",
-         "nsig", "sigveln", "sigmaveln"},
+        {"se", "sve", "sigve", "sigmave", "sige", "sigmae", "vesig", "dse", "sde", "sigmaeast", "sigeast", "esig",
+         "sigvel", "sigmavele", "sigvele"},
+        {"sn", "svn", "sigvn", "sigmavn", "sign", "sigman", "vnsig", "dsn", "sdn", "sigmanorth", "signorth", "nsig",
+         "sigveln", "sigmaveln"},
         {"corr", "rho", "correlation", "corren", "rhoen", "cen", "ren", "corne"},
     }};
     return names;
@@ -87,9 +87,9 @@ VelocityColumnIndexes velocityColumnGuess(const std::vector<std::string>& names)
     return c;
 }
 
-std::optional<VelocityColumnIndexes> velocityColumnIndexes(const std::vector<std::string>& names,
-                                                           const std::vector<std::pair<std::string, std::string>>& chosen,
-                                                           bool needPosition, std::string* problem) {
+std::optional<VelocityColumnIndexes> velocityColumnIndexes(
+    const std::vector<std::string>& names, const std::vector<std::pair<std::string, std::string>>& chosen,
+    bool needPosition, std::string* problem) {
     VelocityColumnIndexes c;
     std::array<bool, kVelocityKeyCount> settled{};
     for (const auto& [key, column] : chosen) {

@@ -32,9 +32,9 @@ VelocityColumnIndexes velocityColumnGuess(const std::vector<std::string>& names)
 // name in any case; an empty name takes none), then the names in common use.
 // Position columns are needed when `needPosition`. On failure says which columns were expected
 // and which the input has.
-std::optional<VelocityColumnIndexes> velocityColumnIndexes(const std::vector<std::string>& names,
-                                                           const std::vector<std::pair<std::string, std::string>>& chosen,
-                                                           bool needPosition, std::string* problem);
+std::optional<VelocityColumnIndexes> velocityColumnIndexes(
+    const std::vector<std::string>& names, const std::vector<std::pair<std::string, std::string>>& chosen,
+    bool needPosition, std::string* problem);
 
 // One row of a velocity input: the text of each quantity found (absent where the row has none);
 // a position from a point geometry replaces the text of lon and lat.

@@ -5,10 +5,10 @@
 #include <iterator>
 
 #include "KmlText.h"
-#include "engine/GridGeometry.h"
 #include "StrainTicks.h"
-#include "records/NumberText.h"
+#include "engine/GridGeometry.h"
 #include "records/FrameAxes.h"
+#include "records/NumberText.h"
 
 namespace ostrel {
 namespace {
@@ -40,26 +40,27 @@ std::string lineStyle(const char* id, const KmlColor& color, int width, bool ico
 }
 
 std::string iconStyle(const char* id, const char* icon) {
-    return cformat("\t<Style id=\"%s\">\n\t\t<IconStyle>\n\t\t\t<Icon>\n"
-                   "\t\t\t\t<href>%smapfiles/kml/pal4/%s</href>\n"
-                   "\t\t\t</Icon>\n\t\t</IconStyle>\n\t</Style>\n",
-                   id, kIconHost, icon);
+    return cformat(
+        "\t<Style id=\"%s\">\n\t\t<IconStyle>\n\t\t\t<Icon>\n"
+        "\t\t\t\t<href>%smapfiles/kml/pal4/%s</href>\n"
+        "\t\t\t</Icon>\n\t\t</IconStyle>\n\t</Style>\n",
+        id, kIconHost, icon);
 }
 
 std::string styleMap(const char* id, const char* normal, const char* highlight) {
-    return cformat("\t<StyleMap id=\"%s\">\n"
-                   "\t\t<Pair>\n\t\t\t<key>normal</key>\n\t\t\t<styleUrl>%s</styleUrl>\n\t\t</Pair>\n"
-                   "\t\t<Pair>\n\t\t\t<key>highlight</key>\n\t\t\t<styleUrl>%s</styleUrl>\n\t\t</Pair>\n"
-                   "\t</StyleMap>\n",
-                   id, normal, highlight);
+    return cformat(
+        "\t<StyleMap id=\"%s\">\n"
+        "\t\t<Pair>\n\t\t\t<key>normal</key>\n\t\t\t<styleUrl>%s</styleUrl>\n\t\t</Pair>\n"
+        "\t\t<Pair>\n\t\t\t<key>highlight</key>\n\t\t\t<styleUrl>%s</styleUrl>\n\t\t</Pair>\n"
+        "\t</StyleMap>\n",
+        id, normal, highlight);
 }
 
 // The typed fields of a cell's ExtendedData, which globes and GDAL show as a table; values are
 // the ones of the description, the rotation in degrees.
-constexpr const char* kStrainFields[] = {"extension",  "extension_error",        "shortening",
-                                         "shortening_error", "max_shear_strain", "max_shear_strain_error",
-                                         "dilatation", "dilatation_error",       "rotation_deg",
-                                         "rotation_error_deg"};
+constexpr const char* kStrainFields[] = {"extension",        "extension_error",        "shortening", "shortening_error",
+                                         "max_shear_strain", "max_shear_strain_error", "dilatation", "dilatation_error",
+                                         "rotation_deg",     "rotation_error_deg"};
 
 std::string strainSchema() {
     std::string text = "\t<Schema name=\"strain\" id=\"strain\">\n";
@@ -69,8 +70,8 @@ std::string strainSchema() {
 }
 
 std::string strainData(const Strain& st) {
-    const double values[] = {st.emax,     st.emaxErr,     st.emin,     st.eminErr,  st.maxSh,
-                             st.maxShErr, st.dilation,    st.dilationErr, st.rotation, st.rotationErr};
+    const double values[] = {st.emax,     st.emaxErr,  st.emin,        st.eminErr,  st.maxSh,
+                             st.maxShErr, st.dilation, st.dilationErr, st.rotation, st.rotationErr};
     std::string text = "\t\t<ExtendedData>\n\t\t\t<SchemaData schemaUrl=\"#strain\">\n";
     for (std::size_t i = 0; i < std::size(values); ++i)
         text += cformat("\t\t\t\t<SimpleData name=\"%s\">%.6e</SimpleData>\n", kStrainFields[i], values[i]);
@@ -110,17 +111,10 @@ std::string header(const KmlInput& input) {
 
 const char* coloredByText(int colorOfCells) {
     static constexpr const char* kTexts[] = {
-        "Colored by Extension: ",
-        "Colored by Extension error: ",
-        "Colored by Shortening: ",
-        "Colored by Shortening error: ",
-        "Colored by Maximum shear strain: ",
-        "Colored by Maximum shear strain error: ",
-        "Colored by Dilatation: ",
-        "Colored by Dilatation error: ",
-        "Colored by Rotation: ",
-        "Colored by Rotation error: ",
-        "Colored by Second invariant: ",
+        "Colored by Extension: ",        "Colored by Extension error: ",      "Colored by Shortening: ",
+        "Colored by Shortening error: ", "Colored by Maximum shear strain: ", "Colored by Maximum shear strain error: ",
+        "Colored by Dilatation: ",       "Colored by Dilatation error: ",     "Colored by Rotation: ",
+        "Colored by Rotation error: ",   "Colored by Second invariant: ",
     };
     return colorOfCells >= 1 && colorOfCells <= 11 ? kTexts[colorOfCells - 1] : "";
 }
@@ -155,8 +149,7 @@ private:
     }
     // Cells greyed out on the plot are greyed out on the globe, and say why.
     bool greyed(const Cell& cell) const {
-        return s_.insignificantResults == 3 && cell.strain && in_.isInsignificant &&
-               in_.isInsignificant(cell.strain);
+        return s_.insignificantResults == 3 && cell.strain && in_.isInsignificant && in_.isInsignificant(cell.strain);
     }
 
     // The station of `adeqStations` named by one item of a cell's connectivity, when it is there
@@ -197,8 +190,8 @@ private:
         } else if (isGrid(in_.kindOfCells)) {
             // The rectangle is in the exchanged frame: x a northing, y an easting.
             const Rect& r = cell.rectangle;
-            for (const Pair& en : {Pair{r.y, r.x}, Pair{r.y + r.height, r.x},
-                                   Pair{r.y + r.height, r.x + r.width}, Pair{r.y, r.x + r.width}})
+            for (const Pair& en : {Pair{r.y, r.x}, Pair{r.y + r.height, r.x}, Pair{r.y + r.height, r.x + r.width},
+                                   Pair{r.y, r.x + r.width}})
                 vertices.push_back(ll(en.first, en.second));
         } else {
             return std::nullopt;
@@ -231,11 +224,10 @@ private:
                     "Extension = %.4e; Extension error = %.4e; Shortening = %.4e; Shortening error = %.4e; "
                     "Maximum shear strain = %.4e; Maximum shear strain error = %.4e; Dilatation = %.4e; "
                     "Dilatation error = %.4e; Rotation = %.4e; Rotation error = %.4e",
-                    st.emax, st.emaxErr, st.emin, st.eminErr, st.maxSh, st.maxShErr, st.dilation,
-                    st.dilationErr, st.rotation, st.rotationErr);
+                    st.emax, st.emaxErr, st.emin, st.eminErr, st.maxSh, st.maxShErr, st.dilation, st.dilationErr,
+                    st.rotation, st.rotationErr);
             }
-            KmlColor color = in_.colorOfCellWithStrain ? in_.colorOfCellWithStrain(cell.strain)
-                                                       : KmlColor{1, 1, 1, 1};
+            KmlColor color = in_.colorOfCellWithStrain ? in_.colorOfCellWithStrain(cell.strain) : KmlColor{1, 1, 1, 1};
             if (greyed(cell)) {
                 color = KmlColor{0.86, 0.86, 0.86, color.alpha};
                 description += "; Not significant: the coloured quantity lies within its error";
@@ -245,11 +237,13 @@ private:
             text += "\t\t<Style>\n\t\t\t<PolyStyle>\n\t\t\t\t<color>" + colorString(color) +
                     "</color>\n\t\t\t</PolyStyle>\n\t\t</Style>\n";
             if (cell.strain) text += strainData(*cell.strain);
-            text += "\t\t<Polygon>\n\t\t\t<tessellate>1</tessellate>\n\t\t\t<outerBoundaryIs>\n"
-                    "\t\t\t\t<LinearRing>\n\t\t\t\t\t<coordinates>\n";
+            text +=
+                "\t\t<Polygon>\n\t\t\t<tessellate>1</tessellate>\n\t\t\t<outerBoundaryIs>\n"
+                "\t\t\t\t<LinearRing>\n\t\t\t\t\t<coordinates>\n";
             text += coordinates;
-            text += "\t\t\t\t\t</coordinates>\n\t\t\t\t</LinearRing>\n\t\t\t</outerBoundaryIs>\n"
-                    "\t\t</Polygon>\n\t\t</Placemark>\n";
+            text +=
+                "\t\t\t\t\t</coordinates>\n\t\t\t\t</LinearRing>\n\t\t\t</outerBoundaryIs>\n"
+                "\t\t</Polygon>\n\t\t</Placemark>\n";
         }
         return text + kFolderClose;
     }
@@ -267,8 +261,9 @@ private:
                 coordinates += kmltext::coordinateLine(p);
             }
             if (!finite) continue;
-            text += "\t\t<Placemark>\n\t\t\t<styleUrl>#polyN</styleUrl>\n\t\t\t<LineString>\n"
-                    "\t\t\t\t<tessellate>1</tessellate>\n\t\t\t\t<coordinates>\n";
+            text +=
+                "\t\t<Placemark>\n\t\t\t<styleUrl>#polyN</styleUrl>\n\t\t\t<LineString>\n"
+                "\t\t\t\t<tessellate>1</tessellate>\n\t\t\t\t<coordinates>\n";
             text += coordinates;
             text += "\t\t\t\t</coordinates>\n\t\t\t</LineString>\n\t\t</Placemark>\n";
         }
@@ -290,11 +285,11 @@ private:
                 if (g.valid) c = g.convergence;
             }
             if (s_.showExtensionAxes)
-                extension += extTickString(st, z1, z2, zone_.lambda0, heading, scaleReal_, s_.scalePASP,
-                                           s_.basicTickLength, c);
+                extension +=
+                    extTickString(st, z1, z2, zone_.lambda0, heading, scaleReal_, s_.scalePASP, s_.basicTickLength, c);
             if (s_.showShorteningAxes)
-                shortening += shTickString(st, z1, z2, zone_.lambda0, heading, scaleReal_, s_.scalePASP,
-                                           s_.basicTickLength, c);
+                shortening +=
+                    shTickString(st, z1, z2, zone_.lambda0, heading, scaleReal_, s_.scalePASP, s_.basicTickLength, c);
             if (s_.showMaxShearStrain)
                 shear += maxShTickString(st, z1, z2, zone_.lambda0, heading, scaleReal_, s_.scalePASP,
                                          s_.basicTickLength, c);
@@ -361,9 +356,10 @@ private:
             const Components given = givenComponents(st, e, n);
             const std::string description =
                 st.u1Err() && st.u2Err()
-                    ? cformat("\t\t\t<description>Displ. Vector: east (m) = %.5f; error east (m) = %.5f; "
-                              "north (m) = %.5f; error north (m) = %.5f</description>\n",
-                              given.east, given.eastErr, given.north, given.northErr)
+                    ? cformat(
+                          "\t\t\t<description>Displ. Vector: east (m) = %.5f; error east (m) = %.5f; "
+                          "north (m) = %.5f; error north (m) = %.5f</description>\n",
+                          given.east, given.eastErr, given.north, given.northErr)
                     : cformat("\t\t\t<description>Displ. Vector: east (m) = %.5f; north (m) = %.5f</description>\n",
                               given.east, given.north);
             if (s_.showDisplVectors) {
@@ -374,8 +370,9 @@ private:
                                base.second + gridTip.second - gridBase.second};
                 if (kmltext::isFinite(tip)) {
                     vectors += name + description;
-                    vectors += "\t\t\t<styleUrl>#displN</styleUrl>\n\t\t\t<LineString>\n"
-                               "\t\t\t\t<tessellate>1</tessellate>\n\t\t\t\t<coordinates>\n";
+                    vectors +=
+                        "\t\t\t<styleUrl>#displN</styleUrl>\n\t\t\t<LineString>\n"
+                        "\t\t\t\t<tessellate>1</tessellate>\n\t\t\t\t<coordinates>\n";
                     vectors += kmltext::coordinateLine(base) + kmltext::coordinateLine(tip);
                     vectors += "\t\t\t\t</coordinates>\n\t\t\t</LineString>\n\t\t</Placemark>\n";
                 }
@@ -402,8 +399,7 @@ private:
 }  // namespace
 
 std::string colorString(const KmlColor& color) {
-    return cformat("%02X%02X%02X%02X", byteOf(color.alpha), byteOf(color.blue), byteOf(color.green),
-                   byteOf(color.red));
+    return cformat("%02X%02X%02X%02X", byteOf(color.alpha), byteOf(color.blue), byteOf(color.green), byteOf(color.red));
 }
 
 ZoneTriple kmlZone(const KmlInput& input) {
@@ -419,13 +415,27 @@ std::string xmlEscape(std::string_view text, bool attribute) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += attribute ? "&quot;" : "\""; break;
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
-            case '\t': out += '\t'; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += attribute ? "&quot;" : "\"";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            case '\t':
+                out += '\t';
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20)
                     out += "\xEF\xBF\xBD";

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/TheOperator.h"
-#include "records/Cell.h"
 #include "records/AdequateStation.h"
+#include "records/Cell.h"
 #include "records/Station.h"
 #include "records/Strain.h"
 
@@ -29,10 +29,10 @@ struct KmlColor {
 
 // The plot's appearance settings the export follows, so that the globe shows what the screen shows.
 struct KmlPlotSettings {
-    double scalePlot = 1;        // plot units per metre
-    double scaleDispl = 1;       // exaggeration of displacement vectors
-    double scalePASP = 1;        // scale of axes and shear planes by strain
-    double basicTickLength = 20; // tick length at zero strain, in plot units
+    double scalePlot = 1;         // plot units per metre
+    double scaleDispl = 1;        // exaggeration of displacement vectors
+    double scalePASP = 1;         // scale of axes and shear planes by strain
+    double basicTickLength = 20;  // tick length at zero strain, in plot units
     KmlColor extensionAxesColor, shorteningAxesColor, rLColor, lLColor, polygonsColor, displColor;
     bool showCells = false;
     int colorOfCells = 0;  // quantity code 0 (none) to 10

@@ -20,14 +20,14 @@ namespace ostrel {
 // the grid azimuth of true north at the strain's location, degrees) turns the orientations the
 // descriptions print into azimuths from true north.
 std::string extTickString(const Strain& strain, double utmZone1, double utmZone2, double lambda0,
-                          const std::string& heading, double scaleReal, double scalePASP,
-                          double basicTickLength, double convergence = 0);
+                          const std::string& heading, double scaleReal, double scalePASP, double basicTickLength,
+                          double convergence = 0);
 std::string shTickString(const Strain& strain, double utmZone1, double utmZone2, double lambda0,
-                         const std::string& heading, double scaleReal, double scalePASP,
-                         double basicTickLength, double convergence = 0);
+                         const std::string& heading, double scaleReal, double scalePASP, double basicTickLength,
+                         double convergence = 0);
 // Two placemarks, right-lateral first.
 std::string maxShTickString(const Strain& strain, double utmZone1, double utmZone2, double lambda0,
-                            const std::string& heading, double scaleReal, double scalePASP,
-                            double basicTickLength, double convergence = 0);
+                            const std::string& heading, double scaleReal, double scalePASP, double basicTickLength,
+                            double convergence = 0);
 
 }  // namespace ostrel

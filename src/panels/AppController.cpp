@@ -1,11 +1,11 @@
 #include "panels/AppController.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSettings>
 
 #include "document/MyDocument.h"
@@ -36,7 +36,9 @@ AppController::~AppController() {
     for (const auto& w : windows_)
         if (w) delete w.data();
     delete preferences_.data();
-    for (QWidget* panel : std::initializer_list<QWidget*>{inspector_, sap_, sas_, delaunay_, nearest_, weighted_, scaleBar_, scaleLimits_}) delete panel;
+    for (QWidget* panel : std::initializer_list<QWidget*>{inspector_, sap_, sas_, delaunay_, nearest_, weighted_,
+                                                          scaleBar_, scaleLimits_})
+        delete panel;
 }
 
 void AppController::start(const QStringList& files) {

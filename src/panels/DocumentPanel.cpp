@@ -55,8 +55,10 @@ void DocumentPanel::runDriver(const std::function<void()>& driver, bool cancella
 
 void DocumentPanel::runJob(StrainJobKind kind) {
     if (!doc_) return;
-    if (app_) app_->runJob(doc_, kind);
-    else doc_->installStrainJob(runStrainJob(doc_->strainJob(kind)));
+    if (app_)
+        app_->runJob(doc_, kind);
+    else
+        doc_->installStrainJob(runStrainJob(doc_->strainJob(kind)));
 }
 
 void DocumentPanel::startCells(bool byMouse, bool reuseOutline, StrainJobKind kind) {

@@ -1,6 +1,5 @@
 #include "panels/DocumentWindow.h"
 
-#include <cctype>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -23,20 +22,21 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QTimer>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUndoStack>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cctype>
 
 #include <cstring>
 #include <memory>
 
 #include "document/KmlExport.h"
+#include "document/MyDocument.h"
 #include "document/SaveFile.h"
 #include "document/StrainJob.h"
 #include "gis/StationInput.h"
-#include "document/MyDocument.h"
 #include "panels/AppController.h"
 #include "panels/DocumentPanel.h"
 #include "panels/PlotTab.h"
@@ -46,16 +46,17 @@
 #include "panels/StationTableModel.h"
 #include "panels/StationTableView.h"
 #include "plot/PlotExport.h"
+#include "records/UtmZone.h"
 #include "stationfiles/PolygonFileReader.h"
 #include "stationfiles/StationFileWriter.h"
-#include "records/UtmZone.h"
 
 namespace ostrel {
 
 namespace {
 const char* const kFormatNames[10] = {"2DV", "3DV", "2DC", "3DC", "2DX", "3DX", "2DXe", "3DXe", "2DDEM", "3DDEM"};
 const QString kStationFilter = QStringLiteral(
-    "Station files (*.txt *.text);;GNSS velocity files (*.vel *.csv *.txt *.gpkg *.geojson *.shp *.fgb);;All files (*)");
+    "Station files (*.txt *.text);;GNSS velocity files (*.vel *.csv *.txt *.gpkg *.geojson *.shp *.fgb);;All files "
+    "(*)");
 }  // namespace
 
 DocumentWindow::DocumentWindow(AppController* controller, int untitledNumber)
@@ -153,7 +154,7 @@ QWidget* DocumentWindow::buildStationsTab() {
     const QString coordTexts[3] = {QStringLiteral("LL"), QStringLiteral("UTM"), QStringLiteral("None")};
     for (int c = 0; c < 3; ++c) {
         auto* b = new QRadioButton(coordTexts[c], coordBox);
-        b->setAccessibleName(c == 0 ? QStringLiteral("LL (longitude, latitude)")
+        b->setAccessibleName(c == 0   ? QStringLiteral("LL (longitude, latitude)")
                              : c == 1 ? QStringLiteral("UTM")
                                       : QStringLiteral("None (plain coordinates)"));
         b->setToolTip(b->accessibleName());
@@ -217,8 +218,8 @@ QWidget* DocumentWindow::buildStationsTab() {
     return page;
 }
 
-QAction* DocumentWindow::addCommand(QMenu* menu, const QString& text, const QString& name,
-                                    std::function<void()> run, const QKeySequence& shortcut, bool checkable) {
+QAction* DocumentWindow::addCommand(QMenu* menu, const QString& text, const QString& name, std::function<void()> run,
+                                    const QKeySequence& shortcut, bool checkable) {
     auto* a = menu->addAction(text);
     a->setObjectName(name);
     a->setShortcut(shortcut);
@@ -292,8 +293,8 @@ const DocumentWindow::MenuEntry DocumentWindow::kMenuEntries[] = {
     {"&File", "Save As…", "saveDocumentAs", [](DocumentWindow& w) { w.saveDocumentAs(); }, QKeySequence::SaveAs},
     {"&File", "Revert to Saved", "revertDocumentToSaved", [](DocumentWindow& w) { w.revertDocumentToSaved(); }},
     {"&File", kSeparator},
-    {"&File", "Load Stations…", "loadStationsFromText:",
-     [](DocumentWindow& w) { w.loadStationsFromText(); }, Qt::CTRL | Qt::Key_L},
+    {"&File", "Load Stations…", "loadStationsFromText:", [](DocumentWindow& w) { w.loadStationsFromText(); },
+     Qt::CTRL | Qt::Key_L},
     {"&File", "Load Polygons…", "loadPolygonsFromText:", [](DocumentWindow& w) { w.loadPolygonsFromText(); }},
     {"&File", "Write Stations…", "writeStationsToText:", [](DocumentWindow& w) { w.writeStationsToText(); }},
     {"&File", "Write Strain Results…", "writeStrainToText:", [](DocumentWindow& w) { w.writeStrainToText(); }},
@@ -301,18 +302,18 @@ const DocumentWindow::MenuEntry DocumentWindow::kMenuEntries[] = {
     {"&File", "Save Plot as PDF…", "savePlotAsPDF:", [](DocumentWindow& w) { w.savePlot(false); }},
     {"&File", "Save Plot as EPS…", "savePlotAsEPS:", [](DocumentWindow& w) { w.savePlot(true); }},
     {"&File", kSeparator},
-    {"&File", "Preferences…", "showPreferencePanel:",
-     [](DocumentWindow& w) { w.controller_->showPreferencePanel(); }, QKeySequence::Preferences},
+    {"&File", "Preferences…", "showPreferencePanel:", [](DocumentWindow& w) { w.controller_->showPreferencePanel(); },
+     QKeySequence::Preferences},
     {"&File", "Quit", "terminate:", [](DocumentWindow& w) { w.controller_->quit(); }, QKeySequence::Quit},
 
     {"&Edit", "Undo", "undo:", [](DocumentWindow& w) { w.undo(); }, QKeySequence::Undo},
     {"&Edit", "Redo", "redo:", [](DocumentWindow& w) { w.redo(); }, QKeySequence::Redo},
     {"&Edit", kSeparator},
     {"&Edit", "Copy Rows", "copy:", [](DocumentWindow& w) { w.copyRows(); }, QKeySequence::Copy},
-    {"&Edit", "Select All Stations", "selectAllStations:",
-     [](DocumentWindow& w) { w.doc_->selectAllStations(); }, QKeySequence::SelectAll},
-    {"&Edit", "Deselect All Stations", "deselectAllStations:",
-     [](DocumentWindow& w) { w.doc_->deselectAllStations(); }},
+    {"&Edit", "Select All Stations", "selectAllStations:", [](DocumentWindow& w) { w.doc_->selectAllStations(); },
+     QKeySequence::SelectAll},
+    {"&Edit", "Deselect All Stations",
+     "deselectAllStations:", [](DocumentWindow& w) { w.doc_->deselectAllStations(); }},
     {"&Edit", kSeparator},
     {"&Edit", "Add Station", "addStation:", [](DocumentWindow& w) { w.addStation(); }},
     {"&Edit", "Remove Station", "removeStation:", [](DocumentWindow& w) { w.removeStation(); }},
@@ -323,39 +324,61 @@ const DocumentWindow::MenuEntry DocumentWindow::kMenuEntries[] = {
     {"&Data/Station Format", "3DC", "set3DCFormat:", [](DocumentWindow& w) { w.doc_->setStationsFormat(3); }, {}, true},
     {"&Data/Station Format", "2DX", "set2DXFormat:", [](DocumentWindow& w) { w.doc_->setStationsFormat(4); }, {}, true},
     {"&Data/Station Format", "3DX", "set3DXFormat:", [](DocumentWindow& w) { w.doc_->setStationsFormat(5); }, {}, true},
-    {"&Data/Station Format", "2DXe", "set2DXeFormat:",
-     [](DocumentWindow& w) { w.doc_->setStationsFormat(6); }, {}, true},
-    {"&Data/Station Format", "3DXe", "set3DXeFormat:",
-     [](DocumentWindow& w) { w.doc_->setStationsFormat(7); }, {}, true},
-    {"&Data/Station Format", "2DDEM", "set2DDEMFormat:",
-     [](DocumentWindow& w) { w.doc_->setStationsFormat(8); }, {}, true},
-    {"&Data/Station Format", "3DDEM", "set3DDEMFormat:",
-     [](DocumentWindow& w) { w.doc_->setStationsFormat(9); }, {}, true},
+    {"&Data/Station Format",
+     "2DXe",
+     "set2DXeFormat:",
+     [](DocumentWindow& w) { w.doc_->setStationsFormat(6); },
+     {},
+     true},
+    {"&Data/Station Format",
+     "3DXe",
+     "set3DXeFormat:",
+     [](DocumentWindow& w) { w.doc_->setStationsFormat(7); },
+     {},
+     true},
+    {"&Data/Station Format",
+     "2DDEM",
+     "set2DDEMFormat:",
+     [](DocumentWindow& w) { w.doc_->setStationsFormat(8); },
+     {},
+     true},
+    {"&Data/Station Format",
+     "3DDEM",
+     "set3DDEMFormat:",
+     [](DocumentWindow& w) { w.doc_->setStationsFormat(9); },
+     {},
+     true},
     {"&Data", "Treat 3D Data as 2D", "toggle3DAs2D:", [](DocumentWindow& w) { w.doc_->toggle3DAs2D(); }, {}, true},
-    {"&Data", "Make Station the Reference", "makeStationReference:",
-     [](DocumentWindow& w) { w.runDriver([&w] { w.doc_->makeStationReference(); }); }},
+    {"&Data", "Make Station the Reference",
+     "makeStationReference:", [](DocumentWindow& w) { w.runDriver([&w] { w.doc_->makeStationReference(); }); }},
     {"&Data", kSeparator},
-    {"&Data", "Select Inside Lasso", "selectInsideLasso:", [](DocumentWindow& w) { w.startLasso(MouseTool::SelectInsideLasso); }},
-    {"&Data", "Select Outside Lasso", "selectOutsideLasso:", [](DocumentWindow& w) { w.startLasso(MouseTool::SelectOutsideLasso); }},
-    {"&Data", "Activate Inside Lasso", "activateInsideLasso:", [](DocumentWindow& w) { w.startLasso(MouseTool::ActivateInsideLasso); }},
-    {"&Data", "Activate Outside Lasso", "activateOutsideLasso:", [](DocumentWindow& w) { w.startLasso(MouseTool::ActivateOutsideLasso); }},
-    {"&Data", "Deactivate Inside Lasso", "deactivateInsideLasso:", [](DocumentWindow& w) { w.startLasso(MouseTool::DeactivateInsideLasso); }},
-    {"&Data", "Deactivate Outside Lasso", "deactivateOutsideLasso:", [](DocumentWindow& w) { w.startLasso(MouseTool::DeactivateOutsideLasso); }},
+    {"&Data", "Select Inside Lasso",
+     "selectInsideLasso:", [](DocumentWindow& w) { w.startLasso(MouseTool::SelectInsideLasso); }},
+    {"&Data", "Select Outside Lasso",
+     "selectOutsideLasso:", [](DocumentWindow& w) { w.startLasso(MouseTool::SelectOutsideLasso); }},
+    {"&Data", "Activate Inside Lasso",
+     "activateInsideLasso:", [](DocumentWindow& w) { w.startLasso(MouseTool::ActivateInsideLasso); }},
+    {"&Data", "Activate Outside Lasso",
+     "activateOutsideLasso:", [](DocumentWindow& w) { w.startLasso(MouseTool::ActivateOutsideLasso); }},
+    {"&Data", "Deactivate Inside Lasso",
+     "deactivateInsideLasso:", [](DocumentWindow& w) { w.startLasso(MouseTool::DeactivateInsideLasso); }},
+    {"&Data", "Deactivate Outside Lasso",
+     "deactivateOutsideLasso:", [](DocumentWindow& w) { w.startLasso(MouseTool::DeactivateOutsideLasso); }},
     {"&Data", kSeparator},
-    {"&Data", "Activate Selected Stations", "activateSelectedTable:",
-     [](DocumentWindow& w) { w.doc_->activateSelectedTable(); }},
+    {"&Data", "Activate Selected Stations",
+     "activateSelectedTable:", [](DocumentWindow& w) { w.doc_->activateSelectedTable(); }},
     {"&Data", "Activate All Stations", "activateAll:", [](DocumentWindow& w) { w.doc_->activateAll(); }},
-    {"&Data", "Deactivate Selected Stations", "deactivateSelectedTable:",
-     [](DocumentWindow& w) { w.doc_->deactivateSelectedTable(); }},
+    {"&Data", "Deactivate Selected Stations",
+     "deactivateSelectedTable:", [](DocumentWindow& w) { w.doc_->deactivateSelectedTable(); }},
     {"&Data", "Deactivate All Stations", "deactivateAll:", [](DocumentWindow& w) { w.doc_->deactivateAll(); }},
     {"&Data", kSeparator},
     {"&Data", "Flag Outliers", "flagOutliers:", [](DocumentWindow& w) { w.flagOutliers(); }},
     {"&Data", "Deactivate Outliers", "deactivateOutliers:", [](DocumentWindow& w) { w.doc_->deactivateOutliers(); }},
 
-    {"&Strain", "Best Fit for All Stations", "bestFitForAll:",
-     [](DocumentWindow& w) { w.runJob(StrainJobKind::BestFitForAll); }, Qt::CTRL | Qt::Key_B},
-    {"&Strain", "Best Fit for Selected Stations", "bestFitForSelected:",
-     [](DocumentWindow& w) { w.runJob(StrainJobKind::BestFitForSelected); }},
+    {"&Strain", "Best Fit for All Stations",
+     "bestFitForAll:", [](DocumentWindow& w) { w.runJob(StrainJobKind::BestFitForAll); }, Qt::CTRL | Qt::Key_B},
+    {"&Strain", "Best Fit for Selected Stations",
+     "bestFitForSelected:", [](DocumentWindow& w) { w.runJob(StrainJobKind::BestFitForSelected); }},
     {"&Strain", "Strain at Every Station", "computeStrainAtStations",
      [](DocumentWindow& w) { w.runJob(StrainJobKind::StrainAtStations); }},
     {"&Strain", "Delaunay Triangles", "computeDelaunay", [](DocumentWindow& w) { w.runJob(StrainJobKind::Delaunay); }},
@@ -365,108 +388,248 @@ const DocumentWindow::MenuEntry DocumentWindow::kMenuEntries[] = {
      [](DocumentWindow& w) { w.runJob(StrainJobKind::GridDistanceWeighted); }},
     {"&Strain", kSeparator},
     {"&Strain", "Strain at a Point…", "showSAPPanel:", [](DocumentWindow& w) { w.controller_->showSAPPanel(); }},
-    {"&Strain", "Pick Strain at a Point", "sAPWithoutPanel:",
-     [](DocumentWindow& w) { w.controller_->sAPWithoutPanel(); }, Qt::CTRL | Qt::Key_P},
+    {"&Strain", "Pick Strain at a Point",
+     "sAPWithoutPanel:", [](DocumentWindow& w) { w.controller_->sAPWithoutPanel(); }, Qt::CTRL | Qt::Key_P},
     {"&Strain", "Strain at Stations…", "showSASPanel:", [](DocumentWindow& w) { w.controller_->showSASPanel(); }},
-    {"&Strain", "Delaunay Triangles…", "showDelaunayPanel:",
-     [](DocumentWindow& w) { w.controller_->showDelaunayPanel(); }},
-    {"&Strain", "Nearest-Neighbour Grid…", "showNearestPanel:",
-     [](DocumentWindow& w) { w.controller_->showNearestPanel(); }},
-    {"&Strain", "Distance-Weighted Grid…", "showWeightedPanel:",
-     [](DocumentWindow& w) { w.controller_->showWeightedPanel(); }},
+    {"&Strain", "Delaunay Triangles…",
+     "showDelaunayPanel:", [](DocumentWindow& w) { w.controller_->showDelaunayPanel(); }},
+    {"&Strain", "Nearest-Neighbour Grid…",
+     "showNearestPanel:", [](DocumentWindow& w) { w.controller_->showNearestPanel(); }},
+    {"&Strain", "Distance-Weighted Grid…",
+     "showWeightedPanel:", [](DocumentWindow& w) { w.controller_->showWeightedPanel(); }},
     {"&Strain", kSeparator},
     {"&Strain", "Clear Best Fit", "clearBestFit:", [](DocumentWindow& w) { w.doc_->clearBestFit(); }},
-    {"&Strain", "Clear Strain at Points", "clearStrainAtPoints:",
-     [](DocumentWindow& w) { w.doc_->clearStrainAtPoints(); }},
-    {"&Strain", "Clear Strain at Stations", "clearStrainAtStations:",
-     [](DocumentWindow& w) { w.doc_->clearStrainAtStations(); }},
+    {"&Strain", "Clear Strain at Points",
+     "clearStrainAtPoints:", [](DocumentWindow& w) { w.doc_->clearStrainAtPoints(); }},
+    {"&Strain", "Clear Strain at Stations",
+     "clearStrainAtStations:", [](DocumentWindow& w) { w.doc_->clearStrainAtStations(); }},
     {"&Strain", "Clear Cells", "clearCells:", [](DocumentWindow& w) { w.doc_->clearCells(); }},
     {"&Strain", "Clear All Strain", "clearStrain:", [](DocumentWindow& w) { w.doc_->clearStrain(); }},
 
-    {"&Plot", "Show Stations", "toggleStations:",
-     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showStations); }, {}, true},
-    {"&Plot", "Show Labels", "toggleLabels:",
-     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showLabels); }, {}, true},
-    {"&Plot", "Show Displacement Vectors", "toggleDisplVectors:",
-     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showDisplVectors); }, {}, true},
-    {"&Plot", "Show Polygons", "togglePolygons:",
-     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showPolygons); }, {}, true},
+    {"&Plot",
+     "Show Stations",
+     "toggleStations:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showStations); },
+     {},
+     true},
+    {"&Plot",
+     "Show Labels",
+     "toggleLabels:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showLabels); },
+     {},
+     true},
+    {"&Plot",
+     "Show Displacement Vectors",
+     "toggleDisplVectors:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showDisplVectors); },
+     {},
+     true},
+    {"&Plot",
+     "Show Polygons",
+     "togglePolygons:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showPolygons); },
+     {},
+     true},
     {"&Plot", kSeparator},
-    {"&Plot", "Show Extension Axes", "toggleExtensionAxes:",
-     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showExtensionAxes); }, {}, true},
-    {"&Plot", "Show Shortening Axes", "toggleShorteningAxes:",
-     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showShorteningAxes); }, {}, true},
-    {"&Plot", "Show Maximum Shear Strain", "toggleMaxShearStrain:",
-     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showMaxShearStrain); }, {}, true},
-    {"&Plot", "Show Rotation Arcs", "toggleRotationArcs:",
-     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showRotationArcs); }, {}, true},
-    {"&Plot", "Show Strain Ellipses", "toggleEllipses:",
-     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showEllipses); }, {}, true},
-    {"&Plot", "Show Stereonets", "toggleStereonets:",
-     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showStereonets); }, {}, true},
+    {"&Plot",
+     "Show Extension Axes",
+     "toggleExtensionAxes:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showExtensionAxes); },
+     {},
+     true},
+    {"&Plot",
+     "Show Shortening Axes",
+     "toggleShorteningAxes:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showShorteningAxes); },
+     {},
+     true},
+    {"&Plot",
+     "Show Maximum Shear Strain",
+     "toggleMaxShearStrain:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showMaxShearStrain); },
+     {},
+     true},
+    {"&Plot",
+     "Show Rotation Arcs",
+     "toggleRotationArcs:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showRotationArcs); },
+     {},
+     true},
+    {"&Plot",
+     "Show Strain Ellipses",
+     "toggleEllipses:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showEllipses); },
+     {},
+     true},
+    {"&Plot",
+     "Show Stereonets",
+     "toggleStereonets:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showStereonets); },
+     {},
+     true},
     {"&Plot", kSeparator},
-    {"&Plot", "Show Best Fit", "toggleBestFit:",
-     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showBestFit); }, {}, true},
-    {"&Plot", "Show Strain at Points", "toggleStrainAtPoints:",
-     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showStrainAtPoints); }, {}, true},
-    {"&Plot", "Show Strain at Stations", "toggleStrainAtStations:",
-     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showStrainAtStations); }, {}, true},
-    {"&Plot", "Show Cells", "toggleCells:",
-     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showCells); }, {}, true},
-    {"&Plot", "Show Grid", "toggleGrid:",
-     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showGrid); }, {}, true},
+    {"&Plot",
+     "Show Best Fit",
+     "toggleBestFit:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showBestFit); },
+     {},
+     true},
+    {"&Plot",
+     "Show Strain at Points",
+     "toggleStrainAtPoints:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showStrainAtPoints); },
+     {},
+     true},
+    {"&Plot",
+     "Show Strain at Stations",
+     "toggleStrainAtStations:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showStrainAtStations); },
+     {},
+     true},
+    {"&Plot",
+     "Show Cells",
+     "toggleCells:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showCells); },
+     {},
+     true},
+    {"&Plot",
+     "Show Grid",
+     "toggleGrid:",
+     [](DocumentWindow& w) { w.toggleDisplay(&PlotSettings::showGrid); },
+     {},
+     true},
     {"&Plot", kSeparator},
-    {"&Plot/Strain Glyphs on Cells", "Every Cell", "strainEveryCell:",
-     [](DocumentWindow& w) { w.doc_->setCellInterval(1); }, {}, true},
-    {"&Plot/Strain Glyphs on Cells", "Every Second Cell", "strainTwoCells:",
-     [](DocumentWindow& w) { w.doc_->setCellInterval(2); }, {}, true},
-    {"&Plot/Strain Glyphs on Cells", "Every Third Cell", "strainThreeCells:",
-     [](DocumentWindow& w) { w.doc_->setCellInterval(3); }, {}, true},
-    {"&Plot/Strain Glyphs on Cells", "Every Fourth Cell", "strainFourCells:",
-     [](DocumentWindow& w) { w.doc_->setCellInterval(4); }, {}, true},
-    {"&Plot/Strain Glyphs on Cells", "Every Fifth Cell", "strainFiveCells:",
-     [](DocumentWindow& w) { w.doc_->setCellInterval(5); }, {}, true},
-    {"&Plot/Strain Glyphs on Cells", "Every Tenth Cell", "strainTenCells:",
-     [](DocumentWindow& w) { w.doc_->setCellInterval(10); }, {}, true},
-    {"&Plot/Colour Cells By", "Extension", "colorCellsByExtension:",
-     [](DocumentWindow& w) { w.colourCellsBy(1); }, {}, true},
-    {"&Plot/Colour Cells By", "Extension Error", "colorCellsByExtensionErr:",
-     [](DocumentWindow& w) { w.colourCellsBy(2); }, {}, true},
-    {"&Plot/Colour Cells By", "Shortening", "colorCellsByShortening:",
-     [](DocumentWindow& w) { w.colourCellsBy(3); }, {}, true},
-    {"&Plot/Colour Cells By", "Shortening Error", "colorCellsByShorteningErr:",
-     [](DocumentWindow& w) { w.colourCellsBy(4); }, {}, true},
-    {"&Plot/Colour Cells By", "Maximum Shear Strain", "colorCellsByMaxShearStrain:",
-     [](DocumentWindow& w) { w.colourCellsBy(5); }, {}, true},
-    {"&Plot/Colour Cells By", "Maximum Shear Strain Error", "colorCellsByMaxShearStrainErr:",
-     [](DocumentWindow& w) { w.colourCellsBy(6); }, {}, true},
-    {"&Plot/Colour Cells By", "Dilatation", "colorCellsByDilatation:",
-     [](DocumentWindow& w) { w.colourCellsBy(7); }, {}, true},
-    {"&Plot/Colour Cells By", "Dilatation Error", "colorCellsByDilatationErr:",
-     [](DocumentWindow& w) { w.colourCellsBy(8); }, {}, true},
-    {"&Plot/Colour Cells By", "Rotation", "colorCellsByRotation:",
-     [](DocumentWindow& w) { w.colourCellsBy(9); }, {}, true},
-    {"&Plot/Colour Cells By", "Rotation Error", "colorCellsByRotationErr:",
-     [](DocumentWindow& w) { w.colourCellsBy(10); }, {}, true},
-    {"&Plot/Colour Cells By", "Second Invariant", "colorCellsBySecondInvariant:",
-     [](DocumentWindow& w) { w.colourCellsBy(11); }, {}, true},
-    {"&Plot", "Mark Insignificant Results", "markInsignificantResults:",
-     [](DocumentWindow& w) { w.toggleInsignificantResults(1); }, {}, true},
-    {"&Plot", "Don't Draw Insignificant Results", "dontDrawInsignificantResults:",
-     [](DocumentWindow& w) { w.toggleInsignificantResults(2); }, {}, true},
-    {"&Plot", "Grey Out Insignificant Results", "greyOutInsignificantResults:",
-     [](DocumentWindow& w) { w.toggleInsignificantResults(3); }, {}, true},
+    {"&Plot/Strain Glyphs on Cells",
+     "Every Cell",
+     "strainEveryCell:",
+     [](DocumentWindow& w) { w.doc_->setCellInterval(1); },
+     {},
+     true},
+    {"&Plot/Strain Glyphs on Cells",
+     "Every Second Cell",
+     "strainTwoCells:",
+     [](DocumentWindow& w) { w.doc_->setCellInterval(2); },
+     {},
+     true},
+    {"&Plot/Strain Glyphs on Cells",
+     "Every Third Cell",
+     "strainThreeCells:",
+     [](DocumentWindow& w) { w.doc_->setCellInterval(3); },
+     {},
+     true},
+    {"&Plot/Strain Glyphs on Cells",
+     "Every Fourth Cell",
+     "strainFourCells:",
+     [](DocumentWindow& w) { w.doc_->setCellInterval(4); },
+     {},
+     true},
+    {"&Plot/Strain Glyphs on Cells",
+     "Every Fifth Cell",
+     "strainFiveCells:",
+     [](DocumentWindow& w) { w.doc_->setCellInterval(5); },
+     {},
+     true},
+    {"&Plot/Strain Glyphs on Cells",
+     "Every Tenth Cell",
+     "strainTenCells:",
+     [](DocumentWindow& w) { w.doc_->setCellInterval(10); },
+     {},
+     true},
+    {"&Plot/Colour Cells By",
+     "Extension",
+     "colorCellsByExtension:",
+     [](DocumentWindow& w) { w.colourCellsBy(1); },
+     {},
+     true},
+    {"&Plot/Colour Cells By",
+     "Extension Error",
+     "colorCellsByExtensionErr:",
+     [](DocumentWindow& w) { w.colourCellsBy(2); },
+     {},
+     true},
+    {"&Plot/Colour Cells By",
+     "Shortening",
+     "colorCellsByShortening:",
+     [](DocumentWindow& w) { w.colourCellsBy(3); },
+     {},
+     true},
+    {"&Plot/Colour Cells By",
+     "Shortening Error",
+     "colorCellsByShorteningErr:",
+     [](DocumentWindow& w) { w.colourCellsBy(4); },
+     {},
+     true},
+    {"&Plot/Colour Cells By",
+     "Maximum Shear Strain",
+     "colorCellsByMaxShearStrain:",
+     [](DocumentWindow& w) { w.colourCellsBy(5); },
+     {},
+     true},
+    {"&Plot/Colour Cells By",
+     "Maximum Shear Strain Error",
+     "colorCellsByMaxShearStrainErr:",
+     [](DocumentWindow& w) { w.colourCellsBy(6); },
+     {},
+     true},
+    {"&Plot/Colour Cells By",
+     "Dilatation",
+     "colorCellsByDilatation:",
+     [](DocumentWindow& w) { w.colourCellsBy(7); },
+     {},
+     true},
+    {"&Plot/Colour Cells By",
+     "Dilatation Error",
+     "colorCellsByDilatationErr:",
+     [](DocumentWindow& w) { w.colourCellsBy(8); },
+     {},
+     true},
+    {"&Plot/Colour Cells By",
+     "Rotation",
+     "colorCellsByRotation:",
+     [](DocumentWindow& w) { w.colourCellsBy(9); },
+     {},
+     true},
+    {"&Plot/Colour Cells By",
+     "Rotation Error",
+     "colorCellsByRotationErr:",
+     [](DocumentWindow& w) { w.colourCellsBy(10); },
+     {},
+     true},
+    {"&Plot/Colour Cells By",
+     "Second Invariant",
+     "colorCellsBySecondInvariant:",
+     [](DocumentWindow& w) { w.colourCellsBy(11); },
+     {},
+     true},
+    {"&Plot",
+     "Mark Insignificant Results",
+     "markInsignificantResults:",
+     [](DocumentWindow& w) { w.toggleInsignificantResults(1); },
+     {},
+     true},
+    {"&Plot",
+     "Don't Draw Insignificant Results",
+     "dontDrawInsignificantResults:",
+     [](DocumentWindow& w) { w.toggleInsignificantResults(2); },
+     {},
+     true},
+    {"&Plot",
+     "Grey Out Insignificant Results",
+     "greyOutInsignificantResults:",
+     [](DocumentWindow& w) { w.toggleInsignificantResults(3); },
+     {},
+     true},
 
     {"&View", "Plot", "choosePlot:", [](DocumentWindow& w) { w.tabs_->setCurrentIndex(0); }, Qt::CTRL | Qt::Key_1},
-    {"&View", "Stations", "chooseStations:",
-     [](DocumentWindow& w) { w.tabs_->setCurrentIndex(1); }, Qt::CTRL | Qt::Key_2},
-    {"&View", "Strain History", "chooseStrainHistory:",
-     [](DocumentWindow& w) { w.tabs_->setCurrentIndex(2); }, Qt::CTRL | Qt::Key_3},
+    {"&View", "Stations", "chooseStations:", [](DocumentWindow& w) { w.tabs_->setCurrentIndex(1); },
+     Qt::CTRL | Qt::Key_2},
+    {"&View", "Strain History", "chooseStrainHistory:", [](DocumentWindow& w) { w.tabs_->setCurrentIndex(2); },
+     Qt::CTRL | Qt::Key_3},
     {"&View", kSeparator},
     {"&View", "Zoom In", "zoomIn:", [](DocumentWindow& w) { w.onPlot(&PlotView::zoomIn); }, QKeySequence::ZoomIn},
     {"&View", "Zoom Out", "zoomOut:", [](DocumentWindow& w) { w.onPlot(&PlotView::zoomOut); }, QKeySequence::ZoomOut},
-    {"&View", "Actual Size", "zoomActual:",
-     [](DocumentWindow& w) { w.onPlot(&PlotView::zoomActual); }, Qt::CTRL | Qt::Key_0},
+    {"&View", "Actual Size", "zoomActual:", [](DocumentWindow& w) { w.onPlot(&PlotView::zoomActual); },
+     Qt::CTRL | Qt::Key_0},
     {"&View", "Fit in Window", "zoomFitInWindow:", [](DocumentWindow& w) { w.onPlot(&PlotView::zoomFitInWindow); }},
     {"&View", "Zoom Rectangle", "zoomRectangle:", [](DocumentWindow& w) { w.zoomRectangle(); }},
     {"&View", kSeparator},
@@ -475,11 +638,11 @@ const DocumentWindow::MenuEntry DocumentWindow::kMenuEntries[] = {
     {"&View", "Add Overlay…", "addOverlay:", [](DocumentWindow& w) { w.addOverlay(); }},
     {"&View", "Remove Overlays", "removeOverlays:", [](DocumentWindow& w) { w.removeOverlays(); }},
 
-    {"&Window", "Inspector", "showInspectorPanel:",
-     [](DocumentWindow& w) { w.controller_->showInspectorPanel(); }, Qt::CTRL | Qt::Key_I},
+    {"&Window", "Inspector", "showInspectorPanel:", [](DocumentWindow& w) { w.controller_->showInspectorPanel(); },
+     Qt::CTRL | Qt::Key_I},
     {"&Window", "Scale Bar", "showScaleBarPanel:", [](DocumentWindow& w) { w.controller_->showScaleBarPanel(); }},
-    {"&Window", "Scale Limits…", "showScaleLimitsPanel:",
-     [](DocumentWindow& w) { w.controller_->showScaleLimitsPanel(); }},
+    {"&Window", "Scale Limits…",
+     "showScaleLimitsPanel:", [](DocumentWindow& w) { w.controller_->showScaleLimitsPanel(); }},
 
     {"&Help", "About Ostrel", "about", [](DocumentWindow& w) { w.controller_->about(&w); }},
 };
@@ -493,8 +656,9 @@ void DocumentWindow::buildMenus() {
         if (e.title && std::strcmp(e.title, kSeparator) == 0)
             menu->addSeparator();
         else if (e.title)
-            addCommand(menu, QString::fromUtf8(e.title), QString::fromLatin1(e.name),
-                       [this, run = e.run] { run(*this); }, e.shortcut.sequence(), e.checkable);
+            addCommand(
+                menu, QString::fromUtf8(e.title), QString::fromLatin1(e.name), [this, run = e.run] { run(*this); },
+                e.shortcut.sequence(), e.checkable);
     }
     QMenu* recent = menus.at(QStringLiteral("&File/Open Recent"));
     recent->setObjectName(QStringLiteral("openRecent"));
@@ -551,14 +715,13 @@ void DocumentWindow::addOverlay() {
         tell(QStringLiteral("Cannot read file"), problem);
 }
 
-void DocumentWindow::removeOverlays() {
-    doc_->removeOverlays();
-}
+void DocumentWindow::removeOverlays() { doc_->removeOverlays(); }
 
 void DocumentWindow::connectDocument() {
     connect(doc_, &MyDocument::modifiedChanged, this, &DocumentWindow::updateTitle);
-    connect(doc_, &MyDocument::progressStarted, this,
-            [this](const QString& text, bool indeterminate) { progress_->start(text, indeterminate, cancellableWork_); });
+    connect(doc_, &MyDocument::progressStarted, this, [this](const QString& text, bool indeterminate) {
+        progress_->start(text, indeterminate, cancellableWork_);
+    });
     connect(doc_, &MyDocument::progressAdvanced, this, [this](double by) { progress_->updateProgressIndicator(by); });
     connect(doc_, &MyDocument::progressFinished, progress_, &ProgressPanel::finish);
     connect(doc_, &MyDocument::progressTextChanged, progress_, &ProgressPanel::setProcessName);
@@ -649,11 +812,11 @@ void DocumentWindow::updateActions() {
         action(QString::fromLatin1(name))->setEnabled(controller_->panelCommandEnabled(name, doc_));
     QUndoStack* undo = doc_->undoStack();
     action(QStringLiteral("undo:"))->setEnabled(undo->canUndo());
-    action(QStringLiteral("undo:"))->setText(undo->canUndo() ? QStringLiteral("Undo %1").arg(undo->undoText())
-                                                             : QStringLiteral("Undo"));
+    action(QStringLiteral("undo:"))
+        ->setText(undo->canUndo() ? QStringLiteral("Undo %1").arg(undo->undoText()) : QStringLiteral("Undo"));
     action(QStringLiteral("redo:"))->setEnabled(undo->canRedo());
-    action(QStringLiteral("redo:"))->setText(undo->canRedo() ? QStringLiteral("Redo %1").arg(undo->redoText())
-                                                             : QStringLiteral("Redo"));
+    action(QStringLiteral("redo:"))
+        ->setText(undo->canRedo() ? QStringLiteral("Redo %1").arg(undo->redoText()) : QStringLiteral("Redo"));
     action(QStringLiteral("copy:"))->setEnabled(!doc_->selectedRows().empty());
     action(QStringLiteral("revertDocumentToSaved"))->setEnabled(!filePath_.isEmpty() && doc_->isModified());
     const bool stationsTab = tabs_->currentIndex() == MyDocument::StationsTab;
@@ -668,9 +831,9 @@ void DocumentWindow::setSuggestedName(const QString& name) {
 
 QString DocumentWindow::baseName() const {
     if (filePath_.isEmpty() && !suggestedName_.isEmpty()) return suggestedName_;
-    return filePath_.isEmpty() ? (untitledNumber_ > 1 ? QStringLiteral("Untitled %1").arg(untitledNumber_)
-                                                      : QStringLiteral("Untitled"))
-                               : QFileInfo(filePath_).fileName();
+    return filePath_.isEmpty()
+               ? (untitledNumber_ > 1 ? QStringLiteral("Untitled %1").arg(untitledNumber_) : QStringLiteral("Untitled"))
+               : QFileInfo(filePath_).fileName();
 }
 
 void DocumentWindow::updateTitle() {
@@ -717,7 +880,7 @@ void DocumentWindow::runJob(StrainJobKind kind) {
     }
     // Estimates without a result are left out of the plot and the outputs; say how many and why,
     // with a sheet when nothing at all came out.
-    const char* what = bestFit                                    ? "Best fit"
+    const char* what = bestFit                                   ? "Best fit"
                        : kind == StrainJobKind::StrainAtStations ? "Strain at stations"
                        : kind == StrainJobKind::Delaunay         ? "Delaunay triangles"
                                                                  : "Grid cells";
@@ -771,9 +934,8 @@ bool DocumentWindow::recomputeStrain() {
         [jobs = std::move(jobs), share](const std::atomic<bool>& cancel, std::atomic<double>& done) {
             std::vector<StrainJobResult> out;
             for (const StrainJob& job : jobs) {
-                StrainJobResult r = runStrainJob(job, &cancel, [&done, share](double by) {
-                    done.store(done.load() + by * share);
-                });
+                StrainJobResult r =
+                    runStrainJob(job, &cancel, [&done, share](double by) { done.store(done.load() + by * share); });
                 if (!r.completed) return std::vector<StrainJobResult>{};
                 out.push_back(std::move(r));
             }
@@ -806,20 +968,20 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-        case QEvent::Drop:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride: {
-            auto* widget = qobject_cast<QWidget*>(watched);
-            return widget && (widget->window() == window_ || qobject_cast<DocumentPanel*>(widget->window()));
-        }
-        default:
-            return false;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Wheel:
+            case QEvent::Drop:
+            case QEvent::Shortcut:
+            case QEvent::ShortcutOverride: {
+                auto* widget = qobject_cast<QWidget*>(watched);
+                return widget && (widget->window() == window_ || qobject_cast<DocumentPanel*>(widget->window()));
+            }
+            default:
+                return false;
         }
     }
 
@@ -909,8 +1071,7 @@ void DocumentWindow::loadStationsFromFile(const QString& path) {
 void DocumentWindow::tellReaderWarnings(const StationsReadResult& read) {
     QStringList warnings;
     for (const std::string& w : read.warnings) warnings << QString::fromStdString(w);
-    if (!warnings.isEmpty())
-        tell(QStringLiteral("Stations read with warnings"), warnings.join(QLatin1Char('\n')));
+    if (!warnings.isEmpty()) tell(QStringLiteral("Stations read with warnings"), warnings.join(QLatin1Char('\n')));
 }
 
 void DocumentWindow::installReadStations(const StationsReadResult& read) {
@@ -925,8 +1086,9 @@ void DocumentWindow::installReadStations(const StationsReadResult& read) {
     const QString text = doc_->replaceInformativeText();
     A answer = A::Cancel;
     if (question == Q::ReplaceOrAdd) {
-        const int i = Questions::current().ask(this, QStringLiteral("Replace or add to the current stations?"), text,
-                                               {QStringLiteral("Replace"), QStringLiteral("Add"), QStringLiteral("Cancel")});
+        const int i =
+            Questions::current().ask(this, QStringLiteral("Replace or add to the current stations?"), text,
+                                     {QStringLiteral("Replace"), QStringLiteral("Add"), QStringLiteral("Cancel")});
         answer = i == 0 ? A::Replace : i == 1 ? A::Add : A::Cancel;
     } else {
         const int i = Questions::current().ask(this, QStringLiteral("Replace the current stations?"), text,
@@ -948,9 +1110,10 @@ void DocumentWindow::loadPolygonsFromText() {
     using A = MyDocument::ReplaceAnswer;
     A answer = A::Replace;
     if (doc_->polygonsQuestionNeeded()) {
-        const int i = Questions::current().ask(this, QStringLiteral("Replace or add to the current polygons?"),
-                                               QStringLiteral("There is no undo for this operation."),
-                                               {QStringLiteral("Replace"), QStringLiteral("Add"), QStringLiteral("Cancel")});
+        const int i =
+            Questions::current().ask(this, QStringLiteral("Replace or add to the current polygons?"),
+                                     QStringLiteral("There is no undo for this operation."),
+                                     {QStringLiteral("Replace"), QStringLiteral("Add"), QStringLiteral("Cancel")});
         answer = i == 0 ? A::Replace : i == 1 ? A::Add : A::Cancel;
     }
     doc_->installReadPolygons(std::move(read.readPolygons), answer);
@@ -959,13 +1122,15 @@ void DocumentWindow::loadPolygonsFromText() {
 }
 
 void DocumentWindow::writeStationsToText() {
-    const QString path = Questions::current().saveFileName(this, QStringLiteral("Write Stations"), QStringLiteral("txt"),
-                                                           QFileInfo(baseName()).completeBaseName() + QStringLiteral(".txt"));
+    const QString path =
+        Questions::current().saveFileName(this, QStringLiteral("Write Stations"), QStringLiteral("txt"),
+                                          QFileInfo(baseName()).completeBaseName() + QStringLiteral(".txt"));
     if (path.isEmpty()) return;
     std::string coordFormat;
     if (doc_->writeStationsAsksCoordinates()) {
-        const int i = Questions::current().ask(this, QStringLiteral("Lat-Long or UTM?"), QString(),
-                                               {QStringLiteral("Lat-Long"), QStringLiteral("UTM"), QStringLiteral("Cancel")});
+        const int i =
+            Questions::current().ask(this, QStringLiteral("Lat-Long or UTM?"), QString(),
+                                     {QStringLiteral("Lat-Long"), QStringLiteral("UTM"), QStringLiteral("Cancel")});
         if (i == 2) return;
         coordFormat = i == 0 ? "LL" : "UTM";
     }
@@ -980,26 +1145,26 @@ void DocumentWindow::writeStationsToText() {
 
 void DocumentWindow::writeStrainToText() {
     if (!bringUpToDateForExport()) return;  // cancelled: nothing written
-    const QString path = Questions::current().saveFileName(this, QStringLiteral("Write Strain Results"),
-                                                           QStringLiteral("txt"),
-                                                           QFileInfo(baseName()).completeBaseName() +
-                                                               QStringLiteral("_strain.txt"));
+    const QString path =
+        Questions::current().saveFileName(this, QStringLiteral("Write Strain Results"), QStringLiteral("txt"),
+                                          QFileInfo(baseName()).completeBaseName() + QStringLiteral("_strain.txt"));
     if (path.isEmpty()) return;
     // Everything is up to date, and the window takes no input while the text is written on
     // another thread: nothing changes the document under the writing.
-    const std::optional<QString> error = runOffThread<QString>(
-        QStringLiteral("Writing strain results. PLEASE WAIT"), false, false,
-        [this, path](const std::atomic<bool>&, std::atomic<double>&) {
-            QString why;
-            return doc_->writeStrainToText(path, &why) ? QString() : why;
-        });
+    const std::optional<QString> error =
+        runOffThread<QString>(QStringLiteral("Writing strain results. PLEASE WAIT"), false, false,
+                              [this, path](const std::atomic<bool>&, std::atomic<double>&) {
+                                  QString why;
+                                  return doc_->writeStrainToText(path, &why) ? QString() : why;
+                              });
     if (error && !error->isEmpty()) tell(QStringLiteral("Cannot write file"), *error);
 }
 
 void DocumentWindow::saveKML() {
     if (!bringUpToDateForExport()) return;  // cancelled: nothing written
-    const QString path = Questions::current().saveFileName(this, QStringLiteral("Save KML"), QStringLiteral("kml"),
-                                                           QFileInfo(baseName()).completeBaseName() + QStringLiteral(".kml"));
+    const QString path =
+        Questions::current().saveFileName(this, QStringLiteral("Save KML"), QStringLiteral("kml"),
+                                          QFileInfo(baseName()).completeBaseName() + QStringLiteral(".kml"));
     if (path.isEmpty()) return;
     // The writer's input is a copy: the text is made and written on another thread. The plot's
     // present scale sets the length of the strain ticks.
@@ -1007,12 +1172,12 @@ void DocumentWindow::saveKML() {
     std::optional<KmlInput> input =
         kmlExportInput(*doc_, path, doc_->plotScaleAt(plotTab_->plotView()->drawingBounds()), nullptr, &error);
     if (input) {
-        const std::optional<QString> failure = runOffThread<QString>(
-            QStringLiteral("Saving kml. PLEASE WAIT"), false, false,
-            [input = std::move(*input), path](const std::atomic<bool>&, std::atomic<double>&) {
-                QString why;
-                return writeKmlFile(input, path, &why) ? QString() : why;
-            });
+        const std::optional<QString> failure =
+            runOffThread<QString>(QStringLiteral("Saving kml. PLEASE WAIT"), false, false,
+                                  [input = std::move(*input), path](const std::atomic<bool>&, std::atomic<double>&) {
+                                      QString why;
+                                      return writeKmlFile(input, path, &why) ? QString() : why;
+                                  });
         if (!failure) return;
         error = *failure;
     }
@@ -1022,9 +1187,9 @@ void DocumentWindow::saveKML() {
 void DocumentWindow::savePlot(bool eps) {
     if (!bringUpToDateForExport()) return;  // cancelled: nothing written
     const QString suffix = eps ? QStringLiteral("eps") : QStringLiteral("pdf");
-    const QString path = Questions::current().saveFileName(this, eps ? QStringLiteral("Save Plot as EPS")
-                                                                     : QStringLiteral("Save Plot as PDF"),
-                                                           suffix, QFileInfo(baseName()).completeBaseName() + QLatin1Char('.') + suffix);
+    const QString path = Questions::current().saveFileName(
+        this, eps ? QStringLiteral("Save Plot as EPS") : QStringLiteral("Save Plot as PDF"), suffix,
+        QFileInfo(baseName()).completeBaseName() + QLatin1Char('.') + suffix);
     if (path.isEmpty()) return;
     // The visible part of the plot, as it is shown, drawn from a copy on another thread.
     PlotView* view = plotTab_->plotView();
@@ -1049,8 +1214,8 @@ bool DocumentWindow::openDocumentFile(const QString& path, QString* error) {
         QString error;
     };
     const QString text = QStringLiteral("Loading data. PLEASE WAIT");
-    std::optional<Decoded> decoded = runOffThread<Decoded>(
-        text, true, false, [path](const std::atomic<bool>&, std::atomic<double>&) {
+    std::optional<Decoded> decoded =
+        runOffThread<Decoded>(text, true, false, [path](const std::atomic<bool>&, std::atomic<double>&) {
             Decoded out;
             if (std::optional<DecodedDocument> d = MyDocument::decodeFile(path, &out.error))
                 out.document = std::make_shared<DecodedDocument>(std::move(*d));
@@ -1087,7 +1252,7 @@ bool DocumentWindow::saveDocument() {
         [this, path](const std::atomic<bool>&, std::atomic<double>&) {
             QString reason;
             return saveFileAtomically(path, doc_->savedBytes(), &reason) ? QString()
-                                                                        : QStringLiteral("%1: %2").arg(path, reason);
+                                                                         : QStringLiteral("%1: %2").arg(path, reason);
         });
     if (!error || !error->isEmpty()) {
         tell(QStringLiteral("The document could not be saved"), error ? *error : path);
@@ -1100,8 +1265,9 @@ bool DocumentWindow::saveDocument() {
 }
 
 bool DocumentWindow::saveDocumentAs() {
-    const QString path = Questions::current().saveFileName(this, QStringLiteral("Save As"), QStringLiteral("ostrel"),
-                                                           QFileInfo(baseName()).completeBaseName() + QStringLiteral(".ostrel"));
+    const QString path =
+        Questions::current().saveFileName(this, QStringLiteral("Save As"), QStringLiteral("ostrel"),
+                                          QFileInfo(baseName()).completeBaseName() + QStringLiteral(".ostrel"));
     if (path.isEmpty()) return false;
     const QString previous = filePath_;
     filePath_ = QFileInfo(path).absoluteFilePath();

@@ -19,8 +19,8 @@
 
 #include "document/MyDocument.h"
 #include "panels/AppController.h"
-#include "panels/DocumentWindow.h"
 #include "panels/ColorWell.h"
+#include "panels/DocumentWindow.h"
 #include "panels/FractionSlider.h"
 #include "panels/MapControls.h"
 #include "panels/NumberField.h"
@@ -97,9 +97,10 @@ QGroupBox* InspectorPanel::buildFrameBox(QWidget* c) {
     errorMethod_ = new QComboBox(frameBox);
     errorMethod_->addItems({QStringLiteral("Propagated"), QStringLiteral("Perturbation")});
     errorMethod_->setAccessibleName(QStringLiteral("Error method"));
-    errorMethod_->setToolTip(QStringLiteral("Propagated: errors from the fit's full covariance. Perturbation: each "
-                                            "quantity's change when every gradient component is shifted by its "
-                                            "own error, as in results made before propagation."));
+    errorMethod_->setToolTip(
+        QStringLiteral("Propagated: errors from the fit's full covariance. Perturbation: each "
+                       "quantity's change when every gradient component is shifted by its "
+                       "own error, as in results made before propagation."));
     frameRow->addWidget(errorMethod_);
     return frameBox;
 }
@@ -108,8 +109,8 @@ QGroupBox* InspectorPanel::buildSliceBox(QWidget* c) {
     auto* sliceBox = new QGroupBox(QStringLiteral("3D slice"), c);
     auto* sliceGrid = new QGridLayout(sliceBox);
     auto* sliceRow = new QHBoxLayout;
-    slice_ = radios(sliceBox, sliceRow, {QStringLiteral("XY"), QStringLiteral("XZ"), QStringLiteral("YZ"),
-                                         QStringLiteral("avgZ")});
+    slice_ = radios(sliceBox, sliceRow,
+                    {QStringLiteral("XY"), QStringLiteral("XZ"), QStringLiteral("YZ"), QStringLiteral("avgZ")});
     sliceGrid->addLayout(sliceRow, 0, 0, 1, 3);
     datum_ = new FractionSlider(QStringLiteral("Datum"), sliceBox);
     width_ = new FractionSlider(QStringLiteral("Width"), sliceBox);
@@ -146,8 +147,8 @@ QGroupBox* InspectorPanel::buildSliceBox(QWidget* c) {
 QGroupBox* InspectorPanel::buildColourBox(QWidget* c) {
     auto* colourBox = new QGroupBox(QStringLiteral("Colours and symbol"), c);
     auto* colourGrid = new QGridLayout(colourBox);
-    const QString wellNames[9] = {"Background",         "Stations",         "Labels",
-                                  "Displacement vectors", "Extension axes",   "Shortening axes",
+    const QString wellNames[9] = {"Background",           "Stations",           "Labels",
+                                  "Displacement vectors", "Extension axes",     "Shortening axes",
                                   "Right-lateral shear",  "Left-lateral shear", "Polygons"};
     for (int i = 0; i < 9; ++i) {
         wells_[i] = new ColorWell(wellNames[i], colourBox);
@@ -166,11 +167,13 @@ QGroupBox* InspectorPanel::buildColourScaleBox(QWidget* c) {
     auto* scaleBox = new QGroupBox(QStringLiteral("Colour scale"), c);
     auto* scaleGrid = new QGridLayout(scaleBox);
     auto* rampRow = new QHBoxLayout;
-    ramp_ = radios(scaleBox, rampRow, {QStringLiteral("Blue-white-red"), QStringLiteral("Blue-cyan, yellow-red"),
-                                       QStringLiteral("Rainbow"), QStringLiteral("Blue-yellow-red")});
+    ramp_ = radios(scaleBox, rampRow,
+                   {QStringLiteral("Blue-white-red"), QStringLiteral("Blue-cyan, yellow-red"),
+                    QStringLiteral("Rainbow"), QStringLiteral("Blue-yellow-red")});
     auto* limitsRow = new QHBoxLayout;
-    limits_ = radios(scaleBox, limitsRow, {QStringLiteral("Automatic"), QStringLiteral("Symmetric"),
-                                           QStringLiteral("User limits"), QStringLiteral("Robust")});
+    limits_ = radios(scaleBox, limitsRow,
+                     {QStringLiteral("Automatic"), QStringLiteral("Symmetric"), QStringLiteral("User limits"),
+                      QStringLiteral("Robust")});
     limits_->button(3)->setToolTip(QStringLiteral("From the 2nd to the 98th percentile of the shown cells"));
     scaleGrid->addLayout(rampRow, 0, 0, 1, 3);
     scaleGrid->addLayout(limitsRow, 1, 0, 1, 3);

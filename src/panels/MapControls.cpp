@@ -33,7 +33,8 @@ MapControls::MapControls(QWidget* parent) : QWidget(parent) {
     autoScale_ = check(QStringLiteral("Glyphs scaled to the data"),
                        QStringLiteral("Principal axes, ellipses and vectors sized by magnitude, the largest about one "
                                       "cell or station spacing; off, the fixed scales below apply"));
-    legend_ = check(QStringLiteral("Legend"), QStringLiteral("What each colour and glyph means, with reference lengths"));
+    legend_ =
+        check(QStringLiteral("Legend"), QStringLiteral("What each colour and glyph means, with reference lengths"));
     colorScale_ = check(QStringLiteral("Colour scale on the map"),
                         QStringLiteral("The colour scale of the cells with round ticks, name and unit"));
     legible_ = check(QStringLiteral("Legible labels"),

@@ -10,8 +10,7 @@
 
 namespace ostrel {
 
-NumberField::NumberField(Style style, std::optional<double> minimum, std::optional<double> maximum,
-                         QWidget* parent)
+NumberField::NumberField(Style style, std::optional<double> minimum, std::optional<double> maximum, QWidget* parent)
     : QLineEdit(parent), style_(style), minimum_(minimum), maximum_(maximum) {
     // Only characters a number can hold get into the field; the rest is judged when it is committed.
     const QString pattern = style == Style::Integer ? QStringLiteral("[-+]?[0-9]*")
@@ -23,20 +22,20 @@ NumberField::NumberField(Style style, std::optional<double> minimum, std::option
 
 QString NumberField::format(double v) const {
     switch (style_) {
-    case Style::Integer:
-        return QString::number(std::llround(v));
-    case Style::Fixed2:
-        return QString::fromStdString(cformat("%.2f", v));
-    case Style::Fixed6:
-        return QString::fromStdString(cformat("%.6f", v));
-    case Style::Scientific4: {
-        // "1.2500E3": four decimals, a capital E and the exponent without padding.
-        QString s = QString::fromStdString(cformat("%.4E", v));
-        const qsizetype e = s.indexOf(QLatin1Char('E'));
-        if (e < 0) return s;
-        const int exponent = s.mid(e + 1).toInt();
-        return s.left(e + 1) + QString::number(exponent);
-    }
+        case Style::Integer:
+            return QString::number(std::llround(v));
+        case Style::Fixed2:
+            return QString::fromStdString(cformat("%.2f", v));
+        case Style::Fixed6:
+            return QString::fromStdString(cformat("%.6f", v));
+        case Style::Scientific4: {
+            // "1.2500E3": four decimals, a capital E and the exponent without padding.
+            QString s = QString::fromStdString(cformat("%.4E", v));
+            const qsizetype e = s.indexOf(QLatin1Char('E'));
+            if (e < 0) return s;
+            const int exponent = s.mid(e + 1).toInt();
+            return s.left(e + 1) + QString::number(exponent);
+        }
     }
     return {};
 }

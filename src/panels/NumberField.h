@@ -20,8 +20,7 @@ public:
         Scientific4  // four decimals in scientific notation: "1.2500E1"
     };
 
-    NumberField(Style style, std::optional<double> minimum, std::optional<double> maximum,
-                QWidget* parent = nullptr);
+    NumberField(Style style, std::optional<double> minimum, std::optional<double> maximum, QWidget* parent = nullptr);
 
     // The last accepted value. A value set from outside is kept exactly, whatever the display
     // rounds it to, until the user types another.

@@ -13,8 +13,12 @@ OutlineControls::OutlineControls(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mouse_);
     layout->addWidget(oldPath_);
-    connect(mouse_, &QCheckBox::clicked, this, [this](bool on) { if (on) oldPath_->setChecked(false); });
-    connect(oldPath_, &QCheckBox::clicked, this, [this](bool on) { if (on) mouse_->setChecked(false); });
+    connect(mouse_, &QCheckBox::clicked, this, [this](bool on) {
+        if (on) oldPath_->setChecked(false);
+    });
+    connect(oldPath_, &QCheckBox::clicked, this, [this](bool on) {
+        if (on) mouse_->setChecked(false);
+    });
 }
 
 void OutlineControls::fill(bool byMouse, bool reuse) {

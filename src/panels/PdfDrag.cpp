@@ -7,8 +7,8 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "plot/PlotExport.h"
 #include "document/SaveFile.h"
+#include "plot/PlotExport.h"
 
 namespace ostrel {
 

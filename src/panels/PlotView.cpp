@@ -190,8 +190,7 @@ void PlotView::scrollContentsBy(int, int) {
     const double z = zoom_.zoomFactor();
     const QRectF vis = zoom_.visibleRect();
     const double left = horizontalScrollBar()->value() / z, top = verticalScrollBar()->value() / z;
-    zoom_.scrollPointToCentre(
-        QPointF(left + vis.width() / 2, zoom_.bounds().height() - top - vis.height() / 2));
+    zoom_.scrollPointToCentre(QPointF(left + vis.width() / 2, zoom_.bounds().height() - top - vis.height() / 2));
     invalidateScene();
     viewport()->update();
 }
@@ -200,8 +199,10 @@ void PlotView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     const QSizeF vp = viewport()->size();
     // At magnification 1 the drawing fills the view; zoomed, its bounds stay and only the visible part changes.
-    if (zoom_.zoomFactor() == 1.0) zoom_ = PlotZoom(vp, vp);
-    else zoom_.setViewportSize(vp);
+    if (zoom_.zoomFactor() == 1.0)
+        zoom_ = PlotZoom(vp, vp);
+    else
+        zoom_.setViewportSize(vp);
     reportViewSize();
     updateScrollBars();
     invalidateScene();
@@ -243,9 +244,7 @@ std::function<void(QPainter&)> PlotView::exportedRegionDrawing() const {
     // The exported part holds the colour scale, legend and title where the view shows them.
     scene->setPanelsView(zoom_.visibleRect());
     return [scene, source = plotSourceForDocument(*doc_), bounds = zoom_.bounds(),
-            visible = zoom_.visibleRect()](QPainter& painter) {
-        scene->drawRegion(painter, bounds, visible, source);
-    };
+            visible = zoom_.visibleRect()](QPainter& painter) { scene->drawRegion(painter, bounds, visible, source); };
 }
 
 QByteArray PlotView::exportedPdf() {
@@ -343,11 +342,13 @@ void PlotView::mousePressEvent(QMouseEvent* event) {
         std::string name;
         const Qt::KeyboardModifiers mods = event->modifiers();
         if (mods & (Qt::ControlModifier | Qt::AltModifier)) {
-            const auto option = mods & Qt::ControlModifier ? MyDocument::ClickOption::Replace : MyDocument::ClickOption::Add;
+            const auto option =
+                mods & Qt::ControlModifier ? MyDocument::ClickOption::Replace : MyDocument::ClickOption::Add;
             doc_->selectStationAtPoint(p.x(), p.y(), option, zoom_.zoomFactor(), scene_.mapping().scalePlot());
             emit documentChangedByPlot();
         } else {
-            name = codeOfStationAtPoint(doc_->adeqStationsForPlot(), p, scene_.mapping().scalePlot(), zoom_.zoomFactor());
+            name =
+                codeOfStationAtPoint(doc_->adeqStationsForPlot(), p, scene_.mapping().scalePlot(), zoom_.zoomFactor());
         }
         const StatusTexts t = clickTexts(*doc_, p, name, &utmLl_);
         setLowerTextField(t.lower);
@@ -375,7 +376,8 @@ void PlotView::mouseMoveEvent(QMouseEvent* event) {
         dragMousePath_.lineTo(q);
         const PlotMapping& m = scene_.mapping();
         const QPointF p1 = m.realForPoint(mouseDownPoint_), p2 = m.realForPoint(q);
-        const std::string name = codeOfStationAtPoint(doc_->adeqStationsForPlot(), p2, m.scalePlot(), zoom_.zoomFactor());
+        const std::string name =
+            codeOfStationAtPoint(doc_->adeqStationsForPlot(), p2, m.scalePlot(), zoom_.zoomFactor());
         const StatusTexts t = measureTexts(*doc_, p1, p2, name, &utmLl_);
         setLowerTextField(t.lower);
         setUpperTextField(t.upper);
@@ -440,10 +442,13 @@ void PlotView::applyLasso(MouseTool tool) {
     const QRectF box = lasso.boundingRect();
     const PlotMapping mapping = scene_.mapping();
     run([&] {
-        doc_->selectActivateCursorInt(tool, [&](double horizontal, double vertical) {
-            const QPointF d = mapping.pointForPoint(vertical, horizontal);
-            return box.contains(d) && lasso.containsPoint(d, Qt::OddEvenFill);
-        }, false);
+        doc_->selectActivateCursorInt(
+            tool,
+            [&](double horizontal, double vertical) {
+                const QPointF d = mapping.pointForPoint(vertical, horizontal);
+                return box.contains(d) && lasso.containsPoint(d, Qt::OddEvenFill);
+            },
+            false);
         doc_->bringUpToDate(false);
     });
     // The results the lasso left behind (the best fit of a new selection, every result after an
@@ -456,7 +461,8 @@ void PlotView::applyOutline(MouseTool tool) {
     // A click without a drag is an outline of one point: it encloses nothing.
     if (outline.isEmpty()) outline << mouseDownPoint_;
     dropSnapshot();
-    doc_->setCellsOutline(outlineInComputationFrame(outline, ScaleAndOrigin::fromArray(scene_.mapping().scaleAndOrigin())));
+    doc_->setCellsOutline(
+        outlineInComputationFrame(outline, ScaleAndOrigin::fromArray(scene_.mapping().scaleAndOrigin())));
     runJob_(tool == MouseTool::DelaunayOutline          ? StrainJobKind::Delaunay
             : tool == MouseTool::NearestNeighborOutline ? StrainJobKind::GridNearestNeighbor
                                                         : StrainJobKind::GridDistanceWeighted);

@@ -65,8 +65,10 @@ void ProgressPanel::start(const QString& text, bool indeterminate, bool cancella
     cancelled_ = false;
     cancelButton_->setVisible(cancellable);
     cancelButton_->setEnabled(cancellable);
-    if (indeterminate) makeIndeterminate(true);
-    else resetProgressIndicator();
+    if (indeterminate)
+        makeIndeterminate(true);
+    else
+        resetProgressIndicator();
     setProcessName(text);
     if (!active_) startedAt_ = QDateTime::currentMSecsSinceEpoch();
     active_ = true;

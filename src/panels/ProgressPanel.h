@@ -40,7 +40,6 @@ public:
     bool cancelled() const { return cancelled_; }
 
 private:
-
     QLabel* progressTextField_;
     QProgressBar* elapsedPercent_;
     QPushButton* cancelButton_;

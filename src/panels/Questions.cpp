@@ -33,10 +33,10 @@ int DialogQuestions::ask(QWidget* parent, const QString& title, const QString& i
     for (int i = 0; i < buttons.size(); ++i) {
         const bool last = i == buttons.size() - 1 && buttons.size() > 1;
         const QString& text = buttons[i];
-        QMessageBox::ButtonRole role = i == 0                                 ? QMessageBox::AcceptRole
-                                       : text == QLatin1String("Cancel")      ? QMessageBox::RejectRole
+        QMessageBox::ButtonRole role = i == 0                                ? QMessageBox::AcceptRole
+                                       : text == QLatin1String("Cancel")     ? QMessageBox::RejectRole
                                        : text == QLatin1String("Don't Save") ? QMessageBox::DestructiveRole
-                                                                              : QMessageBox::ActionRole;
+                                                                             : QMessageBox::ActionRole;
         QPushButton* b = box.addButton(text, role);
         b->setAccessibleName(text);
         made.push_back(b);

@@ -40,8 +40,7 @@ public:
 // Questions answered with the platform's message boxes and file dialogs.
 class DialogQuestions : public Questions {
 public:
-    int ask(QWidget* parent, const QString& title, const QString& informativeText,
-            const QStringList& buttons) override;
+    int ask(QWidget* parent, const QString& title, const QString& informativeText, const QStringList& buttons) override;
     QString openFileName(QWidget* parent, const QString& caption, const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& suffix,
                          const QString& suggestedName) override;

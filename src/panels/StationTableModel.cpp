@@ -15,9 +15,9 @@ namespace ostrel {
 
 namespace {
 // The catalogue of the table columns shown after the four fixed ones, by station format.
-const std::vector<int> kFormatColumns[10] = {
-    {14, 16}, {4, 14, 15, 16}, {11, 12}, {4, 11, 12, 13}, {5, 7}, {4, 5, 7, 9}, {5, 6, 7, 8},
-    {4, 5, 6, 7, 8, 9, 10}, {5, 7, 17}, {4, 5, 7, 9, 17}};
+const std::vector<int> kFormatColumns[10] = {{14, 16},   {4, 14, 15, 16}, {11, 12},     {4, 11, 12, 13},
+                                             {5, 7},     {4, 5, 7, 9},    {5, 6, 7, 8}, {4, 5, 6, 7, 8, 9, 10},
+                                             {5, 7, 17}, {4, 5, 7, 9, 17}};
 
 // Numbers in plain decimals (0.00009, not 9e-05), every digit needed to read back the same value.
 QString cText(double v) {
@@ -52,27 +52,35 @@ bool StationTableModel::inStoredOrder() const {
 
 void StationTableModel::stationAboutToBeInserted(int index) {
     resetting_ = !inStoredOrder();
-    if (resetting_) beginResetModel();
-    else beginInsertRows({}, index, index);
+    if (resetting_)
+        beginResetModel();
+    else
+        beginInsertRows({}, index, index);
 }
 
 void StationTableModel::stationInserted(int) {
     rows_ = int(doc_->stations().size());
-    if (resetting_) endResetModel();
-    else endInsertRows();
+    if (resetting_)
+        endResetModel();
+    else
+        endInsertRows();
     resetting_ = false;
 }
 
 void StationTableModel::stationAboutToBeRemoved(int index) {
     resetting_ = !inStoredOrder();
-    if (resetting_) beginResetModel();
-    else beginRemoveRows({}, index, index);
+    if (resetting_)
+        beginResetModel();
+    else
+        beginRemoveRows({}, index, index);
 }
 
 void StationTableModel::stationRemoved(int) {
     rows_ = int(doc_->stations().size());
-    if (resetting_) endResetModel();
-    else endRemoveRows();
+    if (resetting_)
+        endResetModel();
+    else
+        endRemoveRows();
     resetting_ = false;
 }
 
@@ -100,26 +108,46 @@ void StationTableModel::stationsEdited(int first, int last) {
 QString StationTableModel::columnTitle(int column, const std::string& cf) {
     const bool ll = cf == "LL", utm = cf == "UTM", geo = ll || utm;
     switch (column) {
-    case 0: return QStringLiteral("Active");
-    case 1: return QStringLiteral("Name");
-    case 2: return ll ? QStringLiteral("X1(long)") : utm ? QStringLiteral("X1(east)") : QStringLiteral("X1");
-    case 3: return ll ? QStringLiteral("X2(lat)") : utm ? QStringLiteral("X2(north)") : QStringLiteral("X2");
-    case 4: return QStringLiteral("X3(up)");
-    case 5: return geo ? QStringLiteral("u1(east)") : QStringLiteral("u1");
-    case 6: return geo ? QStringLiteral("u_err1(east)") : QStringLiteral("u_err1");
-    case 7: return geo ? QStringLiteral("u2(north)") : QStringLiteral("u2");
-    case 8: return geo ? QStringLiteral("u_err2(north)") : QStringLiteral("u_err2");
-    case 9: return QStringLiteral("u3(up)");
-    case 10: return QStringLiteral("u_err3(up)");
-    case 11: return ll ? QStringLiteral("x1(long)") : utm ? QStringLiteral("x1(east)") : QStringLiteral("x1");
-    case 12: return ll ? QStringLiteral("x2(lat)") : utm ? QStringLiteral("x2(north)") : QStringLiteral("x2");
-    case 13: return QStringLiteral("x3(up)");
-    case 14: return QStringLiteral("Azimuth u");
-    case 15: return QStringLiteral("Plunge u");
-    case 16: return QStringLiteral("Magnitude u");
-    case 17: return QStringLiteral("Error");
-    case 18: return geo ? QStringLiteral("Corr(east,north)") : QStringLiteral("Corr(u1,u2)");
-    default: return {};
+        case 0:
+            return QStringLiteral("Active");
+        case 1:
+            return QStringLiteral("Name");
+        case 2:
+            return ll ? QStringLiteral("X1(long)") : utm ? QStringLiteral("X1(east)") : QStringLiteral("X1");
+        case 3:
+            return ll ? QStringLiteral("X2(lat)") : utm ? QStringLiteral("X2(north)") : QStringLiteral("X2");
+        case 4:
+            return QStringLiteral("X3(up)");
+        case 5:
+            return geo ? QStringLiteral("u1(east)") : QStringLiteral("u1");
+        case 6:
+            return geo ? QStringLiteral("u_err1(east)") : QStringLiteral("u_err1");
+        case 7:
+            return geo ? QStringLiteral("u2(north)") : QStringLiteral("u2");
+        case 8:
+            return geo ? QStringLiteral("u_err2(north)") : QStringLiteral("u_err2");
+        case 9:
+            return QStringLiteral("u3(up)");
+        case 10:
+            return QStringLiteral("u_err3(up)");
+        case 11:
+            return ll ? QStringLiteral("x1(long)") : utm ? QStringLiteral("x1(east)") : QStringLiteral("x1");
+        case 12:
+            return ll ? QStringLiteral("x2(lat)") : utm ? QStringLiteral("x2(north)") : QStringLiteral("x2");
+        case 13:
+            return QStringLiteral("x3(up)");
+        case 14:
+            return QStringLiteral("Azimuth u");
+        case 15:
+            return QStringLiteral("Plunge u");
+        case 16:
+            return QStringLiteral("Magnitude u");
+        case 17:
+            return QStringLiteral("Error");
+        case 18:
+            return geo ? QStringLiteral("Corr(east,north)") : QStringLiteral("Corr(u1,u2)");
+        default:
+            return {};
     }
 }
 

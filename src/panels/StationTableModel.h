@@ -23,7 +23,7 @@ public:
     static constexpr int kCorrelationColumn = 18;
     // The station field each column shows.
     static constexpr std::string_view kColumnKeys[kColumnCount] = {
-        "active", "stationName", "x1i", "x2i", "x3i",     "u1",     "u1Err",     "u2",     "u2Err", "u3",
+        "active", "stationName", "x1i", "x2i", "x3i",     "u1",     "u1Err",     "u2",     "u2Err",  "u3",
         "u3Err",  "x1f",         "x2f", "x3f", "azimuth", "plunge", "magnitude", "radius", "u12Corr"};
 
     explicit StationTableModel(MyDocument* document, QObject* parent = nullptr);

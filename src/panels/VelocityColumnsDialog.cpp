@@ -48,15 +48,16 @@ VelocityColumnsDialog::VelocityColumnsDialog(const QString& fileName, const Velo
     auto* form = new QFormLayout;
     for (std::size_t k = 0; k < kVelocityKeyCount; ++k) {
         const Quantity& q = kQuantities[k];
-        const bool fromPoints = !choice.needPosition && (k == std::size_t(VelocityKey::Lon) ||
-                                                         k == std::size_t(VelocityKey::Lat));
+        const bool fromPoints =
+            !choice.needPosition && (k == std::size_t(VelocityKey::Lon) || k == std::size_t(VelocityKey::Lat));
         auto* box = new QComboBox(this);
-        box->setObjectName(QStringLiteral("column_%1").arg(QString::fromLatin1(kVelocityKeys[k].data(),
-                                                                               qsizetype(kVelocityKeys[k].size()))));
+        box->setObjectName(QStringLiteral("column_%1")
+                               .arg(QString::fromLatin1(kVelocityKeys[k].data(), qsizetype(kVelocityKeys[k].size()))));
         box->setAccessibleName(QStringLiteral("Column of the %1").arg(QLatin1String(q.what)));
         // An optional quantity may have no column; a layer of points has its positions in them.
         if (!q.required || fromPoints) box->addItem(fromPoints ? QStringLiteral("the points") : QStringLiteral("none"));
-        for (const std::string& name : choice.names) box->addItem(QString::fromStdString(name), QString::fromStdString(name));
+        for (const std::string& name : choice.names)
+            box->addItem(QString::fromStdString(name), QString::fromStdString(name));
         const int found = choice.found.index[k];
         const int offset = box->count() - int(choice.names.size());
         box->setCurrentIndex(found >= 0 && !fromPoints ? found + offset : (offset > 0 ? 0 : -1));

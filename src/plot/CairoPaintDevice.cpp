@@ -81,16 +81,16 @@ public:
 private:
     void applyTransform() {
         cairo_matrix_t m;
-        cairo_matrix_init(&m, transform_.m11(), transform_.m12(), transform_.m21(), transform_.m22(),
-                          transform_.dx(), transform_.dy());
+        cairo_matrix_init(&m, transform_.m11(), transform_.m12(), transform_.m21(), transform_.m22(), transform_.dx(),
+                          transform_.dy());
         cairo_transform(cr_, &m);
     }
 
     void applyClip() {
         if (!clipEnabled_ || clipPath_.isEmpty()) return;
         addPath(clipPath_);
-        cairo_set_fill_rule(cr_, clipPath_.fillRule() == Qt::WindingFill ? CAIRO_FILL_RULE_WINDING
-                                                                          : CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_set_fill_rule(
+            cr_, clipPath_.fillRule() == Qt::WindingFill ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
         cairo_clip(cr_);
     }
 
@@ -99,8 +99,12 @@ private:
         for (int i = 0; i < path.elementCount(); ++i) {
             const QPainterPath::Element& e = path.elementAt(i);
             switch (e.type) {
-                case QPainterPath::MoveToElement: cairo_move_to(cr_, e.x, e.y); break;
-                case QPainterPath::LineToElement: cairo_line_to(cr_, e.x, e.y); break;
+                case QPainterPath::MoveToElement:
+                    cairo_move_to(cr_, e.x, e.y);
+                    break;
+                case QPainterPath::LineToElement:
+                    cairo_line_to(cr_, e.x, e.y);
+                    break;
                 case QPainterPath::CurveToElement: {
                     const QPainterPath::Element& c2 = path.elementAt(i + 1);
                     const QPainterPath::Element& end = path.elementAt(i + 2);
@@ -108,7 +112,8 @@ private:
                     i += 2;
                     break;
                 }
-                case QPainterPath::CurveToDataElement: break;
+                case QPainterPath::CurveToDataElement:
+                    break;
             }
         }
     }
@@ -128,8 +133,8 @@ private:
         cairo_set_antialias(cr_, antialias_ ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
         addPath(path);
         if (doFill) {
-            cairo_set_fill_rule(cr_, path.fillRule() == Qt::WindingFill ? CAIRO_FILL_RULE_WINDING
-                                                                         : CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_set_fill_rule(
+                cr_, path.fillRule() == Qt::WindingFill ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
             setSource(brush_.color());
             cairo_fill_preserve(cr_);
         }
@@ -144,14 +149,24 @@ private:
                 cairo_set_line_width(cr_, width);
             }
             switch (pen_.capStyle()) {
-                case Qt::FlatCap: cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT); break;
-                case Qt::RoundCap: cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND); break;
-                default: cairo_set_line_cap(cr_, CAIRO_LINE_CAP_SQUARE);
+                case Qt::FlatCap:
+                    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+                    break;
+                case Qt::RoundCap:
+                    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+                    break;
+                default:
+                    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_SQUARE);
             }
             switch (pen_.joinStyle()) {
-                case Qt::RoundJoin: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND); break;
-                case Qt::BevelJoin: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_BEVEL); break;
-                default: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
+                case Qt::RoundJoin:
+                    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+                    break;
+                case Qt::BevelJoin:
+                    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_BEVEL);
+                    break;
+                default:
+                    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
             }
             cairo_set_miter_limit(cr_, pen_.miterLimit() * 2);
             if (pen_.style() != Qt::SolidLine) {
@@ -185,19 +200,29 @@ QPaintEngine* CairoPaintDevice::paintEngine() const { return engine_.get(); }
 
 int CairoPaintDevice::metric(PaintDeviceMetric metric) const {
     switch (metric) {
-        case PdmWidth: return static_cast<int>(std::ceil(size_.width()));
-        case PdmHeight: return static_cast<int>(std::ceil(size_.height()));
-        case PdmWidthMM: return static_cast<int>(std::round(size_.width() * 25.4 / 72));
-        case PdmHeightMM: return static_cast<int>(std::round(size_.height() * 25.4 / 72));
-        case PdmNumColors: return INT_MAX;
-        case PdmDepth: return 32;
+        case PdmWidth:
+            return static_cast<int>(std::ceil(size_.width()));
+        case PdmHeight:
+            return static_cast<int>(std::ceil(size_.height()));
+        case PdmWidthMM:
+            return static_cast<int>(std::round(size_.width() * 25.4 / 72));
+        case PdmHeightMM:
+            return static_cast<int>(std::round(size_.height() * 25.4 / 72));
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
         case PdmDpiX:
         case PdmDpiY:
         case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 72;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
-        default: return QPaintDevice::metric(metric);
+        case PdmPhysicalDpiY:
+            return 72;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
     }
 }
 

@@ -41,8 +41,10 @@ PlotSource plotSourceForDocument(const MyDocument& doc) {
     s.drawAlphaCircles = doc.drawAlphaCircles();
     s.coordinatesFormat = doc.coordinatesFormat();
     s.ratesPerYear = doc.ratesPerYear();
-    if (s.coordinatesFormat == "LL") s.zone = doc.avUtmZone();
-    else if (s.coordinatesFormat == "UTM") s.zone = TheOperator::zoneForSignedUtmZone(doc.utmZone());
+    if (s.coordinatesFormat == "LL")
+        s.zone = doc.avUtmZone();
+    else if (s.coordinatesFormat == "UTM")
+        s.zone = TheOperator::zoneForSignedUtmZone(doc.utmZone());
     return s;
 }
 

@@ -115,8 +115,7 @@ std::optional<GeographicSpan> geographicSpan(const FrameCoordinates& at, double 
 }
 
 // Meridians, labelled where they cross the bottom edge.
-void addMeridians(MapFrameLayout& out, const FrameCoordinates& at, const GeographicSpan& span, double step,
-                  double W) {
+void addMeridians(MapFrameLayout& out, const FrameCoordinates& at, const GeographicSpan& span, double step, double W) {
     const double lonMin = span.lonMin, lonMax = span.lonMax, latMin = span.latMin, latMax = span.latMax;
     for (double lon : multiplesWithin(lonMin, lonMax, step)) {
         std::vector<QPointF>& line = out.graticule.emplace_back();
@@ -143,8 +142,7 @@ void addMeridians(MapFrameLayout& out, const FrameCoordinates& at, const Geograp
 }
 
 // Parallels, labelled where they cross the left edge.
-void addParallels(MapFrameLayout& out, const FrameCoordinates& at, const GeographicSpan& span, double step,
-                  double H) {
+void addParallels(MapFrameLayout& out, const FrameCoordinates& at, const GeographicSpan& span, double step, double H) {
     const double lonMin = span.lonMin, lonMax = span.lonMax, latMin = span.latMin, latMax = span.latMax;
     for (double lat : multiplesWithin(latMin, latMax, step)) {
         std::vector<QPointF>& line = out.graticule.emplace_back();
@@ -254,8 +252,7 @@ MapFrameLayout mapFrameLayout(const PlotMapping& mapping, const QSizeF& bounds, 
     return out;
 }
 
-void drawMapFrame(QPainter& painter, const MapFrameLayout& layout, const QSizeF& bounds, double lw,
-                  const QFont& font) {
+void drawMapFrame(QPainter& painter, const MapFrameLayout& layout, const QSizeF& bounds, double lw, const QFont& font) {
     const double W = bounds.width(), H = bounds.height();
     auto dev = [H](const QPointF& p) { return QPointF(p.x(), H - p.y()); };
     painter.save();
@@ -302,8 +299,9 @@ void drawMapFrame(QPainter& painter, const MapFrameLayout& layout, const QSizeF&
     if (!layout.scaleBar.isNull()) {
         const QPointF a = dev(layout.scaleBar.p1()), b = dev(layout.scaleBar.p2());
         const double h = 4 * lw, mid = 0.5 * (a.x() + b.x());
-        painter.fillRect(QRectF(QPointF(a.x() - 2 * lw, a.y() - h - fm.height() - 3 * gap), QPointF(b.x() + 2 * lw, a.y() + 2 * lw)),
-                         Qt::white);
+        painter.fillRect(
+            QRectF(QPointF(a.x() - 2 * lw, a.y() - h - fm.height() - 3 * gap), QPointF(b.x() + 2 * lw, a.y() + 2 * lw)),
+            Qt::white);
         painter.setPen(ink);
         painter.setBrush(Qt::black);
         painter.drawRect(QRectF(a.x(), a.y() - h, mid - a.x(), h));
@@ -329,7 +327,8 @@ void drawMapFrame(QPainter& painter, const MapFrameLayout& layout, const QSizeF&
         painter.setPen(ink);
         painter.drawLine(QLineF(foot, tip - d * head));
         painter.setBrush(Qt::black);
-        painter.drawPolygon(QPolygonF({tip, tip - d * head + side * (0.4 * head), tip - d * head - side * (0.4 * head)}));
+        painter.drawPolygon(
+            QPolygonF({tip, tip - d * head + side * (0.4 * head), tip - d * head - side * (0.4 * head)}));
         const QString n = QStringLiteral("N");
         const double tw = fm.horizontalAdvance(n);
         painter.drawText(QRectF(label.x() - tw / 2, label.y() - fm.height() / 2, tw, fm.height()), Qt::AlignCenter, n);

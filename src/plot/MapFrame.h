@@ -28,7 +28,7 @@ struct MapFrameLayout {
     // A tick where a line of constant coordinate meets an edge of the view. Positions are drawing
     // coordinates (origin at the lower left, y upwards).
     struct Tick {
-        double value = 0;       // the coordinate (degrees for a graticule, data units otherwise)
+        double value = 0;         // the coordinate (degrees for a graticule, data units otherwise)
         bool alongBottom = true;  // on the bottom edge (a value of the horizontal coordinate) or the left
         QPointF at;
         QString label;

@@ -133,32 +133,36 @@ std::vector<LegendEntry> legendEntries(const LegendInput& in) {
                 out.push_back({S::Line, st.shorteningAxesColor, len, QStringLiteral("Shortening") + ref});
             }
         } else {
-            if (st.showExtensionAxes) out.push_back({S::Line, st.extensionAxesColor, len, QStringLiteral("Maximum extension axis")});
-            if (st.showShorteningAxes) out.push_back({S::Line, st.shorteningAxesColor, len, QStringLiteral("Minimum extension axis")});
+            if (st.showExtensionAxes)
+                out.push_back({S::Line, st.extensionAxesColor, len, QStringLiteral("Maximum extension axis")});
+            if (st.showShorteningAxes)
+                out.push_back({S::Line, st.shorteningAxesColor, len, QStringLiteral("Minimum extension axis")});
         }
         if (st.showMaxShearStrain) {
             out.push_back({S::Line, st.rLColor, len, QStringLiteral("Right-lateral shear plane") + ref});
             out.push_back({S::Line, st.lLColor, len, QStringLiteral("Left-lateral shear plane") + ref});
         }
-        if (st.showEllipses) out.push_back({S::Ellipse, st.polygonsColor, fixedLength, QStringLiteral("Strain ellipse")});
+        if (st.showEllipses)
+            out.push_back({S::Ellipse, st.polygonsColor, fixedLength, QStringLiteral("Strain ellipse")});
         if (st.showRotationArcs)
             out.push_back({S::Rotation, Qt::black, fixedLength, QStringLiteral("Sense of rotation (clockwise)")});
         if (st.insignificantResults == kMarkInsignificant)
             out.push_back({S::Mark, Qt::black, fixedLength, QStringLiteral("Insignificant result")});
         if (st.insignificantResults == kGreyOutInsignificant)
-            out.push_back(
-                {S::Greyed, kGreyedGlyphColor, fixedLength, QStringLiteral("Insignificant result")});
+            out.push_back({S::Greyed, kGreyedGlyphColor, fixedLength, QStringLiteral("Insignificant result")});
     }
     if (in.hasStations && st.showStations) {
         out.push_back({S::Station, st.stationsColor, fixedLength, QStringLiteral("Station")});
-        if (in.hasSelection) out.push_back({S::Station, QColor(Qt::red), fixedLength, QStringLiteral("Selected station")});
+        if (in.hasSelection)
+            out.push_back({S::Station, QColor(Qt::red), fixedLength, QStringLiteral("Selected station")});
         if (in.hasOutliers)
             out.push_back({S::Ring, kOutlierColor, fixedLength, QStringLiteral("Disagrees with its neighbours")});
     }
     if (in.hasVectors) {
         if (g.automatic && g.referenceDispl > 0)
             out.push_back({S::Arrow, st.displColor, g.referenceDispl * g.displScale,
-                           QStringLiteral("Displacement, ") + displacementText(g.referenceDispl, in.coordinatesFormat, in.perYear)});
+                           QStringLiteral("Displacement, ") +
+                               displacementText(g.referenceDispl, in.coordinatesFormat, in.perYear)});
         else
             out.push_back({S::Line, st.displColor, fixedLength, QStringLiteral("Displacement")});
     }
@@ -254,9 +258,13 @@ void drawLegend(QPainter& painter, const std::vector<LegendEntry>& entries, cons
                 painter.setPen(inkPen(lw, e.color));
                 const bool filled = stationsSymbol == 1 || stationsSymbol == 3 || stationsSymbol == 5;
                 if (filled && e.color != QColor(Qt::red)) painter.setBrush(e.color);
-                if (stationsSymbol == 0 || stationsSymbol == 1) painter.drawRect(QRectF(cx - h, cy - h, s, s));
-                else if (stationsSymbol == 2 || stationsSymbol == 3) painter.drawEllipse(QPointF(cx, cy), h, h);
-                else painter.drawPolygon(QPolygonF({QPointF(cx - h, cy + h), QPointF(cx, cy - h), QPointF(cx + h, cy + h)}));
+                if (stationsSymbol == 0 || stationsSymbol == 1)
+                    painter.drawRect(QRectF(cx - h, cy - h, s, s));
+                else if (stationsSymbol == 2 || stationsSymbol == 3)
+                    painter.drawEllipse(QPointF(cx, cy), h, h);
+                else
+                    painter.drawPolygon(
+                        QPolygonF({QPointF(cx - h, cy + h), QPointF(cx, cy - h), QPointF(cx + h, cy + h)}));
                 break;
             }
             case LegendEntry::Sample::Mark: {
@@ -283,8 +291,8 @@ void drawLegend(QPainter& painter, const std::vector<LegendEntry>& entries, cons
             }
         }
         painter.setPen(inkPen(lw));
-        painter.drawText(QRectF(x0 + m.sampleWidth + m.gap, y, m.textWidth + 1, m.row), Qt::AlignLeft | Qt::AlignVCenter,
-                         e.text);
+        painter.drawText(QRectF(x0 + m.sampleWidth + m.gap, y, m.textWidth + 1, m.row),
+                         Qt::AlignLeft | Qt::AlignVCenter, e.text);
         y += m.row;
     }
     painter.restore();
@@ -373,7 +381,8 @@ void drawColorScale(QPainter& painter, const ColorScaleLayout& layout, int color
     for (int i = 0; i < strips; ++i) {
         painter.setBrush(colour(mn + range * (i + 0.5) / strips));
         const double y = bar.bottom() - (i + 1) * h;
-        painter.drawRect(QRectF(bar.left(), y - (i + 1 < strips ? 0.5 * h : 0), bar.width(), h + (i + 1 < strips ? 0.5 * h : 0)));
+        painter.drawRect(
+            QRectF(bar.left(), y - (i + 1 < strips ? 0.5 * h : 0), bar.width(), h + (i + 1 < strips ? 0.5 * h : 0)));
     }
     painter.setBrush(Qt::NoBrush);
     painter.setPen(inkPen(0.75 * lw));

@@ -79,7 +79,7 @@ struct LegendInput {
     bool hasStations = false;
     bool hasSelection = false;
     bool hasOutliers = false;  // stations an outlier screen named (ringed)
-    bool hasVectors = false;  // stations with displacements, vectors shown
+    bool hasVectors = false;   // stations with displacements, vectors shown
     std::string coordinatesFormat;
     bool perYear = false;  // the displacements are velocities per year, strains rates
 };

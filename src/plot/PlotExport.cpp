@@ -95,7 +95,8 @@ QByteArray pngData(const QSizeF& size, const DrawFunction& draw, QString* error)
 
 QByteArray epsData(const QSizeF& size, const DrawFunction& draw, QString* error) {
     QByteArray data;
-    cairo_surface_t* surface = cairo_ps_surface_create_for_stream(appendToByteArray, &data, size.width(), size.height());
+    cairo_surface_t* surface =
+        cairo_ps_surface_create_for_stream(appendToByteArray, &data, size.width(), size.height());
     cairo_ps_surface_set_eps(surface, 1);
     // PostScript has no transparency: translucent parts are rasterised at this resolution.
     cairo_surface_set_fallback_resolution(surface, 300, 300);
@@ -138,10 +139,14 @@ QByteArray pictureData(PictureFormat format, const QSizeF& size, const DrawFunct
         return {};
     }
     switch (format) {
-        case PictureFormat::Pdf: return pdfData(size, draw, error);
-        case PictureFormat::Eps: return epsData(size, draw, error);
-        case PictureFormat::Svg: return svgData(size, draw, error);
-        case PictureFormat::Png: return pngData(size, draw, error);
+        case PictureFormat::Pdf:
+            return pdfData(size, draw, error);
+        case PictureFormat::Eps:
+            return epsData(size, draw, error);
+        case PictureFormat::Svg:
+            return svgData(size, draw, error);
+        case PictureFormat::Png:
+            return pngData(size, draw, error);
     }
     return {};
 }
@@ -159,8 +164,9 @@ bool writePicture(const QString& path, PictureFormat format, const QSizeF& size,
     QString why;
     QByteArray data = pictureData(format, size, draw, &why);
     if (data.isEmpty()) {
-        setError(error, QStringLiteral("cannot write %1: %2")
-                            .arg(path, why.isEmpty() ? QStringLiteral("empty picture") : why));
+        setError(
+            error,
+            QStringLiteral("cannot write %1: %2").arg(path, why.isEmpty() ? QStringLiteral("empty picture") : why));
         return false;
     }
     if (!saveFileAtomically(path, data, &why)) {

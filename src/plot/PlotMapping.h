@@ -47,7 +47,9 @@ public:
     }
     // Its input is (x1, x2), in the order the plot keeps its station points.
     QPointF pointForPoint(const QPointF& x1x2) const { return pointForPoint(x1x2.x(), x1x2.y()); }
-    QPointF pointForStation(const AdequateStation& s) const { return pointForPoint(s.x1fp().value_or(0), s.x2fp().value_or(0)); }
+    QPointF pointForStation(const AdequateStation& s) const {
+        return pointForPoint(s.x1fp().value_or(0), s.x2fp().value_or(0));
+    }
     // A drawing point back to real coordinates, kept in drawing order: (x2, x1).
     QPointF realForPoint(const QPointF& p) const {
         return {(p.x() - orInXP_) / scalePlot_ + orInX_, (p.y() - orInYP_) / scalePlot_ + orInY_};

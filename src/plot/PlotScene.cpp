@@ -36,7 +36,8 @@ std::optional<std::array<std::size_t, 3>> triangleIndexes(const std::string& con
     for (int k = 0; k < 3; ++k) {
         std::size_t end = connectivity.find(',', start);
         if (k < 2 && end == std::string::npos) return std::nullopt;
-        std::string_view item = std::string_view(connectivity).substr(start, end == std::string::npos ? end : end - start);
+        std::string_view item =
+            std::string_view(connectivity).substr(start, end == std::string::npos ? end : end - start);
         int i = leadingInt(item);
         if (i < 0 || static_cast<std::size_t>(i) >= count) return std::nullopt;
         idx[k] = static_cast<std::size_t>(i);
@@ -82,8 +83,7 @@ void PlotScene::setAdeqSelStations(const std::vector<AdequateStation>& stations)
 void PlotScene::setNearestStationsPoint(const std::vector<AdequateStation>& stations) { nearest_.assign(stations); }
 
 void PlotScene::drawGlyph(QPainter& painter, const Strain& s, const GlyphContext& ctx, bool threeD) const {
-    if (ctx.settings.insignificantResults == kGreyOutInsignificant &&
-        ctx.settings.isInsignificant(&s)) {
+    if (ctx.settings.insignificantResults == kGreyOutInsignificant && ctx.settings.isInsignificant(&s)) {
         GlyphContext grey = ctx;
         grey.greyed = true;
         if (threeD)
@@ -92,8 +92,10 @@ void PlotScene::drawGlyph(QPainter& painter, const Strain& s, const GlyphContext
             strainTick(painter, s, grey);
         return;
     }
-    if (threeD) stereonetForStrain(painter, s, ctx);
-    else strainTick(painter, s, ctx);
+    if (threeD)
+        stereonetForStrain(painter, s, ctx);
+    else
+        strainTick(painter, s, ctx);
 }
 
 void PlotScene::drawCells(QPainter& painter, const PlotSource& doc, const GlyphContext& ctx, bool threeD) const {
@@ -108,8 +110,7 @@ void PlotScene::drawCells(QPainter& painter, const PlotSource& doc, const GlyphC
             if (st.insignificantResults == 2 && st.isInsignificant(cell.strain)) continue;
             bool filled = st.colorOfCells > 0;
             QColor fill;
-            if (cell.strain && st.insignificantResults == kGreyOutInsignificant &&
-                st.isInsignificant(cell.strain)) {
+            if (cell.strain && st.insignificantResults == kGreyOutInsignificant && st.isInsignificant(cell.strain)) {
                 filled = true;
                 fill = kGreyedCellColor;
             } else if (filled) {
@@ -148,7 +149,8 @@ void PlotScene::drawCells(QPainter& painter, const PlotSource& doc, const GlyphC
 void PlotScene::drawOverlays(QPainter& painter, const QSizeF& bounds, double lw) const {
     const auto& listed = settings_.map.overlays;
     // The view in plot-frame coordinates, widened a little so that lines leaving it are not cut short.
-    const QPointF a = mapping_.realForPoint(QPointF(0, 0)), b = mapping_.realForPoint(QPointF(bounds.width(), bounds.height()));
+    const QPointF a = mapping_.realForPoint(QPointF(0, 0)),
+                  b = mapping_.realForPoint(QPointF(bounds.width(), bounds.height()));
     const QRectF view = QRectF(a, b).normalized();
     const double margin = 0.02 * std::max(view.width(), view.height());
     const QRectF wide = view.adjusted(-margin, -margin, margin, margin);
@@ -188,7 +190,8 @@ void PlotScene::drawOverlays(QPainter& painter, const QSizeF& bounds, double lw)
                     }
                 }
                 if (run.isEmpty() && j > 0) run << previous;
-                if (run.isEmpty() || j + 1 == line.size() || std::abs(p.x() - run.back().x()) + std::abs(p.y() - run.back().y()) >= minStep)
+                if (run.isEmpty() || j + 1 == line.size() ||
+                    std::abs(p.x() - run.back().x()) + std::abs(p.y() - run.back().y()) >= minStep)
                     run << p;
                 previous = p;
                 previousInside = inside;
@@ -227,8 +230,12 @@ void PlotScene::drawStationSymbols(QPainter& painter, const StationList& list, c
         const double h = size / 2;
         auto draw = [&] {
             switch (shape) {
-                case 0: painter.drawRect(QRectF(p.x() - h, p.y() - h, size, size)); break;
-                case 1: painter.drawEllipse(p, h, h); break;
+                case 0:
+                    painter.drawRect(QRectF(p.x() - h, p.y() - h, size, size));
+                    break;
+                case 1:
+                    painter.drawEllipse(p, h, h);
+                    break;
                 default:
                     tri[0] = QPointF(p.x() - h, p.y() - h);
                     tri[1] = QPointF(p.x(), p.y() + h);
@@ -306,8 +313,10 @@ GlyphScale PlotScene::glyphScaleFor(const PlotSource& doc, const QSizeF& bounds,
     in.singleResults = !field;
     // The 95th percentile of the results' largest principal values fills the cell; with few results
     // (a best fit, a handful of points) simply the largest.
-    if (magnitudes.size() >= 20) in.largestStrain = percentile(magnitudes, 95);
-    else if (!magnitudes.empty()) in.largestStrain = *std::max_element(magnitudes.begin(), magnitudes.end());
+    if (magnitudes.size() >= 20)
+        in.largestStrain = percentile(magnitudes, 95);
+    else if (!magnitudes.empty())
+        in.largestStrain = *std::max_element(magnitudes.begin(), magnitudes.end());
     in.stationSpacing = stationSpacing() * scale;
     if (st.showDisplVectors)
         for (const StationList* list : {&adeq_, &sel_})
@@ -379,9 +388,8 @@ QPainterPath scaledArc(const QPainterPath& arc, double basicTickLength) {
 
 }  // namespace
 
-PlotScene::Drawing::Drawing(const PlotScene& scene, const PlotSource& doc, const QSizeF& bounds, bool threeD,
-                            double lw, const GlyphScale& glyphScale, const QTransform& device,
-                            const QTransform& flipped)
+PlotScene::Drawing::Drawing(const PlotScene& scene, const PlotSource& doc, const QSizeF& bounds, bool threeD, double lw,
+                            const GlyphScale& glyphScale, const QTransform& device, const QTransform& flipped)
     : doc(doc),
       bounds(bounds),
       n(scene.adeq_.points.size()),
@@ -396,8 +404,14 @@ PlotScene::Drawing::Drawing(const PlotScene& scene, const PlotSource& doc, const
       hasCells(!doc.cells.empty()),
       labelFont(labelFontFor(lw)),
       titleFont(titleFontFor(labelFont, lw)),
-      ctx{st, scene.mapping_, lw, S, labelFont, scaledArc(cwArcShape(), st.basicTickLength),
-          scaledArc(ccwArcShape(), st.basicTickLength), glyphScale},
+      ctx{st,
+          scene.mapping_,
+          lw,
+          S,
+          labelFont,
+          scaledArc(cwArcShape(), st.basicTickLength),
+          scaledArc(ccwArcShape(), st.basicTickLength),
+          glyphScale},
       device(device),
       flipped(flipped) {}
 
@@ -487,16 +501,17 @@ void PlotScene::drawStations(QPainter& painter, const Drawing& d) const {
     drawStationList(painter, d, sel_, selection, selection, selection, false);
 }
 
-void PlotScene::drawStationList(QPainter& painter, const Drawing& d, const StationList& list,
-                                const QColor& symbolColor, const QColor& labelColor, const QColor& vectorColor,
-                                bool allowFill) const {
+void PlotScene::drawStationList(QPainter& painter, const Drawing& d, const StationList& list, const QColor& symbolColor,
+                                const QColor& labelColor, const QColor& vectorColor, bool allowFill) const {
     const PlotSettings& st = d.st;
     const bool overCells = st.showCells && d.hasCells;
     if (st.showStations)
         drawStationSymbols(painter, list, symbolColor, allowFill, d.S, d.R, d.lw,
                            d.legible && overCells ? 1.5 * d.lw : 0);
-    if (st.showLabels && d.legible) drawLegibleLabels(painter, d, list, labelColor);
-    else if (st.showLabels) drawLabels(painter, d, list, labelColor);
+    if (st.showLabels && d.legible)
+        drawLegibleLabels(painter, d, list, labelColor);
+    else if (st.showLabels)
+        drawLabels(painter, d, list, labelColor);
     if (st.showDisplVectors) drawDisplacementVectors(painter, d, list, vectorColor);
 }
 
@@ -549,8 +564,10 @@ void PlotScene::drawDisplacementVectors(QPainter& painter, const Drawing& d, con
         QPointF p = mapping_.pointForPoint(list.points[i]);
         const QPointF& u = list.displ[i];
         const QPointF end(p.x() + u.y() * D * d.sign, p.y() + u.x() * D * d.sign);
-        if (glyphScale.automatic) painter.drawPath(arrowPath(p, end, 6 * d.lw));
-        else painter.drawLine(QLineF(p, end));
+        if (glyphScale.automatic)
+            painter.drawPath(arrowPath(p, end, 6 * d.lw));
+        else
+            painter.drawLine(QLineF(p, end));
     }
     painter.setBrush(Qt::NoBrush);
 }
@@ -575,8 +592,10 @@ void PlotScene::drawPolygons(QPainter& painter, const Drawing& d) const {
     for (const auto& polygon : polygons_) {
         for (std::size_t i = 0; i < polygon.size(); ++i) {
             QPointF p = mapping_.pointForPoint(polygon[i].y(), polygon[i].x());
-            if (i == 0) path.moveTo(p);
-            else path.lineTo(p);
+            if (i == 0)
+                path.moveTo(p);
+            else
+                path.lineTo(p);
         }
     }
     if (!path.isEmpty()) {

@@ -75,7 +75,9 @@ public:
     void setPolygons(const std::vector<std::vector<QPointF>>& polygons) { polygons_ = polygons; }
 
     // The lines of the overlays listed in the settings' map overlays, in the same order (null: not drawn).
-    void setOverlayLines(std::vector<std::shared_ptr<const OverlayPlotLines>> lines) { overlayLines_ = std::move(lines); }
+    void setOverlayLines(std::vector<std::shared_ptr<const OverlayPlotLines>> lines) {
+        overlayLines_ = std::move(lines);
+    }
 
     // Tool mode (10: zoom rectangle, drawn dashed) and the outline being dragged, in drawing coordinates.
     void setCursorInt(MouseTool c) { cursorInt_ = c; }

@@ -5,8 +5,8 @@
 
 #include "document/MyDocument.h"
 #include "engine/TheOperator.h"
-#include "records/NumberText.h"
 #include "records/FrameAxes.h"
+#include "records/NumberText.h"
 
 namespace ostrel {
 
@@ -41,12 +41,14 @@ std::string sliceText(const MyDocument& doc) {
     const SliceExtent& lim = doc.sliceExtent();
     if (c.altSlice) {
         // The slice point in real coordinates: its fractions of the stations' ranges from their minima.
-        return cformat("X = %.2f. Y = %.2f. Z = %.2f. ", c.xSlice * lim.range[0] + lim.min[0], c.ySlice * lim.range[1] + lim.min[1],
-                       c.zSlice * lim.range[2] + lim.min[2]) +
+        return cformat("X = %.2f. Y = %.2f. Z = %.2f. ", c.xSlice * lim.range[0] + lim.min[0],
+                       c.ySlice * lim.range[1] + lim.min[1], c.zSlice * lim.range[2] + lim.min[2]) +
                cformat("Strike = %.2f. Dip = %.2f. ", c.strikeSlice, c.dipSlice);
     }
     if (c.slice3D == "avgZ") return "x1-x2 surface. x3 fits stations topography ";
-    const char* head = c.slice3D == "XZ" ? "x1-x3 Slice. x2 = " : c.slice3D == "YZ" ? "x2-x3 Slice. x1 = " : "x1-x2 Slice. x3 = ";
+    const char* head = c.slice3D == "XZ"   ? "x1-x3 Slice. x2 = "
+                       : c.slice3D == "YZ" ? "x2-x3 Slice. x1 = "
+                                           : "x1-x2 Slice. x3 = ";
     return head + cformat("%.2f. ", c.datum3D * lim.normalRange + lim.normalMin);
 }
 
@@ -79,7 +81,8 @@ QString lowerFieldString(const MyDocument& doc) {
             s += cformat(km ? "Alpha (km) = %.2f. " : "Alpha = %.2f. ", element(p, 1));
             break;
         }
-        case KindOfCells::None: break;
+        case KindOfCells::None:
+            break;
     }
     return text(s);
 }
@@ -88,11 +91,11 @@ QString upperFieldString(const MyDocument& doc) {
     std::string s = sliceText(doc);
     if (!doc.strainComputed()) return text(s);
     const PlotSettings& st = doc.plotSettings();
-    static const char* const quantities[10] = {
-        "Gridded extension. ",         "Gridded extension err. ",         "Gridded shortening. ",
-        "Gridded shortening err. ",    "Gridded max. shear strain. ",     "Gridded max. shear strain err. ",
-        "Gridded dilatation. ",        "Gridded dilat. err. ",            "Gridded rotation. ",
-        "Gridded rot. err. "};
+    static const char* const quantities[10] = {"Gridded extension. ",         "Gridded extension err. ",
+                                               "Gridded shortening. ",        "Gridded shortening err. ",
+                                               "Gridded max. shear strain. ", "Gridded max. shear strain err. ",
+                                               "Gridded dilatation. ",        "Gridded dilat. err. ",
+                                               "Gridded rotation. ",          "Gridded rot. err. "};
     const bool cellsShown = !doc.cells().empty() && st.showCells;
     if (cellsShown && st.colorOfCells >= 1 && st.colorOfCells <= 10) s += quantities[st.colorOfCells - 1];
     const bool bestFit = !doc.bestFitForAll().empty() || !doc.bestFitForSelected().empty();
@@ -155,8 +158,8 @@ double azimuthDegrees(const QPointF& p1, const QPointF& p2) {
     return angle;
 }
 
-StatusTexts measureTexts(const MyDocument& doc, const QPointF& p1In, const QPointF& p2In, const std::string& stationName,
-                         QPointF* utmLl) {
+StatusTexts measureTexts(const MyDocument& doc, const QPointF& p1In, const QPointF& p2In,
+                         const std::string& stationName, QPointF* utmLl) {
     const int n = static_cast<int>(doc.adeqStationsForPlot().size());
     const std::string& format = doc.coordinatesFormat();
     QPointF p1 = p1In, p2 = p2In;
@@ -170,8 +173,8 @@ StatusTexts measureTexts(const MyDocument& doc, const QPointF& p1In, const QPoin
     } else if (format == "LL") {
         distance /= 1000;
         if (doc.isHorizontal()) {
-            t.upper = text(cformat("P1 = %.2f, %.2f  P2 = %.2f, %.2f  UTM zone = %i.     Stations = %i", p1.x(),
-                                   p1.y(), p2.x(), p2.y(), readOutZone(doc), n));
+            t.upper = text(cformat("P1 = %.2f, %.2f  P2 = %.2f, %.2f  UTM zone = %i.     Stations = %i", p1.x(), p1.y(),
+                                   p2.x(), p2.y(), readOutZone(doc), n));
             p1 = geographic(doc, p1);
             p2 = geographic(doc, p2);
             if (utmLl) *utmLl = p2;

@@ -26,8 +26,8 @@ QString upperFieldString(const MyDocument& doc);
 
 // The name of the first nearest plotted station to the real point (x2, x1) when it lies within three
 // line widths (3 / sqrt(zoom) drawing units), else the empty string.
-std::string codeOfStationAtPoint(const std::vector<AdequateStation>& stations, const QPointF& x2x1,
-                                 double scalePlot, double zoomFactor);
+std::string codeOfStationAtPoint(const std::vector<AdequateStation>& stations, const QPointF& x2x1, double scalePlot,
+                                 double zoomFactor);
 
 // The read-out of a click at the real point P (x2, x1) with `stationName` the station there (may be
 // empty). `utmLl` receives the geographic conversion when one is made.

@@ -24,9 +24,7 @@ QPen glyphPen(const QColor& color, double width) {
 }
 
 // The colour a glyph draws `own` in: grey when the glyph is greyed out.
-QColor ink(const GlyphContext& ctx, const QColor& own) {
-    return ctx.greyed ? kGreyedGlyphColor : own;
-}
+QColor ink(const GlyphContext& ctx, const QColor& own) { return ctx.greyed ? kGreyedGlyphColor : own; }
 
 // Arc on a circle in y-up coordinates, angles counter-clockwise from the x axis.
 void arcYUp(QPainterPath& path, double radius, double startDeg, double sweepDeg) {
@@ -114,8 +112,7 @@ QPainterPath ccwArcShape() {
 
 QLineF tickLine(const QPointF& c, double azimuthDeg, double L) {
     double t = azimuthDeg / radian;
-    return QLineF(c.x() + std::sin(t) * L, c.y() + std::cos(t) * L, c.x() - std::sin(t) * L,
-                  c.y() - std::cos(t) * L);
+    return QLineF(c.x() + std::sin(t) * L, c.y() + std::cos(t) * L, c.x() - std::sin(t) * L, c.y() - std::cos(t) * L);
 }
 
 double extensionTickFactor(double e, double scalePASP) { return std::max(0.0, 1 + e * scalePASP); }
@@ -130,10 +127,10 @@ QPainterPath strainEllipse(const Strain& s, const QPointF& c, double scalePASP, 
     circle.addEllipse(QPointF(0, 0), basicTickLength / 2, basicTickLength / 2);
     // Applied in order: turn by +trend, stretch (minimum extension across, maximum along the vertical
     // axis), turn back by -trend so the long axis points to azimuth trendEmax, move to c.
-    QTransform t = QTransform().rotate(s.trendEmax) *
-                   QTransform::fromScale(extensionTickFactor(s.emin, scalePASP),
-                                         extensionTickFactor(s.emax, scalePASP)) *
-                   QTransform().rotate(-s.trendEmax) * QTransform::fromTranslate(c.x(), c.y());
+    QTransform t =
+        QTransform().rotate(s.trendEmax) *
+        QTransform::fromScale(extensionTickFactor(s.emin, scalePASP), extensionTickFactor(s.emax, scalePASP)) *
+        QTransform().rotate(-s.trendEmax) * QTransform::fromTranslate(c.x(), c.y());
     return t.map(circle);
 }
 
@@ -293,8 +290,7 @@ void strainTick(QPainter& painter, const Strain& s, const GlyphContext& ctx) {
         auto axis = [&](double e, double trend) {
             const double L = scale.strainLength(e);
             if (!(L > 0)) return;
-            painter.setPen(
-                glyphPen(ink(ctx, e >= 0 ? st.extensionAxesColor : st.shorteningAxesColor), 1.5 * lw));
+            painter.setPen(glyphPen(ink(ctx, e >= 0 ? st.extensionAxesColor : st.shorteningAxesColor), 1.5 * lw));
             painter.drawLine(tickLine(c, trend, 0.5 * L));
         };
         if (st.showExtensionAxes) axis(s.emax, s.trendEmax);

@@ -1,10 +1,10 @@
 #include "NumberText.h"
 
+#include <locale.h>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <locale.h>
 
 namespace ostrel {
 namespace {
@@ -101,8 +101,8 @@ std::optional<double> leadingNumber(std::string_view text) {
 int leadingInt(std::string_view text) {
     std::size_t i = 0;
     const std::size_t n = text.size();
-    while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||
-                     text[i] == '\v' || text[i] == '\f'))
+    while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' || text[i] == '\v' ||
+                     text[i] == '\f'))
         ++i;
     bool negative = false;
     if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';

@@ -35,9 +35,7 @@ public:
         if (!has_value()) throw std::bad_optional_access();
         return value_unchecked();
     }
-    constexpr double value_or(double fallback) const noexcept {
-        return has_value() ? value_unchecked() : fallback;
-    }
+    constexpr double value_or(double fallback) const noexcept { return has_value() ? value_unchecked() : fallback; }
     constexpr void reset() noexcept { bits_ = kAbsent; }
 
     // Equal when both are absent or both hold equal numbers (a NaN equals nothing), as for
@@ -52,9 +50,7 @@ public:
     friend constexpr bool operator==(const OptionalNumber& a, double b) noexcept {
         return a.has_value() && a.value_unchecked() == b;
     }
-    friend constexpr bool operator==(const OptionalNumber& a, std::nullopt_t) noexcept {
-        return !a.has_value();
-    }
+    friend constexpr bool operator==(const OptionalNumber& a, std::nullopt_t) noexcept { return !a.has_value(); }
 
 private:
     // A quiet NaN with a payload of its own (the default quiet NaN is 0x7ff8000000000000).
@@ -73,7 +69,7 @@ static_assert(sizeof(OptionalNumber) == sizeof(double));
 
 // Declares, inside a record class, the accessors `name()` and `setter(value)` of its OptionalNumber
 // member `name_`.
-#define OSTREL_NUMBER_ACCESSORS(name, setter) \
+#define OSTREL_NUMBER_ACCESSORS(name, setter)              \
     const OptionalNumber& name() const { return name##_; } \
     void setter(OptionalNumber v) { name##_ = v; }
 

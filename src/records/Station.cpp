@@ -6,16 +6,15 @@ namespace ostrel {
 
 namespace {
 constexpr std::array<std::string_view, 20> kNumberKeys = {
-    "x1i", "x2i", "x3i", "u1", "u2", "u3", "u1Err", "u2Err", "u3Err", "x1f",
-    "x2f", "x3f", "azimuth", "plunge", "magnitude", "radius", "x1fp", "x2fp", "x3fp", "u12Corr"};
+    "x1i", "x2i", "x3i",     "u1",     "u2",        "u3",     "u1Err", "u2Err", "u3Err", "x1f",
+    "x2f", "x3f", "azimuth", "plunge", "magnitude", "radius", "x1fp",  "x2fp",  "x3fp",  "u12Corr"};
 }
 
 const std::array<Station::Number Station::*, 16>& Station::savedNumbers() {
     static constexpr std::array<Number Station::*, 16> fields = {
-        &Station::x1i_, &Station::x2i_, &Station::x3i_,     &Station::u1_,     &Station::u2_,
-        &Station::u3_,  &Station::u1Err_, &Station::u2Err_, &Station::u3Err_,  &Station::x1f_,
-        &Station::x2f_, &Station::x3f_, &Station::azimuth_, &Station::plunge_, &Station::magnitude_,
-        &Station::radius_};
+        &Station::x1i_,     &Station::x2i_,    &Station::x3i_,       &Station::u1_,    &Station::u2_,  &Station::u3_,
+        &Station::u1Err_,   &Station::u2Err_,  &Station::u3Err_,     &Station::x1f_,   &Station::x2f_, &Station::x3f_,
+        &Station::azimuth_, &Station::plunge_, &Station::magnitude_, &Station::radius_};
     return fields;
 }
 
@@ -35,11 +34,10 @@ std::vector<std::string_view> splitAll(std::string_view text, char sep) {
 
 Station::Number* Station::numberForKey(std::string_view key) {
     static constexpr std::array<Number Station::*, 20> fields = {
-        &Station::x1i_,   &Station::x2i_,     &Station::x3i_,  &Station::u1_,     &Station::u2_,
-        &Station::u3_,    &Station::u1Err_,   &Station::u2Err_, &Station::u3Err_, &Station::x1f_,
-        &Station::x2f_,   &Station::x3f_,     &Station::azimuth_, &Station::plunge_,
-        &Station::magnitude_, &Station::radius_, &Station::x1fp_, &Station::x2fp_, &Station::x3fp_,
-        &Station::u12Corr_};
+        &Station::x1i_,    &Station::x2i_,   &Station::x3i_,     &Station::u1_,     &Station::u2_,
+        &Station::u3_,     &Station::u1Err_, &Station::u2Err_,   &Station::u3Err_,  &Station::x1f_,
+        &Station::x2f_,    &Station::x3f_,   &Station::azimuth_, &Station::plunge_, &Station::magnitude_,
+        &Station::radius_, &Station::x1fp_,  &Station::x2fp_,    &Station::x3fp_,   &Station::u12Corr_};
     for (std::size_t i = 0; i < kNumberKeys.size(); ++i)
         if (kNumberKeys[i] == key) return &(this->*fields[i]);
     return nullptr;

@@ -19,7 +19,7 @@ public:
 
     // The eighteen keys that are saved and observed for undo, in archive order.
     static constexpr std::array<std::string_view, 18> kSavedKeys = {
-        "active", "stationName", "x1i", "x2i", "x3i",     "u1",     "u2",        "u3",    "u1Err",
+        "active", "stationName", "x1i", "x2i", "x3i", "u1",      "u2",     "u3",        "u1Err",
         "u2Err",  "u3Err",       "x1f", "x2f", "x3f", "azimuth", "plunge", "magnitude", "radius"};
 
     // The sixteen optional numbers among the saved keys (x1i ... radius), in archive order.

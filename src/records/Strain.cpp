@@ -53,9 +53,7 @@ double* Strain::fieldForKey(std::string_view key) {
     return nullptr;
 }
 
-const double* Strain::fieldForKey(std::string_view key) const {
-    return const_cast<Strain*>(this)->fieldForKey(key);
-}
+const double* Strain::fieldForKey(std::string_view key) const { return const_cast<Strain*>(this)->fieldForKey(key); }
 
 std::string Strain::encode() const {
     std::string s;
@@ -69,8 +67,7 @@ std::optional<Strain> Strain::decode(std::string_view text) {
     const std::vector<std::string_view> items = splitAll(text, ',');
     if (items.size() < kArchivedFields.size()) return std::nullopt;
     Strain s;
-    for (const Named& n : kAllFields)
-        s.*n.field = 0;
+    for (const Named& n : kAllFields) s.*n.field = 0;
     for (std::size_t k = 0; k < kArchivedFields.size(); ++k)
         s.*kArchivedFields[k] = leadingNumber(items[k]).value_or(0.0);
     return s;
@@ -87,8 +84,8 @@ std::pair<double, double> secondInvariantOf(const Strain& s, bool threeD) {
     const double i2 = std::sqrt(s.emax * s.emax + eint * eint + s.emin * s.emin);
     if (s.secondInvariantErr) return {i2, *s.secondInvariantErr};
     if (i2 == 0.0) return {0.0, 0.0};
-    const double err = std::sqrt(std::pow(s.emax * s.emaxErr, 2) + std::pow(eint * eintErr, 2) +
-                                 std::pow(s.emin * s.eminErr, 2)) / i2;
+    const double err =
+        std::sqrt(std::pow(s.emax * s.emaxErr, 2) + std::pow(eint * eintErr, 2) + std::pow(s.emin * s.eminErr, 2)) / i2;
     return {i2, err};
 }
 

@@ -40,13 +40,11 @@ struct Strain {
 
     // The 24 archived fields, in archive order.
     static constexpr std::array<double Strain::*, 24> kArchivedFields = {
-        &Strain::x1,       &Strain::x2,         &Strain::x3,       &Strain::emax,
-        &Strain::trendEmax, &Strain::plungeEmax, &Strain::emaxErr,  &Strain::eint,
-        &Strain::trendEint, &Strain::plungeEint, &Strain::eintErr,  &Strain::emin,
-        &Strain::trendEmin, &Strain::plungeEmin, &Strain::eminErr,  &Strain::maxSh,
-        &Strain::maxShOr,  &Strain::maxShErr,   &Strain::dilation, &Strain::dilationErr,
-        &Strain::rotation, &Strain::rotationErr, &Strain::rotAxisT, &Strain::rotAxisP};
-
+        &Strain::x1,         &Strain::x2,          &Strain::x3,        &Strain::emax,       &Strain::trendEmax,
+        &Strain::plungeEmax, &Strain::emaxErr,     &Strain::eint,      &Strain::trendEint,  &Strain::plungeEint,
+        &Strain::eintErr,    &Strain::emin,        &Strain::trendEmin, &Strain::plungeEmin, &Strain::eminErr,
+        &Strain::maxSh,      &Strain::maxShOr,     &Strain::maxShErr,  &Strain::dilation,   &Strain::dilationErr,
+        &Strain::rotation,   &Strain::rotationErr, &Strain::rotAxisT,  &Strain::rotAxisP};
 
     // The numeric field named `key` ("emax", "rotationErr", ...), or nullptr.
     double* fieldForKey(std::string_view key);

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <algorithm>
 #include <system_error>
 
 #include "MemoryBudget.h"
@@ -81,8 +81,7 @@ ReadFileResult readWholeFile(const std::string& path, std::size_t maxBytes) {
     }
     if (S_ISREG(info.st_mode)) {
         if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
-            result.error = path + ": cannot read: the file is larger than " +
-                           std::to_string(maxBytes >> 20) + " MiB";
+            result.error = path + ": cannot read: the file is larger than " + std::to_string(maxBytes >> 20) + " MiB";
             return result;
         }
         if (const auto shortfall = memoryShortfall(static_cast<std::size_t>(info.st_size))) {
@@ -108,8 +107,7 @@ ReadFileResult readWholeFile(const std::string& path, std::size_t maxBytes) {
         }
         if (n == 0) break;
         if (result.bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
-            result.error = path + ": cannot read: the file is larger than " +
-                           std::to_string(maxBytes >> 20) + " MiB";
+            result.error = path + ": cannot read: the file is larger than " + std::to_string(maxBytes >> 20) + " MiB";
             result.bytes.clear();
             return result;
         }

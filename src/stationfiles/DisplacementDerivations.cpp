@@ -135,8 +135,8 @@ void operateInStation(Station& s, int stationsFormat, std::string_view coordinat
     if (stationsFormat >= 2 && stationsFormat <= 9) deriveAzimuthPlungeMagnitude(s);
 }
 
-void operateInStation(Station& s, std::string_view keyPath, int stationsFormat,
-                      std::string_view coordinatesFormat, UtmScratch* scratch) {
+void operateInStation(Station& s, std::string_view keyPath, int stationsFormat, std::string_view coordinatesFormat,
+                      UtmScratch* scratch) {
     if (isPositionKey(keyPath)) {
         // Where the format supplies the displacement (all but the C formats), an edited initial
         // position moves the final position and keeps the displacement the user gave; where it

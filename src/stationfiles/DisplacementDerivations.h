@@ -42,10 +42,8 @@ void computePlungeOfStation(Station& station);
 // or not a number is reset to 0. Needs azimuth and magnitude.
 void computeDisplFromAzPlMag(Station& station);
 // Final position from initial position and displacement.
-void computeFinalFromInitAndDispl(Station& station, std::string_view coordinatesFormat,
-                                  UtmScratch* scratch = nullptr);
+void computeFinalFromInitAndDispl(Station& station, std::string_view coordinatesFormat, UtmScratch* scratch = nullptr);
 // Displacement from initial and final positions.
-void computeDisplFromInitAndFinal(Station& station, std::string_view coordinatesFormat,
-                                  UtmScratch* scratch = nullptr);
+void computeDisplFromInitAndFinal(Station& station, std::string_view coordinatesFormat, UtmScratch* scratch = nullptr);
 
 }  // namespace ostrel

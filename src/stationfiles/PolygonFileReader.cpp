@@ -46,10 +46,14 @@ PolygonsReadResult polygonsFromText(std::string_view bytes, std::string_view coo
 
     // Which coordinates of the points fit which document; anything else is refused.
     bool accepted = false;
-    if (word == "noLL") accepted = coordinatesFormat == "UTM" || coordinatesFormat.empty();
-    else if (word == "LL") accepted = coordinatesFormat == "LL" || coordinatesFormat == "UTM";
-    else if (word == "UTM") accepted = coordinatesFormat == "UTM";
-    else if (word.empty()) accepted = coordinatesFormat.empty();
+    if (word == "noLL")
+        accepted = coordinatesFormat == "UTM" || coordinatesFormat.empty();
+    else if (word == "LL")
+        accepted = coordinatesFormat == "LL" || coordinatesFormat == "UTM";
+    else if (word == "UTM")
+        accepted = coordinatesFormat == "UTM";
+    else if (word.empty())
+        accepted = coordinatesFormat.empty();
     if (!accepted) {
         return refuse(1, "points marked " + (word.empty() ? std::string("with an empty word") : quoteForMessage(word)) +
                              " do not fit a document with " + documentName(coordinatesFormat));
@@ -80,8 +84,7 @@ PolygonsReadResult polygonsFromText(std::string_view bytes, std::string_view coo
                 }
                 Pair p{*x, *y};
                 if (project) {
-                    p = TheOperator::utmForLongitude(p.first, p.second, zone.zoneLong, zone.zoneLat,
-                                                     zone.lambda0);
+                    p = TheOperator::utmForLongitude(p.first, p.second, zone.zoneLong, zone.zoneLat, zone.lambda0);
                 }
                 // A point the projection cannot place would draw nowhere; leave it out.
                 if (std::isfinite(p.first) && std::isfinite(p.second)) current.push_back(p);
@@ -95,8 +98,7 @@ PolygonsReadResult polygonsFromText(std::string_view bytes, std::string_view coo
     return result;
 }
 
-PolygonsReadResult polygonsFromTextFile(const std::string& path, std::string_view coordinatesFormat,
-                                        int utmZone) {
+PolygonsReadResult polygonsFromTextFile(const std::string& path, std::string_view coordinatesFormat, int utmZone) {
     const ReadFileResult file = readWholeFile(path);
     if (!file.ok) return refuse(0, file.error);
     PolygonsReadResult result = polygonsFromText(file.bytes, coordinatesFormat, utmZone);

@@ -26,7 +26,6 @@ PolygonsReadResult polygonsFromText(std::string_view bytes, std::string_view coo
 
 // Reads and parses the file at `path`; a refusal's reason reads "FILE:LINE: what is wrong" (or
 // "FILE: what is wrong").
-PolygonsReadResult polygonsFromTextFile(const std::string& path, std::string_view coordinatesFormat,
-                                        int utmZone);
+PolygonsReadResult polygonsFromTextFile(const std::string& path, std::string_view coordinatesFormat, int utmZone);
 
 }  // namespace ostrel

@@ -28,8 +28,7 @@ double median(std::vector<double> values) {
 // se as the second displacement) put velocities among the errors and errors among the
 // displacements: the errors then dwarf the displacements, or one component's errors dwarf the
 // other's, where a GNSS solution's east and north errors are alike.
-std::optional<std::string> errorsLookMisplaced(const std::vector<Station>& stations,
-                                               const StationFormat& format) {
+std::optional<std::string> errorsLookMisplaced(const std::vector<Station>& stations, const StationFormat& format) {
     const std::string_view k = format.keyword;
     if (k != "Xe" && k != "DEM") return std::nullopt;
     const bool threeD = format.dimension == 3;
@@ -56,8 +55,8 @@ std::optional<std::string> errorsLookMisplaced(const std::vector<Station>& stati
         "; are the columns in another order? A " + std::string(format.name) + " line holds " + order;
     if (compared >= 3 && 2 * dwarfed > compared)
         return "the errors of " + std::to_string(dwarfed) + " of " + std::to_string(compared) +
-               " stations exceed their displacements more than " + cformat("%g", kErrorOverDisplacement) +
-               " times" + question;
+               " stations exceed their displacements more than " + cformat("%g", kErrorOverDisplacement) + " times" +
+               question;
     if (firstOverSecond.size() >= 3) {
         const double m = median(firstOverSecond);
         if (m > kErrorOverDisplacement || m < 1 / kErrorOverDisplacement)
@@ -93,29 +92,25 @@ std::optional<std::string> speedOutsidePlateMotions(const std::vector<Station>& 
     const double m = median(speeds);
     if (m >= kSlowestPlateSpeed && m <= kFastestPlateSpeed) return std::nullopt;
     const bool fast = m > kFastestPlateSpeed;
-    std::string text = "the median horizontal speed is " + speedText(m) + ", " +
-                       (fast ? "faster" : "slower") + " than plate motions allow (" +
-                       speedText(kSlowestPlateSpeed) + " to " + speedText(kFastestPlateSpeed) + ")";
+    std::string text = "the median horizontal speed is " + speedText(m) + ", " + (fast ? "faster" : "slower") +
+                       " than plate motions allow (" + speedText(kSlowestPlateSpeed) + " to " +
+                       speedText(kFastestPlateSpeed) + ")";
     const double shifted = fast ? m / kUnitSlip : m * kUnitSlip;
     const bool oneSlip = shifted >= kSlowestPlateSpeed && shifted <= kFastestPlateSpeed;
-    if (oneSlip && fast && units.givenUnitsPerMetre == 1.0)
-        return text + ": the values look like mm/yr, not m/yr";
-    if (oneSlip && !fast && units.givenUnitsPerMetre == 1000.0)
-        return text + ": the values look like m/yr, not mm/yr";
+    if (oneSlip && fast && units.givenUnitsPerMetre == 1.0) return text + ": the values look like mm/yr, not m/yr";
+    if (oneSlip && !fast && units.givenUnitsPerMetre == 1000.0) return text + ": the values look like m/yr, not mm/yr";
     return text + ": are the values in the unit declared?";
 }
 
 }  // namespace
 
 std::vector<std::string> stationDataWarnings(const std::vector<Station>& stations, int stationsFormat,
-                                             const std::string& coordinatesFormat,
-                                             const DisplacementUnits& units) {
+                                             const std::string& coordinatesFormat, const DisplacementUnits& units) {
     std::vector<std::string> out;
     const StationFormat* format = StationFormats::format(stationsFormat);
     if (!format) return out;
     if (auto w = errorsLookMisplaced(stations, *format)) out.push_back(*w);
-    if (auto w = speedOutsidePlateMotions(stations, stationsFormat, coordinatesFormat, units))
-        out.push_back(*w);
+    if (auto w = speedOutsidePlateMotions(stations, stationsFormat, coordinatesFormat, units)) out.push_back(*w);
     return out;
 }
 

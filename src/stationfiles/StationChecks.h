@@ -37,7 +37,6 @@ struct DisplacementUnits {
 //   kSlowestPlateSpeed..kFastestPlateSpeed, naming the unit the values look like when a factor of
 //   1000 would bring them into that range.
 std::vector<std::string> stationDataWarnings(const std::vector<Station>& stations, int stationsFormat,
-                                             const std::string& coordinatesFormat,
-                                             const DisplacementUnits& units);
+                                             const std::string& coordinatesFormat, const DisplacementUnits& units);
 
 }  // namespace ostrel

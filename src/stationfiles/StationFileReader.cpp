@@ -53,8 +53,7 @@ std::string tooManyFieldsHint(std::string_view raw) {
 // be plausible for the coordinates format. A line that does not fit would otherwise be read
 // shifted (a missing column moves the rest, an extra column or a decimal comma does too) or as
 // other quantities (velocities as heights, an error as a displacement).
-std::optional<std::string> stationLineFault(std::string_view line, std::string_view raw,
-                                            const StationFormat& format,
+std::optional<std::string> stationLineFault(std::string_view line, std::string_view raw, const StationFormat& format,
                                             const std::string& coordinatesFormat) {
     const std::size_t expected = 1 + format.fileFields.size();
     std::string list = "name";
@@ -103,9 +102,8 @@ std::optional<std::string> stationLineFault(std::string_view line, std::string_v
         // is most often a velocity read in an error's column, the columns in another order.
         const bool error = column == "u1Err" || column == "u2Err" || column == "u3Err" || column == "radius";
         if (error && *v < 0)
-            fault = "error " + quoteForMessage(text) + where +
-                    " is negative; are the columns in another order? A " + std::string(format.name) +
-                    " line holds " + list;
+            fault = "error " + quoteForMessage(text) + where + " is negative; are the columns in another order? A " +
+                    std::string(format.name) + " line holds " + list;
     }
     if (lastFilled > expected) return shape(lastFilled, tooManyFieldsHint(raw));
     if (count < expected) return shape(count, "write an absent value as an empty field (two separators in a row)");
@@ -122,8 +120,9 @@ std::optional<StationsReadResult> readHeader(std::string_view line, StationsRead
         return refuse(1, "the header needs a format keyword (V, C, X, Xe or DEM) and a dimension (2 or 3)");
     }
     if (!keyword.empty() && keyword[0] == '#')
-        return refuse(1, "a comment line: the first line of a station file is its header (such as Xe 2 LL), and "
-                         "station files have no comment lines");
+        return refuse(1,
+                      "a comment line: the first line of a station file is its header (such as Xe 2 LL), and "
+                      "station files have no comment lines");
     if (!StationFormats::isKeyword(keyword)) {
         return refuse(1, "unknown station format keyword " + quoteForMessage(keyword) +
                              " (expected V, C, X, Xe or DEM; case matters)");
@@ -156,8 +155,9 @@ std::optional<StationsReadResult> readHeader(std::string_view line, StationsRead
     if (result.newCoordinatesFormat == "LL" && isSignedUtmZone(zone)) result.newUtmZone = zone;
     if (result.newCoordinatesFormat == "UTM") {
         if (zoneText.empty())
-            return refuse(1, "UTM coordinates need their zone after the word UTM: 1 to 60, negative in the "
-                             "southern hemisphere (for example UTM 10 or UTM -19)");
+            return refuse(1,
+                          "UTM coordinates need their zone after the word UTM: 1 to 60, negative in the "
+                          "southern hemisphere (for example UTM 10 or UTM -19)");
         if (!isSignedUtmZone(zone))
             return refuse(1, "the UTM zone must be 1 to 60, negative in the southern hemisphere, not " +
                                  quoteForMessage(zoneText));
@@ -256,8 +256,8 @@ std::optional<StationsReadResult> readStationLines(std::string_view all, std::si
         const std::string_view raw = rawLines.next();
         if (!allFieldsEmpty(line)) {
             if (result.readStations.size() >= maxStations) {
-                return refuse(lineNumber, "more than " + std::to_string(maxStations) +
-                                              " stations; the reader takes no more");
+                return refuse(lineNumber,
+                              "more than " + std::to_string(maxStations) + " stations; the reader takes no more");
             }
             if (auto fault = stationLineFault(line, raw, format, result.newCoordinatesFormat))
                 return refuse(lineNumber, *fault);

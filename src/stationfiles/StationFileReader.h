@@ -20,11 +20,11 @@ inline constexpr std::size_t kMaxStationLines = std::size_t(-1);
 inline constexpr std::size_t kMemoryPerStation = 4 * sizeof(Station);
 
 struct StationsReadResult {
-    bool okayToRead = false;          // the header was accepted and the whole file read
-    int stationsFormat = 6;           // 0 to 9, from the keyword and dimension
-    int newDimension = 2;             // 2 or 3
+    bool okayToRead = false;           // the header was accepted and the whole file read
+    int stationsFormat = 6;            // 0 to 9, from the keyword and dimension
+    int newDimension = 2;              // 2 or 3
     std::string newCoordinatesFormat;  // "LL", "UTM" or ""
-    int newUtmZone = 30;              // signed, negative in the southern hemisphere
+    int newUtmZone = 30;               // signed, negative in the southern hemisphere
     std::vector<Station> readStations;
     // The displacements are velocities per year (a GNSS velocity file); an Ostrel station file does
     // not say its displacements' time unit.

@@ -102,8 +102,8 @@ private:
             return station + " lies beyond the transverse Mercator's latitudes (80 S to 84 N) of " + zoneText +
                    "; keep the network in LL";
         if ((headerZone_ < 0) != (latitude < 0))
-            return station + " lies " + (latitude < 0 ? "south" : "north") + " of the equator, outside " +
-                   zoneText + ": the network is too wide for one UTM zone; keep it in LL";
+            return station + " lies " + (latitude < 0 ? "south" : "north") + " of the equator, outside " + zoneText +
+                   ": the network is too wide for one UTM zone; keep it in LL";
         return std::string();
     }
 
@@ -170,8 +170,8 @@ void appendStationFields(std::string& out, const Station& s, const StationFormat
 
 // Station files have no column for the correlation of the east and north errors: said once.
 void warnOfCorrelations(const std::vector<Station>& stations, std::vector<std::string>& warnings) {
-    const auto correlated = std::count_if(stations.begin(), stations.end(),
-                                          [](const Station& s) { return s.u12Corr().has_value(); });
+    const auto correlated =
+        std::count_if(stations.begin(), stations.end(), [](const Station& s) { return s.u12Corr().has_value(); });
     if (correlated > 0)
         warnings.push_back("the east-north correlations of " + std::to_string(correlated) +
                            (correlated == 1 ? " station are" : " stations are") +

@@ -17,7 +17,7 @@ struct StationsText {
     // Header and station lines joined by "\n", no final break (a header alone ends with one).
     std::string text;
     std::size_t stationCount = 0;
-    std::string error;                  // why no text was made
+    std::string error;  // why no text was made
     // Station names that will not read back as written; correlations that are not written.
     std::vector<std::string> warnings;
 };

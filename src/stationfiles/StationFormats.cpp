@@ -14,8 +14,8 @@ Station::Number Station::*fieldForKey(std::string_view key) {
     return nullptr;
 }
 
-StationFormat make(int number, std::string_view name, std::string_view keyword,
-                   std::vector<std::string_view> given, std::vector<int> table) {
+StationFormat make(int number, std::string_view name, std::string_view keyword, std::vector<std::string_view> given,
+                   std::vector<int> table) {
     StationFormat f;
     f.number = number;
     f.name = name;

@@ -13,9 +13,9 @@
 namespace ostrel {
 
 struct StationFormat {
-    int number = 0;              // 0 to 9; even numbers are 2D, odd ones 3D
-    std::string_view name;       // "2DV" ... "3DDEM"
-    std::string_view keyword;    // the header word: "V", "C", "X", "Xe" or "DEM"
+    int number = 0;            // 0 to 9; even numbers are 2D, odd ones 3D
+    std::string_view name;     // "2DV" ... "3DDEM"
+    std::string_view keyword;  // the header word: "V", "C", "X", "Xe" or "DEM"
     int dimension = 2;
     // The station keys of the file columns after the name, in file order.
     std::vector<std::string_view> fileColumns;

@@ -101,9 +101,7 @@ std::string normaliseSeparators(std::string_view text) {
     return out;
 }
 
-bool allFieldsEmpty(std::string_view line) {
-    return line.find_first_not_of('\t') == std::string_view::npos;
-}
+bool allFieldsEmpty(std::string_view line) { return line.find_first_not_of('\t') == std::string_view::npos; }
 
 std::string quoteForMessage(std::string_view text, std::size_t limit) {
     bool cut = false;

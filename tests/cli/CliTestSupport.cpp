@@ -112,13 +112,12 @@ NorcalLayouts norcalLayouts() {
         const double ve = *s.u1() * 1000, se = *s.u1Err() * 1000, vn = *s.u2() * 1000, sn = *s.u2Err() * 1000;
         out.psvelo += cformat("%.6f %.6f %.3f %.3f %.3f %.3f 0 %s\n", *s.x1i(), *s.x2i(), ve, vn, se, sn,
                               s.stationName().c_str());
-        out.csv += cformat("%s,%.6f,%.6f,%.3f,%.3f,%.3f,%.3f\n", s.stationName().c_str(), *s.x1i(), *s.x2i(), ve,
-                           vn, se, sn);
-        out.stationFileMm += cformat("%s %.6f %.6f %.3f %.3f %.3f %.3f\n", s.stationName().c_str(), *s.x1i(),
-                                     *s.x2i(), ve, se, vn, sn);
+        out.csv +=
+            cformat("%s,%.6f,%.6f,%.3f,%.3f,%.3f,%.3f\n", s.stationName().c_str(), *s.x1i(), *s.x2i(), ve, vn, se, sn);
+        out.stationFileMm +=
+            cformat("%s %.6f %.6f %.3f %.3f %.3f %.3f\n", s.stationName().c_str(), *s.x1i(), *s.x2i(), ve, se, vn, sn);
     }
     return out;
 }
-
 
 }  // namespace ostrel::clitest

@@ -56,8 +56,8 @@ TEST(CliCompute, WritesResultsHistoryAndDocumentThatReopens) {
     ScratchFolder dir;
     const std::string small = dir.write("small.txt", kSmall);
     const RunResult r = runCli({"compute", small, "--best-fit", "--select", "A,B,C", "--best-fit-selected",
-                                "--at-stations", "nn:3:100", "--at-point", "5:6", "--results",
-                                dir.path("r.txt"), "--history", dir.path("h.txt"), "--save", dir.path("d.ostrel")});
+                                "--at-stations", "nn:3:100", "--at-point", "5:6", "--results", dir.path("r.txt"),
+                                "--history", dir.path("h.txt"), "--save", dir.path("d.ostrel")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.err.empty()) << r.err;  // not a terminal: no progress bar
     const std::string results = slurp(dir.path("r.txt"));
@@ -128,8 +128,7 @@ TEST(CliCompute, GeographicDataUseKilometresAndLongitudeLatitude) {
 TEST(CliCompute, EachSampleFormatFileGivesItsDeformationBack) {
     // Principal extensions of the symmetric part [[2, 0.25], [0.25, -1]]e-5: 0.5e-5 -+ 1.52069e-5, the
     // larger 4.73 degrees north of east; rotation 0.75e-5 radians.
-    const double emax = 2.020691e-5, emin = -1.020691e-5, trend = 85.2686,
-                 rotationDegrees = 0.75e-5 * 180 / M_PI;
+    const double emax = 2.020691e-5, emin = -1.020691e-5, trend = 85.2686, rotationDegrees = 0.75e-5 * 180 / M_PI;
     for (const char* name : {"2DV", "3DV", "2DC", "3DC", "2DX", "3DX", "2DXe", "3DXe", "2DDEM", "3DDEM"}) {
         SCOPED_TRACE(name);
         const RunResult r =

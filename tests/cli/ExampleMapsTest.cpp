@@ -1,8 +1,8 @@
 // Maps of the three bundled examples made by ostrel-cli as a user would make them, each with its
 // shipped coastline, compared with reference pictures (tests/cli/reference). Antialiasing and font
 // rasterisation may differ a little between machines; the comparison is made on pictures shrunk by
-// half (the references are kept at that size) and allows a small share of differing pixels. OSTREL_UPDATE_REFERENCES=1 rewrites the
-// references; the pictures made are left in the build folder to be looked at.
+// half (the references are kept at that size) and allows a small share of differing pixels. OSTREL_UPDATE_REFERENCES=1
+// rewrites the references; the pictures made are left in the build folder to be looked at.
 
 #include <QDir>
 #include <QImage>
@@ -17,8 +17,8 @@ namespace ostrel::clitest {
 namespace {
 
 struct Difference {
-    double mean = 1e9;           // mean absolute channel difference, 0-255
-    double shareOver32 = 1;      // share of pixels with a channel differing by more than 32
+    double mean = 1e9;       // mean absolute channel difference, 0-255
+    double shareOver32 = 1;  // share of pixels with a channel differing by more than 32
 };
 
 // The picture shrunk smoothly to half its size, which evens out antialiasing and keeps the
@@ -58,16 +58,21 @@ TEST(CliExampleMaps, EachExampleWithItsCoastlineMatchesItsReference) {
     const Map maps[] = {
         // A nearest-neighbour grid coloured by the maximum extension within robust limits, principal
         // axes scaled to the data, as scripts/run makes it.
-        {"norcal_grid", examples + "/norcal_gnss_velocities_m.txt", examples + "/norcal_coastline.geojson",
+        {"norcal_grid",
+         examples + "/norcal_gnss_velocities_m.txt",
+         examples + "/norcal_coastline.geojson",
          {"--grid-nn", "25:6:60", "--glyph-scale", "auto", "--limits", "robust"}},
         // Delaunay triangles coloured by the dilatation within 1e-7 per year either way. (The robust
         // limits of the 2nd and 98th percentiles still span +-4e-6 here: more than 2 % of the triangles
         // are slivers.)
-        {"aegean_delaunay", examples + "/aegean_anatolia_gnss_velocities_m.txt",
+        {"aegean_delaunay",
+         examples + "/aegean_anatolia_gnss_velocities_m.txt",
          examples + "/aegean_anatolia_coastline.geojson",
          {"--delaunay", "--color-by", "dilatation", "--limits", "-1e-7:1e-7", "--hide", "extension,shortening"}},
         // Strain at each station from its nearest neighbours, axes and velocity arrows scaled to the data.
-        {"alps_at_stations", examples + "/alps_gnss_velocities_m.txt", examples + "/alps_coastline.geojson",
+        {"alps_at_stations",
+         examples + "/alps_gnss_velocities_m.txt",
+         examples + "/alps_coastline.geojson",
          {"--at-stations", "nn:6:150", "--glyph-scale", "auto", "--show", "vectors"}},
     };
     const bool update = std::getenv("OSTREL_UPDATE_REFERENCES") && *std::getenv("OSTREL_UPDATE_REFERENCES") == '1';
@@ -75,8 +80,9 @@ TEST(CliExampleMaps, EachExampleWithItsCoastlineMatchesItsReference) {
     for (const Map& m : maps) {
         SCOPED_TRACE(m.name);
         const std::string made = std::string(OSTREL_OUTPUT_DIR) + "/" + m.name + ".png";
-        std::vector<std::string> args = {"compute", m.stations, "--results", dir.path("r.txt"), "--overlay",
-                                         m.coast + ":#1f4e79:1.2", "--plot", made, "--size", "560x440"};
+        std::vector<std::string> args = {
+            "compute", m.stations, "--results", dir.path("r.txt"), "--overlay", m.coast + ":#1f4e79:1.2",
+            "--plot",  made,       "--size",    "560x440"};
         args.insert(args.end(), m.options.begin(), m.options.end());
         const RunResult r = runCli(args);
         ASSERT_EQ(r.status, 0) << r.err;

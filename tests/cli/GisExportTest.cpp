@@ -45,15 +45,16 @@ std::vector<std::map<std::string, std::string>> tableRows(const std::string& tex
 }
 
 void expectAll(const std::string& text, std::initializer_list<std::string> expected, const std::string& what) {
-    for (const std::string& e : expected) EXPECT_NE(text.find(e), std::string::npos) << what << ": " << e << "\n" << text;
+    for (const std::string& e : expected)
+        EXPECT_NE(text.find(e), std::string::npos) << what << ": " << e << "\n" << text;
 }
 
 TEST(CliGisExport, GeoPackageLayersFieldsCountsAndCrsAsOgrinfoSeesThem) {
     ScratchFolder dir;
     const std::string gpkg = dir.path("strain.gpkg");
     const std::string psvelo = dir.write("norcal.vel", norcalLayouts().psvelo);
-    const RunResult r = runCli({"compute", psvelo, "--best-fit", "--at-stations", "nn:6:60", "--at-point",
-                                "-122:38", "--grid-nn", "50:4:30", "--export", gpkg, "--table", dir.path("t.csv")});
+    const RunResult r = runCli({"compute", psvelo, "--best-fit", "--at-stations", "nn:6:60", "--at-point", "-122:38",
+                                "--grid-nn", "50:4:30", "--export", gpkg, "--table", dir.path("t.csv")});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::map<std::string, std::string>> rows = tableRows(slurp(dir.path("t.csv")));
     std::size_t cells = 0;
@@ -62,15 +63,32 @@ TEST(CliGisExport, GeoPackageLayersFieldsCountsAndCrsAsOgrinfoSeesThem) {
     const RunResult info = runProgram({"/usr/bin/ogrinfo", "-ro", "-so", "-al", gpkg});
     ASSERT_EQ(info.status, 0) << info.err;
     expectAll(info.out,
-              {"Layer name: stations\nMetadata:", "program=ostrel-cli", "input_file=" + psvelo,
-               "settings=--best-fit --at-stations nn:6:60 --at-point", "Geometry: Point\nFeature Count: 284\n",
-               "Layer name: best_fit", "Geometry: Point\nFeature Count: 1\n", "Layer name: strain_at_points",
-               "Layer name: strain_at_stations", "Geometry: Point\nFeature Count: 284\n", "Layer name: cells",
-               "Geometry: Polygon\nFeature Count: " + std::to_string(cells) + "\n", "Layer name: principal_axes",
-               "Geometry: Line String", "ID[\"EPSG\",4326]", "dilatation_per_yr: Real", "dilatation_err_per_yr: Real",
-               "emax_trend_deg: Real", "rotation_rad_per_yr: Real", "second_invariant_per_yr: Real",
-               "stations_used: Integer", "chi_square: Real", "reduced_chi_square: Real", "condition: Real",
-               "ve_m_per_yr: Real", "sn_m_per_yr: Real"},
+              {"Layer name: stations\nMetadata:",
+               "program=ostrel-cli",
+               "input_file=" + psvelo,
+               "settings=--best-fit --at-stations nn:6:60 --at-point",
+               "Geometry: Point\nFeature Count: 284\n",
+               "Layer name: best_fit",
+               "Geometry: Point\nFeature Count: 1\n",
+               "Layer name: strain_at_points",
+               "Layer name: strain_at_stations",
+               "Geometry: Point\nFeature Count: 284\n",
+               "Layer name: cells",
+               "Geometry: Polygon\nFeature Count: " + std::to_string(cells) + "\n",
+               "Layer name: principal_axes",
+               "Geometry: Line String",
+               "ID[\"EPSG\",4326]",
+               "dilatation_per_yr: Real",
+               "dilatation_err_per_yr: Real",
+               "emax_trend_deg: Real",
+               "rotation_rad_per_yr: Real",
+               "second_invariant_per_yr: Real",
+               "stations_used: Integer",
+               "chi_square: Real",
+               "reduced_chi_square: Real",
+               "condition: Real",
+               "ve_m_per_yr: Real",
+               "sn_m_per_yr: Real"},
               "ogrinfo");
 
     // The best fit's feature carries the values of the table, a station's estimate is named after it.
@@ -83,7 +101,8 @@ TEST(CliGisExport, GeoPackageLayersFieldsCountsAndCrsAsOgrinfoSeesThem) {
     ASSERT_NE(at, std::string::npos) << best.out;
     const double inLayer = std::stod(best.out.substr(at + 27)), inTable = std::stod(first.at("dilatation_per_yr"));
     EXPECT_NEAR(inLayer, inTable, std::fabs(inTable) * 1e-9);
-    const RunResult station = runProgram({"/usr/bin/ogrinfo", "-ro", "-q", "-where", "name='FARB'", gpkg, "strain_at_stations"});
+    const RunResult station =
+        runProgram({"/usr/bin/ogrinfo", "-ro", "-q", "-where", "name='FARB'", gpkg, "strain_at_stations"});
     // At the station, to the projection's round trip (a tenth of a millimetre).
     EXPECT_NE(station.out.find("POINT (-123.000771 37.697212"), std::string::npos) << station.out;
 }
@@ -114,8 +133,8 @@ TEST(CliGisExport, GridRasterBandsNodataAndGeoreferencing) {
     ScratchFolder dir;
     const std::string tif = dir.path("grid.tif");
     const std::string psvelo = dir.write("norcal.vel", norcalLayouts().psvelo);
-    const RunResult r = runCli({"compute", psvelo, "--grid-nn", "50:4:30", "--export-raster", tif, "--table",
-                                dir.path("t.csv")});
+    const RunResult r =
+        runCli({"compute", psvelo, "--grid-nn", "50:4:30", "--export-raster", tif, "--table", dir.path("t.csv")});
     ASSERT_EQ(r.status, 0) << r.err;
     const RunResult info = runProgram({"/usr/bin/gdalinfo", tif});
     ASSERT_EQ(info.status, 0) << info.err;
@@ -126,7 +145,8 @@ TEST(CliGisExport, GridRasterBandsNodataAndGeoreferencing) {
               "gdalinfo");
     // netCDF: one variable per quantity, named after it, on the same georeferenced grid.
     const std::string nc = dir.path("grid.nc");
-    ASSERT_EQ(runCli({"compute", psvelo, "--grid-nn", "50:4:30", "--export-raster", nc, "--results", "/dev/null"}).status, 0);
+    ASSERT_EQ(
+        runCli({"compute", psvelo, "--grid-nn", "50:4:30", "--export-raster", nc, "--results", "/dev/null"}).status, 0);
     const std::string emaxVariable = "NETCDF:\"" + nc + "\":emax_per_yr";
     const RunResult ncInfo = runProgram({"/usr/bin/gdalinfo", nc});
     ASSERT_EQ(ncInfo.status, 0) << ncInfo.err;
@@ -143,10 +163,10 @@ TEST(CliGisExport, GridRasterBandsNodataAndGeoreferencing) {
     for (const auto& row : tableRows(slurp(dir.path("t.csv")))) {
         const bool noResult = row.at("emax_per_yr").empty();
         if (row.at("kind") != "grid_cell" || (noResult ? without >= 3 : withResult >= 6)) continue;
-        const RunResult fromNc = runProgram({"/usr/bin/gdallocationinfo", "-valonly", "-wgs84", emaxVariable,
-                                             row.at("lon_deg"), row.at("lat_deg")});
-        const RunResult v = runProgram({"/usr/bin/gdallocationinfo", "-valonly", "-wgs84", "-b", "1", tif,
-                                        row.at("lon_deg"), row.at("lat_deg")});
+        const RunResult fromNc = runProgram(
+            {"/usr/bin/gdallocationinfo", "-valonly", "-wgs84", emaxVariable, row.at("lon_deg"), row.at("lat_deg")});
+        const RunResult v = runProgram(
+            {"/usr/bin/gdallocationinfo", "-valonly", "-wgs84", "-b", "1", tif, row.at("lon_deg"), row.at("lat_deg")});
         EXPECT_EQ(fromNc.out, v.out) << row.at("name") << fromNc.err;
         ASSERT_EQ(v.status, 0) << v.err;
         if (noResult) {
@@ -177,14 +197,7 @@ TEST(CliGisExport, GradientColumnsOfAHomogeneousFieldByTheirAxes) {
         {"2D",
          2,
          {2e-7, 5e-7, 0, -1e-7, -3e-7, 0, 0, 0, 0},
-         {{0, 0, 0},
-          {100, 0, 0},
-          {0, 100, 0},
-          {100, 100, 0},
-          {50, 20, 0},
-          {20, 70, 0},
-          {80, 60, 0},
-          {40, 40, 0}}},
+         {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {100, 100, 0}, {50, 20, 0}, {20, 70, 0}, {80, 60, 0}, {40, 40, 0}}},
         {"3D",
          3,
          {2e-7, 5e-7, -4e-7, -1e-7, -3e-7, 6e-7, 3e-7, -2e-7, 1e-7},
@@ -230,8 +243,7 @@ TEST(CliGisExport, GradientColumnsOfAHomogeneousFieldByTheirAxes) {
                 const std::string ij = std::string(1, axes[i]) + axes[j];
                 EXPECT_NEAR(std::stod(row.at("gradient_" + ij)), c.L[std::size_t(3 * i + j)], 1e-13) << ij;
                 double green = 0.5 * (c.L[std::size_t(3 * i + j)] + c.L[std::size_t(3 * j + i)]);
-                for (int k = 0; k < d; ++k)
-                    green += 0.5 * c.L[std::size_t(3 * k + i)] * c.L[std::size_t(3 * k + j)];
+                for (int k = 0; k < d; ++k) green += 0.5 * c.L[std::size_t(3 * k + i)] * c.L[std::size_t(3 * k + j)];
                 if (j >= i)
                     EXPECT_NEAR(std::stod(row.at("strain_" + ij)), green, 1e-15) << ij;
                 else
@@ -258,8 +270,7 @@ TEST(CliGisExport, TensorAndSignificanceFieldsInEveryOutput) {
         EXPECT_EQ(r.status, 0) << r.err;
         return tableRows(slurp(dir.path(tag + ".csv")));
     };
-    const auto rows =
-        compute("one", {"--export", gpkg, "--export-raster", tif, "--save", dir.path("d.ostrel")});
+    const auto rows = compute("one", {"--export", gpkg, "--export-raster", tif, "--save", dir.path("d.ostrel")});
     const auto twoSigma = compute("two", {"--errors", "2s"});
     ASSERT_EQ(rows.size(), twoSigma.size());
     struct Significance {
@@ -280,14 +291,13 @@ TEST(CliGisExport, TensorAndSignificanceFieldsInEveryOutput) {
             continue;
         }
         ++withResult;
-        const double scale = std::max(std::fabs(std::stod(row.at("emax_per_yr"))),
-                                      std::fabs(std::stod(row.at("emin_per_yr"))));
+        const double scale =
+            std::max(std::fabs(std::stod(row.at("emax_per_yr"))), std::fabs(std::stod(row.at("emin_per_yr"))));
         // The dilatation (1 + e1)(1 + e2) - 1 and the trace of the Green strain, Σ (e + e²/2), differ
         // by the finite-strain term -(e1 - e2)²/2 alone.
         const double emax = std::stod(row.at("emax_per_yr")), emin = std::stod(row.at("emin_per_yr"));
         const double trace = std::stod(row.at("strain_xx_per_yr")) + std::stod(row.at("strain_yy_per_yr"));
-        EXPECT_NEAR(std::stod(row.at("dilatation_per_yr")), trace - 0.5 * (emax - emin) * (emax - emin),
-                    1e-9 * scale);
+        EXPECT_NEAR(std::stod(row.at("dilatation_per_yr")), trace - 0.5 * (emax - emin) * (emax - emin), 1e-9 * scale);
         for (const Significance& q : significance) {
             const double expected = std::fabs(std::stod(row.at(q.value))) / std::stod(row.at(q.error));
             EXPECT_NEAR(std::stod(row.at(q.snr)), expected, expected * 1e-8) << q.snr;
@@ -301,8 +311,8 @@ TEST(CliGisExport, TensorAndSignificanceFieldsInEveryOutput) {
     ASSERT_EQ(info.status, 0) << info.err;
     expectAll(info.out,
               {"gradient_xy_per_yr: Real", "gradient_yx_err_per_yr: Real", "strain_yy_per_yr: Real",
-               "strain_xy_err_per_yr: Real", "dilatation_snr: Real", "rotation_snr: Real",
-               "max_shear_snr: Real", "second_invariant_snr: Real"},
+               "strain_xy_err_per_yr: Real", "dilatation_snr: Real", "rotation_snr: Real", "max_shear_snr: Real",
+               "second_invariant_snr: Real"},
               "ogrinfo");
     const RunResult best = runProgram({"/usr/bin/ogrinfo", "-ro", "-q", gpkg, "best_fit"});
     const std::string field = "gradient_xy_per_yr (Real) = ";
@@ -314,20 +324,19 @@ TEST(CliGisExport, TensorAndSignificanceFieldsInEveryOutput) {
     // A raster band per field, in the table's order after the position columns.
     const RunResult bands = runProgram({"/usr/bin/gdalinfo", tif});
     ASSERT_EQ(bands.status, 0) << bands.err;
-    expectAll(bands.out,
-              {"Description = gradient_yx_per_yr", "Description = strain_xy_err_per_yr",
-               "Description = dilatation_snr"},
-              "gdalinfo");
+    expectAll(
+        bands.out,
+        {"Description = gradient_yx_per_yr", "Description = strain_xy_err_per_yr", "Description = dilatation_snr"},
+        "gdalinfo");
     std::istringstream header(slurp(dir.path("one.csv")));
     std::string line;
     std::getline(header, line);
     const std::vector<std::string> columns = splitCsv(line);
-    const int band =
-        int(std::find(columns.begin(), columns.end(), "gradient_yx_per_yr") - columns.begin()) - 6 + 1;
+    const int band = int(std::find(columns.begin(), columns.end(), "gradient_yx_per_yr") - columns.begin()) - 6 + 1;
     for (const auto& row : rows) {
         if (row.at("kind") != "grid_cell" || row.at("gradient_yx_per_yr").empty()) continue;
-        const RunResult v = runProgram({"/usr/bin/gdallocationinfo", "-valonly", "-wgs84", "-b",
-                                        std::to_string(band), tif, row.at("lon_deg"), row.at("lat_deg")});
+        const RunResult v = runProgram({"/usr/bin/gdallocationinfo", "-valonly", "-wgs84", "-b", std::to_string(band),
+                                        tif, row.at("lon_deg"), row.at("lat_deg")});
         ASSERT_EQ(v.status, 0) << v.err;
         const double expected = std::stod(row.at("gradient_yx_per_yr"));
         EXPECT_NEAR(std::stod(v.out), expected, std::fabs(expected) * 1e-6) << row.at("name");
@@ -348,14 +357,15 @@ TEST(CliGisExport, ErrorsScaledByTheReducedChiSquareOnlyWhenAsked) {
     ASSERT_EQ(runCli({"compute", kNorcal, "--best-fit", "--table", dir.path("a.csv")}).status, 0);
     const RunResult r = runCli({"compute", kNorcal, "--best-fit", "--scale-errors", "--table", dir.path("b.csv")});
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto plain = tableRows(slurp(dir.path("a.csv"))).front(), scaled = tableRows(slurp(dir.path("b.csv"))).front();
+    const auto plain = tableRows(slurp(dir.path("a.csv"))).front(),
+               scaled = tableRows(slurp(dir.path("b.csv"))).front();
     EXPECT_EQ(plain.count("error_scale"), 0u);
     // 284 stations in 2D: 568 observations less 6 unknowns.
     const double factor = std::sqrt(std::stod(plain.at("chi_square")) / 562);
     EXPECT_NEAR(std::stod(scaled.at("error_scale")), factor, factor * 1e-9);
     EXPECT_NEAR(std::stod(plain.at("reduced_chi_square")), factor * factor, factor * factor * 1e-9);
-    for (const char* field : {"emax_err", "dilatation_err", "rotation_err_rad", "second_invariant_err",
-                              "gradient_xy_err", "strain_yy_err"})
+    for (const char* field :
+         {"emax_err", "dilatation_err", "rotation_err_rad", "second_invariant_err", "gradient_xy_err", "strain_yy_err"})
         EXPECT_NEAR(std::stod(scaled.at(field)), std::stod(plain.at(field)) * factor,
                     std::fabs(std::stod(plain.at(field))) * factor * 1e-8)
             << field;
@@ -386,9 +396,17 @@ std::vector<double> reportErrors(const std::string& report) {
 TEST(CliGisExport, ReportErrorsScaledOnlyWhenAskedAndSaidSo) {
     ScratchFolder dir;
     auto run = [&](const std::string& input, const std::string& tag, bool scale) {
-        std::vector<std::string> args = {"compute", input, "--best-fit", "--history", dir.path(tag + ".report"),
-                                         "--results", dir.path(tag + ".results"), "--table", dir.path(tag + ".csv"),
-                                         "--save", dir.path(tag + ".ostrel")};
+        std::vector<std::string> args = {"compute",
+                                         input,
+                                         "--best-fit",
+                                         "--history",
+                                         dir.path(tag + ".report"),
+                                         "--results",
+                                         dir.path(tag + ".results"),
+                                         "--table",
+                                         dir.path(tag + ".csv"),
+                                         "--save",
+                                         dir.path(tag + ".ostrel")};
         if (scale) args.push_back("--scale-errors");
         const RunResult r = runCli(args);
         EXPECT_EQ(r.status, 0) << r.err;
@@ -420,8 +438,9 @@ TEST(CliGisExport, ReportErrorsScaledOnlyWhenAskedAndSaidSo) {
 
     // Three stations in 2D leave no degrees of freedom: the errors stay as they are, and the
     // report says why.
-    const std::string three = dir.write("three.txt", "Xe 2\nA 0 0 0.010 0.000 0.001 0.001\n"
-                                                     "B 10 0 0.020 0.001 0.001 0.002\nC 0 10 0.010 0.003 0.002 0.001\n");
+    const std::string three = dir.write("three.txt",
+                                        "Xe 2\nA 0 0 0.010 0.000 0.001 0.001\n"
+                                        "B 10 0 0.020 0.001 0.001 0.002\nC 0 10 0.010 0.003 0.002 0.001\n");
     const std::string exact = run(three, "exact", false), asked = run(three, "asked", true);
     EXPECT_NE(asked.find("Errors not scaled: the fit has no degrees of freedom"), std::string::npos) << asked;
     EXPECT_EQ(reportErrors(asked), reportErrors(exact));
@@ -430,8 +449,8 @@ TEST(CliGisExport, ReportErrorsScaledOnlyWhenAskedAndSaidSo) {
 
 TEST(CliGisExport, PsveloStrainCrossesOnStandardOutput) {
     ScratchFolder dir;
-    const RunResult r = runCli({"compute", kNorcal, "--best-fit", "--at-stations", "nn:6:60", "--crosses", "-",
-                                "--table", dir.path("t.csv")});
+    const RunResult r = runCli(
+        {"compute", kNorcal, "--best-fit", "--at-stations", "nn:6:60", "--crosses", "-", "--table", dir.path("t.csv")});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::map<std::string, std::string>> rows = tableRows(slurp(dir.path("t.csv")));
     std::istringstream lines(r.out);
@@ -525,8 +544,8 @@ TEST(CliGisExport, WhatLiesAtAStationIsWrittenWhereTheStationIs) {
         file += "S" + std::to_string(i) + " " + cformat("%.2f %.2f", stations[i][0], stations[i][1]) + " " +
                 cformat("%.4f %.4f", 0.01 + 1e-4 * double(i), 0.002 * double(i % 2)) + "\n";
     ScratchFolder dir;
-    const RunResult r = runCli({"compute", dir.write("wide.txt", file), "--delaunay", "--at-stations",
-                                "nn:4:3000", "--export", dir.path("w.geojson"), "--kml", dir.path("w.kml")});
+    const RunResult r = runCli({"compute", dir.write("wide.txt", file), "--delaunay", "--at-stations", "nn:4:3000",
+                                "--export", dir.path("w.geojson"), "--kml", dir.path("w.kml")});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string kml = slurp(dir.path("w.kml"));
     const std::pair<std::string, std::vector<std::array<double, 2>>> written[] = {

@@ -141,9 +141,10 @@ TEST(CliHostileInput, FilesAreRefusedWithTheirNameAndLine) {
     const std::string small = dir.write("small.txt", kSmall);
     std::string saved;
     {
-        ASSERT_EQ(runCli({"compute", small, "--best-fit", "--results", dir.path("r.txt"), "--save", dir.path("d.ostrel")})
-                      .status,
-                  0);
+        ASSERT_EQ(
+            runCli({"compute", small, "--best-fit", "--results", dir.path("r.txt"), "--save", dir.path("d.ostrel")})
+                .status,
+            0);
         std::ifstream in(dir.path("d.ostrel"), std::ios::binary);
         saved.assign(std::istreambuf_iterator<char>(in), {});
     }
@@ -160,14 +161,19 @@ TEST(CliHostileInput, FilesAreRefusedWithTheirNameAndLine) {
         {"empty station file", {"info", "IN"}, "", ":1: "},
         {"binary station file", {"info", "IN"}, binary, ":1: the file holds a NUL byte"},
         {"not UTF-8", {"info", "IN"}, binary.substr(1), ":1: the file holds bytes that are not UTF-8 text"},
-        {"NUL byte", {"compute", "IN"}, std::string("Xe 2\nA 0 0 ") + '\0' + " 0 1 1\n", ":2: the file holds a NUL byte"},
+        {"NUL byte",
+         {"compute", "IN"},
+         std::string("Xe 2\nA 0 0 ") + '\0' + " 0 1 1\n",
+         ":2: the file holds a NUL byte"},
         {"Latin-1 name", {"convert", "IN", out, "--to", "none"}, "Xe 2\nA\xe9 0 0 1 1 1 1\n", ":2: "},
         {"header without line end", {"compute", "IN"}, "Xe 2", ":1: "},
         {"truncated document", {"compute", "IN"}, saved.substr(0, saved.size() / 2), ": not a saved document"},
         {"damaged document", {"info", "IN"}, saved.substr(0, 40) + binary, ": "},
         {"binary outline", {"compute", small, "--delaunay", "--outline", "IN"}, binary, ":1: "},
-        {"outline of two points", {"compute", small, "--delaunay", "--outline", "IN"},
-         "Ostrelpolygon\n1 2\n3 4\nend\n", ": the outline needs a polygon of at least three points"},
+        {"outline of two points",
+         {"compute", small, "--delaunay", "--outline", "IN"},
+         "Ostrelpolygon\n1 2\n3 4\nend\n",
+         ": the outline needs a polygon of at least three points"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -44,8 +44,8 @@ TEST(CliKml, WritesTheChosenLayersOfGeographicData) {
                                 "--results", dir.path("r.txt"), "--kml", path});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string kml = slurp(path);
-    EXPECT_EQ(folderNames(kml), (std::vector<std::string>{"Extension Axes", "Shortening Axes", "int Shear Planes",
-                                                          "Displ. Vectors"}));
+    EXPECT_EQ(folderNames(kml),
+              (std::vector<std::string>{"Extension Axes", "Shortening Axes", "int Shear Planes", "Displ. Vectors"}));
     EXPECT_NE(kml.find("\t\t\t<name>ASHL</name>\n"), std::string::npos);
     if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
         EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
@@ -65,8 +65,9 @@ TEST(CliKml, TickLengthsFollowThePlotSize) {
 
 TEST(CliKml, RefusesPlainCoordinatesAndReportsAFailedWrite) {
     ScratchFolder dir;
-    const std::string plain = dir.write("plain.txt", "Xe 2\nA 0 0 0.01 0 0.001 0.001\nB 10 0 0.02 0 0.001 0.001\n"
-                                                     "C 0 10 0.01 0.003 0.001 0.001\n");
+    const std::string plain = dir.write("plain.txt",
+                                        "Xe 2\nA 0 0 0.01 0 0.001 0.001\nB 10 0 0.02 0 0.001 0.001\n"
+                                        "C 0 10 0.01 0.003 0.001 0.001\n");
     RunResult r = runCli({"compute", plain, "--kml", dir.path("plain.kml")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("--kml needs LL or UTM data"), std::string::npos) << r.err;
@@ -91,10 +92,10 @@ TEST(CliKml, StandardOutputThroughAPipeIntoPlacken) {
     const std::string file = dir.path("f.kml");
     ASSERT_EQ(runCli({"compute", kNorcal, "--best-fit", "--kml", file}).status, 0);
     ASSERT_EQ(runProgram({PLACKEN_CLI, file, "--output-dir", dir.path("from_file")}).status, 0);
-    const RunResult piped = runProgram({"/bin/sh", "-c",
-                                        "'" + std::string(OSTREL_CLI) + "' compute '" + kNorcal +
-                                            "' --best-fit --kml - | '" + PLACKEN_CLI + "' - --output-dir '" +
-                                            dir.path("piped") + "'"});
+    const RunResult piped =
+        runProgram({"/bin/sh", "-c",
+                    "'" + std::string(OSTREL_CLI) + "' compute '" + kNorcal + "' --best-fit --kml - | '" + PLACKEN_CLI +
+                        "' - --output-dir '" + dir.path("piped") + "'"});
     ASSERT_EQ(piped.status, 0) << piped.err;
     for (const char* name : {"Exten Axes.txt", "Short Axes.txt", "Stations.txt"}) {
         const std::string converted = slurp(dir.path("piped/") + name);

@@ -20,7 +20,8 @@ const std::string kExamples = OSTREL_EXAMPLES;
 
 // The run's time stamps: the report dates of the history, PDF's /CreationDate and EPS's %%CreationDate.
 std::string withoutDates(const std::string& text) {
-    static const std::regex dates(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d{4}|/CreationDate \(D:[^)]*\)|%%CreationDate:[^\n]*)");
+    static const std::regex dates(
+        R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d{4}|/CreationDate \(D:[^)]*\)|%%CreationDate:[^\n]*)");
     return std::regex_replace(text, dates, "<date>");
 }
 
@@ -52,18 +53,37 @@ void writeEverything(const std::string& locale, const fs::path& out) {
     }
     const std::string norcal = kExamples + "/norcal_gnss_velocities_m.txt";
     const fs::path kml = out / "grid.kml";
-    run({"compute", norcal, "--best-fit", "--at-stations", "nn:6:100", "--at-point", "-122.5:38.25",
-         "--grid-nn", "25:6:100", "--color-by", "dilatation", "--results", (out / "results.txt").string(),
-         "--history", (out / "history.txt").string(), "--save", (out / "doc.ostrel").string(), "--kml",
-         kml.string(), "--plot", (out / "plot.svg").string(), "--scale-bar", (out / "bar.svg").string()});
+    run({"compute",
+         norcal,
+         "--best-fit",
+         "--at-stations",
+         "nn:6:100",
+         "--at-point",
+         "-122.5:38.25",
+         "--grid-nn",
+         "25:6:100",
+         "--color-by",
+         "dilatation",
+         "--results",
+         (out / "results.txt").string(),
+         "--history",
+         (out / "history.txt").string(),
+         "--save",
+         (out / "doc.ostrel").string(),
+         "--kml",
+         kml.string(),
+         "--plot",
+         (out / "plot.svg").string(),
+         "--scale-bar",
+         (out / "bar.svg").string()});
     for (const char* picture : {"plot.pdf", "plot.eps", "plot.png"})
         run({"compute", (out / "doc.ostrel").string(), "--results", (out / "again.txt").string(), "--plot",
              (out / picture).string(), "--size", "300x200"});
-    run({"compute", norcal, "--delaunay", "--min-angle", "10.5", "--kml", (out / "triangles.kml").string(),
-         "--results", (out / "triangles.txt").string()});
+    run({"compute", norcal, "--delaunay", "--min-angle", "10.5", "--kml", (out / "triangles.kml").string(), "--results",
+         (out / "triangles.txt").string()});
     for (const fs::path& input : {kml, out / "triangles.kml"}) {
-        const RunResult r = runProgram({PLACKEN_CLI, input.string(), "--output-dir", (out / input.stem()).string()},
-                                       env);
+        const RunResult r =
+            runProgram({PLACKEN_CLI, input.string(), "--output-dir", (out / input.stem()).string()}, env);
         ASSERT_EQ(r.status, 0) << locale << ": " << r.err;
     }
 }

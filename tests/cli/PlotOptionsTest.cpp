@@ -41,9 +41,9 @@ TEST(CliPlot, WritesEveryFormat) {
     } files[] = {{"p.pdf", "%PDF-"}, {"p.eps", "%!PS-Adobe-3.0 EPSF-3.0"}, {"p.svg", "<?xml"}, {"p.png", "\x89PNG"}};
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
-        RunResult r = runCli({"compute", kAlps, "--best-fit", "--grid-nn", "100:8:150", "--results",
-                              dir.path("r.txt"), "--plot", dir.path(f.name), "--size", "400x300",
-                              "--scale-bar", dir.path(std::string("bar-") + f.name)});
+        RunResult r =
+            runCli({"compute", kAlps, "--best-fit", "--grid-nn", "100:8:150", "--results", dir.path("r.txt"), "--plot",
+                    dir.path(f.name), "--size", "400x300", "--scale-bar", dir.path(std::string("bar-") + f.name)});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(head(dir.path(f.name), std::strlen(f.magic)), f.magic);
         EXPECT_EQ(head(dir.path(std::string("bar-") + f.name), std::strlen(f.magic)), f.magic);
@@ -54,13 +54,15 @@ TEST(CliPlot, WritesEveryFormat) {
 
 TEST(CliPlot, LayersCanBeHidden) {
     ScratchFolder dir;
-    ASSERT_EQ(runCli({"compute", kAlps, "--best-fit", "--results", dir.path("r.txt"), "--plot", dir.path("all.png")}).status, 0);
+    ASSERT_EQ(
+        runCli({"compute", kAlps, "--best-fit", "--results", dir.path("r.txt"), "--plot", dir.path("all.png")}).status,
+        0);
     ASSERT_EQ(runCli({"compute", kAlps, "--best-fit", "--results", dir.path("r.txt"), "--plot", dir.path("none.png"),
                       "--hide", "stations,bestfit,frame", "--show", "labels", "--hide", "labels"})
                   .status,
               0);
-    ASSERT_EQ(runCli({"compute", kAlps, "--best-fit", "--results", dir.path("r.txt"), "--plot",
-                      dir.path("labels.png"), "--show", "labels,vectors", "--hide", "stations"})
+    ASSERT_EQ(runCli({"compute", kAlps, "--best-fit", "--results", dir.path("r.txt"), "--plot", dir.path("labels.png"),
+                      "--show", "labels,vectors", "--hide", "stations"})
                   .status,
               0);
     const int all = inkedPixels(dir.path("all.png")), labels = inkedPixels(dir.path("labels.png"));
@@ -76,7 +78,10 @@ int pixelsOf(const std::string& path, QColor colour) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 30) ++n;
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) <
+                30)
+                ++n;
         }
     return n;
 }
@@ -84,25 +89,27 @@ int pixelsOf(const std::string& path, QColor colour) {
 TEST(CliPlot, OverlaysAreDrawnAndKeptWithTheDocument) {
     ScratchFolder dir;
     const std::string coast = std::string(OSTREL_EXAMPLES) + "/alps_coastline.geojson";
-    const std::vector<std::string> bare = {"compute", kAlps, "--best-fit", "--results", dir.path("r.txt"), "--hide",
-                                           "stations,bestfit,frame,legend"};
+    const std::vector<std::string> bare = {
+        "compute", kAlps, "--best-fit", "--results", dir.path("r.txt"), "--hide", "stations,bestfit,frame,legend"};
     auto with = [&](std::vector<std::string> more) {
         std::vector<std::string> args = bare;
         args.insert(args.end(), more.begin(), more.end());
         return runCli(args);
     };
-    RunResult r = with({"--overlay", coast + ":#ff0000:2", "--plot", dir.path("coast.png"), "--save", dir.path("d.ostrel")});
+    RunResult r =
+        with({"--overlay", coast + ":#ff0000:2", "--plot", dir.path("coast.png"), "--save", dir.path("d.ostrel")});
     ASSERT_EQ(r.status, 0) << r.err;
     const int red = pixelsOf(dir.path("coast.png"), QColor(255, 0, 0));
     EXPECT_NE(runCli({"info", dir.path("d.ostrel")}).out.find("Overlay:             " + coast + " (#ff0000, width 2)"),
               std::string::npos);
     EXPECT_GT(red, 1000);
     // Reopened, the document draws it again; the same file given again takes the new style.
-    r = runCli({"compute", dir.path("d.ostrel"), "--hide", "stations,bestfit,frame,legend", "--plot", dir.path("again.png")});
+    r = runCli(
+        {"compute", dir.path("d.ostrel"), "--hide", "stations,bestfit,frame,legend", "--plot", dir.path("again.png")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(pixelsOf(dir.path("again.png"), QColor(255, 0, 0)), red);
-    r = runCli({"compute", dir.path("d.ostrel"), "--hide", "stations,bestfit,frame,legend", "--overlay", coast + ":blue",
-                "--plot", dir.path("blue.png")});
+    r = runCli({"compute", dir.path("d.ostrel"), "--hide", "stations,bestfit,frame,legend", "--overlay",
+                coast + ":blue", "--plot", dir.path("blue.png")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(pixelsOf(dir.path("blue.png"), QColor(255, 0, 0)), 0);
     EXPECT_GT(pixelsOf(dir.path("blue.png"), QColor(0, 0, 255)), 500);
@@ -138,11 +145,12 @@ TEST(CliPlot, OverlaysAreDrawnAndKeptWithTheDocument) {
 // A document saved with plot options shows, reopened without them, the picture they drew.
 TEST(CliPlot, SavedDocumentKeepsThePlotOptions) {
     ScratchFolder dir;
-    const std::vector<std::string> options = {"--hide", "labels,frame", "--show", "ellipses", "--color-by",
-                                              "dilatation", "--ramp", "2", "--limits", "robust", "--glyph-scale",
-                                              "auto", "--title", "Alps"};
-    std::vector<std::string> args = {"compute", kAlps, "--grid-nn", "100:8:150", "--results", dir.path("r.txt"),
-                                     "--plot", dir.path("given.png"), "--save", dir.path("d.ostrel")};
+    const std::vector<std::string> options = {"--hide",        "labels,frame", "--show",  "ellipses", "--color-by",
+                                              "dilatation",    "--ramp",       "2",       "--limits", "robust",
+                                              "--glyph-scale", "auto",         "--title", "Alps"};
+    std::vector<std::string> args = {
+        "compute",         kAlps,    "--grid-nn",           "100:8:150", "--results",
+        dir.path("r.txt"), "--plot", dir.path("given.png"), "--save",    dir.path("d.ostrel")};
     args.insert(args.end(), options.begin(), options.end());
     RunResult r = runCli(args);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -153,7 +161,8 @@ TEST(CliPlot, SavedDocumentKeepsThePlotOptions) {
     ASSERT_FALSE(given.isNull());
     EXPECT_TRUE(given == reopened);
     // Without the options the picture differs: the comparison above can fail.
-    r = runCli({"compute", kAlps, "--grid-nn", "100:8:150", "--results", dir.path("r2.txt"), "--plot", dir.path("plain.png")});
+    r = runCli(
+        {"compute", kAlps, "--grid-nn", "100:8:150", "--results", dir.path("r2.txt"), "--plot", dir.path("plain.png")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(given == QImage(QString::fromStdString(dir.path("plain.png"))));
 }
@@ -193,8 +202,9 @@ TEST(CliPlot, MapOptionsReachThePicture) {
     // fixed glyph scales, under which the tiny rates give crosses of equal length.
     ScratchFolder dir;
     auto plot = [&](const std::string& name, std::vector<std::string> extra) {
-        std::vector<std::string> args = {"compute", kAlps, "--grid-nn", "100:8:120", "--results", dir.path("r.txt"),
-                                         "--plot", dir.path(name), "--limits", "robust", "--color-by", "none"};
+        std::vector<std::string> args = {"compute",         kAlps,    "--grid-nn",    "100:8:120", "--results",
+                                         dir.path("r.txt"), "--plot", dir.path(name), "--limits",  "robust",
+                                         "--color-by",      "none"};
         args.insert(args.end(), extra.begin(), extra.end());
         RunResult r = runCli(args);
         EXPECT_EQ(r.status, 0) << r.err;
@@ -229,7 +239,8 @@ TEST(CliPlot, RefusalsWriteNothing) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"compute", kAlps, "--results", dir.path("r.txt")};
-        for (const std::string& o : c.options) args.push_back(o == "p.png" || o == "p.jpg" || o.find('/') != std::string::npos ? dir.path(o) : o);
+        for (const std::string& o : c.options)
+            args.push_back(o == "p.png" || o == "p.jpg" || o.find('/') != std::string::npos ? dir.path(o) : o);
         RunResult r = runCli(args);
         SCOPED_TRACE(c.options.back());
         EXPECT_EQ(r.status, c.status);

@@ -58,7 +58,8 @@ TEST(CliVelocityInput, PsveloAndCsvGiveTheBestFitOfTheBundledFile) {
     // bundled station file does not say its time unit.
     const RunResult saved = runCli({"compute", psvelo, "--best-fit", "--save", dir.path("v.ostrel")});
     ASSERT_EQ(saved.status, 0) << saved.err;
-    for (const auto& [input, perYear] : {std::pair{dir.path("v.ostrel"), true}, std::pair{std::string(kNorcal), false}}) {
+    for (const auto& [input, perYear] :
+         {std::pair{dir.path("v.ostrel"), true}, std::pair{std::string(kNorcal), false}}) {
         const RunResult table = runCli({"compute", input, "--best-fit", "--table", "-"});
         ASSERT_EQ(table.status, 0) << table.err;
         EXPECT_EQ(table.out.find("dilatation_per_yr") != std::string::npos, perYear) << input << "\n" << table.out;
@@ -68,7 +69,8 @@ TEST(CliVelocityInput, PsveloAndCsvGiveTheBestFitOfTheBundledFile) {
 
 TEST(CliVelocityInput, OptionsAndStandardInput) {
     ScratchFolder dir;
-    const std::string csv = dir.write("v.csv", "site,lon,lat,ve,vn\nA,-122,38,10,1\nB,-121,38,12,2\nC,-121.5,39,11,0\n");
+    const std::string csv =
+        dir.write("v.csv", "site,lon,lat,ve,vn\nA,-122,38,10,1\nB,-121,38,12,2\nC,-121.5,39,11,0\n");
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -89,9 +91,8 @@ TEST(CliVelocityInput, OptionsAndStandardInput) {
 
     // "-" reads standard input: convert a CSV table piped in into an Ostrel station file.
     const std::string out = dir.path("v.txt");
-    const RunResult piped = runProgram({"/bin/sh", "-c",
-                                        std::string("\"$0\" convert - \"$1\" --to LL --units mm/yr < \"$2\""),
-                                        OSTREL_CLI, out, csv});
+    const RunResult piped = runProgram(
+        {"/bin/sh", "-c", std::string("\"$0\" convert - \"$1\" --to LL --units mm/yr < \"$2\""), OSTREL_CLI, out, csv});
     ASSERT_EQ(piped.status, 0) << piped.err;
     const StationsReadResult back = stationsFromTextFile(out);
     ASSERT_TRUE(back.okayToRead) << back.reason;
@@ -111,10 +112,11 @@ TEST(CliTidyTable, PandasAndNumpyReadEveryEstimateWithEmptyRowsWithoutResult) {
     const std::string psvelo = dir.write("norcal.vel", norcalLayouts().psvelo);
     const std::string table = dir.path("strain.csv");
     // A fine grid with a short reach leaves cells without a result.
-    const RunResult r = runCli({"compute", psvelo, "--best-fit", "--at-stations", "nn:6:60", "--grid-nn",
-                                "50:4:30", "--results", dir.path("r.txt"), "--table", table});
+    const RunResult r = runCli({"compute", psvelo, "--best-fit", "--at-stations", "nn:6:60", "--grid-nn", "50:4:30",
+                                "--results", dir.path("r.txt"), "--table", table});
     ASSERT_EQ(r.status, 0) << r.err;
-    const RunResult seen = runProgram({"/usr/bin/python3", std::string(OSTREL_TESTS) + "/cli/read_tidy_table.py", table});
+    const RunResult seen =
+        runProgram({"/usr/bin/python3", std::string(OSTREL_TESTS) + "/cli/read_tidy_table.py", table});
     ASSERT_EQ(seen.status, 0) << seen.err;
     const std::string& out = seen.out;
     for (const char* expected :

@@ -39,7 +39,9 @@ struct Writer {
 
 const Writer kWriters[] = {
     {"station file", "stations.txt",
-     [](const std::string& d) -> std::vector<std::string> { return {"convert", kNorcal, d, "--to", "UTM"}; }},
+     [](const std::string& d) -> std::vector<std::string> {
+         return {"convert", kNorcal, d, "--to", "UTM"};
+     }},
     {"results", "results.txt",
      [](const std::string& d) -> std::vector<std::string> {
          return {"compute", kNorcal, "--at-stations", "nn:6:100", "--results", d};
@@ -49,18 +51,30 @@ const Writer kWriters[] = {
          return {"compute", kNorcal, "--best-fit", "--at-point", "-122:38", "--history", d};
      }},
     {"saved document", "doc.ostrel",
-     [](const std::string& d) -> std::vector<std::string> { return {"compute", kNorcal, "--best-fit", "--save", d}; }},
+     [](const std::string& d) -> std::vector<std::string> {
+         return {"compute", kNorcal, "--best-fit", "--save", d};
+     }},
     {"KML", "plot.kml",
-     [](const std::string& d) -> std::vector<std::string> { return {"compute", kNorcal, "--best-fit", "--kml", d}; }},
+     [](const std::string& d) -> std::vector<std::string> {
+         return {"compute", kNorcal, "--best-fit", "--kml", d};
+     }},
     {"PDF plot", "plot.pdf",
-     [](const std::string& d) -> std::vector<std::string> { return {"compute", kNorcal, "--best-fit", "--plot", d}; }},
+     [](const std::string& d) -> std::vector<std::string> {
+         return {"compute", kNorcal, "--best-fit", "--plot", d};
+     }},
     {"EPS plot", "plot.eps",
-     [](const std::string& d) -> std::vector<std::string> { return {"compute", kNorcal, "--best-fit", "--plot", d}; },
+     [](const std::string& d) -> std::vector<std::string> {
+         return {"compute", kNorcal, "--best-fit", "--plot", d};
+     },
      "error while writing to output stream"},
     {"SVG plot", "plot.svg",
-     [](const std::string& d) -> std::vector<std::string> { return {"compute", kNorcal, "--best-fit", "--plot", d}; }},
+     [](const std::string& d) -> std::vector<std::string> {
+         return {"compute", kNorcal, "--best-fit", "--plot", d};
+     }},
     {"PNG plot", "plot.png",
-     [](const std::string& d) -> std::vector<std::string> { return {"compute", kNorcal, "--best-fit", "--plot", d}; }},
+     [](const std::string& d) -> std::vector<std::string> {
+         return {"compute", kNorcal, "--best-fit", "--plot", d};
+     }},
     {"scale bar", "bar.svg",
      [](const std::string& d) -> std::vector<std::string> {
          return {"compute", kNorcal, "--delaunay", "--scale-bar", d};

@@ -12,11 +12,10 @@ namespace {
 namespace fs = std::filesystem;
 
 class TempDir : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
-        dir =
-            fs::temp_directory_path() /
-            ("placken-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = fs::temp_directory_path() /
+              ("placken-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -55,8 +54,7 @@ TEST_F(AtomicFileTest, ReplacesTheTargetOnlyOnCommit) {
     ASSERT_TRUE(file.commit(error)) << error;
     EXPECT_EQ(read(target), "new text");
     // The replacement keeps the permissions the user gave the earlier file.
-    EXPECT_EQ(fs::status(target).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(entries(), 1u);
 }
 
@@ -78,14 +76,14 @@ TEST_F(AtomicFileTest, ReportsFailuresWithTheReason) {
 
 // The window's way of using the library: it only chooses file names.
 class ChosenFiles : public FileConversionClient {
-  public:
+public:
     explicit ChosenFiles(fs::path dir) : dir_(std::move(dir)) {}
     std::optional<fs::path> outputPath(const FolderRule& rule) override { return dir_ / rule.fileName; }
     void log(std::string_view) override {}
     void problem(std::string_view message) override { problems.emplace_back(message); }
     std::vector<std::string> problems;
 
-  private:
+private:
     fs::path dir_;
 };
 

@@ -31,7 +31,7 @@ std::string read(const fs::path& path) {
 }
 
 class PlackenCli : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
               ("placken-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -66,12 +66,11 @@ TEST_F(PlackenCli, ConvertsEveryFolderIntoTheOutputDirectory) {
     CliRun r = run({kFixture, "--output-dir", out.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(
-        r.out,
-        "KML Filename = ostrel_all_folders.kml\n"
-        "   Ouput File = Magnitudes.txt\n   Ouput File = polygons.txt\n   Ouput File = Exten Axes.txt\n"
-        "   Ouput File = Short Axes.txt\n   Ouput File = Shear planes.txt\n   Ouput File = Vectors.txt\n"
-        "   Ouput File = Stations.txt\nFinished parsing input file = ostrel_all_folders.kml\n");
+    EXPECT_EQ(r.out,
+              "KML Filename = ostrel_all_folders.kml\n"
+              "   Ouput File = Magnitudes.txt\n   Ouput File = polygons.txt\n   Ouput File = Exten Axes.txt\n"
+              "   Ouput File = Short Axes.txt\n   Ouput File = Shear planes.txt\n   Ouput File = Vectors.txt\n"
+              "   Ouput File = Stations.txt\nFinished parsing input file = ostrel_all_folders.kml\n");
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(out)) {
         ++files;
@@ -143,19 +142,17 @@ TEST_F(PlackenCli, DamagedInputAndFailedWritesAreReportedWithStatusTwo) {
               read(PLACKEN_FIXTURES "/expected/ostrel_all_folders/Magnitudes.txt"));
     EXPECT_FALSE(fs::exists(dir / "cut" / "Exten Axes.txt"));
     std::size_t lastLine = static_cast<std::size_t>(std::count(cutText.begin(), cutText.end(), '\n'));
-    EXPECT_NE(
-        cut.err.find("cut.kml:" + std::to_string(lastLine) +
-                     ": the file ends inside the folder \"Extension Axes\" begun at line 55 (inside the "
-                     "placemark begun at line 58); Exten Axes.txt was not written"),
-        std::string::npos)
+    EXPECT_NE(cut.err.find("cut.kml:" + std::to_string(lastLine) +
+                           ": the file ends inside the folder \"Extension Axes\" begun at line 55 (inside the "
+                           "placemark begun at line 58); Exten Axes.txt was not written"),
+              std::string::npos)
         << cut.err;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "cut"), fs::directory_iterator()),
               2);  // no temporary left
 
     CliRun blocked = run({kFixture, "--output-dir", (dir / "out").string()});
     EXPECT_EQ(blocked.status, 2);
-    EXPECT_NE(blocked.err.find("cannot write " + (dir / "out" / "Stations.txt").string() + ": "),
-              std::string::npos);
+    EXPECT_NE(blocked.err.find("cannot write " + (dir / "out" / "Stations.txt").string() + ": "), std::string::npos);
     EXPECT_EQ(blocked.out.find("Ouput File = Stations.txt"), std::string::npos);
 
     CliRun twice = run({(dir / "twice.kml").string(), "--output-dir", (dir / "twice").string()});

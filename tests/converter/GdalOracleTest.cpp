@@ -85,7 +85,7 @@ std::vector<Feature> plackenRecords(const std::string& text) {
 }
 
 class Collect : public ConversionClient {
-  public:
+public:
     struct Sink : OutputSink {
         Sink(std::map<std::string, std::string>& f, std::string n) : files(f), folder(std::move(n)) {}
         void write(std::string_view text) override { files[folder] += text; }
@@ -118,8 +118,7 @@ TEST(GdalOracle, SeesThePlacemarksPlackenConverts) {
             ASSERT_EQ(records.size(), features.size()) << fixture << " " << layer;
             for (std::size_t i = 0; i < records.size(); ++i) {
                 EXPECT_EQ(records[i].name, features[i].name) << fixture << " " << layer << " " << i;
-                ASSERT_EQ(records[i].points.size(), features[i].points.size())
-                    << fixture << " " << layer << " " << i;
+                ASSERT_EQ(records[i].points.size(), features[i].points.size()) << fixture << " " << layer << " " << i;
                 for (std::size_t k = 0; k < records[i].points.size(); ++k) {
                     EXPECT_NEAR(records[i].points[k].first, features[i].points[k].first, 1e-10);
                     EXPECT_NEAR(records[i].points[k].second, features[i].points[k].second, 1e-10);

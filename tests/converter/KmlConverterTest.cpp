@@ -14,7 +14,7 @@ namespace {
 
 // Collects the outputs, log and problems of a conversion in memory.
 class MemoryClient : public ConversionClient {
-  public:
+public:
     struct Sink : OutputSink {
         Sink(MemoryClient& c, std::string n) : client(c), fileName(std::move(n)) {}
         void write(std::string_view text) override { buffer += text; }
@@ -83,9 +83,8 @@ TEST(KmlConverter, StationsOnlyGivesOneFileAndThreeLogLines) {
     ConversionOutcome outcome = convert(document(folder("Stations", station("P181"))), client);
     EXPECT_TRUE(outcome.ok());
     EXPECT_EQ(client.proposed, std::vector<std::string>{"Stations.txt"});
-    EXPECT_EQ(client.logLines,
-              (std::vector<std::string>{"KML Filename = in.kml", "   Ouput File = Stations.txt",
-                                        "Finished parsing input file = in.kml"}));
+    EXPECT_EQ(client.logLines, (std::vector<std::string>{"KML Filename = in.kml", "   Ouput File = Stations.txt",
+                                                         "Finished parsing input file = in.kml"}));
     EXPECT_EQ(client.files["Stations.txt"], kStationRecord);
     EXPECT_TRUE(client.problems.empty());
 }
@@ -93,9 +92,8 @@ TEST(KmlConverter, StationsOnlyGivesOneFileAndThreeLogLines) {
 TEST(KmlConverter, ConvertsEveryFolderOstrelWrites) {
     // The writer_* fixtures come from Ostrel's own KML writer (names with & < > " ', Delaunay and
     // grid cells, ticks of best fit and of cells); all_folders is written by hand in the same layout.
-    const std::vector<std::string> all = {"Magnitudes.txt", "polygons.txt",     "Exten Axes.txt",
-                                          "Short Axes.txt", "Shear planes.txt", "Vectors.txt",
-                                          "Stations.txt"};
+    const std::vector<std::string> all = {"Magnitudes.txt",   "polygons.txt", "Exten Axes.txt", "Short Axes.txt",
+                                          "Shear planes.txt", "Vectors.txt",  "Stations.txt"};
     const std::pair<std::string, std::vector<std::string>> cases[] = {
         {"ostrel_all_folders", all},
         {"ostrel_writer_delaunay", all},
@@ -177,11 +175,9 @@ TEST(KmlConverter, PlacemarkWithoutDescriptionAndOtherLineEnds) {
 }
 
 TEST(KmlConverter, FolderTheInputEndsInsideWritesNothing) {
-    std::string kml =
-        document(folder("Polygons", "") + folder("Stations", station("P181") + station("P182")));
+    std::string kml = document(folder("Polygons", "") + folder("Stations", station("P181") + station("P182")));
     const std::pair<std::string, std::string> cuts[] = {
-        {kml.substr(0, kml.find("\t\t\t\t\t-122", kml.find("P182"))),
-         " (inside the placemark begun at line 22)"},
+        {kml.substr(0, kml.find("\t\t\t\t\t-122", kml.find("P182"))), " (inside the placemark begun at line 22)"},
         {kml.substr(0, kml.find("\t\t<Placemark>", kml.find("P181"))), ""},
     };
     for (const auto& [cut, where] : cuts) {
@@ -192,14 +188,12 @@ TEST(KmlConverter, FolderTheInputEndsInsideWritesNothing) {
         EXPECT_EQ(client.files.count("Stations.txt"), 0u);
         EXPECT_EQ(client.files.count("polygons.txt"), 1u);
         std::size_t lastLine = static_cast<std::size_t>(std::count(cut.begin(), cut.end(), '\n'));
-        EXPECT_EQ(client.problems,
-                  std::vector<std::string>{"/data/in.kml:" + std::to_string(lastLine) +
-                                           ": the file ends inside the folder \"Stations\" begun "
-                                           "at line 9" +
-                                           where + "; Stations.txt was not written"});
-        EXPECT_EQ(client.logLines,
-                  (std::vector<std::string>{"KML Filename = in.kml", "   Ouput File = polygons.txt",
-                                            "Finished parsing input file = in.kml"}));
+        EXPECT_EQ(client.problems, std::vector<std::string>{"/data/in.kml:" + std::to_string(lastLine) +
+                                                            ": the file ends inside the folder \"Stations\" begun "
+                                                            "at line 9" +
+                                                            where + "; Stations.txt was not written"});
+        EXPECT_EQ(client.logLines, (std::vector<std::string>{"KML Filename = in.kml", "   Ouput File = polygons.txt",
+                                                             "Finished parsing input file = in.kml"}));
     }
 }
 

@@ -43,8 +43,7 @@ TEST(LineReader, KeepsCrLfTogetherAcrossBufferRefills) {
 
 TEST(LineReader, CutsOverLongLinesAndCarriesOn) {
     std::vector<bool> truncated;
-    EXPECT_EQ(readAll("12345678\n123456789abc\nshort", 8, &truncated),
-              (Lines{"12345678", "12345678", "short"}));
+    EXPECT_EQ(readAll("12345678\n123456789abc\nshort", 8, &truncated), (Lines{"12345678", "12345678", "short"}));
     EXPECT_EQ(truncated, (std::vector<bool>{false, true, false}));
 }
 

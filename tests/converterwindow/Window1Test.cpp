@@ -21,7 +21,7 @@ namespace {
 
 // Answers the dialogs as a test decides and records what they were asked.
 class ScriptedDialogs : public placken::FileDialogs {
-  public:
+public:
     QString openKml(QWidget*) override {
         ++opened;
         return input;
@@ -46,9 +46,7 @@ QByteArray readAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-QString fixture(const char* name) {
-    return QStringLiteral(PLACKEN_FIXTURES "/") + QLatin1String(name);
-}
+QString fixture(const char* name) { return QStringLiteral(PLACKEN_FIXTURES "/") + QLatin1String(name); }
 
 const QString kAllFolders = QStringLiteral("ostrel_all_folders.kml");
 const QStringList kAllFiles = {"Magnitudes.txt",   "polygons.txt", "Exten Axes.txt", "Short Axes.txt",
@@ -59,7 +57,7 @@ const QStringList kAllFiles = {"Magnitudes.txt",   "polygons.txt", "Exten Axes.t
 class Window1Test : public QObject {
     Q_OBJECT
 
-  private:
+private:
     QTemporaryDir dir_;
     ScriptedDialogs* dialogs_ = nullptr;
     std::unique_ptr<Window1> window_;
@@ -78,7 +76,7 @@ class Window1Test : public QObject {
         return QFile::copy(from, to) ? to : QString();
     }
 
-  private slots:
+private slots:
     void init() {
         QVERIFY(dir_.isValid());
         QDir(dir_.path()).removeRecursively();
@@ -97,13 +95,12 @@ class Window1Test : public QObject {
         QCOMPARE(dialogs_->proposed, kAllFiles);
         QCOMPARE(dialogs_->folders, QStringList({"Cells", "Polygons", "Extension Axes", "Shortening Axes",
                                                  "int Shear Planes", "Displ. Vectors", "Stations"}));
-        QCOMPARE(window_->logText(),
-                 QStringLiteral("KML Filename = ostrel_all_folders.kml\n"
-                                "   Ouput File = Magnitudes.txt\n   Ouput File = polygons.txt\n"
-                                "   Ouput File = Exten Axes.txt\n   Ouput File = Short Axes.txt\n"
-                                "   Ouput File = Shear planes.txt\n   Ouput File = Vectors.txt\n"
-                                "   Ouput File = Stations.txt\n"
-                                "Finished parsing input file = ostrel_all_folders.kml"));
+        QCOMPARE(window_->logText(), QStringLiteral("KML Filename = ostrel_all_folders.kml\n"
+                                                    "   Ouput File = Magnitudes.txt\n   Ouput File = polygons.txt\n"
+                                                    "   Ouput File = Exten Axes.txt\n   Ouput File = Short Axes.txt\n"
+                                                    "   Ouput File = Shear planes.txt\n   Ouput File = Vectors.txt\n"
+                                                    "   Ouput File = Stations.txt\n"
+                                                    "Finished parsing input file = ostrel_all_folders.kml"));
         for (const QString& name : kAllFiles) {
             QCOMPARE(readAll(dialogs_->outputDir + "/" + name),
                      readAll(fixture("expected/ostrel_all_folders/") + name));
@@ -188,14 +185,12 @@ class Window1Test : public QObject {
         for (const auto& [name, items] : menus) {
             QStringList found;
             for (QAction* a : window_->findChild<QMenu*>(name)->actions()) {
-                found << (a->isSeparator()
-                              ? QStringLiteral("-")
-                              : a->text() + "|" + a->shortcut().toString(QKeySequence::PortableText));
+                found << (a->isSeparator() ? QStringLiteral("-")
+                                           : a->text() + "|" + a->shortcut().toString(QKeySequence::PortableText));
             }
             QCOMPARE(found, items);
         }
-        QCOMPARE(window_->findChild<QPushButton*>("PushButton1")->toolTip(),
-                 QStringLiteral("Quit the program"));
+        QCOMPARE(window_->findChild<QPushButton*>("PushButton1")->toolTip(), QStringLiteral("Quit the program"));
         QCOMPARE(window_->findChild<QPushButton*>("PushButton2")->toolTip(),
                  QStringLiteral("Open a new .kml file to parse"));
         QCOMPARE(window_->windowTitle(), QStringLiteral("Placken"));

@@ -97,7 +97,7 @@ TEST(CellColoring, CellColourClampsToTheLimitsAndFollowsTheQuantity) {
 
 TEST(CellColoring, QuantityCodesAndTitles) {
     Strain s;
-    double* fields[] = {&s.emax,  &s.emaxErr,  &s.emin,     &s.eminErr,  &s.maxSh,
+    double* fields[] = {&s.emax,     &s.emaxErr,  &s.emin,        &s.eminErr,  &s.maxSh,
                         &s.maxShErr, &s.dilation, &s.dilationErr, &s.rotation, &s.rotationErr};
     for (int code = 1; code <= 10; ++code) *fields[code - 1] = code * 1.5;
     for (int code = 1; code <= 10; ++code) EXPECT_EQ(quantityOfStrain(s, code), code * 1.5);
@@ -128,7 +128,7 @@ TEST(CellColoring, InsignificanceFollowsTheColouringQuantity) {
     struct Case {
         int code;
         bool insignificant;
-    } cases[] = {{0, false}, {1, false}, {2, false}, {3, true},  {4, true}, {5, false},
+    } cases[] = {{0, false}, {1, false}, {2, false}, {3, true},   {4, true},   {5, false},
                  {7, true},  {8, true},  {9, false}, {10, false}, {11, false}, {-1, false}};
     for (const Case& c : cases) EXPECT_EQ(isInsignificant(&s, c.code), c.insignificant) << c.code;
     EXPECT_TRUE(isInsignificant(nullptr, 1));
@@ -185,7 +185,8 @@ TEST(CellColoring, RobustLimitsIgnoreAFewExtremeCells) {
 TEST(CellColoring, GridDescriptions) {
     std::vector<double> del = {0, 22.5}, nn = {12.5, 6, 40.25}, dw = {10, 33.333};
     using Lines = std::array<std::string, 3>;
-    EXPECT_EQ(altGridString(KindOfCells::Delaunay, "LL", del, nn, dw, 9), (Lines{"Delaunay", "Minimum angle = 22.50", ""}));
+    EXPECT_EQ(altGridString(KindOfCells::Delaunay, "LL", del, nn, dw, 9),
+              (Lines{"Delaunay", "Minimum angle = 22.50", ""}));
     EXPECT_EQ(altGridString(KindOfCells::GridNearestNeighbor, "UTM", del, nn, dw, 9),
               (Lines{"NN: Grid spacing (km) = 12.50", "# of neighbors = 6", "Max. distance (km) = 40.25"}));
     EXPECT_EQ(gridString(KindOfCells::GridNearestNeighbor, "", del, nn, dw, 9),

@@ -188,9 +188,9 @@ void expectSameFit(const Strain& a, Strain b, const std::string& where, double r
                               &Strain::eminErr, &Strain::maxSh, &Strain::maxShErr, &Strain::dilation,
                               &Strain::dilationErr, &Strain::rotation, &Strain::rotationErr})
         EXPECT_NEAR(a.*f, b.*f, relative * std::max(scale, std::fabs(b.*f))) << where;
-    for (double Strain::*f : {&Strain::trendEmax, &Strain::plungeEmax, &Strain::trendEint, &Strain::plungeEint,
-                              &Strain::trendEmin, &Strain::plungeEmin, &Strain::maxShOr, &Strain::rotAxisT,
-                              &Strain::rotAxisP})
+    for (double Strain::*f :
+         {&Strain::trendEmax, &Strain::plungeEmax, &Strain::trendEint, &Strain::plungeEint, &Strain::trendEmin,
+          &Strain::plungeEmin, &Strain::maxShOr, &Strain::rotAxisT, &Strain::rotAxisP})
         EXPECT_NEAR(a.*f, b.*f, relative * 1e3) << where;
 }
 
@@ -221,10 +221,15 @@ TEST(CellDriversWeighted, NegligibleWeightsLeftOutGiveTheFullSumResult) {
     for (const Cell& c : doc.cells()) {
         const double c1 = c.rectangle.x + c.rectangle.width / 2, c2 = c.rectangle.y + c.rectangle.height / 2;
         FitStatus status;
-        const Strain full = bridge::strainForStations(
-            TheOperator(), doc.adeqStationsForPlot(), doc.parMD(),
-            bridge::FitRequest{.point1 = c1, .point2 = c2, .datum = doc.sliceExtent().datum, .dimension = 2,
-                               .weighted = true, .alpha = 10, .minError = doc.minError(), .status = &status});
+        const Strain full = bridge::strainForStations(TheOperator(), doc.adeqStationsForPlot(), doc.parMD(),
+                                                      bridge::FitRequest{.point1 = c1,
+                                                                         .point2 = c2,
+                                                                         .datum = doc.sliceExtent().datum,
+                                                                         .dimension = 2,
+                                                                         .weighted = true,
+                                                                         .alpha = 10,
+                                                                         .minError = doc.minError(),
+                                                                         .status = &status});
         // A fit only stations of negligible weight could determine (a cell far out with one
         // station of real weight) has no result; every other well-conditioned one equals the full
         // sum. Measured differences reach 1.6e-8 relative in cells by the ring, unchanged when the
@@ -248,10 +253,14 @@ TEST(CellDriversWeighted, NegligibleWeightsLeftOutGiveTheFullSumResult) {
     ASSERT_EQ(doc.strainAtStations().size(), a.size());
     for (std::size_t k = 0; k < a.size(); ++k) {
         const double p1 = *a[k].x1fp(), p2 = *a[k].x2fp();
-        const Strain full = bridge::strainForStations(
-            TheOperator(), a, doc.parMD(),
-            bridge::FitRequest{.point1 = p1, .point2 = p2, .datum = doc.sliceExtent().datum, .dimension = 2,
-                               .weighted = true, .alpha = 10, .minError = doc.minError()});
+        const Strain full = bridge::strainForStations(TheOperator(), a, doc.parMD(),
+                                                      bridge::FitRequest{.point1 = p1,
+                                                                         .point2 = p2,
+                                                                         .datum = doc.sliceExtent().datum,
+                                                                         .dimension = 2,
+                                                                         .weighted = true,
+                                                                         .alpha = 10,
+                                                                         .minError = doc.minError()});
         expectSameFit(doc.strainAtStations()[k], full, a[k].stationName(), 1e-7);
     }
 }
@@ -263,8 +272,8 @@ TEST(CellDriversWeighted, CellsTheStationsDoNotSurroundHaveNoResult) {
     std::vector<Station> stations;
     for (int i = 0; i <= 10; ++i)
         for (int j = 0; j <= 10; ++j)
-            stations.push_back(station2D("S" + std::to_string(stations.size()), i * 10.0, j * 10.0, 1e-3 * i, -1e-3 * j,
-                                         0.001));
+            stations.push_back(
+                station2D("S" + std::to_string(stations.size()), i * 10.0, j * 10.0, 1e-3 * i, -1e-3 * j, 0.001));
     stations.push_back(station2D("FAR", 300, 0, 0, 0, 0.001));
     install(doc, stations);
     ParamDistWeighted dw = doc.paramDistWeighted();
@@ -325,8 +334,8 @@ TEST(CellDriversAnalytic, ArctanFaultProfileShearIsRecovered) {
     // Easting runs across the fault (the computation frame's second axis), every 2 units.
     for (int i = -20; i <= 20; ++i)
         for (int j = 0; j <= 10; ++j)
-            stations.push_back(station2D("S" + std::to_string(stations.size()), 2.0 * i, 2.0 * j, 0,
-                                         V / pi * std::atan(2.0 * i / D)));
+            stations.push_back(
+                station2D("S" + std::to_string(stations.size()), 2.0 * i, 2.0 * j, 0, V / pi * std::atan(2.0 * i / D)));
     install(doc, stations);
     // Nine neighbours (a 3 x 3 block of side 4) fit a plane; over it the profile's curvature
     // changes the slope by about h^2 / (3 D^2) of its peak, below 2 % here.

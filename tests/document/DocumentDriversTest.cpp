@@ -31,8 +31,8 @@ std::vector<std::string> names(const std::vector<AdequateStation>& list) {
 TEST(NeighbourSearch, ExactlyNInListOrderMoreCutFewerNothing) {
     MyDocument doc;
     // Squared distances from the origin: a 25, b 1, c 16, d 4, e 9, f 36, g 49 (outside 6.5), h far.
-    const std::vector<AdequateStation> list = {at("a", 5, 0), at("b", 0, 1),  at("c", 4, 0), at("d", 0, -2),
-                                       at("e", -3, 0), at("f", 0, 6), at("g", 7, 0), at("h", 50, 50)};
+    const std::vector<AdequateStation> list = {at("a", 5, 0),  at("b", 0, 1), at("c", 4, 0), at("d", 0, -2),
+                                               at("e", -3, 0), at("f", 0, 6), at("g", 7, 0), at("h", 50, 50)};
     auto six = doc.nearest(6, 6.5, 0, 0, list, 0);
     ASSERT_TRUE(six);
     EXPECT_EQ(names(*six), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));  // list order
@@ -124,8 +124,8 @@ TEST(DocumentDrivers, ResultsAreLocatedInTheComputationFrame) {
     }
     // Two adequate stations compute nothing but keep the flags consistent.
     MyDocument doc;
-    install(doc, {station2D("A", 0, 0, 0.01, 0), station2D("B", 10, 0, 0.02, 0.001),
-                  station2D("C", 0, 20, 0.01, 0.003)});
+    install(doc,
+            {station2D("A", 0, 0, 0.01, 0), station2D("B", 10, 0, 0.02, 0.001), station2D("C", 0, 20, 0.01, 0.003)});
     doc.setStationValue(2, "active", false);
     doc.computeBestFitForAll();
     EXPECT_TRUE(doc.bestFitForAll().empty());

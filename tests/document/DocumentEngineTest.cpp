@@ -124,8 +124,8 @@ TEST(DocumentEngine, ThreeDimensionalBestFitSeesNorthEastDown) {
         c.setRadius(0.0);
         copies.push_back(c);
     }
-    const Strain direct = TheOperator().strainForStations(copies, ComputationParameters{}, false, 0,
-                                                          Pair{750, 500}, 3, 0, 0.001 * maxMagnitude, false);
+    const Strain direct = TheOperator().strainForStations(copies, ComputationParameters{}, false, 0, Pair{750, 500}, 3,
+                                                          0, 0.001 * maxMagnitude, false);
     const Strain& viaDocument = doc.bestFitForAll()[0];
     for (double Strain::*f : {&Strain::emax, &Strain::eint, &Strain::emin, &Strain::dilation, &Strain::rotation,
                               &Strain::trendEmax, &Strain::plungeEmax, &Strain::maxSh, &Strain::emaxErr})

@@ -75,15 +75,16 @@ TEST(DocumentPolygons, ReplaceAddOrCancelAfterTheFirstLoad) {
 
 TEST(DocumentPolygons, FileCoordinatesMustFitTheDocumentAndGeographicPointsAreProjected) {
     QTemporaryDir dir;
-    const std::string plain = writeFile(dir, "plain.txt", "Ostrelpolygon\n300000\t5000\n310000\t7000\n305000\t8000\nend\n");
+    const std::string plain =
+        writeFile(dir, "plain.txt", "Ostrelpolygon\n300000\t5000\n310000\t7000\n305000\t8000\nend\n");
     MyDocument utm;
     install(utm, utmStations(), 6, "UTM", 30);
     PolygonsReadResult read = utm.readPolygonsFile(plain);
     ASSERT_TRUE(read.okayToRead);
     EXPECT_EQ(read.readPolygons.size(), 1u);
     MyDocument ll;
-    install(ll, {station2D("A", -3, 40, 0.01, 0), station2D("B", -2, 40, 0, 0.01), station2D("C", -3, 41, 0, 0)},
-            6, "LL");
+    install(ll, {station2D("A", -3, 40, 0.01, 0), station2D("B", -2, 40, 0, 0.01), station2D("C", -3, 41, 0, 0)}, 6,
+            "LL");
     EXPECT_FALSE(ll.readPolygonsFile(plain).okayToRead);
     // Longitude and latitude are drawn in the stations' own zone, like the stations.
     ll.installReadPolygons({{{-3, 40}, {-2, 40}, {-3, 41}}});
@@ -197,12 +198,9 @@ TEST(DocumentTable, ADropLoadsTheLastTextFile) {
         QString loaded;
     };
     const std::vector<Case> cases = {
-        {{"/d/a.txt", "/d/b.dat"}, "/d/a.txt"},
-        {{"/d/b.dat"}, ""},
-        {{"/d/a.txt", "/d/c.text"}, "/d/c.text"},
-        {{"/d/C.TXT"}, "/d/C.TXT"},
-        {{"/d/txt", "/d/a.txt.gz"}, ""},
-        {{}, ""},
+        {{"/d/a.txt", "/d/b.dat"}, "/d/a.txt"},   {{"/d/b.dat"}, ""},
+        {{"/d/a.txt", "/d/c.text"}, "/d/c.text"}, {{"/d/C.TXT"}, "/d/C.TXT"},
+        {{"/d/txt", "/d/a.txt.gz"}, ""},          {{}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dropped.join(QLatin1Char(' ')).toStdString());

@@ -12,8 +12,8 @@
 namespace ostrel::testing {
 
 // A 2DXe station: name, position, displacement and errors.
-inline Station station2D(const std::string& name, double x, double y, double u1, double u2,
-                         double e1 = 0.001, double e2 = 0.001) {
+inline Station station2D(const std::string& name, double x, double y, double u1, double u2, double e1 = 0.001,
+                         double e2 = 0.001) {
     Station s;
     s.setStationName(name);
     s.setX1i(x);
@@ -26,8 +26,7 @@ inline Station station2D(const std::string& name, double x, double y, double u1,
 }
 
 // A 3DXe station.
-inline Station station3D(const std::string& name, double x, double y, double z, double u1, double u2,
-                         double u3) {
+inline Station station3D(const std::string& name, double x, double y, double z, double u1, double u2, double u3) {
     Station s = station2D(name, x, y, u1, u2);
     s.setX3i(z);
     s.setU3(u3);
@@ -36,21 +35,20 @@ inline Station station3D(const std::string& name, double x, double y, double z, 
 }
 
 // Installs stations as a station file of the given format would.
-inline void install(MyDocument& doc, std::vector<Station> stations, int format = 6,
-                    const std::string& coordinates = "", int zone = 30) {
+inline void install(MyDocument& doc, std::vector<Station> stations, int format = 6, const std::string& coordinates = "",
+                    int zone = 30) {
     doc.setReadStations(ReadStations{format, format % 2 == 0 ? 2 : 3, coordinates, zone, std::move(stations)});
     doc.acceptReadStations();
 }
 
 // A homogeneous 2D field u = L x on a grid of n by n stations with spacing h.
-inline std::vector<Station> gridStations(int n, double h, double l11 = 1e-3, double l12 = 2e-4,
-                                         double l21 = -1e-4, double l22 = -5e-4) {
+inline std::vector<Station> gridStations(int n, double h, double l11 = 1e-3, double l12 = 2e-4, double l21 = -1e-4,
+                                         double l22 = -5e-4) {
     std::vector<Station> out;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const double x = i * h, y = j * h;
-            out.push_back(station2D("S" + std::to_string(i * n + j), x, y, l11 * x + l12 * y,
-                                    l21 * x + l22 * y));
+            out.push_back(station2D("S" + std::to_string(i * n + j), x, y, l11 * x + l12 * y, l21 * x + l22 * y));
         }
     return out;
 }

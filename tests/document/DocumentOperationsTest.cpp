@@ -25,12 +25,11 @@ TEST(DocumentOperations, StationFilesWiderThanOneZoneAreRefusedNamingTheFile) {
     QTemporaryDir dir;
     const std::string line = "\t0.01\t0.001\t0.002\t0.001\n";
     // Zone 60 by the antimeridian, across it: one zone holds these.
-    const std::string narrow = writeFile(dir, "narrow.txt",
-                                         "Xe\t2\tLL\nA\t178.5\t-40" + line + "B\t-179.5\t-41" + line +
-                                             "C\t179.9\t-39" + line);
+    const std::string narrow = writeFile(
+        dir, "narrow.txt", "Xe\t2\tLL\nA\t178.5\t-40" + line + "B\t-179.5\t-41" + line + "C\t179.9\t-39" + line);
     // From 100 W to 60 W: no zone holds these.
-    const std::string wide = writeFile(dir, "wide.txt",
-                                       "Xe\t2\tLL\nA\t-100\t40" + line + "B\t-80\t41" + line + "C\t-60\t39" + line);
+    const std::string wide =
+        writeFile(dir, "wide.txt", "Xe\t2\tLL\nA\t-100\t40" + line + "B\t-80\t41" + line + "C\t-60\t39" + line);
     const StationsReadResult ok = MyDocument::readStationsForDocument(narrow);
     EXPECT_TRUE(ok.okayToRead) << ok.reason;
     EXPECT_EQ(ok.readStations.size(), 3u);

@@ -18,8 +18,8 @@ TEST(StationList, ZonesFormatsAndCoordinatesChangeOnlyWhileEmpty) {
         int zone;
         bool refused;
         int held;
-    } zones[] = {{60, false, 60}, {-60, false, -60}, {1, false, 1}, {-1, false, -1}, {0, false, 30},
-                 {61, true, 30},  {-61, true, 30},   {1000, true, 30}};
+    } zones[] = {{60, false, 60}, {-60, false, -60}, {1, false, 1},   {-1, false, -1},
+                 {0, false, 30},  {61, true, 30},    {-61, true, 30}, {1000, true, 30}};
     for (const auto& c : zones) {
         StationList list;
         bool refused = false;
@@ -59,8 +59,8 @@ TEST(TableSelection, SelectionFollowsItsStationsIntoANewOrder) {
     EXPECT_EQ(t.selectedRows, (std::vector<int>{0, 3}));
     EXPECT_EQ(t.selectedStations(), (std::vector<int>{4, 1}));
     // Not a permutation of the stations: nothing changes.
-    for (const std::vector<int>& bad : {std::vector<int>{0, 1, 2, 3}, std::vector<int>{0, 0, 1, 2, 3},
-                                        std::vector<int>{0, 1, 2, 3, 5}})
+    for (const std::vector<int>& bad :
+         {std::vector<int>{0, 1, 2, 3}, std::vector<int>{0, 0, 1, 2, 3}, std::vector<int>{0, 1, 2, 3, 5}})
         EXPECT_FALSE(t.reorder(bad));
     EXPECT_EQ(t.displayOrder, (std::vector<int>{4, 3, 2, 1, 0}));
     t.reset(2);

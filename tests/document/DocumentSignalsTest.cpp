@@ -18,8 +18,8 @@ using testing::install;
 using testing::station2D;
 
 std::vector<Station> square() {
-    return {station2D("A", 0, 0, 0.01, 0), station2D("B", 10, 0, 0.02, 0.001),
-            station2D("C", 0, 10, 0.01, 0.003), station2D("D", 10, 10, 0.02, 0.004)};
+    return {station2D("A", 0, 0, 0.01, 0), station2D("B", 10, 0, 0.02, 0.001), station2D("C", 0, 10, 0.01, 0.003),
+            station2D("D", 10, 10, 0.02, 0.004)};
 }
 
 // A stations table as a window would build it: rows follow the document only through its signals.
@@ -32,9 +32,8 @@ public:
         connect(&doc, &MyDocument::stationRemoved, this, [this] { endRemoveRows(); });
         connect(&doc, &MyDocument::stationsAboutToBeReset, this, [this] { beginResetModel(); });
         connect(&doc, &MyDocument::stationsReset, this, [this] { endResetModel(); });
-        connect(&doc, &MyDocument::stationsEdited, this, [this](int first, int last) {
-            emit dataChanged(index(first, 0), index(last, columnCount() - 1));
-        });
+        connect(&doc, &MyDocument::stationsEdited, this,
+                [this](int first, int last) { emit dataChanged(index(first, 0), index(last, columnCount() - 1)); });
     }
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : int(doc_.stations().size());
@@ -44,9 +43,12 @@ public:
         if (role != Qt::DisplayRole || !index.isValid()) return {};
         const Station& s = doc_.stations()[std::size_t(index.row())];
         switch (index.column()) {
-        case 0: return QString::fromStdString(s.stationName());
-        case 1: return s.active();
-        default: return s.u1() ? QVariant(*s.u1()) : QVariant();
+            case 0:
+                return QString::fromStdString(s.stationName());
+            case 1:
+                return s.active();
+            default:
+                return s.u1() ? QVariant(*s.u1()) : QVariant();
         }
     }
 
@@ -95,7 +97,10 @@ TEST(DocumentSignals, EachChangeEmitsItsSignal) {
         {"triangles", [](MyDocument& d) { d.computeDelaunay(); }, SIGNAL(resultsChanged())},
         {"clear", [](MyDocument& d) { d.clearStrain(); }, SIGNAL(resultsChanged())},
         {"clear history", [](MyDocument& d) { d.clearStrainHistory(); }, SIGNAL(historyChanged())},
-        {"method list", [](MyDocument& d) { d.setParamDelaunay(ParamDelaunay{false, 5, false, false}); },
+        {"method list",
+         [](MyDocument& d) {
+             d.setParamDelaunay(ParamDelaunay{false, 5, false, false});
+         },
          SIGNAL(settingsChanged())},
         {"cell interval", [](MyDocument& d) { d.setCellInterval(4); }, SIGNAL(settingsChanged())},
         {"error level",
@@ -116,9 +121,15 @@ TEST(DocumentSignals, EachChangeEmitsItsSignal) {
          SIGNAL(settingsChanged())},
         {"plot rectangle redrawn", [](MyDocument& d) { d.setUserDefinedScale(true, QRectF(-5, -5, 20, 20)); },
          SIGNAL(plotNeedsRedraw())},
-        {"polygons", [](MyDocument& d) { d.installReadPolygons({{{0, 0}, {5, 0}, {5, 5}}}); },
+        {"polygons",
+         [](MyDocument& d) {
+             d.installReadPolygons({{{0, 0}, {5, 0}, {5, 5}}});
+         },
          SIGNAL(polygonsChanged())},
-        {"polygons redrawn", [](MyDocument& d) { d.installReadPolygons({{{0, 0}, {5, 0}, {5, 5}}}); },
+        {"polygons redrawn",
+         [](MyDocument& d) {
+             d.installReadPolygons({{{0, 0}, {5, 0}, {5, 5}}});
+         },
          SIGNAL(plotNeedsRedraw())},
         {"selection", [](MyDocument& d) { d.selectAllStations(); }, SIGNAL(selectionChanged())},
         {"station file",
@@ -213,7 +224,10 @@ TEST(DocumentUndo, BulkActionsAreOneStep) {
              d.selectAllStations();
              d.deactivateSelectedTable();
          }},
-        {"lasso deactivation", [](MyDocument& d) { d.selectActivateCursorInt(MouseTool::DeactivateInsideLasso, [](double, double) { return true; }); }},
+        {"lasso deactivation",
+         [](MyDocument& d) {
+             d.selectActivateCursorInt(MouseTool::DeactivateInsideLasso, [](double, double) { return true; });
+         }},
         {"reference station",
          [](MyDocument& d) {
              d.setSelectedRows({1});

@@ -15,8 +15,8 @@ using testing::install;
 using testing::station2D;
 
 std::vector<Station> square() {
-    return {station2D("A", 0, 0, 0.01, 0), station2D("B", 10, 0, 0.02, 0.001),
-            station2D("C", 0, 10, 0.01, 0.003), station2D("D", 10, 10, 0.02, 0.004)};
+    return {station2D("A", 0, 0, 0.01, 0), station2D("B", 10, 0, 0.02, 0.001), station2D("C", 0, 10, 0.01, 0.003),
+            station2D("D", 10, 10, 0.02, 0.004)};
 }
 
 struct FlagCase {
@@ -43,7 +43,8 @@ TEST(DocumentFlags, EditsRaiseTheFlagsOfTheirKind) {
         install(doc, square(), 6, c.coordinates);
         doc.computeBestFitForAll();
         ASSERT_TRUE(doc.strainComputed());
-        ASSERT_FALSE(doc.derivedState().shouldPrepareStations || doc.derivedState().shouldUpdateAdeqForPlot || doc.derivedState().shouldComputeStrain);
+        ASSERT_FALSE(doc.derivedState().shouldPrepareStations || doc.derivedState().shouldUpdateAdeqForPlot ||
+                     doc.derivedState().shouldComputeStrain);
         ASSERT_TRUE(doc.setStationValue(1, c.key, c.value));
         EXPECT_EQ(doc.derivedState().shouldPrepareStations, c.prepare);
         EXPECT_EQ(doc.derivedState().shouldUpdateAdeqForPlot, c.adeq);
@@ -217,12 +218,15 @@ TEST(DocumentSelection, SelectionFollowsTheDisplayedOrder) {
     EXPECT_TRUE(doc.adeqSelStationsForPlot().empty());
 
     // The lasso activates inactive stations too; it tests (east, north) plot points.
-    doc.selectActivateCursorInt(MouseTool::ActivateInsideLasso, [](double x, double) { return x < 5; });  // x = 0: A and C
+    doc.selectActivateCursorInt(MouseTool::ActivateInsideLasso,
+                                [](double x, double) { return x < 5; });  // x = 0: A and C
     EXPECT_TRUE(doc.stations()[2].active());
     EXPECT_FALSE(doc.stations()[3].active());
-    doc.selectActivateCursorInt(MouseTool::SelectOutsideLasso, [](double, double y) { return y > 5; });  // outside: A, B
+    doc.selectActivateCursorInt(MouseTool::SelectOutsideLasso,
+                                [](double, double y) { return y > 5; });  // outside: A, B
     std::vector<std::string> names;
-    for (int row : doc.selectedRows()) names.push_back(doc.stations()[std::size_t(doc.displayOrder()[std::size_t(row)])].stationName());
+    for (int row : doc.selectedRows())
+        names.push_back(doc.stations()[std::size_t(doc.displayOrder()[std::size_t(row)])].stationName());
     EXPECT_EQ(names, (std::vector<std::string>{"B", "A"}));
 }
 
@@ -285,8 +289,9 @@ TEST(DocumentLoading, ReplaceOrAddDependsOnMatchingFormats) {
 TEST(DocumentLoading, StationFileResetsGridParametersFromTheExtent) {
     // 500 km of UTM extent: spacing 10 km, distances 20 km.
     MyDocument doc;
-    install(doc, {station2D("A", 500000, 4000000, 0.01, 0), station2D("B", 1000000, 4100000, 0.02, 0),
-                  station2D("C", 600000, 4200000, 0.0, 0.01)},
+    install(doc,
+            {station2D("A", 500000, 4000000, 0.01, 0), station2D("B", 1000000, 4100000, 0.02, 0),
+             station2D("C", 600000, 4200000, 0.0, 0.01)},
             6, "UTM", 31);
     EXPECT_DOUBLE_EQ(doc.paramNearestNeighbor().spacing, 10);
     EXPECT_DOUBLE_EQ(doc.paramNearestNeighbor().maxDistance, 20);

@@ -56,8 +56,8 @@ TEST(KmlExport, WritesWhatThePlotShows) {
     const std::string kml = slurp(path);
     // The document is named after the file, not after where it was written.
     EXPECT_NE(kml.find("\t<Document>\n\t<name>field &amp; co</name>\n"), std::string::npos);
-    EXPECT_EQ(folderNames(kml), (std::vector<std::string>{"Extension Axes", "int Shear Planes", "Displ. Vectors",
-                                                          "Stations"}));
+    EXPECT_EQ(folderNames(kml),
+              (std::vector<std::string>{"Extension Axes", "int Shear Planes", "Displ. Vectors", "Stations"}));
     EXPECT_EQ(count(kml, "<styleUrl>#statM</styleUrl>"), 16u);
     // The document's colours become the styles' colour strings.
     EXPECT_NE(kml.find("<Style id=\"extN\">\n\t\t<LineStyle>\n\t\t\t<color>FF0000FF</color>"), std::string::npos);
@@ -122,10 +122,12 @@ TEST(KmlExport, BringsTheDocumentUpToDateFirst) {
     testing::install(doc, utmStations(), 6, "UTM", 31);
     doc.computeBestFitForAll();
     ASSERT_TRUE(doc.setStationValue(0, "u1", std::optional<double>(0.5)));
-    ASSERT_TRUE(doc.derivedState().shouldPrepareStations || doc.derivedState().shouldUpdateAdeqForPlot || doc.derivedState().shouldComputeStrain);
+    ASSERT_TRUE(doc.derivedState().shouldPrepareStations || doc.derivedState().shouldUpdateAdeqForPlot ||
+                doc.derivedState().shouldComputeStrain);
     QString error;
     ASSERT_TRUE(saveKML(doc, dir.filePath(QStringLiteral("edited.kml")), 0.001, &error));
-    EXPECT_FALSE(doc.derivedState().shouldPrepareStations || doc.derivedState().shouldUpdateAdeqForPlot || doc.derivedState().shouldComputeStrain);
+    EXPECT_FALSE(doc.derivedState().shouldPrepareStations || doc.derivedState().shouldUpdateAdeqForPlot ||
+                 doc.derivedState().shouldComputeStrain);
     EXPECT_NE(slurp(dir.filePath(QStringLiteral("edited.kml"))).find("east (m) = 0.50000"), std::string::npos);
 }
 

@@ -28,39 +28,46 @@ void prepare(MyDocument& doc, State s) {
     std::vector<Station> four3D;
     for (int i = 0; i < 4; ++i) four3D.push_back(testing::station3D("S", i % 2, i / 2, i == 3 ? 1 : 0, 1, 0, 0));
     switch (s) {
-    case State::Empty3DFormat:
-        install(doc, {}, 7);
-        break;
-    case State::TwoD2Adequate: {
-        std::vector<Station> two = three;
-        two[2].setX2i(std::nullopt);
-        install(doc, two);
-        break;
-    }
-    case State::TwoD3Adequate: install(doc, three); break;
-    case State::ThreeD3Adequate: four3D.pop_back(); install(doc, four3D, 7); break;
-    case State::ThreeD4Adequate: install(doc, four3D, 7); break;
-    case State::ThreeD4AsTwoD:
-        install(doc, four3D, 7);
-        doc.toggle3DAs2D();
-        break;
-    case State::TwoDOneSelectedTableShown:
-        install(doc, three);
-        doc.setStationValue(1, "active", false);
-        doc.selectTab(MyDocument::StationsTab);
-        doc.setSelectedRows({2});
-        break;
-    case State::TwoDWithBestFit:
-        install(doc, three);
-        doc.computeBestFitForAll();
-        break;
-    case State::UtmXZSlice: {
-        install(doc, four3D, 7, "UTM", 31);
-        ParMD p = doc.parMD();
-        p.slice3D = "XZ";
-        doc.setComputationParameters(p);
-        break;
-    }
+        case State::Empty3DFormat:
+            install(doc, {}, 7);
+            break;
+        case State::TwoD2Adequate: {
+            std::vector<Station> two = three;
+            two[2].setX2i(std::nullopt);
+            install(doc, two);
+            break;
+        }
+        case State::TwoD3Adequate:
+            install(doc, three);
+            break;
+        case State::ThreeD3Adequate:
+            four3D.pop_back();
+            install(doc, four3D, 7);
+            break;
+        case State::ThreeD4Adequate:
+            install(doc, four3D, 7);
+            break;
+        case State::ThreeD4AsTwoD:
+            install(doc, four3D, 7);
+            doc.toggle3DAs2D();
+            break;
+        case State::TwoDOneSelectedTableShown:
+            install(doc, three);
+            doc.setStationValue(1, "active", false);
+            doc.selectTab(MyDocument::StationsTab);
+            doc.setSelectedRows({2});
+            break;
+        case State::TwoDWithBestFit:
+            install(doc, three);
+            doc.computeBestFitForAll();
+            break;
+        case State::UtmXZSlice: {
+            install(doc, four3D, 7, "UTM", 31);
+            ParMD p = doc.parMD();
+            p.slice3D = "XZ";
+            doc.setComputationParameters(p);
+            break;
+        }
     }
     doc.setCountForMenuItems();
 }

@@ -24,7 +24,8 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 
 QByteArray lineGeoJson(const QString& crs, double x, double y, double x2, double y2) {
     const QString crsMember =
-        crs.isEmpty() ? QString() : QStringLiteral(R"("crs": {"type": "name", "properties": {"name": "%1"}},)").arg(crs);
+        crs.isEmpty() ? QString()
+                      : QStringLiteral(R"("crs": {"type": "name", "properties": {"name": "%1"}},)").arg(crs);
     return QStringLiteral(R"({"type": "FeatureCollection", %1 "features": [{"type": "Feature", "properties": {},
         "geometry": {"type": "LineString", "coordinates": [[%2, %3], [%4, %5]]}}]})")
         .arg(crsMember)
@@ -53,15 +54,25 @@ TEST(Overlays, AVertexAtAStationsPlaceLandsOnThatStation) {
     // Grid data: a file in the zone's own system goes through longitude and latitude and back.
     // Plain data: the file's numbers as they are.
     const Case cases[] = {
-        {"LL", "LL", 0,
+        {"LL",
+         "LL",
+         0,
          {station2D("A", -122.3, 38.2, 0, 0), station2D("B", -121.0, 39.5, 0, 0), station2D("C", -123.1, 40.0, 0, 0)},
-         lineGeoJson("", -122.3, 38.2, -121.0, 39.5), 1e-6},
-        {"UTM", "UTM", 10,
+         lineGeoJson("", -122.3, 38.2, -121.0, 39.5),
+         1e-6},
+        {"UTM",
+         "UTM",
+         10,
          {station2D("A", 560123.4, 4220456.7, 0, 0), station2D("B", 600000, 4300000, 0, 0),
           station2D("C", 520000, 4350000, 0, 0)},
-         lineGeoJson("urn:ogc:def:crs:EPSG::32610", 560123.4, 4220456.7, 600000, 4300000), 0.01},
-        {"plain", "", 30, {station2D("A", 3, 4, 0, 0), station2D("B", 5, 7, 0, 0), station2D("C", 1, 9, 0, 0)},
-         lineGeoJson("", 3, 4, 5, 7), 1e-12},
+         lineGeoJson("urn:ogc:def:crs:EPSG::32610", 560123.4, 4220456.7, 600000, 4300000),
+         0.01},
+        {"plain",
+         "",
+         30,
+         {station2D("A", 3, 4, 0, 0), station2D("B", 5, 7, 0, 0), station2D("C", 1, 9, 0, 0)},
+         lineGeoJson("", 3, 4, 5, 7),
+         1e-12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,9 +103,10 @@ TEST(Overlays, AVertexAtAStationsPlaceLandsOnThatStation) {
 TEST(Overlays, SavedByPathAndAMissingFileIsToldOnReopening) {
     QTemporaryDir dir;
     MyDocument doc;
-    install(doc, {station2D("A", -122.3, 38.2, 0, 0), station2D("B", -121.0, 39.5, 0, 0),
-                  station2D("C", -123.1, 40.0, 0, 0)},
-            6, "LL", 0);
+    install(
+        doc,
+        {station2D("A", -122.3, 38.2, 0, 0), station2D("B", -121.0, 39.5, 0, 0), station2D("C", -123.1, 40.0, 0, 0)}, 6,
+        "LL", 0);
     const QString coast = writeFile(dir, "coast.geojson", lineGeoJson("", -122.3, 38.2, -121.0, 39.5));
     addOverlay(doc, coast, QColor(10, 20, 30));
     const QByteArray saved = doc.savedBytes();

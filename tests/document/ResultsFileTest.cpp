@@ -87,16 +87,16 @@ TEST(ResultsFile, TwoDimensionalRowsExchangeTheLocation) {
     MyDocument doc;
     install(doc, testing::gridStations(2, 10), 6);
     withResults(doc, sample(100, 200, 0), sample(4123456, 512345.6, 0));
-    const std::string row = "1.5000e-06\t30.00\t-2.0000e-06\t300.00\t3.5000e-06\t75.00\t-5.0000e-07\t1.0000e-07\t45.00\t60.00";
-    const std::string header = "x\ty\temax\ttrend\temin\ttrend\tmaxShear\tmaxShearOr\tdilation\trotation\ttrend\tplunge\n";
+    const std::string row =
+        "1.5000e-06\t30.00\t-2.0000e-06\t300.00\t3.5000e-06\t75.00\t-5.0000e-07\t1.0000e-07\t45.00\t60.00";
+    const std::string header =
+        "x\ty\temax\ttrend\temin\ttrend\tmaxShear\tmaxShearOr\tdilation\trotation\ttrend\tplunge\n";
     EXPECT_EQ(doc.strainResultsText().toStdString(),
               "2D Strain\n\n"
-              "Best fit for all:\n\n" + header + "200.0000\t100.0000\t" + row + "\n\n" +
-              "Strain at points and stations:\n\n" + header +
-              "512345.6000\t4123456.0000\t" + row + "\n" +
-              "200.0000\t100.0000\t" + row + "\n\n" +
-              "Strain in cells:\n\n" + header + "512345.6000\t4123456.0000\t" + row + "\n\n");
-
+              "Best fit for all:\n\n" +
+                  header + "200.0000\t100.0000\t" + row + "\n\n" + "Strain at points and stations:\n\n" + header +
+                  "512345.6000\t4123456.0000\t" + row + "\n" + "200.0000\t100.0000\t" + row + "\n\n" +
+                  "Strain in cells:\n\n" + header + "512345.6000\t4123456.0000\t" + row + "\n\n");
 }
 
 TEST(ResultsFile, GeographicLocationsAreLongitudeAndLatitude) {
@@ -141,9 +141,11 @@ TEST(ResultsFile, ThreeDimensionalRowsGoBackToTheStationsAxes) {
     // The map view's frame: x1 north, x2 east, x3 down; directions keep trend and plunge.
     withResults(doc, sample(100, 200, -50), sample(1, 2, 3));
     const std::string header =
-        "x\ty\tz\temax\ttrend\tplunge\teint\ttrend\tplunge\temin\ttrend\tplunge\tmaxShear\tmaxShearOr\tdilation\trotation\ttrend\tplunge\n";
+        "x\ty\tz\temax\ttrend\tplunge\teint\ttrend\tplunge\temin\ttrend\tplunge\tmaxShear\tmaxShearOr\tdilation\trotati"
+        "on\ttrend\tplunge\n";
     const std::string row =
-        "1.5000e-06\t30.00\t10.00\t2.5000e-07\t120.00\t0.00\t-2.0000e-06\t300.00\t80.00\t3.5000e-06\t75.00\t-5.0000e-07\t1.0000e-07\t45.00\t60.00";
+        "1.5000e-06\t30.00\t10.00\t2.5000e-07\t120.00\t0.00\t-2.0000e-06\t300.00\t80.00\t3.5000e-06\t75.00\t-5.0000e-"
+        "07\t1.0000e-07\t45.00\t60.00";
     const std::string text = doc.strainResultsText().toStdString();
     EXPECT_EQ(text.substr(0, text.find("Strain at points")),
               "3D Strain\n\nBest fit for all:\n\n" + header + "200.0000\t100.0000\t50.0000\t" + row + "\n\n");
@@ -155,7 +157,8 @@ TEST(ResultsFile, ThreeDimensionalRowsGoBackToTheStationsAxes) {
     EXPECT_EQ(flat.substr(0, flat.find("Strain at points")),
               "3D Data but 2D Strain\n\nBest fit for all:\n\n"
               "x\ty\temax\ttrend\temin\ttrend\tmaxShear\tmaxShearOr\tdilation\trotation\ttrend\tplunge\n"
-              "200.0000\t100.0000\t1.5000e-06\t30.00\t-2.0000e-06\t300.00\t3.5000e-06\t75.00\t-5.0000e-07\t1.0000e-07\t45.00\t60.00\n\n");
+              "200.0000\t100.0000\t1.5000e-06\t30.00\t-2.0000e-06\t300.00\t3.5000e-06\t75.00\t-5.0000e-07\t1.0000e-"
+              "07\t45.00\t60.00\n\n");
 }
 
 TEST(ResultsFile, InsignificantCellsAreLeftOutOnlyWhenNotDrawn) {

@@ -53,14 +53,15 @@ TEST(SaveFile, AFullDiskKeepsTheOldFileWhateverTheSize) {
         }
         const QByteArray data(size, 'x');
         const QString reasonPath = dir.filePath("reason");
-        EXPECT_EQ(statusWithFileSizeLimit(1024, [&] {
-                      QString reason;
-                      const bool ok = saveFileAtomically(path, data, &reason);
-                      QFile r(reasonPath);
-                      r.open(QIODevice::WriteOnly);
-                      r.write(reason.toUtf8());
-                      return ok;
-                  }),
+        EXPECT_EQ(statusWithFileSizeLimit(1024,
+                                          [&] {
+                                              QString reason;
+                                              const bool ok = saveFileAtomically(path, data, &reason);
+                                              QFile r(reasonPath);
+                                              r.open(QIODevice::WriteOnly);
+                                              r.write(reason.toUtf8());
+                                              return ok;
+                                          }),
                   1);
         EXPECT_EQ(contents(path), old);
         EXPECT_EQ(contents(reasonPath), "File too large");

@@ -169,9 +169,15 @@ TEST(SavedDocument, ShorterListsLoadByTheirRules) {
         std::function<void(const MyDocument&)> check;
     };
     const std::vector<Case> cases = {
-        {"root of 17 elements", [](QCborArray& r) { while (r.size() > 17) r.removeLast(); },
+        {"root of 17 elements",
+         [](QCborArray& r) {
+             while (r.size() > 17) r.removeLast();
+         },
          [](const MyDocument& d) { EXPECT_TRUE(d.strainAtStations().empty()); }},
-        {"root of 18 elements, from before overlays", [](QCborArray& r) { while (r.size() > 18) r.removeLast(); },
+        {"root of 18 elements, from before overlays",
+         [](QCborArray& r) {
+             while (r.size() > 18) r.removeLast();
+         },
          [](const MyDocument& d) {
              EXPECT_FALSE(d.strainAtStations().empty());
              EXPECT_TRUE(d.plotSettings().map.overlays.empty());
@@ -220,14 +226,35 @@ TEST(SavedDocument, ShorterListsLoadByTheirRules) {
              EXPECT_TRUE(d.plotSettings().map.title.isEmpty());
              EXPECT_TRUE(d.plotSettings().map.legibleLabels);
          }},
-        {"map frame hidden", [](QCborArray& r) { QCborArray p = r[4].toArray(); p[53] = false; r[4] = p; },
+        {"map frame hidden",
+         [](QCborArray& r) {
+             QCborArray p = r[4].toArray();
+             p[53] = false;
+             r[4] = p;
+         },
          [](const MyDocument& d) { EXPECT_FALSE(d.plotSettings().map.showFrame); }},
-        {"robust colour limits", [](QCborArray& r) { QCborArray p = r[4].toArray(); p[19] = 3; r[4] = p; },
+        {"robust colour limits",
+         [](QCborArray& r) {
+             QCborArray p = r[4].toArray();
+             p[19] = 3;
+             r[4] = p;
+         },
          [](const MyDocument& d) { EXPECT_EQ(d.plotSettings().scaleLimits, kLimitsRobust); }},
-        {"datum out of range", [](QCborArray& r) { QCborArray p = r[4].toArray(); p[2] = 1.5; r[4] = p; },
+        {"datum out of range",
+         [](QCborArray& r) {
+             QCborArray p = r[4].toArray();
+             p[2] = 1.5;
+             r[4] = p;
+         },
          [](const MyDocument& d) { EXPECT_EQ(d.datum3D(), 0); }},
         {"invalid user colour range",
-         [](QCborArray& r) { QCborArray p = r[4].toArray(); p[19] = 2; p[20] = 3.0; p[21] = 1.0; r[4] = p; },
+         [](QCborArray& r) {
+             QCborArray p = r[4].toArray();
+             p[19] = 2;
+             p[20] = 3.0;
+             p[21] = 1.0;
+             r[4] = p;
+         },
          [](const MyDocument& d) { EXPECT_EQ(d.plotSettings().minScaleBar, 0.0); }},
     };
     for (const Case& c : cases) {
@@ -263,10 +290,11 @@ TEST(SavedDocument, HostileMethodNumbersReadAsDefaults) {
         SCOPED_TRACE(c.name);
         MyDocument doc;
         QString error;
-        ASSERT_TRUE(doc.loadDataRepresentation(editRoot(saved, [&](QCborArray& r) {
-                                                   r[12] = c.atPoint;
-                                                   r[14] = c.nearest;
-                                               }),
+        ASSERT_TRUE(doc.loadDataRepresentation(editRoot(saved,
+                                                        [&](QCborArray& r) {
+                                                            r[12] = c.atPoint;
+                                                            r[14] = c.nearest;
+                                                        }),
                                                &error))
             << error.toStdString();
         const ParamStrainAtPoint p = doc.paramStrainAtPoint();
@@ -318,25 +346,35 @@ TEST(SavedDocument, DamagedForeignAndTruncatedFilesAreRefused) {
         {"truncated", good.left(good.size() / 2)},
         {"text", QByteArray("V 2\nA 1 2 3 4\n")},
         {"foreign CBOR", QCborValue(QCborArray{1, 2, 3}).toCbor()},
-        {"newer version", [&] {
+        {"newer version",
+         [&] {
              QCborMap top = QCborValue::fromCbor(good).toMap();
              top.insert(QStringLiteral("version"), 99);
              return QCborValue(top).toCbor();
          }()},
-        {"short root", editRoot(good, [](QCborArray& r) { while (r.size() > 16) r.removeLast(); })},
-        {"station too short", editRoot(good, [](QCborArray& r) {
-             QCborMap m;
-             m.insert(QStringLiteral("class"), QStringLiteral("Station"));
-             m.insert(QStringLiteral("depository"), QStringLiteral("1,A,nil"));
-             r[3] = QCborArray{m};
-         })},
-        {"strain too short", editRoot(good, [](QCborArray& r) {
-             QCborMap m;
-             m.insert(QStringLiteral("class"), QStringLiteral("Strain"));
-             m.insert(QStringLiteral("depository"), QStringLiteral("1,2,3"));
-             r[7] = QCborArray{m};
-         })},
-        {"wrong types", editRoot(good, [](QCborArray& r) { r[6] = QStringLiteral("yes"); r[12] = 5; })},
+        {"short root", editRoot(good,
+                                [](QCborArray& r) {
+                                    while (r.size() > 16) r.removeLast();
+                                })},
+        {"station too short", editRoot(good,
+                                       [](QCborArray& r) {
+                                           QCborMap m;
+                                           m.insert(QStringLiteral("class"), QStringLiteral("Station"));
+                                           m.insert(QStringLiteral("depository"), QStringLiteral("1,A,nil"));
+                                           r[3] = QCborArray{m};
+                                       })},
+        {"strain too short", editRoot(good,
+                                      [](QCborArray& r) {
+                                          QCborMap m;
+                                          m.insert(QStringLiteral("class"), QStringLiteral("Strain"));
+                                          m.insert(QStringLiteral("depository"), QStringLiteral("1,2,3"));
+                                          r[7] = QCborArray{m};
+                                      })},
+        {"wrong types", editRoot(good,
+                                 [](QCborArray& r) {
+                                     r[6] = QStringLiteral("yes");
+                                     r[12] = 5;
+                                 })},
         {"a per-year flag that is no flag", editRoot(good, [](QCborArray& r) { r[19] = 1; })},
         {"station format 12", editRoot(good, [](QCborArray& r) { r[0] = 12; })},
     };
@@ -399,7 +437,8 @@ TEST(SavedDocument, OlderRecordsWithoutExactValuesStillLoad) {
     ASSERT_TRUE(reopened.loadDataRepresentation(old, &error)) << error.toStdString();
     EXPECT_EQ(*reopened.stations()[0].x1i(), -1.226702e+02);
     ASSERT_EQ(reopened.bestFitForAll().size(), 1u);
-    EXPECT_NEAR(reopened.bestFitForAll()[0].emax, doc.bestFitForAll()[0].emax, 1e-6 * std::fabs(doc.bestFitForAll()[0].emax));
+    EXPECT_NEAR(reopened.bestFitForAll()[0].emax, doc.bestFitForAll()[0].emax,
+                1e-6 * std::fabs(doc.bestFitForAll()[0].emax));
 }
 
 }  // namespace

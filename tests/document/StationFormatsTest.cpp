@@ -34,9 +34,7 @@ TEST(StationFormats, StationsLockDimensionCoordinatesAndZone) {
 }
 
 TEST(StationFormats, ZoneField) {
-    const struct {
-        int typed, held;
-    } cases[] = {{0, 30}, {-33, -33}, {60, 60}, {61, 30}, {-61, 30}};
+    const struct { int typed, held; } cases[] = {{0, 30}, {-33, -33}, {60, 60}, {61, 30}, {-61, 30}};
     for (const auto& c : cases) {
         MyDocument doc;
         EXPECT_EQ(doc.setUtmZone(c.typed), c.held) << c.typed;

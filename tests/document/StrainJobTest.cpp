@@ -55,8 +55,8 @@ TEST(StrainJob, WorkerComputesWhileTheDocumentIsReadAndCancelLeavesItUnchanged) 
 }
 
 TEST(StrainJob, AWorkerRunInstallsWhatTheDriverComputes) {
-    for (StrainJobKind kind : {StrainJobKind::BestFitForAll, StrainJobKind::StrainAtStations,
-                               StrainJobKind::Delaunay, StrainJobKind::GridDistanceWeighted}) {
+    for (StrainJobKind kind : {StrainJobKind::BestFitForAll, StrainJobKind::StrainAtStations, StrainJobKind::Delaunay,
+                               StrainJobKind::GridDistanceWeighted}) {
         SCOPED_TRACE(int(kind));
         MyDocument doc([] { return std::string("2026-01-01 00:00:00 +0000"); });
         install(doc, testing::gridStations(6, 10));
@@ -70,10 +70,18 @@ TEST(StrainJob, AWorkerRunInstallsWhatTheDriverComputes) {
         const QByteArray fromWorker = doc.dataRepresentation();
         const QString history = doc.strainHistory();
         switch (kind) {
-        case StrainJobKind::BestFitForAll: doc.computeBestFitForAll(); break;
-        case StrainJobKind::StrainAtStations: doc.computeStrainAtStations(); break;
-        case StrainJobKind::Delaunay: doc.computeDelaunay(); break;
-        default: doc.computeGridDistanceWeighted(); break;
+            case StrainJobKind::BestFitForAll:
+                doc.computeBestFitForAll();
+                break;
+            case StrainJobKind::StrainAtStations:
+                doc.computeStrainAtStations();
+                break;
+            case StrainJobKind::Delaunay:
+                doc.computeDelaunay();
+                break;
+            default:
+                doc.computeGridDistanceWeighted();
+                break;
         }
         EXPECT_EQ(doc.dataRepresentation(), fromWorker);
         EXPECT_TRUE(doc.strainComputed());

@@ -4,6 +4,7 @@
 
 #include "engine/Delaunay.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,7 +15,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -64,8 +64,7 @@ TEST(DelaunaySorting, ShellSortOrdersByTheChosenCoordinate) {
     std::vector<int> seen(order);
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, allIndexes(many.size()));
-    for (std::size_t i = 1; i < order.size(); ++i)
-        ASSERT_LE(*many[order[i - 1]].x1fp(), *many[order[i]].x1fp());
+    for (std::size_t i = 1; i < order.size(); ++i) ASSERT_LE(*many[order[i - 1]].x1fp(), *many[order[i]].x1fp());
 }
 
 TEST(DelaunayDistortion, SmallestAngleAgainstTheLimit) {
@@ -105,8 +104,7 @@ TEST(DelaunayStations, SmallCases) {
     EXPECT_EQ(triangulateStations(square, allIndexes(4), 50.0).size(), 0u);
 
     // An equilateral triangle: one cell naming each station once.
-    const std::vector<Station> equilateral = {stationAt(0, 0), stationAt(0.5, std::sqrt(0.75)),
-                                              stationAt(1, 0)};
+    const std::vector<Station> equilateral = {stationAt(0, 0), stationAt(0.5, std::sqrt(0.75)), stationAt(1, 0)};
     const std::vector<Cell> one = triangulateStations(equilateral, allIndexes(3), std::nullopt);
     ASSERT_EQ(one.size(), 1u);
     std::vector<std::string_view> names = splitAll(one[0].connectivity, ',');
@@ -126,12 +124,10 @@ TEST(DelaunayStations, SmallCases) {
     // Fewer than three distinct points, collinear points, unusable entries: no triangle.
     EXPECT_TRUE(triangulateStations(std::vector<Station>{}, {}, std::nullopt).empty());
     EXPECT_TRUE(triangulateStations(square, {0, 1}, std::nullopt).empty());
-    EXPECT_TRUE(triangulateStations({stationAt(0, 0), stationAt(1, 1), stationAt(2, 2)}, allIndexes(3),
-                                    std::nullopt)
-                    .empty());
-    EXPECT_TRUE(triangulateStations({stationAt(0, 0), stationAt(0, 0), stationAt(0, 0)}, allIndexes(3),
-                                    std::nullopt)
-                    .empty());
+    EXPECT_TRUE(
+        triangulateStations({stationAt(0, 0), stationAt(1, 1), stationAt(2, 2)}, allIndexes(3), std::nullopt).empty());
+    EXPECT_TRUE(
+        triangulateStations({stationAt(0, 0), stationAt(0, 0), stationAt(0, 0)}, allIndexes(3), std::nullopt).empty());
     std::vector<Station> holes = square;
     holes[3].setX1fp(std::nullopt);
     holes[2].setX2fp(std::nan(""));
@@ -141,8 +137,8 @@ TEST(DelaunayStations, SmallCases) {
 TEST(DelaunayStations, AdjacentDuplicateIsSkipped) {
     // Station 2 repeats station 1 and sorts right next to it: whichever comes second is in no
     // triangle, and the triangles are those of the set without it.
-    const std::vector<Station> withTwin = {stationAt(0, 0), stationAt(1, 0.3), stationAt(1, 0.3),
-                                           stationAt(0.2, 1), stationAt(2, 1.1)};
+    const std::vector<Station> withTwin = {stationAt(0, 0), stationAt(1, 0.3), stationAt(1, 0.3), stationAt(0.2, 1),
+                                           stationAt(2, 1.1)};
     const std::vector<Cell> cells = triangulateStations(withTwin, allIndexes(5), std::nullopt);
     std::multiset<std::string> used;
     for (const Cell& c : cells)
@@ -173,21 +169,31 @@ std::vector<Pair> pointSet(int kind, int n, unsigned seed) {
     std::vector<Pair> p;
     for (int i = 0; i < n; ++i) {
         switch (kind) {
-        case 0: p.push_back({u(rng), u(rng)}); break;
-        case 1: p.push_back({4e6 + 1e5 * g(rng) * g(rng), 5e5 + 3e5 * g(rng)}); break;  // clusters, UTM-like
-        case 2: p.push_back({1000 * u(rng), u(rng)}); break;                           // thin strip
-        case 3: p.push_back({static_cast<double>(cell(rng)), static_cast<double>(cell(rng))}); break;
-        case 4: p.push_back({u(rng), std::floor(u(rng) * 5) + 1e-8 * u(rng)}); break;  // near-level rows
-        case 5: {
-            const double a = 2 * TheOperator::pai * cell(rng) / 16;
-            p.push_back({std::cos(a) * (1 + cell(rng) % 3), std::sin(a) * (1 + cell(rng) % 3)});
-            break;
-        }
-        case 6: {  // a regular grid with rounding noise: every square nearly cocircular
-            const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
-            p.push_back({500000 + 10.0 * (i / side) + 1e-9 * g(rng), 4e6 + 10.0 * (i % side) + 1e-9 * g(rng)});
-            break;
-        }
+            case 0:
+                p.push_back({u(rng), u(rng)});
+                break;
+            case 1:
+                p.push_back({4e6 + 1e5 * g(rng) * g(rng), 5e5 + 3e5 * g(rng)});
+                break;  // clusters, UTM-like
+            case 2:
+                p.push_back({1000 * u(rng), u(rng)});
+                break;  // thin strip
+            case 3:
+                p.push_back({static_cast<double>(cell(rng)), static_cast<double>(cell(rng))});
+                break;
+            case 4:
+                p.push_back({u(rng), std::floor(u(rng) * 5) + 1e-8 * u(rng)});
+                break;  // near-level rows
+            case 5: {
+                const double a = 2 * TheOperator::pai * cell(rng) / 16;
+                p.push_back({std::cos(a) * (1 + cell(rng) % 3), std::sin(a) * (1 + cell(rng) % 3)});
+                break;
+            }
+            case 6: {  // a regular grid with rounding noise: every square nearly cocircular
+                const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+                p.push_back({500000 + 10.0 * (i / side) + 1e-9 * g(rng), 4e6 + 10.0 * (i % side) + 1e-9 * g(rng)});
+                break;
+            }
         }
     }
     std::sort(p.begin(), p.end(), [](const Pair& a, const Pair& b) { return a.first < b.first; });
@@ -332,9 +338,10 @@ bool insideCircle(Pair a, Pair b, Pair c, Pair q) {
     const L adx = L(a.first) - q.first, ady = L(a.second) - q.second;
     const L bdx = L(b.first) - q.first, bdy = L(b.second) - q.second;
     const L cdx = L(c.first) - q.first, cdy = L(c.second) - q.second;
-    const L det = (adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) - (bdx * bdx + bdy * bdy) * (adx * cdy - cdx * ady) +
-                  (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady);
-    const L orient = (L(b.first) - a.first) * (L(c.second) - a.second) - (L(b.second) - a.second) * (L(c.first) - a.first);
+    const L det = (adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) -
+                  (bdx * bdx + bdy * bdy) * (adx * cdy - cdx * ady) + (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady);
+    const L orient =
+        (L(b.first) - a.first) * (L(c.second) - a.second) - (L(b.second) - a.second) * (L(c.first) - a.first);
     return orient > 0 ? det > 0 : det < 0;
 }
 
@@ -402,9 +409,10 @@ void checkAgainstScipy(const std::vector<Pair>& pts, const std::string& what) {
     EXPECT_EQ(all.size(), swept.size() + restored);
     EXPECT_TRUE(std::equal(swept.begin(), swept.end(), all.begin()));
     const Comparison after = compareWithScipy(pts, all, swept.size(), o);
-    std::printf("%s: %zu points, scipy %zu triangles; the sweep lost %zu (%zu with a hull edge), "
-                "%zu restored, %zu slivers on the hull remain lost\n",
-                what.c_str(), pts.size(), o.triangles.size(), before.lost, before.lostOnHull, restored, after.lost);
+    std::printf(
+        "%s: %zu points, scipy %zu triangles; the sweep lost %zu (%zu with a hull edge), "
+        "%zu restored, %zu slivers on the hull remain lost\n",
+        what.c_str(), pts.size(), o.triangles.size(), before.lost, before.lostOnHull, restored, after.lost);
     EXPECT_EQ(after.lost, after.lostOnHull) << "an interior triangle is missing";
     EXPECT_EQ(restored, before.lost - after.lost);
 }
@@ -452,8 +460,8 @@ std::vector<Pair> exampleStations(const std::string& name) {
 }
 
 TEST(DelaunayOracle, RealStationSetsMatchScipy) {
-    for (const char* name : {"norcal_gnss_velocities_m.txt", "aegean_anatolia_gnss_velocities_m.txt",
-                             "alps_gnss_velocities_m.txt"}) {
+    for (const char* name :
+         {"norcal_gnss_velocities_m.txt", "aegean_anatolia_gnss_velocities_m.txt", "alps_gnss_velocities_m.txt"}) {
         SCOPED_TRACE(name);
         checkAgainstScipy(exampleStations(name), name);
     }

@@ -152,8 +152,9 @@ TEST(ErrorCoverage, SharesWithinOneAndTwoSigmaAreNormal) {
             return s;
         };
         const Strain truth = fit(noisyStations(setup, L, kSigma, nullptr));
-        const auto& quantities = setup.dimension == 3 ? std::vector<Quantity>(std::begin(kQuantities3D), std::end(kQuantities3D))
-                                                      : std::vector<Quantity>(std::begin(kQuantities2D), std::end(kQuantities2D));
+        const auto& quantities = setup.dimension == 3
+                                     ? std::vector<Quantity>(std::begin(kQuantities3D), std::end(kQuantities3D))
+                                     : std::vector<Quantity>(std::begin(kQuantities2D), std::end(kQuantities2D));
         std::vector<int> within1(quantities.size(), 0), within2(quantities.size(), 0);
         // The second invariant, whose error needs the principal values' covariance.
         const bool threeD = setup.dimension == 3;
@@ -163,8 +164,8 @@ TEST(ErrorCoverage, SharesWithinOneAndTwoSigmaAreNormal) {
         for (int c = 0; c < kCopies; ++c) {
             const Strain s = fit(noisyStations(setup, L, kSigma, &noise));
             for (std::size_t q = 0; q < quantities.size(); ++q) {
-                const double off = std::fabs(difference(s.*quantities[q].value, truth.*quantities[q].value,
-                                                        quantities[q].axisTrend));
+                const double off =
+                    std::fabs(difference(s.*quantities[q].value, truth.*quantities[q].value, quantities[q].axisTrend));
                 within1[q] += off <= s.*quantities[q].err;
                 within2[q] += off <= 2 * s.*quantities[q].err;
             }

@@ -22,12 +22,12 @@ int signOf(Int v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 // Integer coordinates (in units) of a point.
 struct P {
     long long x, y;
-    Pair pair(double offsetX, double offsetY) const { return {offsetX + double(x) * kUnit, offsetY + double(y) * kUnit}; }
+    Pair pair(double offsetX, double offsetY) const {
+        return {offsetX + double(x) * kUnit, offsetY + double(y) * kUnit};
+    }
 };
 
-int orientationByIntegers(P a, P b, P c) {
-    return signOf(Int(a.x - c.x) * (b.y - c.y) - Int(a.y - c.y) * (b.x - c.x));
-}
+int orientationByIntegers(P a, P b, P c) { return signOf(Int(a.x - c.x) * (b.y - c.y) - Int(a.y - c.y) * (b.x - c.x)); }
 
 int inCircleByIntegers(P a, P b, P c, P d) {
     const Int adx = a.x - d.x, ady = a.y - d.y, bdx = b.x - d.x, bdy = b.y - d.y, cdx = c.x - d.x, cdy = c.y - d.y;

@@ -319,8 +319,7 @@ TEST(Kernels, SvdFitGivesTheMinimumNormSolutionForDependentColumns) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(std::count_if(&w[1], &w[1] + m, [](double x) { return x == 0.0; }), 1);
     const Eigen::MatrixXd Xs = p.sig.cwiseInverse().asDiagonal() * p.X;
-    const Eigen::VectorXd ref =
-        Xs.completeOrthogonalDecomposition().solve(p.sig.cwiseInverse().asDiagonal() * p.y);
+    const Eigen::VectorXd ref = Xs.completeOrthogonalDecomposition().solve(p.sig.cwiseInverse().asDiagonal() * p.y);
     for (int j = 1; j <= m; ++j) EXPECT_NEAR(a[j], ref(j - 1), 1e-12);
     EXPECT_NEAR(a[2], a[4], 1e-12);
 }

@@ -26,9 +26,10 @@ TEST(Orientation, LineFromDirCos) {
         Vector3 c;
         double trend, plunge;
     } cases[] = {
-        {{1, 0, 0}, 0, 0},          {{-1, 0, 0}, 180, 0},      {{0, 0, 1}, 90, 90},
-        {{0, 0, -1}, 270, 90},      {{0, -1, 0}, 270, 0},      {{0.000001, 1, 0}, 90, 0},
-        {{1.0000001, 0, 0}, 0, 0},  {{0.5, -0.5, -std::sqrt(0.5)}, 135, 45},
+        {{1, 0, 0}, 0, 0},         {{-1, 0, 0}, 180, 0},
+        {{0, 0, 1}, 90, 90},       {{0, 0, -1}, 270, 90},
+        {{0, -1, 0}, 270, 0},      {{0.000001, 1, 0}, 90, 0},
+        {{1.0000001, 0, 0}, 0, 0}, {{0.5, -0.5, -std::sqrt(0.5)}, 135, 45},
     };
     for (const auto& c : cases) {
         const Axis a = TheOperator::lineFromDirCos(c.c);
@@ -79,7 +80,8 @@ TEST(Orientation, FrameChangesAreConsistentForAnyAxis) {
         const Axis pole = TheOperator::lineFromDirCos(TheOperator::toNED({0, 0, -1}, axis));
         const Vector3 p = TheOperator::dirCosOfLineWithTrend(pole[0], pole[1]);
         const Vector3 q = TheOperator::dirCosOfLineWithTrend(axis[0], axis[1]);
-        const double cross = std::hypot(p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]);
+        const double cross =
+            std::hypot(p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]);
         EXPECT_LT(cross, 2e-5) << axis[0] << "/" << axis[1];
     }
 }

@@ -37,8 +37,7 @@ std::vector<AdequateStation> smoothField(std::mt19937_64& rng, int count, double
         s.setStationName("S" + std::to_string(k));
         s.setX1fp(x1);
         s.setX2fp(x2);
-        const double e1 = noise(rng),
-                     e2 = correlation * e1 + std::sqrt(1 - correlation * correlation) * noise(rng);
+        const double e1 = noise(rng), e2 = correlation * e1 + std::sqrt(1 - correlation * correlation) * noise(rng);
         s.setU1(1.5e-7 * x1 - 0.5e-7 * x2 + 2e-13 * x2 * x2 + e1);
         s.setU2(0.3e-7 * x1 + 1.0e-7 * x2 + e2);
         s.setU1Err(0.5e-3);
@@ -70,8 +69,7 @@ TEST(OutliersTest, FalseAlarmsStayBelowTheLevel) {
     // the 1 % level beyond the binomial spread (at most 2 + 4·√2 of 200 expected at worst).
     std::mt19937_64 rng(11);
     int alarms = 0;
-    for (int copy = 0; copy < 200; ++copy)
-        alarms += !screenOutliers(smoothField(rng, 60, 0.3)).outliers.empty();
+    for (int copy = 0; copy < 200; ++copy) alarms += !screenOutliers(smoothField(rng, 60, 0.3)).outliers.empty();
     EXPECT_LE(alarms, 7);
 }
 

@@ -64,7 +64,8 @@ TEST(Report, TwoDimensionalMapView) {
     perturbation.errorMethod = "perturbation";
     fixedDateEngine().strainForStations(st, perturbation, false, 0, {}, 2, 0, 0.001, true, &report);
     // The map view prints east before north and up for down: t2 and L22 come first.
-    EXPECT_EQ(report,
+    EXPECT_EQ(
+        report,
         "DATE. 2D Strain calculation:\n"
         "\n"
         "Reference frame = Undeformed configuration\n"
@@ -111,8 +112,7 @@ TEST(Report, TwoDimensionalMapView) {
     fixedDateEngine().strainForStations(st, ComputationParameters{}, false, 0, {}, 2, 0, 0.001, true, &propagated);
     EXPECT_NE(propagated.find("Errors of the strain quantities: propagated from the full covariance of the fit"),
               std::string::npos);
-    EXPECT_NE(propagated.find("\t-5.000000e-05 ± 1.441907e-06      -1.000000e-05 ± 1.717310e-06\n"),
-              std::string::npos);
+    EXPECT_NE(propagated.find("\t-5.000000e-05 ± 1.441907e-06      -1.000000e-05 ± 1.717310e-06\n"), std::string::npos);
 }
 
 TEST(Report, ThreeDimensionalDeformedFrame) {
@@ -133,7 +133,8 @@ TEST(Report, ThreeDimensionalDeformedFrame) {
     std::string report;
     fixedDateEngine().strainForStations(st, par, false, 0, {}, 3, 0, 0.001, true, &report);
     // The emax trend crosses north under the perturbation: the report shows the plain difference.
-    EXPECT_EQ(report,
+    EXPECT_EQ(
+        report,
         "DATE. 3D Strain calculation:\n"
         "\n"
         "Reference frame = Deformed configuration\n"
@@ -203,7 +204,8 @@ TEST(Report, DefaultDateIsTheLocalTimeWithItsOffset) {
                                station("c", {0, 1}, {0, 0}, {1, 1})};
     std::string report;
     TheOperator().strainForStations(st, ComputationParameters{}, false, 0, {}, 2, 0, 0.001, true, &report);
-    EXPECT_TRUE(std::regex_search(report, std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d{4}\. 2D Strain calculation:\n\n)")))
+    EXPECT_TRUE(std::regex_search(
+        report, std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d{4}\. 2D Strain calculation:\n\n)")))
         << report.substr(0, 60);
 }
 

@@ -83,8 +83,8 @@ Eigen::Matrix<long double, 3, 3> rotationAbout(int axis, long double angle) {
 
 // A deformation gradient F = R·Q·diag(stretches)·Qᵀ: stretch along general axes, then a rotation.
 MatL deformation(int d, long double scale, long double spin) {
-    Eigen::Matrix<long double, 3, 3> Q = rotationAbout(2, 0.7L) * rotationAbout(0, d == 3 ? 0.5L : 0.0L) *
-                                         rotationAbout(1, d == 3 ? -0.3L : 0.0L);
+    Eigen::Matrix<long double, 3, 3> Q =
+        rotationAbout(2, 0.7L) * rotationAbout(0, d == 3 ? 0.5L : 0.0L) * rotationAbout(1, d == 3 ? -0.3L : 0.0L);
     Eigen::Matrix<long double, 3, 3> S = Eigen::Matrix<long double, 3, 3>::Identity();
     S(0, 0) = 1.0L + scale;
     S(1, 1) = d == 3 ? 1.0L + 0.4L * scale : 1.0L - 0.6L * scale;
@@ -149,50 +149,49 @@ TEST_P(HomogeneousDeformation, RecoversStrainOfTheGradient) {
     const TheOperator engine;
     // Both solvers: the SVD fit, and the weighted normal equations with weights that are all 1.
     for (bool weighted : {false, true}) {
-    SCOPED_TRACE(weighted ? "weighted" : "unweighted");
-    const Strain s = engine.strainForStations(stations, par, weighted, 1e12, {offset[0], offset[1]}, d, offset[2],
-                                              0.001, false);
+        SCOPED_TRACE(weighted ? "weighted" : "unweighted");
+        const Strain s =
+            engine.strainForStations(stations, par, weighted, 1e12, {offset[0], offset[1]}, d, offset[2], 0.001, false);
 
-    auto near = [](long double got, long double want) {
-        return std::fabs(got - want) <= 1e-9L * std::fabs(want);
-    };
-    EXPECT_TRUE(near(s.emax, e.extensions[0])) << s.emax << " vs " << static_cast<double>(e.extensions[0]);
-    EXPECT_TRUE(near(s.emin, e.extensions[d - 1])) << s.emin << " vs " << static_cast<double>(e.extensions[d - 1]);
-    EXPECT_TRUE(near(s.maxSh, e.maxSh)) << s.maxSh;
-    EXPECT_TRUE(near(s.maxShOr, e.maxShOr)) << s.maxShOr;
-    EXPECT_TRUE(near(s.dilation, e.dilation)) << s.dilation << " vs " << static_cast<double>(e.dilation);
-    EXPECT_LT(axisAngle(lineVector(s.trendEmax, s.plungeEmax), e.axes[0]), 1e-9L);
-    EXPECT_LT(axisAngle(lineVector(s.trendEmin, s.plungeEmin), e.axes[d - 1]), 1e-9L);
-    for (double tr : {s.trendEmax, s.trendEmin, s.rotAxisT}) {
-        EXPECT_GE(tr, 0.0);
-        EXPECT_LT(tr, 360.0);
-    }
-    if (d == 3) {
-        EXPECT_TRUE(near(s.eint, e.extensions[1])) << s.eint;
-        EXPECT_LT(axisAngle(lineVector(s.trendEint, s.plungeEint), e.axes[1]), 1e-9L);
-        for (double p : {s.plungeEmax, s.plungeEint, s.plungeEmin, s.rotAxisP}) {
-            EXPECT_GE(p, 0.0);
-            EXPECT_LE(p, 90.0);
+        auto near = [](long double got, long double want) { return std::fabs(got - want) <= 1e-9L * std::fabs(want); };
+        EXPECT_TRUE(near(s.emax, e.extensions[0])) << s.emax << " vs " << static_cast<double>(e.extensions[0]);
+        EXPECT_TRUE(near(s.emin, e.extensions[d - 1])) << s.emin << " vs " << static_cast<double>(e.extensions[d - 1]);
+        EXPECT_TRUE(near(s.maxSh, e.maxSh)) << s.maxSh;
+        EXPECT_TRUE(near(s.maxShOr, e.maxShOr)) << s.maxShOr;
+        EXPECT_TRUE(near(s.dilation, e.dilation)) << s.dilation << " vs " << static_cast<double>(e.dilation);
+        EXPECT_LT(axisAngle(lineVector(s.trendEmax, s.plungeEmax), e.axes[0]), 1e-9L);
+        EXPECT_LT(axisAngle(lineVector(s.trendEmin, s.plungeEmin), e.axes[d - 1]), 1e-9L);
+        for (double tr : {s.trendEmax, s.trendEmin, s.rotAxisT}) {
+            EXPECT_GE(tr, 0.0);
+            EXPECT_LT(tr, 360.0);
         }
-        // rotation × axis is the rotation vector, its sign telling the sense about the axis.
-        const VecL got = lineVector(s.rotAxisT, s.rotAxisP) * static_cast<long double>(s.rotation);
-        EXPECT_LT((got - e.rotation).norm(), 1e-9L * e.rotation.norm());
-    } else {
-        EXPECT_EQ(s.plungeEmax, 0.0);
-        EXPECT_EQ(s.plungeEmin, 0.0);
-        EXPECT_EQ(s.rotAxisT, 0.0);
-        EXPECT_EQ(s.rotAxisP, 90.0);
-        EXPECT_TRUE(near(s.rotation, e.rotation(2))) << s.rotation;
-        EXPECT_EQ(s.eint, 0.0);
-        EXPECT_EQ(s.plungeEint, 90.0);
-    }
+        if (d == 3) {
+            EXPECT_TRUE(near(s.eint, e.extensions[1])) << s.eint;
+            EXPECT_LT(axisAngle(lineVector(s.trendEint, s.plungeEint), e.axes[1]), 1e-9L);
+            for (double p : {s.plungeEmax, s.plungeEint, s.plungeEmin, s.rotAxisP}) {
+                EXPECT_GE(p, 0.0);
+                EXPECT_LE(p, 90.0);
+            }
+            // rotation × axis is the rotation vector, its sign telling the sense about the axis.
+            const VecL got = lineVector(s.rotAxisT, s.rotAxisP) * static_cast<long double>(s.rotation);
+            EXPECT_LT((got - e.rotation).norm(), 1e-9L * e.rotation.norm());
+        } else {
+            EXPECT_EQ(s.plungeEmax, 0.0);
+            EXPECT_EQ(s.plungeEmin, 0.0);
+            EXPECT_EQ(s.rotAxisT, 0.0);
+            EXPECT_EQ(s.rotAxisP, 90.0);
+            EXPECT_TRUE(near(s.rotation, e.rotation(2))) << s.rotation;
+            EXPECT_EQ(s.eint, 0.0);
+            EXPECT_EQ(s.plungeEint, 90.0);
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, HomogeneousDeformation,
-    ::testing::Values(Case{"Small2DMinimal", 2, 3, 1e-8, 3e-9, false}, Case{"Small2DDeformed", 2, 25, 1e-8, -4e-9, true},
-                      Case{"Large2D", 2, 10, 0.3, 0.2, false}, Case{"Large2DDeformedMinimal", 2, 3, 0.3, -0.5, true},
+    ::testing::Values(Case{"Small2DMinimal", 2, 3, 1e-8, 3e-9, false},
+                      Case{"Small2DDeformed", 2, 25, 1e-8, -4e-9, true}, Case{"Large2D", 2, 10, 0.3, 0.2, false},
+                      Case{"Large2DDeformedMinimal", 2, 3, 0.3, -0.5, true},
                       Case{"Small3DMinimal", 3, 4, 1e-8, 5e-9, false}, Case{"Small3DDeformed", 3, 40, 1e-8, 2e-9, true},
                       Case{"Large3D", 3, 12, 0.3, 0.25, false}, Case{"Large3DDeformedMinimal", 3, 4, 0.3, -0.3, true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -317,16 +316,19 @@ TEST(StrainFit, FitsTheStationsDoNotDetermineHaveNoResult) {
         {"collinear stations, weighted", line, true, 100, {5, 5}, FitFailure::singular},
         {"one position for all", same, false, 0, {}, FitFailure::singular},
         {"weights that all vanish", scatteredStations(), true, 1e-3, {1e9, 1e9}, FitFailure::singular},
-        {"too few stations", std::vector<Station>(line.begin(), line.begin() + 2), false, 0, {},
+        {"too few stations",
+         std::vector<Station>(line.begin(), line.begin() + 2),
+         false,
+         0,
+         {},
          FitFailure::tooFewStations},
     };
     for (const Case& c : cases) {
         std::string report = "untouched";
         FitStatus status;
         testing::internal::CaptureStderr();
-        const Strain s =
-            engine.strainForStations(c.stations, ComputationParameters{}, c.weighted, c.alpha, c.point, 2, 0, 0.001,
-                                     true, &report, &status);
+        const Strain s = engine.strainForStations(c.stations, ComputationParameters{}, c.weighted, c.alpha, c.point, 2,
+                                                  0, 0.001, true, &report, &status);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
         EXPECT_TRUE(s.sameValues(Strain{})) << c.name;
         EXPECT_EQ(status.failure, c.failure) << c.name;
@@ -412,8 +414,8 @@ TEST(StrainFit, ConcurrentCallsGiveTheSequentialResults) {
     const TheOperator engine([] { return std::string("DATE"); });
     const std::vector<Station> st = scatteredStations();
     std::string expectedReport;
-    const Strain expected =
-        engine.strainForStations(st, ComputationParameters{}, true, 800, {100, 100}, 2, 0, 0.001, true, &expectedReport);
+    const Strain expected = engine.strainForStations(st, ComputationParameters{}, true, 800, {100, 100}, 2, 0, 0.001,
+                                                     true, &expectedReport);
     std::vector<std::thread> threads;
     std::vector<int> mismatches(4, 0);
     for (int t = 0; t < 4; ++t) {
@@ -436,8 +438,8 @@ TEST(PrincipalStrains, VerticalAxesAndExtremeValues) {
         bool deformed;
         double emax, trendEmax, plungeEmax;
     } cases[] = {
-        {{0.01, 0.02, 0.05}, false, std::sqrt(1.1) - 1, 90.0, 90.0},       // vertical maximum: trend 90
-        {{0.5, 0.0, -0.1}, true, INFINITY, 0.0, 0.0},                      // Almansi 1/2: infinite stretch
+        {{0.01, 0.02, 0.05}, false, std::sqrt(1.1) - 1, 90.0, 90.0},  // vertical maximum: trend 90
+        {{0.5, 0.0, -0.1}, true, INFINITY, 0.0, 0.0},                 // Almansi 1/2: infinite stretch
     };
     for (const auto& c : cases) {
         DMatrix t = doubleMatrix(1, 3, 1, 3), r = doubleMatrix(1, 3, 1, 3);
@@ -468,7 +470,8 @@ TEST(PrincipalStrains, TrendDifferencesFoldAsAxes) {
     struct {
         double a, b, folded;
     } cases[] = {{10, 180, 10}, {0, 350, 10}, {359, 1, 2}, {30, 50, 20}, {0, 90, 90}, {0, 180, 0}};
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(engine_internal::foldTrendDifference(c.a, c.b), c.folded) << c.a << " " << c.b;
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(engine_internal::foldTrendDifference(c.a, c.b), c.folded) << c.a << " " << c.b;
 }
 
 }  // namespace

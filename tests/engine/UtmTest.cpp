@@ -73,8 +73,7 @@ struct Accuracy {
 Accuracy measureTransverseMercator(double maxOffset, double minLat, double maxLat) {
     const GeographicLib::TransverseMercator& exact = GeographicLib::TransverseMercator::UTM();
     std::mt19937 rng(12345);
-    std::uniform_real_distribution<double> offset(-maxOffset, maxOffset), lat(minLat, maxLat),
-        zone(1, 60);
+    std::uniform_real_distribution<double> offset(-maxOffset, maxOffset), lat(minLat, maxLat), zone(1, 60);
     Accuracy acc;
     for (int i = 0; i < 20000; ++i) {
         const int zl = static_cast<int>(zone(rng));
@@ -102,9 +101,10 @@ TEST(UtmProjection, AgreesWithGeographicLibWithinTheSeriesAccuracy) {
     const Accuracy near6 = measureTransverseMercator(6.0, -79.0, 83.0);
     RecordProperty("forward3", std::to_string(near3.forward));
     RecordProperty("forward6", std::to_string(near6.forward));
-    std::printf("UTM series vs exact: within 3 deg %.4g m (round trip %.3g deg); within 6 deg %.4g m "
-                "(round trip %.3g deg)\n",
-                near3.forward, near3.roundTrip, near6.forward, near6.roundTrip);
+    std::printf(
+        "UTM series vs exact: within 3 deg %.4g m (round trip %.3g deg); within 6 deg %.4g m "
+        "(round trip %.3g deg)\n",
+        near3.forward, near3.roundTrip, near6.forward, near6.roundTrip);
     EXPECT_LT(near3.forward, 0.002);
     EXPECT_LT(near6.forward, 0.02);
     EXPECT_LT(near3.roundTrip, 1e-7);

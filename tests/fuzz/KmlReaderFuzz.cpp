@@ -11,7 +11,7 @@
 namespace {
 
 class NullClient : public placken::ConversionClient {
-  public:
+public:
     struct Sink : placken::OutputSink {
         void write(std::string_view text) override { written += text; }
         bool commit(std::string&) override {

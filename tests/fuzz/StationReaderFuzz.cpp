@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::string& coordinates = read.newCoordinatesFormat;
-    const ostrel::StationsText text = ostrel::stationsToText(read.readStations, read.stationsFormat, coordinates,
-                                                             read.newUtmZone, "i", coordinates);
+    const ostrel::StationsText text =
+        ostrel::stationsToText(read.readStations, read.stationsFormat, coordinates, read.newUtmZone, "i", coordinates);
     if (!text.ok) std::abort();
     const ostrel::StationsReadResult again = ostrel::stationsFromText(text.text);
     if (!again.okayToRead || again.stationsFormat != read.stationsFormat ||

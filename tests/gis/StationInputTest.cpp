@@ -56,12 +56,16 @@ TEST(StationInput, EachLayoutGivesLlStationsInMetresPerYear) {
     mm.unitsPerMetre = 1000;
     metres.unitsPerMetre = 1;
     chosen.unitsPerMetre = 1000;
-    chosen.columns = {{"name", "code"}, {"lon", "X"}, {"lat", "Y"}, {"ve", "east_rate"}, {"vn", "north_rate"},
-                      {"se", "e_unc"}, {"sn", "n_unc"}};
+    chosen.columns = {{"name", "code"},     {"lon", "X"},    {"lat", "Y"},   {"ve", "east_rate"},
+                      {"vn", "north_rate"}, {"se", "e_unc"}, {"sn", "n_unc"}};
     const Case cases[] = {
         // psvelo: mm/yr by definition, longitudes 0-360 taken to +-180, comments and CR LF ends.
-        {"psvelo", "v.vel", "# GMT velocities\r\n237.5 38.25 12.5 -3.1 0.2 0.4 0.01 ALPH\r\n> segment\r\n"
-                            "10.75 -45.5 -2 1 0.5 0.1 0 BETA\r\n", {}, StationLayout::Psvelo},
+        {"psvelo",
+         "v.vel",
+         "# GMT velocities\r\n237.5 38.25 12.5 -3.1 0.2 0.4 0.01 ALPH\r\n> segment\r\n"
+         "10.75 -45.5 -2 1 0.5 0.1 0 BETA\r\n",
+         {},
+         StationLayout::Psvelo},
         {"csv with common names, quoted fields", "v.csv",
          "Site,Longitude,Latitude,vE,vN,sig_vE,sig_vN,rho\n\"ALPH\",-122.5,38.25,12.5,-3.1,0.2,0.4,0.01\n"
          "BETA , 10.75 , -45.5 , -2 , 1 , 0.5 , 0.1 , 0\n",
@@ -142,12 +146,21 @@ TEST(StationInput, RefusalsNameTheFileTheLineAndWhatIsWrong) {
         {"a negative error", "lon,lat,ve,vn,se,sn\n1,2,3,4,-1,1\n", mm, ":2: a negative error"},
         {"a correlation beyond one", "lon,lat,ve,vn,se,sn,rho\n1,2,3,4,1,1,0.5\n1,2,3,4,1,1,1.5\n", mm,
          ":3: correlation 1.5 is outside -1..1"},
-        {"a psvelo correlation in percent", "1 2 3 4 5 6 -80 A\n", {}, ":1: correlation -80 is outside -1..1",
+        {"a psvelo correlation in percent",
+         "1 2 3 4 5 6 -80 A\n",
+         {},
+         ":1: correlation -80 is outside -1..1",
          StationLayout::Psvelo},
         {"a header and nothing else", "lon,lat,ve,vn\n", mm, ": no station lines"},
-        {"a psvelo line cut short", "1 2 3 4 5 6 0.7 A\n1 2 3 4 5\n", {}, ":2: 5 fields where psvelo lines have 7",
+        {"a psvelo line cut short",
+         "1 2 3 4 5 6 0.7 A\n1 2 3 4 5\n",
+         {},
+         ":2: 5 fields where psvelo lines have 7",
          StationLayout::Psvelo},
-        {"nan in psvelo", "1 2 3 4 5 6 0.7 A\n1 2 nan 4 5 6 0.7 B\n", {}, ":2: ve 'nan' is not a number",
+        {"nan in psvelo",
+         "1 2 3 4 5 6 0.7 A\n1 2 nan 4 5 6 0.7 B\n",
+         {},
+         ":2: ve 'nan' is not a number",
          StationLayout::Psvelo},
         {"binary bytes", std::string("lon,lat,ve,vn\n1,2,3,\0", 21), mm, ":2: the file holds", StationLayout::Csv},
     };
@@ -210,13 +223,25 @@ TEST(StationInput, ColumnChoiceOffersTheHeaderAndTheCommonNameGuess) {
         bool needPosition;
     };
     const std::vector<Case> cases = {
-        {"csv with an unusual longitude", dir.write("a.csv", "Site,PosLon,Lat,dE,dN\nA,1,2,3,4\n"), StationLayout::Csv,
-         {"Site", "PosLon", "Lat", "dE", "dN"}, {0, -1, 2, 3, 4, -1, -1, -1}, true},
-        {"table under a comment header", dir.write("b.txt", "# lon lat RateE RateN sig_ve sig_vn\n1 2 3 4 5 6\n"),
-         StationLayout::Table, {"lon", "lat", "RateE", "RateN", "sig_ve", "sig_vn"}, {-1, 0, 1, -1, -1, 4, 5, -1}, true},
-        {"point layer", dir.write("c.geojson", R"({"type":"FeatureCollection","features":[
+        {"csv with an unusual longitude",
+         dir.write("a.csv", "Site,PosLon,Lat,dE,dN\nA,1,2,3,4\n"),
+         StationLayout::Csv,
+         {"Site", "PosLon", "Lat", "dE", "dN"},
+         {0, -1, 2, 3, 4, -1, -1, -1},
+         true},
+        {"table under a comment header",
+         dir.write("b.txt", "# lon lat RateE RateN sig_ve sig_vn\n1 2 3 4 5 6\n"),
+         StationLayout::Table,
+         {"lon", "lat", "RateE", "RateN", "sig_ve", "sig_vn"},
+         {-1, 0, 1, -1, -1, 4, 5, -1},
+         true},
+        {"point layer",
+         dir.write("c.geojson", R"({"type":"FeatureCollection","features":[
  {"type":"Feature","properties":{"site":"A","RateE":1,"dN":2},"geometry":{"type":"Point","coordinates":[1,2]}}]})"),
-         StationLayout::Ogr, {"site", "RateE", "dN"}, {0, -1, -1, -1, 2, -1, -1, -1}, false},
+         StationLayout::Ogr,
+         {"site", "RateE", "dN"},
+         {0, -1, -1, -1, 2, -1, -1, -1},
+         false},
         {"psvelo", dir.write("d.vel", "1 2 3 4 0.1 0.1 0 A\n"), std::nullopt, {}, {}, true},
         {"Ostrel station file", dir.write("e.txt", "X 2\nA 0 0 1 1\n"), std::nullopt, {}, {}, true},
         {"a lone word", dir.write("f.txt", "hello\n"), std::nullopt, {}, {}, true},

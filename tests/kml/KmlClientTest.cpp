@@ -81,7 +81,8 @@ TEST(KmlClients, GdalReadsEveryFolderAsALayerWithItsFeatures) {
     EXPECT_EQ(found, expected);
     // The strain of a cell comes as typed fields.
     const std::string cells = run("ogrinfo -ro -q '" + path + "' Cells 2>&1", &status);
-    for (const char* field : {"extension (Real) = 2e-06", "shortening_error (Real) = 3e-06", "rotation_deg (Real) = -2e-07"})
+    for (const char* field :
+         {"extension (Real) = 2e-06", "shortening_error (Real) = 3e-06", "rotation_deg (Real) = -2e-07"})
         EXPECT_NE(cells.find(field), std::string::npos) << field << "\n" << cells;
 
     // Grid cells are polygons too.

@@ -25,7 +25,7 @@ TEST(KmlDocument, ColorStringIsAlphaBlueGreenRedTruncated) {
         {{1, 0, 0, 1}, "FF0000FF"},
         {{0, 0, 1, 0.5}, "7FFF0000"},  // 127.5 truncates to 127
         {{0.2, 0.4, 0.6, 1}, "FF996633"},
-        {{1.5, -0.2, 0, 1}, "FF0000FF"},  // out of range clamps
+        {{1.5, -0.2, 0, 1}, "FF0000FF"},        // out of range clamps
         {{std::nan(""), 0, 0, 1}, "FF0000FF"},  // a broken ramp gives a full component, not garbage
     };
     for (const Case& c : cases) EXPECT_EQ(colorString(c.color), c.text);
@@ -71,8 +71,9 @@ const std::string kStrainSchema =
 TEST(KmlDocument, HeaderAndStylesAreExact) {
     KmlInput in = smallInput();
     const std::string kml = kmlDocument(in);
-    const std::string line = "\t\t<LineStyle>\n\t\t\t<color>%s</color>\n\t\t\t<width>%d</width>\n\t\t</LineStyle>\n"
-                             "\t\t<PolyStyle>\n\t\t\t<fill>0</fill>\n\t\t</PolyStyle>\n\t</Style>\n";
+    const std::string line =
+        "\t\t<LineStyle>\n\t\t\t<color>%s</color>\n\t\t\t<width>%d</width>\n\t\t</LineStyle>\n"
+        "\t\t<PolyStyle>\n\t\t\t<fill>0</fill>\n\t\t</PolyStyle>\n\t</Style>\n";
     auto style = [&](const char* id, const char* color, int width) {
         return cformat("\t<Style id=\"%s\">\n", id) + cformat(line.c_str(), color, width);
     };
@@ -81,16 +82,18 @@ TEST(KmlDocument, HeaderAndStylesAreExact) {
                cformat(line.c_str(), color, 3);
     };
     auto map = [](const char* id, const char* normal, const char* highlight) {
-        return cformat("\t<StyleMap id=\"%s\">\n\t\t<Pair>\n\t\t\t<key>normal</key>\n\t\t\t<styleUrl>%s</styleUrl>\n"
-                       "\t\t</Pair>\n\t\t<Pair>\n\t\t\t<key>highlight</key>\n\t\t\t<styleUrl>%s</styleUrl>\n"
-                       "\t\t</Pair>\n\t</StyleMap>\n",
-                       id, normal, highlight);
+        return cformat(
+            "\t<StyleMap id=\"%s\">\n\t\t<Pair>\n\t\t\t<key>normal</key>\n\t\t\t<styleUrl>%s</styleUrl>\n"
+            "\t\t</Pair>\n\t\t<Pair>\n\t\t\t<key>highlight</key>\n\t\t\t<styleUrl>%s</styleUrl>\n"
+            "\t\t</Pair>\n\t</StyleMap>\n",
+            id, normal, highlight);
     };
     auto icon = [](const char* id, const char* file) {
-        return cformat("\t<Style id=\"%s\">\n\t\t<IconStyle>\n\t\t\t<Icon>\n"
-                       "\t\t\t\t<href>http://maps.google.com/mapfiles/kml/pal4/%s</href>\n"
-                       "\t\t\t</Icon>\n\t\t</IconStyle>\n\t</Style>\n",
-                       id, file);
+        return cformat(
+            "\t<Style id=\"%s\">\n\t\t<IconStyle>\n\t\t\t<Icon>\n"
+            "\t\t\t\t<href>http://maps.google.com/mapfiles/kml/pal4/%s</href>\n"
+            "\t\t\t</Icon>\n\t\t</IconStyle>\n\t</Style>\n",
+            id, file);
     };
     const std::string expected =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
@@ -141,14 +144,13 @@ const std::string kFolderHead = "\t\t<open>0</open>\n";
 
 TEST(KmlDocument, TriangleCellIsClosedThroughItsThreeStations) {
     const std::string kml = kmlDocument(smallInput());
-    EXPECT_EQ(folder(kml, "Cells"),
-              "\t<Folder>\n\t\t<name>Cells</name>\n" + kFolderHead +
-                  cellPlacemark(std::string("Delaunay; Minimum angle = 20.00; ; Colored by Extension: ") +
-                                    kCellDescription,
-                                "BF3F3FFF",
-                                coord(500000, 5000000) + coord(510000, 5010000) + coord(520000, 5000000) +
-                                    coord(500000, 5000000)) +
-                  "\t</Folder>\n");
+    EXPECT_EQ(
+        folder(kml, "Cells"),
+        "\t<Folder>\n\t\t<name>Cells</name>\n" + kFolderHead +
+            cellPlacemark(
+                std::string("Delaunay; Minimum angle = 20.00; ; Colored by Extension: ") + kCellDescription, "BF3F3FFF",
+                coord(500000, 5000000) + coord(510000, 5010000) + coord(520000, 5000000) + coord(500000, 5000000)) +
+            "\t</Folder>\n");
 }
 
 TEST(KmlDocument, GridCellRectangleIsInTheExchangedFrame) {
@@ -159,8 +161,9 @@ TEST(KmlDocument, GridCellRectangleIsInTheExchangedFrame) {
     in.cells[0].rectangle = {5000000, 500000, 10000, 20000};  // x northing, y easting, w along x
     in.cells.push_back(Cell{{4990000, 490000, 10000, 10000}, std::nullopt, ""});
     const std::string kml = kmlDocument(in);
-    const std::string prefix = "Distance weighted: Grid spacing (km) = 10.00; # of neighbors = 3; "
-                               "Alpha (km) = 5.00; Colored by Rotation: ";
+    const std::string prefix =
+        "Distance weighted: Grid spacing (km) = 10.00; # of neighbors = 3; "
+        "Alpha (km) = 5.00; Colored by Rotation: ";
     EXPECT_EQ(folder(kml, "Cells"),
               "\t<Folder>\n\t\t<name>Cells</name>\n" + kFolderHead +
                   cellPlacemark(prefix + kCellDescription, "BF3F3FFF",
@@ -176,43 +179,37 @@ TEST(KmlDocument, GridCellRectangleIsInTheExchangedFrame) {
 }
 
 TEST(KmlDocument, ColoredByTextFollowsTheQuantity) {
-    const char* texts[] = {"Colored by Extension: ",
-                           "Colored by Extension error: ",
-                           "Colored by Shortening: ",
-                           "Colored by Shortening error: ",
-                           "Colored by Maximum shear strain: ",
-                           "Colored by Maximum shear strain error: ",
-                           "Colored by Dilatation: ",
-                           "Colored by Dilatation error: ",
-                           "Colored by Rotation: ",
-                           "Colored by Rotation error: ",
-                           "Colored by Second invariant: "};
+    const char* texts[] = {
+        "Colored by Extension: ",        "Colored by Extension error: ",      "Colored by Shortening: ",
+        "Colored by Shortening error: ", "Colored by Maximum shear strain: ", "Colored by Maximum shear strain error: ",
+        "Colored by Dilatation: ",       "Colored by Dilatation error: ",     "Colored by Rotation: ",
+        "Colored by Rotation error: ",   "Colored by Second invariant: "};
     KmlInput in = smallInput();
     in.gridString = {"a", "b", "c"};
     for (int code = 1; code <= 11; ++code) {
         in.settings.colorOfCells = code;
         const std::string cells = folder(kmlDocument(in), "Cells");
-        const std::string expected = std::string("<description>a; b; c; ") + texts[code - 1] +
-                                     "Extension = ";
+        const std::string expected = std::string("<description>a; b; c; ") + texts[code - 1] + "Extension = ";
         EXPECT_NE(cells.find(expected), std::string::npos) << code;
     }
 }
 
 TEST(KmlDocument, PolygonsAreConvertedFromUtmAndWrittenAsGivenForLongitudeLatitude) {
     KmlInput in = smallInput();
-    const std::string open = "\t\t<Placemark>\n\t\t\t<styleUrl>#polyN</styleUrl>\n\t\t\t<LineString>\n"
-                             "\t\t\t\t<tessellate>1</tessellate>\n\t\t\t\t<coordinates>\n";
+    const std::string open =
+        "\t\t<Placemark>\n\t\t\t<styleUrl>#polyN</styleUrl>\n\t\t\t<LineString>\n"
+        "\t\t\t\t<tessellate>1</tessellate>\n\t\t\t\t<coordinates>\n";
     const std::string close = "\t\t\t\t</coordinates>\n\t\t\t</LineString>\n\t\t</Placemark>\n";
-    EXPECT_EQ(folder(kmlDocument(in), "Polygons"),
-              "\t<Folder>\n\t\t<name>Polygons</name>\n" + kFolderHead + open + coord(500000, 5000000) +
-                  coord(505000, 5020000) + coord(515000, 5005000) + close + "\t</Folder>\n");
+    EXPECT_EQ(folder(kmlDocument(in), "Polygons"), "\t<Folder>\n\t\t<name>Polygons</name>\n" + kFolderHead + open +
+                                                       coord(500000, 5000000) + coord(505000, 5020000) +
+                                                       coord(515000, 5005000) + close + "\t</Folder>\n");
 
     in.coordinatesFormat = "LL";
     in.polygons = {{{3.5, 45.25}, {-0.125, 44}}, {{1, 2}}};
     EXPECT_EQ(folder(kmlDocument(in), "Polygons"),
               "\t<Folder>\n\t\t<name>Polygons</name>\n" + kFolderHead + open +
-                  "\t\t\t\t\t3.5000000000,45.2500000000\n\t\t\t\t\t-0.1250000000,44.0000000000\n" + close +
-                  open + "\t\t\t\t\t1.0000000000,2.0000000000\n" + close + "\t</Folder>\n");
+                  "\t\t\t\t\t3.5000000000,45.2500000000\n\t\t\t\t\t-0.1250000000,44.0000000000\n" + close + open +
+                  "\t\t\t\t\t1.0000000000,2.0000000000\n" + close + "\t</Folder>\n");
 }
 
 TEST(KmlDocument, VectorsAndStationsAreExact) {
@@ -227,23 +224,24 @@ TEST(KmlDocument, VectorsAndStationsAreExact) {
     // u2 is absent (written as 0) and u1Err alone does not give the description with errors.
     const std::string shortDescription =
         "\t\t\t<description>Displ. Vector: east (m) = -0.00001; north (m) = -0.00500</description>\n";
-    const std::string lineOpen = "\t\t\t<styleUrl>#displN</styleUrl>\n\t\t\t<LineString>\n"
-                                 "\t\t\t\t<tessellate>1</tessellate>\n\t\t\t\t<coordinates>\n";
+    const std::string lineOpen =
+        "\t\t\t<styleUrl>#displN</styleUrl>\n\t\t\t<LineString>\n"
+        "\t\t\t\t<tessellate>1</tessellate>\n\t\t\t\t<coordinates>\n";
     const std::string lineClose = "\t\t\t\t</coordinates>\n\t\t\t</LineString>\n\t\t</Placemark>\n";
     const std::string pointOpen = "\t\t\t<styleUrl>#statM</styleUrl>\n\t\t\t<Point>\n\t\t\t\t<coordinates>\n";
     const std::string pointClose = "\t\t\t\t</coordinates>\n\t\t\t</Point>\n\t\t</Placemark>\n";
     // scaleDispl 1e5: 0.02 m east and 0.01 m north draw a vector 2 km east and 1 km north.
-    EXPECT_EQ(folder(kml, "Displ. Vectors"),
-              "\t<Folder>\n\t\t<name>Displ. Vectors</name>\n" + kFolderHead +
-                  "\t\t<Placemark>\n\t\t\t<name>A&amp;B</name>\n" + longDescription + lineOpen +
-                  coord(500000, 5000000) + coord(502000, 5001000) + lineClose +
-                  "\t\t<Placemark>\n\t\t\t<name>&lt;C&gt;</name>\n" + shortDescription + lineOpen +
-                  coord(510000, 5010000) + coord(510000, 5009500) + lineClose + "\t</Folder>\n");
-    EXPECT_EQ(folder(kml, "Stations"),
-              "\t<Folder>\n\t\t<name>Stations</name>\n" + kFolderHead + "\t\t<Placemark>\n\t\t\t<name>A&amp;B</name>\n" +
-                  longDescription + pointOpen + coord(500000, 5000000) + pointClose +
-                  "\t\t<Placemark>\n\t\t\t<name>&lt;C&gt;</name>\n" + shortDescription + pointOpen +
-                  coord(510000, 5010000) + pointClose + "\t</Folder>\n");
+    EXPECT_EQ(folder(kml, "Displ. Vectors"), "\t<Folder>\n\t\t<name>Displ. Vectors</name>\n" + kFolderHead +
+                                                 "\t\t<Placemark>\n\t\t\t<name>A&amp;B</name>\n" + longDescription +
+                                                 lineOpen + coord(500000, 5000000) + coord(502000, 5001000) +
+                                                 lineClose + "\t\t<Placemark>\n\t\t\t<name>&lt;C&gt;</name>\n" +
+                                                 shortDescription + lineOpen + coord(510000, 5010000) +
+                                                 coord(510000, 5009500) + lineClose + "\t</Folder>\n");
+    EXPECT_EQ(folder(kml, "Stations"), "\t<Folder>\n\t\t<name>Stations</name>\n" + kFolderHead +
+                                           "\t\t<Placemark>\n\t\t\t<name>A&amp;B</name>\n" + longDescription +
+                                           pointOpen + coord(500000, 5000000) + pointClose +
+                                           "\t\t<Placemark>\n\t\t\t<name>&lt;C&gt;</name>\n" + shortDescription +
+                                           pointOpen + coord(510000, 5010000) + pointClose + "\t</Folder>\n");
 
     // With final positions plotted the vector points back to the initial position.
     in.referenceFrame = "f";
@@ -288,7 +286,8 @@ TEST(KmlDocument, FoldersFollowTheSettings) {
         void (*change)(KmlInput&);
         Names folders;
     } cases[] = {
-        {"everything on", [](KmlInput&) {},
+        {"everything on",
+         [](KmlInput&) {},
          {"Cells", "Polygons", "Extension Axes", "Shortening Axes", "int Shear Planes", "Displ. Vectors", "Stations"}},
         {"3D not shown as 2D has no axes",
          [](KmlInput& in) { in.dimension = 3; },
@@ -348,8 +347,7 @@ TEST(KmlDocument, CellsThatCannotBePlacedAreSkippedAndHiddenCellsLeftOut) {
     std::string kml = kmlDocument(in);
     std::string cells = folder(kml, "Cells");
     EXPECT_EQ(cells.find("<Placemark>", cells.find("<Placemark>") + 1), std::string::npos) << cells;
-    EXPECT_NE(cells.find(coord(520000, 5000000) + coord(500000, 5000000) + coord(500000, 5010000)),
-              std::string::npos);
+    EXPECT_NE(cells.find(coord(520000, 5000000) + coord(500000, 5000000) + coord(500000, 5010000)), std::string::npos);
     // The station without a position is not written either.
     EXPECT_EQ(folder(kml, "Stations").find("&lt;C&gt;"), std::string::npos);
 

@@ -1,7 +1,7 @@
 #include "kml/StrainTicks.h"
 
-#include <GeographicLib/UTMUPS.hpp>
 #include <gtest/gtest.h>
+#include <GeographicLib/UTMUPS.hpp>
 
 #include <cmath>
 #include <limits>
@@ -85,8 +85,8 @@ struct GeometryCase {
     double trendEmax;  // also trendEmin for the shortening
     double maxShOr;
     double scalePASP;
-    double azimuth;    // of the segment from its second to its first end point
-    double halfLength; // metres
+    double azimuth;     // of the segment from its second to its first end point
+    double halfLength;  // metres
 };
 
 // The end points, projected back by an independent library, must lie on the strain's location at

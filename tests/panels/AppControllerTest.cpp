@@ -66,7 +66,7 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<int>("deactivate");
         QTest::addColumn<QStringList>("enabled");
-        const QStringList all{"showSAPPanel:",     "sAPWithoutPanel:",  "showSASPanel:",
+        const QStringList all{"showSAPPanel:",      "sAPWithoutPanel:",  "showSASPanel:",
                               "showDelaunayPanel:", "showNearestPanel:", "showWeightedPanel:"};
         QStringList allButDelaunay = all;
         allButDelaunay.removeAll(QStringLiteral("showDelaunayPanel:"));

@@ -3,9 +3,9 @@
 // it), and the cells they compute (and the strain at stations and at a point of their panels) equal
 // those of the command-line program with the same settings.
 
-#include <QCheckBox>
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
@@ -19,9 +19,9 @@
 #include "document/MyDocument.h"
 #include "engine/TheOperator.h"
 #include "panels/DelaunayController.h"
+#include "panels/MethodControls.h"
 #include "panels/NearestController.h"
 #include "panels/NumberField.h"
-#include "panels/MethodControls.h"
 #include "panels/OutlineControls.h"
 #include "panels/SAPController.h"
 #include "panels/SASController.h"
@@ -39,8 +39,8 @@ QByteArray cliResults(const QStringList& args) {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("results.txt"));
     QProcess p;
-    p.start(QStringLiteral(OSTREL_CLI), QStringList{QStringLiteral("compute"), kExample} + args +
-                                            QStringList{QStringLiteral("--results"), out});
+    p.start(QStringLiteral(OSTREL_CLI),
+            QStringList{QStringLiteral("compute"), kExample} + args + QStringList{QStringLiteral("--results"), out});
     p.waitForFinished(120000);
     if (p.exitCode() != 0) qWarning() << p.readAllStandardError();
     return testing::readFile(out);
@@ -79,7 +79,8 @@ private slots:
 
     void outlineBoxesExcludeEachOther() {
         MyDocument doc;
-        doc.setParamDelaunay({.excludeDistorted = false, .minAngle = 20, .outlineByMouse = false, .reuseOutline = true});
+        doc.setParamDelaunay(
+            {.excludeDistorted = false, .minAngle = 20, .outlineByMouse = false, .reuseOutline = true});
         DelaunayController panel(nullptr);
         panel.setMainWindow(&doc);
         QCheckBox* mouse = panel.outline()->mouseButton();
@@ -133,7 +134,7 @@ private slots:
         QCOMPARE(int(doc->kindOfCells()), kind);
         QCOMPARE(doc->cells().empty(), byMouse);
         if (!byMouse) QVERIFY(doc->cellsOutline().isEmpty());
-        const bool mouseWritten = panel == "Delaunay"   ? doc->paramDelaunay().outlineByMouse
+        const bool mouseWritten = panel == "Delaunay"  ? doc->paramDelaunay().outlineByMouse
                                   : panel == "Nearest" ? doc->paramNearestNeighbor().outlineByMouse
                                                        : doc->paramDistWeighted().outlineByMouse;
         QCOMPARE(mouseWritten, byMouse);

@@ -320,8 +320,7 @@ private slots:
         QVERIFY(!checked("dontDrawInsignificantResults:"));
         QVERIFY(!checked("greyOutInsignificantResults:"));
         const PlotSettings& p = doc->plotSettings();
-        const ScaleBarLimits all =
-            setLimitsScaleBar(doc->cells(), p.colorOfCells, p.showCells, 0, p.scaleLimits, {});
+        const ScaleBarLimits all = setLimitsScaleBar(doc->cells(), p.colorOfCells, p.showCells, 0, p.scaleLimits, {});
         QCOMPARE((ScaleBarLimits{p.maxScaleBar, p.minScaleBar, p.rangeScaleBar}), all);
         closeWindow(w);
     }

@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +16,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 #include <QUrl>
 
@@ -87,8 +87,10 @@ private slots:
         QTest::newRow("same kind, Add: the file's stations first")
             << kTwo2D << "Add" << replaceOrAdd << QStringList{"E", "F", "A", "B", "C", "D"};
         QTest::newRow("same kind, Cancel") << kTwo2D << "Cancel" << replaceOrAdd << QStringList{"A", "B", "C", "D"};
-        QTest::newRow("other coordinates, Replace") << kThreeUtm << "Replace" << replaceOnly << QStringList{"U1", "U2", "U3"};
-        QTest::newRow("other dimension, Cancel") << kTwo3D << "Cancel" << replaceOnly << QStringList{"A", "B", "C", "D"};
+        QTest::newRow("other coordinates, Replace")
+            << kThreeUtm << "Replace" << replaceOnly << QStringList{"U1", "U2", "U3"};
+        QTest::newRow("other dimension, Cancel")
+            << kTwo3D << "Cancel" << replaceOnly << QStringList{"A", "B", "C", "D"};
     }
     void stationFileIntoEmptyAndFullDocument() {
         QFETCH(QByteArray, second);
@@ -194,10 +196,13 @@ private slots:
         q.chooseColumns = [&](VelocityColumnsDialog& d) {
             QCOMPARE(box(d, QStringLiteral("Column of the station name"))->currentText(), QStringLiteral("Site"));
             QCOMPARE(box(d, QStringLiteral("Column of the east velocity"))->currentIndex(), -1);
-            for (const auto& [list, column] : std::initializer_list<std::pair<const char*, const char*>>{
-                     {"Column of the longitude", "PosLon"}, {"Column of the latitude", "PosLat"},
-                     {"Column of the east velocity", "RateE"}, {"Column of the north velocity", "RateN"},
-                     {"Column of the east error", "UncE"}, {"Unit of the velocities", "mm/yr"}})
+            for (const auto& [list, column] :
+                 std::initializer_list<std::pair<const char*, const char*>>{{"Column of the longitude", "PosLon"},
+                                                                            {"Column of the latitude", "PosLat"},
+                                                                            {"Column of the east velocity", "RateE"},
+                                                                            {"Column of the north velocity", "RateN"},
+                                                                            {"Column of the east error", "UncE"},
+                                                                            {"Unit of the velocities", "mm/yr"}})
                 box(d, QString::fromLatin1(list))->setCurrentText(QString::fromLatin1(column));
             problems << d.problem();
             box(d, QStringLiteral("Column of the north error"))->setCurrentText(QStringLiteral("UncE"));
@@ -228,7 +233,9 @@ private slots:
         QCOMPARE(w->document()->stationsFormat(), 6);
 
         // Cancel opens nothing: the document keeps its stations.
-        q.chooseColumns = [&](VelocityColumnsDialog& d) { d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click(); };
+        q.chooseColumns = [&](VelocityColumnsDialog& d) {
+            d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+        };
         load(w, q, common);
         QCOMPARE(w->document()->stations().size(), 4u);
         QCOMPARE(w->document()->stations()[0].stationName(), std::string("P1"));
@@ -258,8 +265,7 @@ private slots:
             QCOMPARE(q.titles, QStringList());
             QCOMPARE(w->document()->stations().size(), 2u);
             QCOMPARE(QString::fromStdString(w->document()->coordinatesFormat()), coordinates);
-            QCOMPARE(w->document()->stations()[1].stationName(),
-                     std::string(coordinates.isEmpty() ? "B" : "U2"));
+            QCOMPARE(w->document()->stations()[1].stationName(), std::string(coordinates.isEmpty() ? "B" : "U2"));
         }
     }
 
@@ -356,12 +362,18 @@ private slots:
     void exportsWriteOrSayWhy_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("stations") << "writeStationsToText:" << "txt";
-        QTest::newRow("strain results") << "writeStrainToText:" << "txt";
-        QTest::newRow("KML") << "saveKML:" << "kml";
-        QTest::newRow("PDF") << "savePlotAsPDF:" << "pdf";
-        QTest::newRow("EPS") << "savePlotAsEPS:" << "eps";
-        QTest::newRow("document") << "saveDocumentAs" << "ostrel";
+        QTest::newRow("stations") << "writeStationsToText:"
+                                  << "txt";
+        QTest::newRow("strain results") << "writeStrainToText:"
+                                        << "txt";
+        QTest::newRow("KML") << "saveKML:"
+                             << "kml";
+        QTest::newRow("PDF") << "savePlotAsPDF:"
+                             << "pdf";
+        QTest::newRow("EPS") << "savePlotAsEPS:"
+                             << "eps";
+        QTest::newRow("document") << "saveDocumentAs"
+                                  << "ostrel";
     }
     void exportsWriteOrSayWhy() {
         QFETCH(QString, action);

@@ -76,9 +76,11 @@ inline QByteArray readFile(const QString& path) {
 
 // Station files: four 2D stations in plain coordinates, three 2D stations in UTM zone 10, two 3D
 // stations, two 2D stations in plain coordinates.
-inline const QByteArray kFour2D = "Xe 2\nA 0 0 1 0.1 0 0.1\nB 1000 0 2 0.1 1 0.1\nC 0 1000 1 0.1 2 0.1\nD 1000 1000 3 0.1 3 0.1\n";
-inline const QByteArray kThreeUtm = "Xe\t2\tUTM\t10\nU1\t500000\t4000000\t0.01\t0.001\t0.02\t0.001\n"
-                                    "U2\t510000\t4000000\t0.02\t0.001\t0.02\t0.001\nU3\t500000\t4010000\t0.01\t0.001\t0.03\t0.001\n";
+inline const QByteArray kFour2D =
+    "Xe 2\nA 0 0 1 0.1 0 0.1\nB 1000 0 2 0.1 1 0.1\nC 0 1000 1 0.1 2 0.1\nD 1000 1000 3 0.1 3 0.1\n";
+inline const QByteArray kThreeUtm =
+    "Xe\t2\tUTM\t10\nU1\t500000\t4000000\t0.01\t0.001\t0.02\t0.001\n"
+    "U2\t510000\t4000000\t0.02\t0.001\t0.02\t0.001\nU3\t500000\t4010000\t0.01\t0.001\t0.03\t0.001\n";
 inline const QByteArray kTwo3D = "X 3\nP 0 0 0 1 1 1\nQ 10 0 0 2 1 1\n";
 inline const QByteArray kTwo2D = "X 2\nE 5 5 1 1\nF 6 6 1 1\n";
 
@@ -99,18 +101,21 @@ inline std::unique_ptr<MyDocument> documentWithText(const QByteArray& text) {
 
 // Five 3D stations and four 3D stations in plain coordinates, five 2D stations in longitude and
 // latitude, and five 2D stations in UTM zone 10.
-inline const QByteArray kFive3D = "Xe 3\nA 0 0 0 1 0 0 0.1 0.1 0.1\nB 1000 0 10 2 1 0 0.1 0.1 0.1\n"
-                                  "C 0 1000 20 1 2 1 0.1 0.1 0.1\nD 1000 1000 5 3 3 1 0.1 0.1 0.1\n"
-                                  "E 500 400 8 2 1 2 0.1 0.1 0.1\n";
-inline const QByteArray kFiveLl = "Xe\t2\tLL\nL1\t-122.0\t38.0\t0.01\t0.001\t0.02\t0.001\n"
-                                  "L2\t-121.9\t38.0\t0.02\t0.001\t0.02\t0.001\n"
-                                  "L3\t-122.0\t38.1\t0.01\t0.001\t0.03\t0.001\n"
-                                  "L4\t-121.9\t38.1\t0.03\t0.001\t0.01\t0.001\n"
-                                  "L5\t-121.95\t38.04\t0.02\t0.001\t0.02\t0.001\n";
-inline const QByteArray kFiveUtm = "Xe\t2\tUTM\t10\nU1\t500000\t4000000\t0.01\t0.001\t0.02\t0.001\n"
-                                   "U2\t510000\t4000000\t0.02\t0.001\t0.02\t0.001\n"
-                                   "U3\t500000\t4010000\t0.01\t0.001\t0.03\t0.001\n"
-                                   "U4\t510000\t4010000\t0.03\t0.001\t0.01\t0.001\n"
-                                   "U5\t505000\t4004000\t0.02\t0.001\t0.02\t0.001\n";
+inline const QByteArray kFive3D =
+    "Xe 3\nA 0 0 0 1 0 0 0.1 0.1 0.1\nB 1000 0 10 2 1 0 0.1 0.1 0.1\n"
+    "C 0 1000 20 1 2 1 0.1 0.1 0.1\nD 1000 1000 5 3 3 1 0.1 0.1 0.1\n"
+    "E 500 400 8 2 1 2 0.1 0.1 0.1\n";
+inline const QByteArray kFiveLl =
+    "Xe\t2\tLL\nL1\t-122.0\t38.0\t0.01\t0.001\t0.02\t0.001\n"
+    "L2\t-121.9\t38.0\t0.02\t0.001\t0.02\t0.001\n"
+    "L3\t-122.0\t38.1\t0.01\t0.001\t0.03\t0.001\n"
+    "L4\t-121.9\t38.1\t0.03\t0.001\t0.01\t0.001\n"
+    "L5\t-121.95\t38.04\t0.02\t0.001\t0.02\t0.001\n";
+inline const QByteArray kFiveUtm =
+    "Xe\t2\tUTM\t10\nU1\t500000\t4000000\t0.01\t0.001\t0.02\t0.001\n"
+    "U2\t510000\t4000000\t0.02\t0.001\t0.02\t0.001\n"
+    "U3\t500000\t4010000\t0.01\t0.001\t0.03\t0.001\n"
+    "U4\t510000\t4010000\t0.03\t0.001\t0.01\t0.001\n"
+    "U5\t505000\t4004000\t0.02\t0.001\t0.02\t0.001\n";
 
 }  // namespace ostrel::testing

@@ -3,23 +3,23 @@
 // against the command line's computation of the same point and polygon, and zoom anchoring.
 
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QPainter>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
 #include <cmath>
 
+#include "../document/DocumentFixtures.h"
+#include "PanelsTestSupport.h"
 #include "document/MyDocument.h"
 #include "panels/AppController.h"
 #include "panels/DocumentWindow.h"
 #include "panels/PlotTab.h"
 #include "panels/PlotView.h"
-#include "PanelsTestSupport.h"
 #include "records/NumberText.h"
-#include "../document/DocumentFixtures.h"
 
 using namespace ostrel;
 using namespace ostrel::testing;
@@ -104,8 +104,8 @@ bool writeStationFile(const QString& path, const std::vector<Station>& stations)
     if (!f.open(QIODevice::WriteOnly)) return false;
     f.write("Xe 2\n");
     for (const Station& s : stations)
-        f.write(cformat("%s %.17g %.17g %.17g %.17g %.17g %.17g\n", s.stationName().c_str(), *s.x1i(), *s.x2i(), *s.u1(),
-                        *s.u1Err(), *s.u2(), *s.u2Err())
+        f.write(cformat("%s %.17g %.17g %.17g %.17g %.17g %.17g\n", s.stationName().c_str(), *s.x1i(), *s.x2i(),
+                        *s.u1(), *s.u1Err(), *s.u2(), *s.u2Err())
                     .c_str());
     return true;
 }
@@ -133,8 +133,8 @@ QImage rendered(const QString& path) {
     if (path.endsWith(QStringLiteral(".pdf")))
         p.start(QStringLiteral("pdftoppm"), {"-r", "72", "-png", "-singlefile", path, path});
     else
-        p.start(QStringLiteral("gs"), {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m", "-r72",
-                                       "-o", png, path});
+        p.start(QStringLiteral("gs"),
+                {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m", "-r72", "-o", png, path});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
     return QImage(png).convertToFormat(QImage::Format_RGB32);
 }
@@ -151,20 +151,26 @@ private slots:
         QTest::addColumn<QString>("lower");
         QTest::addColumn<QString>("upper");
         using P = QList<QPoint>;
-        QTest::newRow("plain: click on a station") << "" << P{kLowerLeft} << "P1 = 0.00, 0.00  Station: A" << "Stations = 4";
-        QTest::newRow("plain: click between stations") << "" << P{kCentre} << "P1 = 500.00, 500.00" << "Stations = 4";
+        QTest::newRow("plain: click on a station") << "" << P{kLowerLeft} << "P1 = 0.00, 0.00  Station: A"
+                                                   << "Stations = 4";
+        QTest::newRow("plain: click between stations") << "" << P{kCentre} << "P1 = 500.00, 500.00"
+                                                       << "Stations = 4";
         QTest::newRow("plain: due east")
             << "" << P{kLowerLeft, kCentre, kLowerRight}
-            << "P1 = 0.00, 0.00  P2 = 1000.00, 0.00  Dist. = 1000.00  Angle = 90.00  Station: B" << "Stations = 4";
-        QTest::newRow("plain: due north") << "" << P{kLowerLeft, kUpperLeft}
-                                          << "P1 = 0.00, 0.00  P2 = 0.00, 1000.00  Dist. = 1000.00  Angle = 0.00  Station: C"
-                                          << "Stations = 4";
-        QTest::newRow("plain: due south") << "" << P{kUpperLeft, kLowerLeft}
-                                          << "P1 = 0.00, 1000.00  P2 = 0.00, 0.00  Dist. = 1000.00  Angle = 180.00  Station: A"
-                                          << "Stations = 4";
+            << "P1 = 0.00, 0.00  P2 = 1000.00, 0.00  Dist. = 1000.00  Angle = 90.00  Station: B"
+            << "Stations = 4";
+        QTest::newRow("plain: due north")
+            << "" << P{kLowerLeft, kUpperLeft}
+            << "P1 = 0.00, 0.00  P2 = 0.00, 1000.00  Dist. = 1000.00  Angle = 0.00  Station: C"
+            << "Stations = 4";
+        QTest::newRow("plain: due south")
+            << "" << P{kUpperLeft, kLowerLeft}
+            << "P1 = 0.00, 1000.00  P2 = 0.00, 0.00  Dist. = 1000.00  Angle = 180.00  Station: A"
+            << "Stations = 4";
         QTest::newRow("plain: due west, ending off every station")
             << "" << P{kLowerRight, QPoint(200, 380)}
-            << "P1 = 1000.00, 0.00  P2 = 500.00, 0.00  Dist. = 500.00  Angle = 270.00" << "Stations = 4";
+            << "P1 = 1000.00, 0.00  P2 = 500.00, 0.00  Dist. = 500.00  Angle = 270.00"
+            << "Stations = 4";
         QTest::newRow("plain: no movement has angle 0")
             << "" << P{kCentre, kCentre} << "P1 = 500.00, 500.00  P2 = 500.00, 500.00  Dist. = 0.00  Angle = 0.00"
             << "Stations = 4";
@@ -210,9 +216,10 @@ private slots:
         plot.press(at);
         const QPointF p = plot.real(at);
         QCOMPARE(plot.view.lowerText(), QStringLiteral("P1 = 147.00°, -42.00°  Station: L1"));
-        QCOMPARE(plot.view.upperText(), QString::fromStdString(cformat("P1 = %.2f, %.2f  UTM zone = %i.     Stations = 3",
-                                                                       p.x(), p.y(), zone)));
-        const QPoint to = plot.view.viewportPointForDrawing(m.pointForStation(plot.doc.adeqStationsForPlot()[1])).toPoint();
+        QCOMPARE(plot.view.upperText(), QString::fromStdString(cformat(
+                                            "P1 = %.2f, %.2f  UTM zone = %i.     Stations = 3", p.x(), p.y(), zone)));
+        const QPoint to =
+            plot.view.viewportPointForDrawing(m.pointForStation(plot.doc.adeqStationsForPlot()[1])).toPoint();
         plot.move(to);
         // The grid distance in km and the grid azimuth between the two points under the mouse.
         const QPointF q = plot.real(to);
@@ -252,8 +259,9 @@ private slots:
         flat.doc.setParamNearestNeighbor(nn);
         flat.doc.computeGridNearestNeighbor();
         flat.view.refreshStatusTexts();
-        QCOMPARE(flat.view.lowerText(), QStringLiteral("Hold MB1 and drag to see coordinates.\t\tNearest Neighbor. "
-                                                       "Grid spacing = 100.00. Neighbors = 4. Max. distance = 250.00. "));
+        QCOMPARE(flat.view.lowerText(),
+                 QStringLiteral("Hold MB1 and drag to see coordinates.\t\tNearest Neighbor. "
+                                "Grid spacing = 100.00. Neighbors = 4. Max. distance = 250.00. "));
         QCOMPARE(flat.view.upperText(), QStringLiteral("Gridded extension. Extension axes. Shortening axes. "));
     }
 
@@ -285,11 +293,14 @@ private slots:
             const Station& s = plot.doc.stations()[std::size_t(order[r])];
             const double x = *s.x1fp(), y = *s.x2fp();  // east, north
             bool in;
-            if (mods & Qt::AltModifier) in = box.contains(x, y);
+            if (mods & Qt::AltModifier)
+                in = box.contains(x, y);
             else if (mods & Qt::ControlModifier) {
-                const double u = (x - box.center().x()) / (box.width() / 2), v = (y - box.center().y()) / (box.height() / 2);
+                const double u = (x - box.center().x()) / (box.width() / 2),
+                             v = (y - box.center().y()) / (box.height() / 2);
                 in = u * u + v * v < 1;
-            } else in = insidePolygon(poly, x, y);
+            } else
+                in = insidePolygon(poly, x, y);
             if (in) expected.push_back(int(r));
         }
         QVERIFY(expected.size() > 20);
@@ -329,8 +340,10 @@ private slots:
             want.push_back(tool == 3 ? 24 : 0);
             std::sort(want.begin(), want.end());
         }
-        if (tool <= 2) QCOMPARE(plot.doc.selectedRows(), want);
-        else QCOMPARE(changed, want);
+        if (tool <= 2)
+            QCOMPARE(plot.doc.selectedRows(), want);
+        else
+            QCOMPARE(changed, want);
         QCOMPARE(plot.view.cursorInt(), MouseTool::Click);
     }
 
@@ -431,7 +444,8 @@ private slots:
         const QPointF p = plot.real(QPoint(170, 230));
 
         QTemporaryDir dir;
-        const QString stations = dir.filePath("grid.txt"), results = dir.filePath("r.txt"), mine = dir.filePath("m.txt");
+        const QString stations = dir.filePath("grid.txt"), results = dir.filePath("r.txt"),
+                      mine = dir.filePath("m.txt");
         QVERIFY(writeStationFile(stations, gridStations(8, 100)));
         QVERIFY(runCli({"compute", stations, "--at-stations", "nn:5:300", "--at-point",
                         QString::fromStdString(cformat("%.17g:%.17g", p.x(), p.y())), "--results", results}));
@@ -533,7 +547,8 @@ private slots:
 
         // The zoom rectangle: the magnification that fits it, centred on its centre.
         plot.view.setCursorInt(MouseTool::ZoomRectangle);
-        const QPointF d1 = plot.view.drawingPointForViewport(QPoint(20, 280)), d2 = plot.view.drawingPointForViewport(QPoint(120, 380));
+        const QPointF d1 = plot.view.drawingPointForViewport(QPoint(20, 280)),
+                      d2 = plot.view.drawingPointForViewport(QPoint(120, 380));
         plot.drag({QPoint(20, 280), QPoint(70, 330), QPoint(120, 380)});
         QCOMPARE(plot.view.zoomFactor(), 4.0);
         QCOMPARE(plot.view.zoom().centredPointInDocView(), QRectF(d1, d2).normalized().center());
@@ -561,8 +576,8 @@ private slots:
         install(plot.doc, fourCorners(0, 0, 1000));
         plot.draw();
         auto wheel = [&](const QPoint& at, int delta, Qt::KeyboardModifiers m) {
-            QWheelEvent e(at, plot.vp()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, m, Qt::NoScrollPhase,
-                          false);
+            QWheelEvent e(at, plot.vp()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, m,
+                          Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(plot.vp(), &e);
         };
         const QPoint at(100, 300);
@@ -571,8 +586,10 @@ private slots:
         for (int i = 0; i < 4; ++i) wheel(at, 120, Qt::ControlModifier);
         QCOMPARE(plot.view.zoomFactor(), 2.0);
         const QPointF after = plot.view.drawingPointForViewport(at);
-        QVERIFY2(std::abs(after.x() - under.x()) < 1e-6 && std::abs(after.y() - under.y()) < 1e-6,
-                 qPrintable(QStringLiteral("%1,%2 moved to %3,%4").arg(under.x()).arg(under.y()).arg(after.x()).arg(after.y())));
+        QVERIFY2(
+            std::abs(after.x() - under.x()) < 1e-6 && std::abs(after.y() - under.y()) < 1e-6,
+            qPrintable(
+                QStringLiteral("%1,%2 moved to %3,%4").arg(under.x()).arg(under.y()).arg(after.x()).arg(after.y())));
         QCOMPARE(plot.view.zoomPopUpButton()->text(), QStringLiteral("200 %"));
         // The wheel alone does not zoom.
         wheel(at, -120, {});
@@ -616,7 +633,12 @@ private slots:
                 for (int col = 0; col < with.width(); ++col)
                     if (with.pixel(col, row) != without.pixel(col, row)) changed |= QRect(col, row, 1, 1);
             const QString where = QStringLiteral("corner %1,%2: legend at %3,%4 %5x%6")
-                                      .arg(x).arg(y).arg(changed.x()).arg(changed.y()).arg(changed.width()).arg(changed.height());
+                                      .arg(x)
+                                      .arg(y)
+                                      .arg(changed.x())
+                                      .arg(changed.y())
+                                      .arg(changed.width())
+                                      .arg(changed.height());
             QVERIFY2(!changed.isEmpty(), qPrintable(where));
             QVERIFY2(QRect(1, 1, 398, 398).contains(changed), qPrintable(where));
             QVERIFY2(changed.center().x() > 200 && changed.center().y() > 200, qPrintable(where));
@@ -662,7 +684,9 @@ private slots:
             QCOMPARE(proc.exitCode(), 0);
             const QImage a = rendered(mine), b = rendered(theirs);
             QVERIFY(!a.isNull());
-            QVERIFY2(a.pixel(0, 0) != a.pixel(a.width() / 2, a.height() / 2) || a.copy(a.rect().adjusted(20, 20, -20, -20)) != QImage(a.size() - QSize(40, 40), a.format()), "a picture with content");
+            QVERIFY2(a.pixel(0, 0) != a.pixel(a.width() / 2, a.height() / 2) ||
+                         a.copy(a.rect().adjusted(20, 20, -20, -20)) != QImage(a.size() - QSize(40, 40), a.format()),
+                     "a picture with content");
             QCOMPARE(a.size(), b.size());
             QVERIFY2(a == b, ext);
         }

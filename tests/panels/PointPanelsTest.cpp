@@ -37,8 +37,12 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QString, unit);
         auto doc = text.isEmpty() ? std::make_unique<MyDocument>() : document(text);
-        doc->setParamStrainAtPoint({.method = 0, .neighbours = 4, .distance = 12.5, .keepPoint = true,
-                                    .replacePoints = true, .writeReport = true});
+        doc->setParamStrainAtPoint({.method = 0,
+                                    .neighbours = 4,
+                                    .distance = 12.5,
+                                    .keepPoint = true,
+                                    .replacePoints = true,
+                                    .writeReport = true});
         SAPController panel(nullptr);
         panel.setMainWindow(doc.get());
         QCOMPARE(panel.method()->unitsTextField()->text(), unit);
@@ -55,16 +59,26 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<double>("value");
-        QTest::newRow("neighbours 7") << "neighbours" << "7" << 7.0;
-        QTest::newRow("neighbours below 3") << "neighbours" << "2" << 6.0;
-        QTest::newRow("neighbours 3") << "neighbours" << "3" << 3.0;
-        QTest::newRow("neighbours: a point cannot be typed") << "neighbours" << "4.5" << 45.0;
-        QTest::newRow("neighbours letters") << "neighbours" << "abc" << 6.0;
-        QTest::newRow("distance 0") << "distance" << "0" << 0.0;
-        QTest::newRow("distance negative") << "distance" << "-1" << 100.0;
-        QTest::newRow("distance with a comma") << "distance" << "1,5" << 15.0;  // the comma is not typed
-        QTest::newRow("distance empty") << "distance" << "" << 100.0;
-        QTest::newRow("distance 2.25") << "distance" << "2.25" << 2.25;
+        QTest::newRow("neighbours 7") << "neighbours"
+                                      << "7" << 7.0;
+        QTest::newRow("neighbours below 3") << "neighbours"
+                                            << "2" << 6.0;
+        QTest::newRow("neighbours 3") << "neighbours"
+                                      << "3" << 3.0;
+        QTest::newRow("neighbours: a point cannot be typed") << "neighbours"
+                                                             << "4.5" << 45.0;
+        QTest::newRow("neighbours letters") << "neighbours"
+                                            << "abc" << 6.0;
+        QTest::newRow("distance 0") << "distance"
+                                    << "0" << 0.0;
+        QTest::newRow("distance negative") << "distance"
+                                           << "-1" << 100.0;
+        QTest::newRow("distance with a comma") << "distance"
+                                               << "1,5" << 15.0;  // the comma is not typed
+        QTest::newRow("distance empty") << "distance"
+                                        << "" << 100.0;
+        QTest::newRow("distance 2.25") << "distance"
+                                       << "2.25" << 2.25;
     }
     void numberRules() {
         QFETCH(QString, field);
@@ -73,8 +87,8 @@ private slots:
         MyDocument doc;
         SAPController panel(nullptr);
         panel.setMainWindow(&doc);
-        NumberField* f = field == "neighbours" ? panel.method()->neighborsTextField()
-                                               : panel.method()->distAlphaTextField();
+        NumberField* f =
+            field == "neighbours" ? panel.method()->neighborsTextField() : panel.method()->distAlphaTextField();
         f->clear();
         QTest::keyClicks(f, typed);
         QTest::keyClick(f, Qt::Key_Return);
@@ -96,8 +110,7 @@ private slots:
         QCOMPARE(panel.method()->distAlphaLabelTextField()->text(), QStringLiteral("Distance weighting factor alpha"));
         panel.method()->computationMatrix()->button(0)->click();
         QCOMPARE(panel.method()->distAlphaLabelTextField()->text(), QStringLiteral("Max. Distance to Station"));
-        QCOMPARE(panel.method()->neighborsTextField()->text(),
-                 QString::number(doc->paramStrainAtPoint().neighbours));
+        QCOMPARE(panel.method()->neighborsTextField()->text(), QString::number(doc->paramStrainAtPoint().neighbours));
     }
 
     void startWritesTheListAndArmsThePickOnThePlotOnly() {
@@ -111,8 +124,12 @@ private slots:
         panel.addReplaceMatrix()->button(1)->click();
         QTest::mouseClick(panel.startButton(), Qt::LeftButton);
         QVERIFY(!panel.isVisible());
-        const ParamStrainAtPoint expected{.method = 1, .neighbours = 4, .distance = 30, .keepPoint = true,
-                                          .replacePoints = true, .writeReport = false};
+        const ParamStrainAtPoint expected{.method = 1,
+                                          .neighbours = 4,
+                                          .distance = 30,
+                                          .keepPoint = true,
+                                          .replacePoints = true,
+                                          .writeReport = false};
         QCOMPARE(doc->paramStrainAtPoint(), expected);
         QCOMPARE(doc->cursorInt(), MouseTool::StrainAtPoint);
 
@@ -124,16 +141,24 @@ private slots:
 
     void strainAtStationsKeepsThePointSettings() {
         auto doc = document(testing::kFiveUtm);
-        doc->setParamStrainAtPoint({.method = 0, .neighbours = 6, .distance = 100, .keepPoint = true,
-                                    .replacePoints = true, .writeReport = true});
+        doc->setParamStrainAtPoint({.method = 0,
+                                    .neighbours = 6,
+                                    .distance = 100,
+                                    .keepPoint = true,
+                                    .replacePoints = true,
+                                    .writeReport = true});
         SASController panel(nullptr);
         panel.setMainWindow(doc.get());
         QCOMPARE(panel.method()->unitsTextField()->text(), QStringLiteral("km"));
         panel.method()->neighborsTextField()->setValue(4);
         panel.method()->distAlphaTextField()->setValue(20);
         QTest::mouseClick(panel.startButton(), Qt::LeftButton);
-        const ParamStrainAtPoint expected{.method = 0, .neighbours = 4, .distance = 20, .keepPoint = true,
-                                          .replacePoints = true, .writeReport = true};
+        const ParamStrainAtPoint expected{.method = 0,
+                                          .neighbours = 4,
+                                          .distance = 20,
+                                          .keepPoint = true,
+                                          .replacePoints = true,
+                                          .writeReport = true};
         QCOMPARE(doc->paramStrainAtPoint(), expected);
         QCOMPARE(doc->strainAtStations().size(), std::size_t(5));
     }

@@ -125,7 +125,8 @@ private slots:
         std::vector<int> withCorrelation = StationTableModel::columnsOfFormat(6);
         withCorrelation.push_back(corr);
         QCOMPARE(StationTableModel::columnsOfDocument(doc), withCorrelation);
-        QCOMPARE(model.headerData(corr, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Corr(east,north)"));
+        QCOMPARE(model.headerData(corr, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Corr(east,north)"));
         QCOMPARE(model.data(model.index(0, corr), Qt::DisplayRole).toString(), QString());
         QCOMPARE(model.data(model.index(1, corr), Qt::DisplayRole).toString(), QStringLiteral("-0.25"));
         QVERIFY(!(model.flags(model.index(1, corr)) & Qt::ItemIsEditable));

@@ -114,7 +114,11 @@ TEST(MapFrame, PlainAndShortDistances) {
     MapFrameLayout grid = mapFrameLayout(m, QSizeF(400, 300), "UTM", std::nullopt);
     EXPECT_TRUE(grid.scaleBarLabel.endsWith(" m")) << grid.scaleBarLabel.toStdString();
 
-    struct Case { double span; int target; double step; };
+    struct Case {
+        double span;
+        int target;
+        double step;
+    };
     for (const Case& c : {Case{10, 5, 2}, Case{7, 6, 1}, Case{0.9, 3, 0.2}, Case{4.5e5, 6, 5e4}, Case{1, 1, 1}})
         EXPECT_DOUBLE_EQ(roundStep(c.span, c.target), c.step) << c.span << " / " << c.target;
 }

@@ -87,9 +87,10 @@ TEST(MapLegend, ReferenceValuesAndUnitsReadNaturally) {
         double largest, factor;
         const char* unit;
     };
-    for (const Case& c : {Case{kColorExtension, 4e-7, 1e9, "nanostrain"}, Case{kColorDilatation, -3e-4, 1e6, "microstrain"},
-                          Case{kColorMaxShear, 0.2, 1, ""}, Case{kColorRotation, 2e-5, 1e6, "microdegrees"},
-                          Case{kColorRotationErr, 0.01, 1e3, "millidegrees"}}) {
+    for (const Case& c :
+         {Case{kColorExtension, 4e-7, 1e9, "nanostrain"}, Case{kColorDilatation, -3e-4, 1e6, "microstrain"},
+          Case{kColorMaxShear, 0.2, 1, ""}, Case{kColorRotation, 2e-5, 1e6, "microdegrees"},
+          Case{kColorRotationErr, 0.01, 1e3, "millidegrees"}}) {
         SCOPED_TRACE(c.code);
         const QuantityUnit u = quantityUnit(c.code, c.largest);
         EXPECT_EQ(u.factor, c.factor);
@@ -163,7 +164,8 @@ TEST(MapLegend, ColourScaleTicksAreRoundAndWhereTheirValuesAre) {
     EXPECT_LE(c.bar.right(), 800);
     EXPECT_NEAR(c.bar.height(), 0.35 * 600, 1e-9);
     // Steps below one keep their decimals; no span or no quantity gives no scale.
-    const ColorScaleLayout small = colorScaleLayout({0.3, 0.1, 0.2}, kColorMaxShear, false, QRectF(0, 0, 800, 600), 1, fm);
+    const ColorScaleLayout small =
+        colorScaleLayout({0.3, 0.1, 0.2}, kColorMaxShear, false, QRectF(0, 0, 800, 600), 1, fm);
     ASSERT_FALSE(small.ticks.empty());
     EXPECT_EQ(small.ticks.front().label, "0.10");
     EXPECT_FALSE(colorScaleLayout({1, 1, 0}, kColorExtension, false, QRectF(0, 0, 800, 600), 1, fm).valid);
@@ -175,8 +177,8 @@ TEST(MapLegend, ColourScaleTicksAreRoundAndWhereTheirValuesAre) {
 TEST(MapLegend, ReferenceLengthsAndScaleUnitsAreRatesWhenTheDataAreVelocities) {
     struct Case {
         bool perYear;
-        const char *strain, *plainStrain, *displ, *plainDispl, *extensionLegend, *displLegend, *dilatation,
-            *rotation, *shear;
+        const char *strain, *plainStrain, *displ, *plainDispl, *extensionLegend, *displLegend, *dilatation, *rotation,
+            *shear;
     };
     QFont font(QStringLiteral("Helvetica"));
     font.setPixelSize(10);
@@ -213,7 +215,8 @@ TEST(MapLegend, ReferenceLengthsAndScaleUnitsAreRatesWhenTheDataAreVelocities) {
         EXPECT_EQ(e[2].text, "Station");
         EXPECT_EQ(e[3].text, c.displLegend);
 
-        EXPECT_EQ(colorScaleLayout({2e-4, -3e-4, 5e-4}, kColorDilatation, false, box, 1, fm, 0, c.perYear).title, c.dilatation);
+        EXPECT_EQ(colorScaleLayout({2e-4, -3e-4, 5e-4}, kColorDilatation, false, box, 1, fm, 0, c.perYear).title,
+                  c.dilatation);
         EXPECT_EQ(colorScaleLayout({2e-5, 0, 2e-5}, kColorRotation, false, box, 1, fm, 0, c.perYear).title, c.rotation);
         EXPECT_EQ(colorScaleLayout({0.3, 0.1, 0.2}, kColorMaxShear, false, box, 1, fm, 0, c.perYear).title, c.shear);
     }
@@ -262,13 +265,13 @@ TEST(MapLegend, PanelsArePlacedInTheVisiblePartOfALargerCanvas) {
 
 TEST(MapLegend, LabelsThatWouldOverlapAreLeftOut) {
     const std::vector<QRectF> boxes = {
-        {0, 0, 40, 10},                // kept
-        {30, 5, 40, 10},               // overlaps the first
-        {40, 0, 40, 10},               // touches the first only along an edge: kept
-        {kNaN, 0, 40, 10},             // no position
-        {200, 200, 40, 10},            // far away: kept
-        {210, 195, 10, 10},            // overlaps the previous
-        {-1e300, 0, 10, 10},           // far outside any view
+        {0, 0, 40, 10},       // kept
+        {30, 5, 40, 10},      // overlaps the first
+        {40, 0, 40, 10},      // touches the first only along an edge: kept
+        {kNaN, 0, 40, 10},    // no position
+        {200, 200, 40, 10},   // far away: kept
+        {210, 195, 10, 10},   // overlaps the previous
+        {-1e300, 0, 10, 10},  // far outside any view
     };
     const std::vector<bool> kept = thinnedBoxes(boxes);
     EXPECT_EQ(kept, (std::vector<bool>{true, false, true, false, true, false, false}));

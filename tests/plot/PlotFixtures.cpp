@@ -2,9 +2,9 @@
 
 #include "engine/Delaunay.h"
 
-#include <array>
 #include <QDir>
 #include <QPainter>
+#include <array>
 
 #include <Eigen/Dense>
 
@@ -98,7 +98,8 @@ std::array<double, 4> boxOf(const std::vector<AdequateStation>& st) {
 }
 
 // The gradient of u_i = t_i + L_ij (x_j - c_j) fitted by least squares to the given stations.
-Eigen::Matrix2d fitGradient(const std::vector<AdequateStation>& st, const std::vector<std::size_t>& idx, double c1, double c2) {
+Eigen::Matrix2d fitGradient(const std::vector<AdequateStation>& st, const std::vector<std::size_t>& idx, double c1,
+                            double c2) {
     const int k = static_cast<int>(idx.size());
     Eigen::MatrixXd A = Eigen::MatrixXd::Zero(2 * k, 6);
     Eigen::VectorXd y(2 * k);

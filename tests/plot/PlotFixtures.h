@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "plot/PlotScene.h"
-#include "records/Cell.h"
 #include "records/AdequateStation.h"
+#include "records/Cell.h"
 #include "records/Strain.h"
 
 namespace ostrel::testing {
@@ -24,7 +24,8 @@ std::vector<AdequateStation> loadExampleStations(const std::string& path, ZoneTr
 // Infinitesimal strain of the velocity gradient fitted to the k nearest stations of each grid square
 // (squares of side `spacing` covering the stations; squares whose nearest station is farther than
 // `maxDistance` are left empty).
-std::vector<Cell> gridStrainCells(const std::vector<AdequateStation>& stations, double spacing, int k, double maxDistance);
+std::vector<Cell> gridStrainCells(const std::vector<AdequateStation>& stations, double spacing, int k,
+                                  double maxDistance);
 
 // Delaunay triangles of the stations (without those with an angle below `minAngle` degrees), each
 // with the strain of the velocity gradient of its three stations at its centroid.
@@ -50,8 +51,8 @@ struct ImageDiff {
 };
 ImageDiff compareImages(const QImage& a, const QImage& b, int reduce = 1);
 
-QString sourceDir();   // the repository's root
-QString outputDir();   // where the tests leave their pictures for people to look at
+QString sourceDir();  // the repository's root
+QString outputDir();  // where the tests leave their pictures for people to look at
 
 }  // namespace ostrel::testing
 

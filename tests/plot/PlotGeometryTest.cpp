@@ -172,16 +172,22 @@ TEST(StrainGlyphs, RotationArrowsEndWhereTheirHeadsAre) {
 TEST(Stereonet, Projections) {
     struct {
         double t, p, x, y;
-    } points[] = {{0, 0, 0, 1}, {90, 0, 1, 0}, {180, 0, 0, -1}, {270, 0, -1, 0}, {123, 90, 0, 0},
-                  {45, 30, std::tan(M_PI / 6) * std::sqrt(0.5), std::tan(M_PI / 6) * std::sqrt(0.5)}};
+    } points[] = {{0, 0, 0, 1},    {90, 0, 1, 0},
+                  {180, 0, 0, -1}, {270, 0, -1, 0},
+                  {123, 90, 0, 0}, {45, 30, std::tan(M_PI / 6) * std::sqrt(0.5), std::tan(M_PI / 6) * std::sqrt(0.5)}};
     for (const auto& c : points) {
         SCOPED_TRACE(::testing::Message() << c.t << "/" << c.p);
         expectPoint(pointForAzimuth(c.t, c.p), c.x, c.y, 1e-12);
     }
     struct {
         double c1, c2, c3, t, p;
-    } lines[] = {{0, -1, 0, 270, 0}, {1, 0, -0.5, 180, 30}, {0, 1, 0, 90, 0},  {-1, 0, 0, 180, 0},
-                 {0, 0, 1, 90, 90},  {1, -1e-9, 0, 360 - 1e-9 * 57.29577951308232, 0}, {0.5, 0.5, -std::sqrt(0.5), 225, 45}};
+    } lines[] = {{0, -1, 0, 270, 0},
+                 {1, 0, -0.5, 180, 30},
+                 {0, 1, 0, 90, 0},
+                 {-1, 0, 0, 180, 0},
+                 {0, 0, 1, 90, 90},
+                 {1, -1e-9, 0, 360 - 1e-9 * 57.29577951308232, 0},
+                 {0.5, 0.5, -std::sqrt(0.5), 225, 45}};
     for (const auto& c : lines) {
         SCOPED_TRACE(::testing::Message() << c.c1 << "," << c.c2 << "," << c.c3);
         expectPoint(lineFromDirCos(c.c1, c.c2, c.c3), c.t, c.p, 1e-9);

@@ -127,10 +127,10 @@ void threeD(Picture& p) {
     p.scene.settings().basicTickLength = 50;
     p.scene.settings().showRotationArcs = true;
     p.atStations = {
-        strain3D(1000, 1000, 0.01, 45, 0, -0.01, 0, 90, 1e-3, 0, 90),      // normal faulting
-        strain3D(1000, 2000, 0.01, 90, 0, -0.01, 0, 0, -1e-3, 0, 90),      // strike-slip
-        strain3D(1000, 3000, 0.01, 0, 90, -0.01, 120, 0, 1e-3, 30, 60),    // thrust
-        strain3D(2000, 1000, 0.01, 30, 30, -0.01, 300, 40, 0, 200, 10),    // oblique
+        strain3D(1000, 1000, 0.01, 45, 0, -0.01, 0, 90, 1e-3, 0, 90),    // normal faulting
+        strain3D(1000, 2000, 0.01, 90, 0, -0.01, 0, 0, -1e-3, 0, 90),    // strike-slip
+        strain3D(1000, 3000, 0.01, 0, 90, -0.01, 120, 0, 1e-3, 30, 60),  // thrust
+        strain3D(2000, 1000, 0.01, 30, 30, -0.01, 300, 40, 0, 200, 10),  // oblique
         strain3D(2000, 2000, 0.01, 200, 60, -0.01, 110, 0, 1e-3, 90, 0),
         strain3D(2000, 3000, 0.01, 10, 10, -0.01, 100, 5, -1e-3, 300, 45),
     };
@@ -190,8 +190,10 @@ QByteArray run(const QString& program, const QStringList& args) {
 // direct render first.
 std::vector<QImage> everyFormat(const QString& name, const QSizeF& size, const DrawFunction& draw, int k = 1) {
     const QString dir = outputDir(), base = dir + "/" + name;
-    for (auto [ext, format] : {std::pair{"png", PictureFormat::Png}, {"pdf", PictureFormat::Pdf},
-                               {"eps", PictureFormat::Eps}, {"svg", PictureFormat::Svg}}) {
+    for (auto [ext, format] : {std::pair{"png", PictureFormat::Png},
+                               {"pdf", PictureFormat::Pdf},
+                               {"eps", PictureFormat::Eps},
+                               {"svg", PictureFormat::Svg}}) {
         QString error;
         EXPECT_TRUE(writePicture(base + "." + ext, format, size, draw, &error)) << error.toStdString();
     }
@@ -266,7 +268,8 @@ TEST(PlotPictures, TranslucencyIsRightInEveryFormat) {
         const char* formats[] = {"png", "pdf", "eps", "svg"};
         for (std::size_t i = 0; i < images.size(); ++i)
             for (const Probe& p : probes) {
-                SCOPED_TRACE(::testing::Message() << name.toStdString() << " " << formats[i] << " at " << p.x << "," << p.y);
+                SCOPED_TRACE(::testing::Message()
+                             << name.toStdString() << " " << formats[i] << " at " << p.x << "," << p.y);
                 QColor c = images[i].pixelColor(p.x, p.y);
                 EXPECT_NEAR(c.red(), p.r, 4);
                 EXPECT_NEAR(c.green(), p.g, 4);
@@ -326,10 +329,10 @@ TEST(PlotPictures, OverlaysDrawTheSameInEveryFormat) {
         QColor colour;
     };
     const Probe probes[] = {
-        {100, 89, QColor(0, 0, 255)},    // first line at drawing y 110
-        {100, 139, QColor(0, 0, 255)},   // the long line at drawing y 60
-        {5, 139, QColor(0, 0, 255)},     // ... drawn to the edge of the view
-        {130, 49, QColor(255, 0, 0)},    // the circle's right side at drawing (130, 150)
+        {100, 89, QColor(0, 0, 255)},      // first line at drawing y 110
+        {100, 139, QColor(0, 0, 255)},     // the long line at drawing y 60
+        {5, 139, QColor(0, 0, 255)},       // ... drawn to the edge of the view
+        {130, 49, QColor(255, 0, 0)},      // the circle's right side at drawing (130, 150)
         {100, 49, QColor(255, 255, 255)},  // inside the circle
         {100, 110, QColor(255, 255, 255)},
     };
@@ -426,7 +429,8 @@ TEST(PlotExport, RegionIsTheCropOfTheWholeScene) {
     QImage whole = renderScene(p.scene, p.source, 640, 480);
     // Region with its lower-left corner at (100, 80) in drawing coordinates, 200 x 150.
     const QRectF region(100, 80, 200, 150);
-    QImage part = renderPicture(200, 150, [&](QPainter& painter) { p.scene.drawRegion(painter, bounds, region, p.source); });
+    QImage part =
+        renderPicture(200, 150, [&](QPainter& painter) { p.scene.drawRegion(painter, bounds, region, p.source); });
     ImageDiff d = compareImages(part, whole.copy(100, 480 - 80 - 150, 200, 150));
     EXPECT_LT(d.meanDiff, 0.05);
     EXPECT_LT(d.fractionOver32, 0.0005);

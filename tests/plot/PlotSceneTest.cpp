@@ -102,7 +102,7 @@ TEST(PlotScene, DisplacementVectorsFollowTheReferenceFrame) {
     EXPECT_EQ(at(img, 100, 80).lightness(), 255);
     doc.referenceFrame = "f";
     img = renderScene(scene, doc, kSize, kSize);
-    EXPECT_LT(at(img, 100, 80).lightness(), 128);   // back to the initial position: down
+    EXPECT_LT(at(img, 100, 80).lightness(), 128);  // back to the initial position: down
     EXPECT_EQ(at(img, 100, 120).lightness(), 255);
 }
 
@@ -178,8 +178,10 @@ TEST(PlotScene, InsignificantCellsAndGlyphIntervals) {
         img = renderScene(scene, c.source, kSize, kSize);
         for (int i = 0; i < 10; ++i) {
             QColor tick = at(img, 10 + i * 18 + 9, 19 + 12);
-            if (i % 3 == 0) EXPECT_TRUE(tick.red() == 255 && tick.green() < 200) << i;
-            else expectRgb(tick, 255, 255, 255);
+            if (i % 3 == 0)
+                EXPECT_TRUE(tick.red() == 255 && tick.green() < 200) << i;
+            else
+                expectRgb(tick, 255, 255, 255);
         }
     }
 }
@@ -213,8 +215,10 @@ TEST(PlotScene, SearchCirclesOnlyForADistanceWeightedPick) {
         // Radii of 20, 40 and 60 drawing units around (100, 100).
         for (int k = 1; k <= 3; ++k) {
             const QColor ring = at(img, 100 + 20 * k, 100);
-            if (c.circles) EXPECT_LT(ring.lightness(), 160) << k;
-            else expectRgb(ring, 255, 255, 255);
+            if (c.circles)
+                EXPECT_LT(ring.lightness(), 160) << k;
+            else
+                expectRgb(ring, 255, 255, 255);
         }
         expectRgb(at(img, 100 + 30, 100), 255, 255, 255);
     }

@@ -15,11 +15,26 @@ TEST(NumberText, LeadingNumberFollowsTheStationScanRule) {
         std::optional<double> value;
     };
     const Case cases[] = {
-        {"12.5", 12.5},    {"12.5abc", 12.5}, {"-3", -3.0},   {"+4e2", 400.0}, {".5", 0.5},
-        {"5.", 5.0},       {"1e", 1.0},       {"1e+", 1.0},   {"2E-3x", 0.002}, {"abc", std::nullopt},
-        {"", std::nullopt}, {"-", std::nullopt}, {".", std::nullopt}, {" 1", std::nullopt},
-        {"nan", std::nullopt}, {"inf", std::nullopt}, {"-inf", std::nullopt}, {"1e999", std::nullopt},
-        {"1e-999", 0.0},   {"0x10", 0.0},
+        {"12.5", 12.5},
+        {"12.5abc", 12.5},
+        {"-3", -3.0},
+        {"+4e2", 400.0},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"1e", 1.0},
+        {"1e+", 1.0},
+        {"2E-3x", 0.002},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {".", std::nullopt},
+        {" 1", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"-inf", std::nullopt},
+        {"1e999", std::nullopt},
+        {"1e-999", 0.0},
+        {"0x10", 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

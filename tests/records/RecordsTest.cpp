@@ -133,9 +133,8 @@ TEST(CellRecord, KeepsItsOwnCopyOfTheStrain) {
 TEST(OptionalNumber, BehavesAsOptionalDouble) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double absentBits = std::bit_cast<double>(std::uint64_t(0x7ff8'dead'0000'a5a5ULL));
-    const std::vector<std::optional<double>> cases = {std::nullopt, 0.0, -0.0, 1e-300, -4.9e-324,
-                                                      1e308, std::numeric_limits<double>::infinity(),
-                                                      nan, absentBits};
+    const std::vector<std::optional<double>> cases = {
+        std::nullopt, 0.0, -0.0, 1e-300, -4.9e-324, 1e308, std::numeric_limits<double>::infinity(), nan, absentBits};
     for (const std::optional<double>& c : cases) {
         const OptionalNumber n = c;
         EXPECT_EQ(n.has_value(), c.has_value());

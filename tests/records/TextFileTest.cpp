@@ -14,9 +14,8 @@ namespace fs = std::filesystem;
 class TextFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("ostrel-textfile-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("ostrel-textfile-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -66,9 +65,7 @@ TEST_F(TextFileTest, ReadRefusalsNameThePathAndTheReason) {
         std::size_t maxBytes;
         const char* reason;
     };
-    {
-        std::ofstream(path("ten.txt")) << "0123456789";
-    }
+    { std::ofstream(path("ten.txt")) << "0123456789"; }
     const Case cases[] = {
         {path("absent.txt"), kMaxTextFileBytes, "No such file"},
         {dir_.string(), kMaxTextFileBytes, "folder"},

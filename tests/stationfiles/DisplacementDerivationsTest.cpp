@@ -1,5 +1,5 @@
-#include <GeographicLib/TransverseMercator.hpp>
 #include <gtest/gtest.h>
+#include <GeographicLib/TransverseMercator.hpp>
 
 #include <cmath>
 
@@ -19,8 +19,8 @@ Station displaced(std::optional<double> u1, std::optional<double> u2, std::optio
 TEST(Derivations, AzimuthQuadrantsAndZeroDisplacement) {
     const struct {
         double u1, u2, azimuth;
-    } cases[] = {{1, 1, 45},   {-1, 1, 315}, {-1, -1, 225}, {1, -1, 135},
-                 {1, 0, 90},   {-1, 0, 270}, {0, 0, 90},    {0, 1, 0}, {0, -1, 180}};
+    } cases[] = {{1, 1, 45},   {-1, 1, 315}, {-1, -1, 225}, {1, -1, 135}, {1, 0, 90},
+                 {-1, 0, 270}, {0, 0, 90},   {0, 1, 0},     {0, -1, 180}};
     for (const auto& c : cases) {
         Station s = displaced(c.u1, c.u2);
         computeAzimuthOfStation(s);

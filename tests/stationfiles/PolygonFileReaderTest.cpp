@@ -12,7 +12,7 @@ TEST(PolygonFileReader, CoordinatesWordMustFitTheDocument) {
         bool ll, utm, none;  // accepted by an "LL", "UTM", "" document
     };
     const Case cases[] = {
-        {"Ostrelpolygon", false, true, true},       {"Ostrelpolygon noLL", false, true, true},
+        {"Ostrelpolygon", false, true, true},        {"Ostrelpolygon noLL", false, true, true},
         {"Ostrelpolygon LL", true, true, false},     {"Ostrelpolygon UTM", false, true, false},
         {"Ostrelpolygon\t\tLL", false, false, true},  // empty second field
         {"Ostrelpolygon xyz", false, false, false},  {"ostrelpolygon", false, false, false},
@@ -35,8 +35,8 @@ TEST(PolygonFileReader, PolygonsCloseAtEndAndMalformedPointsAreSkipped) {
     const char* text =
         "\xEF\xBB\xBFOstrelpolygon\r"
         "1 2\r\n3, 4\n5 6 extra\nend\nend\n"  // a second "end" makes no empty polygon
-        "7\n8 north\nnan 1\n9 10\nend\n"        // one number, a word, "nan": skipped
-        "11 12\n";                              // no closing "end": dropped
+        "7\n8 north\nnan 1\n9 10\nend\n"      // one number, a word, "nan": skipped
+        "11 12\n";                            // no closing "end": dropped
     const PolygonsReadResult r = polygonsFromText(text, "", 30);
     ASSERT_TRUE(r.okayToRead) << r.reason;
     ASSERT_EQ(r.readPolygons.size(), 2u);

@@ -61,7 +61,7 @@ TEST(StationFileReader, HeaderRules) {
         {"V 2 UTM 60\n", true, 0, "UTM", 60},  // the last zone, by the antimeridian
         {"V 2 UTM 1\n", true, 0, "UTM", 1},
         {"\xEF\xBB\xBFX 2\n", true, 4, "", 30},  // byte-order mark
-        {" X 2\n", true, 4, "", 30},              // spaces before the first field vanish
+        {" X 2\n", true, 4, "", 30},             // spaces before the first field vanish
         {"X 2 LL 33\n", true, 4, "LL", 33},
         // A coordinates word or zone read as something else would move or rescale every station.
         {"V 2 UTM 61\n", false, 0, "", 0},
@@ -120,9 +120,9 @@ TEST(StationFileReader, StationLineSeparatorsAndNumbers) {
     };
     const Case cases[] = {
         {"A 10.5 20.25 1 2", "A", {10.5, 20.25, 1, 2}},
-        {"A      10.5 20.25 1 2", "A", {10.5, 20.25, 1, 2}},          // a run of spaces is one separator
+        {"A      10.5 20.25 1 2", "A", {10.5, 20.25, 1, 2}},             // a run of spaces is one separator
         {"   A    10.5   20.25      1 2   ", "A", {10.5, 20.25, 1, 2}},  // aligned columns
-        {"A,10.5, 20.25\t1,,", "A", {10.5, 20.25, 1, none}},           // an empty field is absent
+        {"A,10.5, 20.25\t1,,", "A", {10.5, 20.25, 1, none}},             // an empty field is absent
         {"A,,20.25,-3e2,+.5", "A", {none, 20.25, -300, 0.5}},
         {"A nan inf -inf NaN", "A", {none, none, none, none}},  // no non-finite values
         {"\xC3\xA9t\xC3\xA9 1 2 3 4", "\xC3\xA9t\xC3\xA9", {1, 2, 3, 4}},
@@ -268,8 +268,7 @@ TEST(StationFileReader, FileErrorsNameThePath) {
     EXPECT_EQ(absent.reason.rfind(missing + ": ", 0), 0u) << absent.reason;
 
     const std::string path =
-        (std::filesystem::temp_directory_path() / ("ostrel-reader-" + std::to_string(::getpid()) + ".txt"))
-            .string();
+        (std::filesystem::temp_directory_path() / ("ostrel-reader-" + std::to_string(::getpid()) + ".txt")).string();
     std::ofstream(path) << "DEM 2\nA 1 2 0.1 0.2 0.01\n";
     const StationsReadResult accepted = stationsFromTextFile(path);
     std::filesystem::remove(path);

@@ -140,9 +140,8 @@ TEST(StationWriter, ConvertsBetweenGeographicAndUtm) {
 
 TEST(StationWriter, NumbersKeepTheirDigits) {
     const std::pair<double, const char*> cases[] = {
-        {1, "1.0000"},           {-0.5, "-0.5000"},  {0.000853, "0.000853"}, {21.214995, "21.214995"},
-        {1e-7, "0.0000001"},     {-0.0, "-0.0000"},  {4982950.4, "4982950.4000"},
-        {123456789012.0, "123456789012.0000"},
+        {1, "1.0000"},       {-0.5, "-0.5000"}, {0.000853, "0.000853"},      {21.214995, "21.214995"},
+        {1e-7, "0.0000001"}, {-0.0, "-0.0000"}, {4982950.4, "4982950.4000"}, {123456789012.0, "123456789012.0000"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(stationNumberText(value), text);
 }
