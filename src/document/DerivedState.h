@@ -2,7 +2,7 @@
 // What a document derives from its stations and settings and brings up to date lazily: the plot
 // positions and reference frame, the available and adequate stations, the extent of the slice, the
 // zone of geographic data, the polygons and overlays in the plot frame. Three steps, in order:
-// positions, adequate copies, results; each marks the next stale as well when it runs.
+// positions, adequate copies, results; MyDocument::bringUpToDate runs those that are stale.
 
 #include <array>
 #include <map>
@@ -33,8 +33,7 @@ struct SliceExtent {
 };
 
 struct DerivedState {
-    // What is stale. A later step is never fresher than an earlier one needs: marking positions
-    // stale leaves the adequate copies and results to be marked by what changed.
+    // What is stale; each change of the document marks the steps it invalidates.
     bool shouldPrepareStations = false;
     bool shouldUpdateAdeqForPlot = false;
     bool shouldComputeStrain = false;

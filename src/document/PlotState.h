@@ -13,13 +13,11 @@
 namespace ostrel {
 
 struct PlotState {
-    enum Tab { PlotTab = 0, StationsTab = 1, HistoryTab = 2 };
-
     PlotSettings plot;
     // The outline that limits the cells, in the computation frame as the plot shows it: x along
     // the frame's second axis (easting-like), y along its first (northing-like). Empty: no limit.
     QPolygonF cellsOutline;
-    int currentTab = PlotTab;
+    int currentTab = 0;  // a MyDocument::Tab
     MouseTool cursorInt = MouseTool::Click;
     // The plot view's size in drawing units, reported by the view; none without a view.
     std::optional<QSizeF> viewSize;

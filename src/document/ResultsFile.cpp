@@ -5,6 +5,7 @@
 
 #include "document/MyDocument.h"
 #include "document/SaveFile.h"
+#include "records/FrameAxes.h"
 #include "records/NumberText.h"
 
 namespace ostrel {
@@ -12,8 +13,10 @@ namespace ostrel {
 Strain MyDocument::toReference(const Strain& s, const bridge::Axis& axis) const {
     Strain c;
     if (data_.dimension == 2) {
-        c.x1 = s.x2;
-        c.x2 = s.x1;
+        // The stations' axes are the map's: x1 easting-like, x2 northing-like.
+        const MapPoint m = mapPointOf(s.x1, s.x2);
+        c.x1 = m.horizontal;
+        c.x2 = m.vertical;
         c.trendEmax = s.trendEmax;
         c.trendEmin = s.trendEmin;
         c.rotAxisT = s.rotAxisT;
