@@ -157,8 +157,9 @@ QGroupBox* InspectorPanel::buildColourBox(QWidget* c) {
         connect(wells_[i], &ColorWell::colorChosen, this, &InspectorPanel::setPlotParameters);
     }
     symbol_ = new QComboBox(colourBox);
-    symbol_->addItems({QStringLiteral("Circle"), QStringLiteral("Filled circle"), QStringLiteral("Square"),
-                       QStringLiteral("Filled square"), QStringLiteral("Triangle"), QStringLiteral("Filled triangle")});
+    // The item index is the saved symbol code: 0 and 1 squares, 2 and 3 circles, 4 and 5 triangles.
+    symbol_->addItems({QStringLiteral("Square"), QStringLiteral("Filled square"), QStringLiteral("Circle"),
+                       QStringLiteral("Filled circle"), QStringLiteral("Triangle"), QStringLiteral("Filled triangle")});
     addRow(colourGrid, 6, QStringLiteral("Station symbol"), symbol_);
     return colourBox;
 }

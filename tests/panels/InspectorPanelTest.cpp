@@ -136,6 +136,25 @@ private slots:
         QCOMPARE(panel.basicTickLengthTextField()->text(), QString::asprintf("%.2f", tick));
     }
 
+    // The item chosen is the code the document saves; the plot draws 0 and 1 as squares, 2 and 3
+    // as circles, so each item must name the shape of its code. A new document draws open circles.
+    void symbolItemsNameTheShapeOfTheirCode() {
+        auto doc = document(testing::kFiveUtm);
+        InspectorPanel panel(nullptr);
+        panel.setMainWindow(doc.get());
+        QComboBox* symbol = panel.stationsSymbolPopUp();
+        QCOMPARE(symbol->currentText(), QStringLiteral("Circle"));
+        const std::pair<const char*, int> items[] = {{"Square", 0},   {"Filled square", 1},
+                                                     {"Circle", 2},   {"Filled circle", 3},
+                                                     {"Triangle", 4}, {"Filled triangle", 5}};
+        for (const auto& [text, code] : items) {
+            const int index = symbol->findText(QString::fromLatin1(text));
+            symbol->setCurrentIndex(index);
+            emit symbol->activated(index);
+            QCOMPARE(doc->plotSettings().stationsSymbol, code);
+        }
+    }
+
     void mapFrameBoxIsUndoableAndFollowsUndo() {
         auto doc = document(testing::kFiveUtm);
         InspectorPanel panel(nullptr);
