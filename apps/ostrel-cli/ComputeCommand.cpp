@@ -196,9 +196,6 @@ bool writeText(const std::string& path, const QByteArray& bytes, std::string* er
     return true;
 }
 
-// The most grid cells a run computes: about 10 GB of cells and results.
-constexpr double kMaxCliGridCells = 3e7;
-
 // Where the outputs came from: the program, the input and every option given, flags included,
 // in the order given.
 std::vector<std::pair<std::string, std::string>> provenance(const std::string& input,
@@ -466,13 +463,8 @@ int setOutline(MyDocument& doc, const std::string& outlinePath) {
 // A grid too fine for memory is refused before anything is computed.
 int refuseTooFineGrid(MyDocument& doc, const ComputeRequest& request) {
     if (!request.gridNN && !request.gridDW) return kExitSuccess;
-    doc.bringUpToDate(false);
-    const double spacing = (request.gridNN ? request.gridNN->spacing : request.gridDW->spacing) * doc.distanceFactor();
-    const double count = MyDocument::gridCellCount(spacing, doc.adeqStationsForPlot());
-    if (!doc.adeqStationsForPlot().empty() && count > kMaxCliGridCells)
-        return usageError("compute", "the grid spacing gives " + cformat("%.3g", count) + " cells, more than " +
-                                         cformat("%.0f", kMaxCliGridCells) + "; choose a larger spacing");
-    return kExitSuccess;
+    const std::string why = doc.gridRefusal(request.gridNN ? request.gridNN->spacing : request.gridDW->spacing);
+    return why.empty() ? kExitSuccess : usageError("compute", why);
 }
 
 // The triangles or the grid, or the grid computed by every method and compared.

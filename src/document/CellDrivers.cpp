@@ -39,6 +39,23 @@ double MyDocument::gridCellCount(double spacing, const std::vector<AdequateStati
     return ostrel::gridCellCount(spacing, a);
 }
 
+std::string MyDocument::gridRefusal(double spacing) {
+    bringUpToDate(false);
+    // Too few stations make no grid for another reason, told by the drivers.
+    if (derived_.adeqStations.empty()) return {};
+    const double count = gridCellCount(spacing * distanceFactor(), derived_.adeqStations);
+    if (count <= kMaxGridCells) return {};
+    return QString::asprintf("the grid spacing gives %.3g cells, more than %.0f; choose a larger spacing", count,
+                             kMaxGridCells)
+        .toStdString();
+}
+
+std::string MyDocument::gridRefusal(StrainJobKind kind) {
+    if (kind == StrainJobKind::GridNearestNeighbor) return gridRefusal(settings_.paramNearestNeighbor.spacing);
+    if (kind == StrainJobKind::GridDistanceWeighted) return gridRefusal(settings_.paramDistWeighted.spacing);
+    return {};
+}
+
 std::vector<Cell> MyDocument::gridWithSpacing(double spacing, const std::vector<AdequateStation>& a) const {
     return gridCells(spacing, a, view_.cellsOutline, ScaleAndOrigin{});
 }

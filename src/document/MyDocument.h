@@ -390,8 +390,14 @@ public:
     std::vector<Cell> gridWithSpacing(double spacing, const std::vector<AdequateStation>& adeqStations) const;
     // The number of candidate cells of that grid (infinite when the spacing cannot make one).
     static double gridCellCount(double spacing, const std::vector<AdequateStation>& adeqStations);
-    // Grids with more candidate cells than this are not made: their cells alone would not fit in memory.
+    // Grids with more candidate cells than this are not made: their cells and results would not fit in memory.
     static constexpr double kMaxGridCells = ostrel::kMaxGridCells;
+    // Why a grid of this spacing (in the methods' distance unit, km for geographic and UTM data)
+    // over the adequate stations is not made ("the grid spacing gives ... cells, more than ...;
+    // choose a larger spacing"), or empty when it is.
+    std::string gridRefusal(double spacing);
+    // The same for the grid of `kind` with its stored spacing; empty for the other kinds.
+    std::string gridRefusal(StrainJobKind kind);
     // Positions in `list` of the stations whose plot point lies inside the outline (all without one).
     std::vector<int> indexesForDelaunay(const std::vector<AdequateStation>& list) const;
     // Threads for the cell loops (0: one per core). The results do not depend on it.

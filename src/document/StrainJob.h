@@ -157,8 +157,9 @@ bool pointSupported(const std::vector<AdequateStation>& stations, double p1, dou
 std::vector<AdequateStation> dwGroup(const NearestStations& tree, const std::vector<AdequateStation>& a, double p1,
                                      double p2, double alpha);
 
-// Grids with more candidate cells than this are not made: their cells alone would not fit in memory.
-inline constexpr double kMaxGridCells = 1e9;
+// Grids with more candidate cells than this are not made: their cells and results would take about
+// 10 GB of memory.
+inline constexpr double kMaxGridCells = 3e7;
 
 // Grid cells without results: squares of side `spacing` from the minimum corner of the stations'
 // box (computation frame), kept when their centre lies inside the outline (all without one).

@@ -865,7 +865,13 @@ void DocumentWindow::runDriver(const std::function<void()>& driver, bool cancell
 void DocumentWindow::runJob(StrainJobKind kind) {
     // The snapshot is taken here (bringing plot positions and adequate copies up to date), the
     // computation runs on a worker thread, the results are installed here. A cancelled computation
-    // installs nothing: the document keeps its former results.
+    // installs nothing: the document keeps its former results. A grid too fine to make is refused.
+    if (const std::string why = doc_->gridRefusal(kind); !why.empty()) {
+        QString text = QString::fromStdString(why) + QLatin1Char('.');
+        text[0] = text[0].toUpper();
+        tell(QStringLiteral("Grid not made"), text);
+        return;
+    }
     StrainJob job = doc_->strainJob(kind);
     plotTab_->update();
     const bool bestFit = kind == StrainJobKind::BestFitForAll || kind == StrainJobKind::BestFitForSelected;

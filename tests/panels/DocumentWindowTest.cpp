@@ -784,6 +784,24 @@ private slots:
         QVERIFY(!w->progressPanel()->isVisible());
     }
 
+    // A grid too fine to make is refused with the command line's reason; the former cells stay.
+    void tooFineGridIsRefusedWithItsReason() {
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        load(w, q, writeFile(dir_, "five.txt", testing::kFiveUtm));
+        w->action(QStringLiteral("computeDelaunay"))->trigger();
+        const std::size_t triangles = w->document()->cells().size();
+        // Stations 10 km apart and 1 m cells: about 10^8 of them.
+        w->document()->setParamNearestNeighbor(ParamNearestNeighbor{0.001, 3, 5.0, false, false});
+        w->action(QStringLiteral("computeGridNearestNeighbor"))->trigger();
+        QCOMPARE(q.titles.back(), QStringLiteral("Grid not made"));
+        QCOMPARE(q.texts.back(), QStringLiteral("The grid spacing gives 1e+08 cells, more than 30000000; choose a "
+                                                "larger spacing."));
+        QCOMPARE(w->document()->kindOfCells(), KindOfCells::Delaunay);
+        QCOMPARE(w->document()->cells().size(), triangles);
+        QVERIFY(triangles > 0);
+    }
+
     void copyAndDrop() {
         ScriptedQuestions q;
         DocumentWindow* w = window();
