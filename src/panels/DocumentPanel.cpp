@@ -66,9 +66,13 @@ void DocumentPanel::startCells(bool byMouse, bool reuseOutline, StrainJobKind ki
     const MouseTool outlineTool = kind == StrainJobKind::Delaunay              ? MouseTool::DelaunayOutline
                                   : kind == StrainJobKind::GridNearestNeighbor ? MouseTool::NearestNeighborOutline
                                                                                : MouseTool::DistWeightedOutline;
-    if (byMouse && armPlotTool(outlineTool)) return;
-    // Without an outline drawn now or kept from before, every station counts.
-    if (!reuseOutline) doc_->setCellsOutline({});
+    if (byMouse) {
+        if (armPlotTool(outlineTool)) return;
+        // No plot to draw on: the cells are computed at once within the outline kept from before.
+    } else if (!reuseOutline) {
+        // Without an outline drawn now or kept from before, every station counts.
+        doc_->setCellsOutline({});
+    }
     runJob(kind);
 }
 

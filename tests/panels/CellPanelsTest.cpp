@@ -140,15 +140,24 @@ private slots:
         QCOMPARE(mouseWritten, byMouse);
     }
 
+    // Without a plot to draw on, the cells are computed at once within the outline kept from before.
     void outlineByMouseOnAnotherTabComputesAtOnce() {
         auto doc = document(testing::kFiveUtm);
         doc->selectTab(MyDocument::StationsTab);
+        // The south-west quarter of the stations' box (easting, northing).
+        const QPolygonF kept({{499000, 3999000}, {505000, 3999000}, {505000, 4005000}, {499000, 4005000}});
+        doc->setCellsOutline(kept);
         NearestController panel(nullptr);
         panel.setMainWindow(doc.get());
         QTest::mouseClick(panel.outline()->mouseButton(), Qt::LeftButton);
         QTest::mouseClick(panel.startButton(), Qt::LeftButton);
         QCOMPARE(doc->cursorInt(), MouseTool::Click);
         QCOMPARE(doc->kindOfCells(), KindOfCells::GridNearestNeighbor);
+        QCOMPARE(doc->cellsOutline(), kept);
+        const double all = MyDocument::gridCellCount(doc->paramNearestNeighbor().spacing * doc->distanceFactor(),
+                                                     doc->adeqStationsForPlot());
+        QVERIFY(!doc->cells().empty());
+        QVERIFY(double(doc->cells().size()) < all / 2);
     }
 
     // Cells, and strain at stations by either method, computed from the panels.
