@@ -62,6 +62,8 @@ PlotView::PlotView(MyDocument* document, QWidget* parent) : QAbstractScrollArea(
         viewport()->update();
         if (!pressed_) refreshStatusTexts();
     });
+    // New stations are shown whole: the plot fits its window.
+    connect(doc_, &MyDocument::stationsReset, this, &PlotView::zoomFitInWindow);
     // The document answers for the plot rectangle and scale (the scale-limits panel asks it): it
     // is told the view's size whenever that changes, and that there is no view when it goes.
     reportViewSize();

@@ -532,6 +532,20 @@ private slots:
         QCOMPARE(plot.doc.kindOfCells(), KindOfCells::GridDistanceWeighted);
     }
 
+    // New stations (into an empty document, or replacing others) are shown whole, whatever the zoom was.
+    void loadingStationsFitsThePlotToTheWindow() {
+        Plot plot;
+        plot.view.zoomIn();
+        install(plot.doc, fourCorners(0, 0, 1000));
+        QCOMPARE(plot.view.zoomFactor(), 1.0);
+        plot.view.zoomIn();
+        plot.view.zoomIn();
+        plot.doc.setReadStations(ReadStations{6, 2, "", 30, fourCorners(5000, 5000, 10)});
+        plot.doc.answerReplaceQuestion(MyDocument::ReplaceQuestion::ReplaceOnly, MyDocument::ReplaceAnswer::Replace);
+        QCOMPARE(plot.view.zoomFactor(), 1.0);
+        QCOMPARE(plot.view.zoomPopUpButton()->text(), QStringLiteral("100 %"));
+    }
+
     void zoomKeepsTheCentreAndTheRectangle() {
         Plot plot;
         install(plot.doc, fourCorners(0, 0, 1000));
