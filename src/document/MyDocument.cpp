@@ -86,6 +86,12 @@ bool MyDocument::acceptReadStations() {
     return true;
 }
 
+void MyDocument::openReadStations() {
+    if (!read_) return;
+    replaceWithReadStations();
+    setClean();
+}
+
 void MyDocument::answerReplaceQuestion(ReplaceQuestion question, ReplaceAnswer answer) {
     if (!read_ || answer == ReplaceAnswer::Cancel) {
         read_.reset();

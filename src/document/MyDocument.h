@@ -174,6 +174,9 @@ public:
     // True when the read stations were installed at once (the document had none); otherwise the
     // caller asks `replaceQuestion()` and answers with `answerReplaceQuestion()`.
     bool acceptReadStations();
+    // A new document made from a station file just opened: its stations installed as read, with
+    // nothing changed since (reading a file is not a change).
+    void openReadStations();
     ReplaceQuestion replaceQuestion() const;
     QString replaceInformativeText() const;
     void answerReplaceQuestion(ReplaceQuestion question, ReplaceAnswer answer);

@@ -127,7 +127,7 @@ DocumentWindow* AppController::openPath(const QString& path, QWidget* parent) {
                                          QString::fromStdString(read->reason), {QStringLiteral("Okay")});
             return nullptr;
         }
-        w->installReadStations(*read);
+        w->openReadStations(*read);
         w->setSuggestedName(QFileInfo(path).completeBaseName());
     }
     noteRecentFile(absolute);

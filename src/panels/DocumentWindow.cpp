@@ -1105,6 +1105,12 @@ void DocumentWindow::installReadStations(const StationsReadResult& read) {
     refreshAll();
 }
 
+void DocumentWindow::openReadStations(const StationsReadResult& read) {
+    doc_->setReadStations(read);
+    doc_->openReadStations();
+    refreshAll();
+}
+
 void DocumentWindow::loadPolygonsFromText() {
     const QString path = Questions::current().openFileName(this, QStringLiteral("Load Polygons"), kStationFilter);
     if (path.isEmpty()) return;

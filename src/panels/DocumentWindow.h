@@ -68,6 +68,8 @@ public:
     // install at once into an empty document, or ask whether to replace or add.
     void loadStationsFromFile(const QString& path);
     void installReadStations(const StationsReadResult& read);
+    // Makes this new window the document of a station file just opened, not modified.
+    void openReadStations(const StationsReadResult& read);
     // Tells what the reader accepted but the user should know (duplicate names, errors or speeds
     // that look wrong), in one sheet; nothing when there is nothing to tell.
     void tellReaderWarnings(const StationsReadResult& read);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "PanelsTestSupport.h"
@@ -115,6 +116,29 @@ private slots:
         QVERIFY(!panel->currentDocument());
         QVERIFY(!app.frontDocument());
         panel->startNearest();  // no document: nothing happens
+    }
+
+    // A station file opened is a document as read: nothing to save, so quitting asks nothing. The
+    // same file loaded into an open document is a change of that document.
+    void stationFileOpenedIsNotModified() {
+        testing::ScriptedQuestions q;
+        QTemporaryDir dir;
+        const QString path = testing::writeFile(dir, QStringLiteral("five.txt"), testing::kFiveUtm);
+        AppController app;
+        DocumentWindow* w = app.openPath(path);
+        QVERIFY(w);
+        QCoreApplication::processEvents();
+        QCOMPARE(w->document()->stations().size(), std::size_t(5));
+        QVERIFY(!w->document()->isModified());
+        QVERIFY(!w->isWindowModified());
+        QVERIFY(app.quit());
+        QVERIFY(q.titles.isEmpty());
+
+        DocumentWindow* empty = app.newDocument();
+        q.files.push_back(path);
+        empty->action(QStringLiteral("loadStationsFromText:"))->trigger();
+        QVERIFY(empty->document()->isModified());
+        empty->document()->setClean();
     }
 
     void quitStopsAtTheFirstCancel() {
