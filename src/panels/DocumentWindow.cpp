@@ -405,6 +405,7 @@ const DocumentWindow::MenuEntry DocumentWindow::kMenuEntries[] = {
      "clearStrainAtStations:", [](DocumentWindow& w) { w.doc_->clearStrainAtStations(); }},
     {"&Strain", "Clear Cells", "clearCells:", [](DocumentWindow& w) { w.doc_->clearCells(); }},
     {"&Strain", "Clear All Strain", "clearStrain:", [](DocumentWindow& w) { w.doc_->clearStrain(); }},
+    {"&Strain", "Clear Strain History", "clearStrainHistory:", [](DocumentWindow& w) { w.doc_->clearStrainHistory(); }},
 
     {"&Plot",
      "Show Stations",

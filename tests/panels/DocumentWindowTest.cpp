@@ -749,6 +749,14 @@ private slots:
         QVERIFY(w->action(QStringLiteral("colorCellsByDilatation:"))->isChecked());
         w->action(QStringLiteral("clearStrain:"))->trigger();
         QVERIFY(!enabled(w, "writeStrainToText:"));
+
+        // The reports stay until the history is cleared, which changes nothing saved.
+        QVERIFY(!w->historyView()->toPlainText().isEmpty());
+        w->document()->setClean();
+        QVERIFY(enabled(w, "clearStrainHistory:"));
+        w->action(QStringLiteral("clearStrainHistory:"))->trigger();
+        QVERIFY(w->historyView()->toPlainText().isEmpty());
+        QVERIFY(!w->document()->isModified());
     }
 
     void cancelledComputationLeavesTheDocumentAsItWas() {
