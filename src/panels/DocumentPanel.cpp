@@ -83,7 +83,8 @@ void DocumentPanel::addRow(QGridLayout* grid, int row, const QString& label, QWi
     grid->addWidget(l, row, 0);
     grid->addWidget(field, row, 1);
     if (unit) {
-        unit->setAccessibleName(label + QStringLiteral(" unit"));
+        unit->setBuddy(field);
+        showUnit(unit, unit->text());
         grid->addWidget(unit, row, 2);
     }
 }
@@ -95,6 +96,12 @@ bool DocumentPanel::armPlotTool(MouseTool tool) {
     else
         doc_->setCursorInt(tool);
     return true;
+}
+
+void showUnit(QLabel* unit, const QString& text) {
+    unit->setText(text);
+    const QString field = unit->buddy() ? unit->buddy()->accessibleName() : QString();
+    unit->setAccessibleName(field + QStringLiteral(" in ") + (text.isEmpty() ? QStringLiteral("data units") : text));
 }
 
 QString DocumentPanel::unitText() const {

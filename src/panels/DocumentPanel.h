@@ -66,4 +66,8 @@ private:
     QWidget* content_;
 };
 
+// Shows `text` in the unit label beside a field (its buddy) and names it for screen readers with
+// the field and the unit: "Grid spacing in km", or "... in data units" when blank.
+void showUnit(QLabel* unit, const QString& text);
+
 }  // namespace ostrel

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 
 #include "document/MyDocument.h"
+#include "panels/DocumentPanel.h"
 #include "panels/NumberField.h"
 
 namespace ostrel {
@@ -26,7 +27,7 @@ MethodControls::MethodControls(QWidget* parent)
     neighborsLabel->setBuddy(neighbors_);
     distAlphaLabel_->setBuddy(distAlpha_);
     neighbors_->setAccessibleName(neighborsLabel->text());
-    units_->setAccessibleName(QStringLiteral("Units"));
+    units_->setBuddy(distAlpha_);
     auto* grid = new QGridLayout(this);
     grid->addWidget(nearest, 0, 0);
     grid->addWidget(weighted, 0, 1, 1, 2);
@@ -51,6 +52,7 @@ void MethodControls::setNearestOrWeighted(const MyDocument* doc) {
     distAlphaLabel_->setText(weighted ? QStringLiteral("Distance weighting factor alpha")
                                       : QStringLiteral("Max. Distance to Station"));
     distAlpha_->setAccessibleName(distAlphaLabel_->text());
+    showUnit(units_, units_->text());
     neighbors_->setEnabled(!weighted);
     if (!doc) return;
     if (weighted)

@@ -36,8 +36,8 @@ NearestController::NearestController(AppController* app, QWidget* parent)
 
 void NearestController::fillFromDocument() {
     const ParamNearestNeighbor& p = currentDocument()->paramNearestNeighbor();
-    units1_->setText(unitText());
-    units2_->setText(unitText());
+    showUnit(units1_, unitText());
+    showUnit(units2_, unitText());
     spacing_->setValue(p.spacing);
     neighbors_->setValue(p.neighbours);
     distance_->setValue(p.maxDistance);

@@ -39,8 +39,8 @@ WeightedController::WeightedController(AppController* app, QWidget* parent)
 
 void WeightedController::fillFromDocument() {
     const ParamDistWeighted& p = currentDocument()->paramDistWeighted();
-    units1_->setText(unitText());
-    units2_->setText(unitText());
+    showUnit(units1_, unitText());
+    showUnit(units2_, unitText());
     spacing_->setValue(p.spacing);
     neighbors_->setValue(double(currentDocument()->adeqStationsForPlot().size()));
     alpha_->setValue(p.alpha);

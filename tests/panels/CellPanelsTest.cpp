@@ -68,9 +68,17 @@ private slots:
         WeightedController weighted(nullptr);
         nearest.setMainWindow(doc.get());
         weighted.setMainWindow(doc.get());
-        for (QLabel* l : {nearest.units1TextField(), nearest.units2TextField(), weighted.units1TextField(),
-                          weighted.units2TextField()})
+        const QString named = unit.isEmpty() ? QStringLiteral("data units") : unit;
+        const std::pair<QLabel*, const char*> labels[] = {
+            {nearest.units1TextField(), "Grid spacing"},
+            {nearest.units2TextField(), "Max. distance"},
+            {weighted.units1TextField(), "Grid spacing"},
+            {weighted.units2TextField(), "Distance weighting factor alpha"}};
+        for (const auto& [l, field] : labels) {
             QCOMPARE(l->text(), unit);
+            // A screen reader hears the field and the unit shown.
+            QCOMPARE(l->accessibleName(), QString::fromLatin1(field) + QStringLiteral(" in ") + named);
+        }
         QCOMPARE(nearest.spacingTextField()->value(), doc->paramNearestNeighbor().spacing);
         QCOMPARE(nearest.distanceTextField()->value(), doc->paramNearestNeighbor().maxDistance);
         QCOMPARE(weighted.alphaTextField()->value(), doc->paramDistWeighted().alpha);

@@ -46,6 +46,9 @@ private slots:
         SAPController panel(nullptr);
         panel.setMainWindow(doc.get());
         QCOMPARE(panel.method()->unitsTextField()->text(), unit);
+        QCOMPARE(
+            panel.method()->unitsTextField()->accessibleName(),
+            QStringLiteral("Max. Distance to Station in ") + (unit.isEmpty() ? QStringLiteral("data units") : unit));
         QCOMPARE(panel.method()->neighborsTextField()->text(), QStringLiteral("4"));
         QCOMPARE(panel.method()->distAlphaTextField()->text(), QStringLiteral("12.50"));
         QVERIFY(panel.pasteButton()->isChecked());
