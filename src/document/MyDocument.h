@@ -560,6 +560,11 @@ public:
     // How many changes outside the undo stack were marked so far (panels' tests count them).
     int changeCount() const { return changeCount_; }
 
+    // The name the document's window shows (its file's name, the station file it was opened from,
+    // or "Untitled"); pictures dragged out of it are named after it.
+    const QString& displayName() const { return displayName_; }
+    void setDisplayName(const QString& name) { displayName_ = name; }
+
 signals:
     // "OstrelScaleDisplChanged": the displacement scale or the data changed.
     void scaleDisplChanged();
@@ -710,6 +715,7 @@ private:
     bool undoRedoPending_ = false;
     bool changedOutsideStack_ = false;
     int changeCount_ = 0;
+    QString displayName_;
     bool lastModified_ = false;
     // Above zero while derived results are recomputed: that is no change of the document.
     int quietChanges_ = 0;

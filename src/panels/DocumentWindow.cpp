@@ -838,6 +838,7 @@ QString DocumentWindow::baseName() const {
 }
 
 void DocumentWindow::updateTitle() {
+    doc_->setDisplayName(baseName());
     setWindowTitle(QStringLiteral("%1[*] — Ostrel").arg(baseName()));
     setWindowFilePath(filePath_);
     setWindowModified(doc_->isModified());

@@ -500,7 +500,7 @@ void PlotView::startExportDrag() {
     const QSize small = sceneImage_.size() / 10;
     const QImage picture =
         small.isEmpty() ? QImage() : sceneImage_.scaled(small, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    execPdfDrag(this, exportedPdf(), pdfDragFolder(QStringLiteral("ostrel-plot-drag")), picture);
+    execPdfDrag(this, exportedPdf(), pdfDragFileName(doc_->displayName()), picture);
     // The drag took the release: the press ends here.
     pressed_ = false;
     shiftDrag_ = false;

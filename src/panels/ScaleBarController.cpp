@@ -54,7 +54,8 @@ void ScaleBarView::mouseMoveEvent(QMouseEvent* event) {
     if (!pressed_ || !(event->buttons() & Qt::LeftButton)) return;
     if ((event->position().toPoint() - pressPoint_).manhattanLength() < QApplication::startDragDistance()) return;
     pressed_ = false;
-    execPdfDrag(this, pdfData(), pdfDragFolder(QStringLiteral("ostrel-scale-bar-drag")), dragImage());
+    execPdfDrag(this, pdfData(), dragFileName_ ? dragFileName_() : pdfDragFileName({}, QStringLiteral("scale bar")),
+                dragImage());
 }
 
 ScaleBarController::ScaleBarController(AppController* app, QWidget* parent)
@@ -64,6 +65,10 @@ ScaleBarController::ScaleBarController(AppController* app, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     resize(220, 420);
+    view_->setDragFileName([this] {
+        const MyDocument* doc = currentDocument();
+        return pdfDragFileName(doc ? doc->displayName() : QString(), QStringLiteral("scale bar"));
+    });
 }
 
 void ScaleBarController::documentBound() {

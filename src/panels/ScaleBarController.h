@@ -6,6 +6,8 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <functional>
+
 #include "panels/DocumentPanel.h"
 #include "plot/ScaleBarScene.h"
 
@@ -24,6 +26,8 @@ public:
     QByteArray pdfData() const;
     // The scale bar reduced to a quarter: the picture held during a drag.
     QImage dragImage() const;
+    // The name of the file a drag offers.
+    void setDragFileName(std::function<QString()> name) { dragFileName_ = std::move(name); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -34,6 +38,7 @@ private:
     ScaleBarScene scene_;
     QPoint pressPoint_;
     bool pressed_ = false;
+    std::function<QString()> dragFileName_;
 };
 
 class ScaleBarController : public DocumentPanel {

@@ -2,6 +2,7 @@
 // as PDF, the "ScaleLimits" panel (automatic or user-defined plot rectangle, the scale formulas and
 // the rule for applying), and the plot menu's layer, colouring and insignificance commands.
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -113,15 +114,26 @@ private slots:
         QVERIFY(pdf.startsWith("%PDF"));
         QCOMPARE(view->dragImage().size(), QSize(50, 100));  // a quarter of the bar
 
-        // A folder gets the next free "Ostrel-%d.pdf"; another application gets the data.
-        QTemporaryDir dir;
-        testing::writeFile(dir, QStringLiteral("Ostrel-0.pdf"), "taken");
-        std::unique_ptr<QMimeData> mime(pdfDragData(pdf, dir.path()));
-        QCOMPARE(mime->data(QStringLiteral("application/pdf")), pdf);
-        const QString written = dir.filePath(QStringLiteral("Ostrel-1.pdf"));
-        QCOMPARE(mime->urls(), QList<QUrl>{QUrl::fromLocalFile(written)});
-        QCOMPARE(testing::readFile(written), pdf);
-        QCOMPARE(testing::readFile(dir.filePath(QStringLiteral("Ostrel-0.pdf"))), QByteArray("taken"));
+        // A folder gets a file named after the document; another application gets the data. The
+        // file lives in a temporary folder of its own, which goes with the drag.
+        QString written;
+        w->setSuggestedName(QStringLiteral("four"));  // as a window opened from four.txt
+        {
+            PdfDragFile file(pdf, pdfDragFileName(w->document()->displayName(), QStringLiteral("scale bar")));
+            written = file.path();
+            QCOMPARE(QFileInfo(written).fileName(), QStringLiteral("four scale bar.pdf"));
+            std::unique_ptr<QMimeData> mime(file.mimeData());
+            QCOMPARE(mime->data(QStringLiteral("application/pdf")), pdf);
+            QCOMPARE(mime->urls(), QList<QUrl>{QUrl::fromLocalFile(written)});
+            QCOMPARE(testing::readFile(written), pdf);
+        }
+        QVERIFY(!QFileInfo::exists(written));
+        QVERIFY(!QFileInfo::exists(QFileInfo(written).path()));
+        for (const auto& [name, want] : {std::pair{"norcal.txt", "norcal.pdf"},
+                                         {"Untitled 2", "Untitled 2.pdf"},
+                                         {"", "Ostrel.pdf"},
+                                         {"a.b.ostrel", "a.b.pdf"}})
+            QCOMPARE(pdfDragFileName(QString::fromLatin1(name)), QString::fromLatin1(want));
         closeWindow(w);
     }
 
