@@ -211,7 +211,7 @@ void MyDocument::endOfUndoRedo() {
     undoRedoPending_ = false;
     // Results recomputed for the restored data are what was saved with it: no change of its own.
     ++quietChanges_;
-    const bool ran = view_.currentTab != StationsTab && bringUpToDate();
+    const bool ran = view_.currentTab != StationsTab && bringUpToDate(!strainRecomputedByCaller_);
     --quietChanges_;
     if (ran) emit plotNeedsRedraw();
     emit progressFinished();

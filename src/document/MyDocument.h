@@ -276,6 +276,10 @@ public:
     // of its own, as with computeStrain.
     std::vector<StrainJobKind> recomputeKinds() const;
     void installRecomputed(std::vector<StrainJobResult> results);
+    // For a window that recomputes results on a worker thread: undo and redo then leave the
+    // results they invalidate out of date (announced by `strainOutOfDate`), as an edit does, instead
+    // of recomputing them here.
+    void setStrainRecomputedByCaller(bool on) { strainRecomputedByCaller_ = on; }
     int currentTab() const { return view_.currentTab; }
     // A tab change: brings everything up to date and resets the plot's mouse tool.
     // `withStrain` false leaves the recomputation of results to the caller (a window that runs it
@@ -590,6 +594,8 @@ signals:
     void settingsChanged();
     // Some result list (best fits, points, stations, cells) changed.
     void resultsChanged();
+    // An edit of the stations, or its undo or redo, left the results out of date.
+    void strainOutOfDate();
     // The strain history text changed.
     void historyChanged();
     // The table selection or the displayed order changed.
@@ -713,6 +719,7 @@ private:
     // Undo and the modified state.
     QUndoStack undoStack_;
     bool undoRedoPending_ = false;
+    bool strainRecomputedByCaller_ = false;
     bool changedOutsideStack_ = false;
     int changeCount_ = 0;
     QString displayName_;

@@ -130,7 +130,10 @@ void MyDocument::markStationEdited(std::string_view key) {
     // An outlier screen judged the stations' values and positions: a change of them (not of a
     // station's activity or name) leaves it out of date.
     if (key != "active" && key != "stationName") clearOutliers();
-    if (key != "stationName" && results_.strainComputed) derived_.shouldComputeStrain = true;
+    if (key != "stationName" && results_.strainComputed) {
+        derived_.shouldComputeStrain = true;
+        emit strainOutOfDate();
+    }
 }
 
 void MyDocument::insertStation(int index, const Station& station) {

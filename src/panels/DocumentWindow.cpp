@@ -728,6 +728,18 @@ void DocumentWindow::connectDocument() {
     connect(doc_, &MyDocument::progressTextChanged, progress_, &ProgressPanel::setProcessName);
     // The table model follows the document's typed changes of the station list by itself.
     connect(doc_, &MyDocument::historyChanged, this, &DocumentWindow::refreshHistory);
+    // Results an edit, an undo or a redo left out of date are recomputed on a worker thread, at
+    // once while the plot shows them (once the whole step is done: one step may announce it for
+    // every field it changes), or else on the way to the plot.
+    doc_->setStrainRecomputedByCaller(true);
+    connect(doc_, &MyDocument::strainOutOfDate, this, [this] {
+        if (recomputeQueued_) return;
+        recomputeQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            recomputeQueued_ = false;
+            if (tabs_->currentIndex() == MyDocument::PlotTab) recomputeStrain();
+        });
+    });
     // Commands reached by shortcut must be as enabled as the menu shows them.
     connect(doc_->undoStack(), &QUndoStack::indexChanged, this, &DocumentWindow::updateActions);
     connect(doc_, &MyDocument::modifiedChanged, this, &DocumentWindow::updateActions);

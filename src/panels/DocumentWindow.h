@@ -180,6 +180,7 @@ private:
     std::map<QString, QAction*> actions_;
     bool syncingSelection_ = false;
     bool cancellableWork_ = false;
+    bool recomputeQueued_ = false;  // a recomputation of out-of-date results is on its way
     bool busy_ = false;
 };
 

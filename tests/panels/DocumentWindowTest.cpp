@@ -449,6 +449,41 @@ private slots:
         QCOMPARE(w->document()->undoStack()->count(), 1);
     }
 
+    // An edit, its undo and its redo leave the results out of date alike; with the plot shown they
+    // are recomputed at once (off the window's thread), each adding its report to the history.
+    void editUndoAndRedoRecomputeAlike() {
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        load(w, q, writeFile(dir_, "four.txt", kFour2D));
+        w->action(QStringLiteral("bestFitForAll:"))->trigger();
+        QCOMPARE(w->tabs()->currentIndex(), int(MyDocument::PlotTab));
+        QByteArray edited = kFour2D;
+        edited.replace("B 1000 0 2 ", "B 1000 0 7.5 ");
+        auto fresh = [](const QByteArray& text) {
+            MyDocument doc;
+            testing::installText(doc, text);
+            doc.computeBestFitForAll();
+            return doc.bestFitForAll().front().emax;
+        };
+        auto reports = [w] { return w->historyView()->toPlainText().count(QStringLiteral("Chi squared")); };
+        const qsizetype first = reports();
+        QVERIFY(first > 0);
+        MyDocument* doc = w->document();
+        // An edit committed while the plot is shown (a table editor closing as the tab changes).
+        QVERIFY(w->tableModel()->setData(w->tableModel()->index(1, 5), QStringLiteral("7.5"), Qt::EditRole));
+        const std::tuple<const char*, const QByteArray*> steps[] = {
+            {nullptr, &edited}, {"undo:", &kFour2D}, {"redo:", &edited}};
+        int step = 0;
+        for (const auto& [action, text] : steps) {
+            if (action) w->action(QString::fromLatin1(action))->trigger();
+            QVERIFY2(doc->derivedState().shouldComputeStrain, action);
+            QTRY_VERIFY2(!doc->derivedState().shouldComputeStrain, action);
+            QCOMPARE(doc->bestFitForAll().front().emax, fresh(*text));
+            QCOMPARE(reports(), first * (1 + ++step));  // one more report, as long as the first
+        }
+        QCOMPARE(doc->undoStack()->count(), 1);
+    }
+
     void mapFrameFromTheViewMenuIsOneUndoStep() {
         ScriptedQuestions q;
         DocumentWindow* w = window();
