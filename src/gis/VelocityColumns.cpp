@@ -92,7 +92,11 @@ std::optional<VelocityColumnIndexes> velocityColumnIndexes(
     bool needPosition, std::string* problem) {
     VelocityColumnIndexes c;
     std::array<bool, kVelocityKeyCount> settled{};
-    for (const auto& [key, column] : chosen) {
+    for (const auto& choice : chosen) {
+        // Named, not bound: a lambda below captures the key, which clang 14 cannot do with a
+        // structured binding.
+        const std::string& key = choice.first;
+        const std::string& column = choice.second;
         const auto k = std::find_if(kKeyNames.begin(), kKeyNames.end(), [&](const char* n) { return key == n; });
         if (k == kKeyNames.end()) continue;
         settled[std::size_t(k - kKeyNames.begin())] = true;
