@@ -41,11 +41,6 @@ Strain MyDocument::locate(Strain s, double p1, double p2, double z) const {
     return s;
 }
 
-bool MyDocument::anyResult() const {
-    return results_.bestFitForAllComputed || results_.bestFitForSelectedComputed || !results_.strainAtPoints.empty() ||
-           !results_.strainAtStations.empty() || results_.kindOfCells != KindOfCells::None;
-}
-
 void MyDocument::appendReport() {
     results_.strainHistory += results_.toStrainReport;
     emit historyChanged();
@@ -126,7 +121,7 @@ void MyDocument::installStrainJob(StrainJobResult r) {
             results_.strainAtStations = std::move(r.strains);
             if (r.enoughStations) {
                 results_.strainComputed = true;
-                if (!anyResult()) results_.strainComputed = false;
+                if (!results_.any()) results_.strainComputed = false;
             }
             break;
         case StrainJobKind::Delaunay:
@@ -235,7 +230,7 @@ void MyDocument::computeStrainAtPoint(double east, double north, PickPhase phase
         results_.pick.drawAlphaCircles = false;
         if (par.writeReport) appendReport();
     }
-    if (!anyResult()) results_.strainComputed = false;
+    if (!results_.any()) results_.strainComputed = false;
     emit resultsChanged();
 }
 

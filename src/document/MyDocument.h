@@ -683,7 +683,6 @@ private:
     // Half the width of the present slice: stations farther from its datum are outside it.
     double sliceHalfWidth() const;
     void setLimitsScaleBar();
-    bool anyResult() const;
     void applySavedParameters(const QVariantList& p);
     void resetGridParametersFromExtent();
     Strain locate(Strain s, double p1, double p2, double z) const;
