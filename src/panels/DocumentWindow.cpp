@@ -299,8 +299,10 @@ const DocumentWindow::MenuEntry DocumentWindow::kMenuEntries[] = {
     {"&File", "Write Stations…", "writeStationsToText:", [](DocumentWindow& w) { w.writeStationsToText(); }},
     {"&File", "Write Strain Results…", "writeStrainToText:", [](DocumentWindow& w) { w.writeStrainToText(); }},
     {"&File", "Save KML…", "saveKML:", [](DocumentWindow& w) { w.saveKML(); }},
-    {"&File", "Save Plot as PDF…", "savePlotAsPDF:", [](DocumentWindow& w) { w.savePlot(false); }},
-    {"&File", "Save Plot as EPS…", "savePlotAsEPS:", [](DocumentWindow& w) { w.savePlot(true); }},
+    {"&File", "Save Plot as PDF…", "savePlotAsPDF:", [](DocumentWindow& w) { w.savePlot(PictureFormat::Pdf); }},
+    {"&File", "Save Plot as EPS…", "savePlotAsEPS:", [](DocumentWindow& w) { w.savePlot(PictureFormat::Eps); }},
+    {"&File", "Save Plot as PNG…", "savePlotAsPNG:", [](DocumentWindow& w) { w.savePlot(PictureFormat::Png); }},
+    {"&File", "Save Plot as SVG…", "savePlotAsSVG:", [](DocumentWindow& w) { w.savePlot(PictureFormat::Svg); }},
     {"&File", kSeparator},
     {"&File", "Preferences…", "showPreferencePanel:", [](DocumentWindow& w) { w.controller_->showPreferencePanel(); },
      QKeySequence::Preferences},
@@ -1210,17 +1212,20 @@ void DocumentWindow::saveKML() {
     if (!error.isEmpty()) tell(QStringLiteral("Cannot write file"), error);
 }
 
-void DocumentWindow::savePlot(bool eps) {
+void DocumentWindow::savePlot(PictureFormat format) {
     if (!bringUpToDateForExport()) return;  // cancelled: nothing written
-    const QString suffix = eps ? QStringLiteral("eps") : QStringLiteral("pdf");
-    const QString path = Questions::current().saveFileName(
-        this, eps ? QStringLiteral("Save Plot as EPS") : QStringLiteral("Save Plot as PDF"), suffix,
-        QFileInfo(baseName()).completeBaseName() + QLatin1Char('.') + suffix);
+    const QString suffix = format == PictureFormat::Eps   ? QStringLiteral("eps")
+                           : format == PictureFormat::Png ? QStringLiteral("png")
+                           : format == PictureFormat::Svg ? QStringLiteral("svg")
+                                                          : QStringLiteral("pdf");
+    const QString path =
+        Questions::current().saveFileName(this, QStringLiteral("Save Plot as %1").arg(suffix.toUpper()), suffix,
+                                          QFileInfo(baseName()).completeBaseName() + QLatin1Char('.') + suffix);
     if (path.isEmpty()) return;
-    // The visible part of the plot, as it is shown, drawn from a copy on another thread.
+    // The visible part of the plot, as it is shown, drawn from a copy on another thread through
+    // the one drawing path of every picture format.
     PlotView* view = plotTab_->plotView();
     const QSizeF size = view->exportedRegion().size();
-    const PictureFormat format = eps ? PictureFormat::Eps : PictureFormat::Pdf;
     const std::optional<QString> error = runOffThread<QString>(
         QStringLiteral("Saving plot. PLEASE WAIT"), false, false,
         [draw = view->exportedRegionDrawing(), path, size, format](const std::atomic<bool>&, std::atomic<double>&) {

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "document/MouseTool.h"
+#include "plot/PlotExport.h"
 #include "stationfiles/StationFileReader.h"
 
 class QAction;
@@ -137,7 +138,7 @@ private:
     void writeStationsToText();
     void writeStrainToText();
     void saveKML();
-    void savePlot(bool eps);
+    void savePlot(PictureFormat format);
     void revertDocumentToSaved();
     void addStation();
     void removeStation();

@@ -372,6 +372,10 @@ private slots:
                              << "pdf";
         QTest::newRow("EPS") << "savePlotAsEPS:"
                              << "eps";
+        QTest::newRow("PNG") << "savePlotAsPNG:"
+                             << "png";
+        QTest::newRow("SVG") << "savePlotAsSVG:"
+                             << "svg";
         QTest::newRow("document") << "saveDocumentAs"
                                   << "ostrel";
     }
