@@ -57,8 +57,6 @@ struct DerivedState {
     std::map<std::pair<QString, bool>, std::shared_ptr<const OverlayReadResult>> overlayFiles;
     std::vector<std::shared_ptr<const OverlayPlotLines>> overlaysForPlot;
     std::optional<OverlayProjection> overlayProjection;
-
-    bool anyStale() const { return shouldPrepareStations || shouldUpdateAdeqForPlot || shouldComputeStrain; }
 };
 
 }  // namespace ostrel

@@ -135,13 +135,6 @@ public:
     explicit MyDocument(TheOperator::DateSource dateSource, QObject* parent = nullptr);
     ~MyDocument() override;
 
-    // ---- The parts, read-only
-    const StationList& stationList() const { return data_; }
-    const TableSelection& tableSelection() const { return selection_; }
-    const ComputationSettings& computationSettings() const { return settings_; }
-    const StrainResults& results() const { return results_; }
-    const PlotState& plotState() const { return view_; }
-
     // ---- Stations and their formats
     const std::vector<Station>& stations() const { return data_.stations; }
     int stationsFormat() const { return data_.format; }

@@ -1,7 +1,6 @@
 #include "plot/PlotExport.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPageSize>
@@ -149,14 +148,6 @@ QByteArray pictureData(PictureFormat format, const QSizeF& size, const DrawFunct
             return pngData(size, draw, error);
     }
     return {};
-}
-
-QString promisedFileName(const QString& folder) {
-    const QDir dir(folder);
-    for (int n = 0;; ++n) {
-        const QString name = QStringLiteral("Ostrel-%1.pdf").arg(n);
-        if (!dir.exists(name)) return name;
-    }
 }
 
 bool writePicture(const QString& path, PictureFormat format, const QSizeF& size, const DrawFunction& draw,

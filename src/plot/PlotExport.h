@@ -28,8 +28,4 @@ QByteArray pictureData(PictureFormat format, const QSizeF& size, const DrawFunct
 bool writePicture(const QString& path, PictureFormat format, const QSizeF& size, const DrawFunction& draw,
                   QString* error = nullptr);
 
-// The name of a plot dropped into `folder`: "Ostrel-%d.pdf" with the smallest n >= 0 for which the
-// folder holds no file of that name.
-QString promisedFileName(const QString& folder);
-
 }  // namespace ostrel

@@ -19,6 +19,5 @@ struct FramePoint {
 constexpr MapPoint mapPointOf(double x1, double x2) { return {x2, x1}; }
 constexpr MapPoint mapPointOf(const FramePoint& p) { return {p.x2, p.x1}; }
 constexpr FramePoint framePointOf(double horizontal, double vertical) { return {vertical, horizontal}; }
-constexpr FramePoint framePointOf(const MapPoint& p) { return {p.vertical, p.horizontal}; }
 
 }  // namespace ostrel

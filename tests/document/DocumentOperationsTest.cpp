@@ -42,7 +42,8 @@ TEST(DocumentOperations, StationFilesWiderThanOneZoneAreRefusedNamingTheFile) {
     // The document's own reading refuses alike and keeps nothing.
     MyDocument doc;
     EXPECT_FALSE(doc.readStationsFile(wide).okayToRead);
-    EXPECT_FALSE(doc.acceptReadStations() && !doc.stations().empty());
+    doc.acceptReadStations();
+    EXPECT_TRUE(doc.stations().empty());
 }
 
 TEST(DocumentOperations, RemovingStationsIsOneStep) {

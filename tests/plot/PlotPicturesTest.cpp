@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -407,20 +406,6 @@ namespace ostrel {
 namespace {
 
 using namespace ostrel::testing;
-
-TEST(PlotExport, PromisedFileNamesTakeTheFirstFreeNumber) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    auto touch = [&](int n) {
-        QFile f(dir.filePath(QStringLiteral("Ostrel-%1.pdf").arg(n)));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    };
-    EXPECT_EQ(promisedFileName(dir.path()), "Ostrel-0.pdf");
-    for (int n : {0, 1, 3}) touch(n);
-    EXPECT_EQ(promisedFileName(dir.path()), "Ostrel-2.pdf");
-    for (int n = 0; n <= 10; ++n) touch(n);
-    EXPECT_EQ(promisedFileName(dir.path()), "Ostrel-11.pdf");
-}
 
 TEST(PlotExport, RegionIsTheCropOfTheWholeScene) {
     Picture p;
