@@ -204,10 +204,19 @@ bool addScaleBar(MapFrameLayout& out, const FrameCoordinates& at, double W, doub
     return true;
 }
 
-// North arrow at the upper left, clear of the left edge's labels (the right side of a window is
-// where floating panels sit): towards the grid point a small step north along the meridian.
-void addNorthArrow(MapFrameLayout& out, const FrameCoordinates& at, double W, double H) {
-    const QPointF foot(0.05 * W + 50, H - 60);
+// The north arrow at the upper left, clear of the left edge's labels, or above the scale bar at the
+// lower left, wherever it covers fewer stations (the right side holds the colour scale and the
+// legend): towards the grid point a small step north along the meridian.
+void addNorthArrow(MapFrameLayout& out, const FrameCoordinates& at, double W, double H,
+                   const StationCrowding& crowding) {
+    const QPointF upperLeft(0.05 * W + 50, H - 60);
+    const QPointF aboveScaleBar(out.scaleBar.p1().x() + 12, out.scaleBar.p1().y() + 45);
+    QPointF foot = upperLeft;
+    if (crowding && aboveScaleBar.y() + 60 < upperLeft.y()) {
+        // The arrow with its letter, widened to the left by a station name's length.
+        auto box = [](const QPointF& f) { return QRectF(f.x() - 60, f.y() - 12, 80, 60); };
+        if (crowding(box(aboveScaleBar)) < crowding(box(upperLeft))) foot = aboveScaleBar;
+    }
     const QPointF r = at.real(foot.x(), foot.y());
     const Pair ll = at.toGeo(r.x(), r.y());
     if (!std::isfinite(ll.first) || !(std::abs(ll.second) < 89.9)) return;
@@ -229,7 +238,7 @@ double roundStep(double span, int target) {
 }
 
 MapFrameLayout mapFrameLayout(const PlotMapping& mapping, const QSizeF& bounds, const std::string& coordinatesFormat,
-                              const std::optional<ZoneTriple>& zone) {
+                              const std::optional<ZoneTriple>& zone, const StationCrowding& crowding) {
     MapFrameLayout out;
     const double W = bounds.width(), H = bounds.height();
     if (!(W > 0) || !(H > 0)) return out;
@@ -248,8 +257,39 @@ MapFrameLayout mapFrameLayout(const PlotMapping& mapping, const QSizeF& bounds, 
         addStraightAxes(out, at, W, H);
     }
     if (!addScaleBar(out, at, W, H, metres, gridded)) return out;
-    if (gridded) addNorthArrow(out, at, W, H);
+    if (gridded) addNorthArrow(out, at, W, H, crowding);
     return out;
+}
+
+std::vector<QRectF> frameLabelBoxes(const MapFrameLayout& layout, const QSizeF& bounds, double lw, const QFont& font) {
+    const double W = bounds.width(), H = bounds.height();
+    const QFontMetricsF fm(font);
+    const double tick = 6 * lw, gap = 2 * lw;
+    std::vector<QRectF> boxes;
+    std::vector<QRectF> kept;
+    for (const auto& t : layout.ticks) {
+        const double tw = fm.horizontalAdvance(t.label), th = fm.height();
+        QRectF box;
+        if (t.alongBottom) {
+            const double x = std::clamp(t.at.x() - tw / 2, 2 * lw, std::max(2 * lw, W - tw - 2 * lw));
+            box = QRectF(x, H - tick - gap - th, tw, th);
+        } else {
+            const double y = std::clamp(H - t.at.y() - th / 2, lw, std::max(lw, H - th - lw));
+            box = QRectF(tick + gap, y, tw, th);
+        }
+        // The white box drawn behind a label is a line width wider on each side.
+        const QRectF padded = box.adjusted(-2 * lw, 0, 2 * lw, 0);
+        const bool fits = box.right() <= W && box.bottom() <= H;
+        const bool clear =
+            std::none_of(kept.begin(), kept.end(), [&](const QRectF& k) { return k.intersects(padded); });
+        if (fits && clear) {
+            kept.push_back(padded);
+            boxes.push_back(box);
+        } else {
+            boxes.push_back({});
+        }
+    }
+    return boxes;
 }
 
 void drawMapFrame(QPainter& painter, const MapFrameLayout& layout, const QSizeF& bounds, double lw, const QFont& font) {
@@ -282,17 +322,16 @@ void drawMapFrame(QPainter& painter, const MapFrameLayout& layout, const QSizeF&
         painter.setPen(ink);
         painter.drawText(box, Qt::AlignCenter, text);
     };
-    for (const auto& t : layout.ticks) {
+    const std::vector<QRectF> boxes = frameLabelBoxes(layout, bounds, lw, font);
+    for (std::size_t i = 0; i < layout.ticks.size(); ++i) {
+        const auto& t = layout.ticks[i];
         const QPointF p = dev(t.at);
-        const double tw = fm.horizontalAdvance(t.label), th = fm.height();
         painter.setPen(ink);
-        if (t.alongBottom) {
+        if (t.alongBottom)
             painter.drawLine(QLineF(p.x(), H, p.x(), H - tick));
-            labelBox(QRectF(p.x() - tw / 2, H - tick - gap - th, tw, th), t.label);
-        } else {
+        else
             painter.drawLine(QLineF(0, p.y(), tick, p.y()));
-            labelBox(QRectF(tick + gap, p.y() - th / 2, tw, th), t.label);
-        }
+        if (!boxes[i].isEmpty()) labelBox(boxes[i], t.label);
     }
 
     // Scale bar: two halves, black and white, with the distance above.

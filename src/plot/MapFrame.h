@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,9 +49,18 @@ struct MapFrameLayout {
 
 // The frame of a view of `bounds` drawn with `mapping`. `coordinatesFormat` is "LL" for geographic
 // data (plot coordinates are metres in `zone`), "UTM" for grid data in `zone`, empty for plain
-// coordinates (no north arrow; the scale bar in the data's unit).
+// coordinates (no north arrow; the scale bar in the data's unit). `crowding`, when given, counts the
+// stations inside a box of drawing coordinates: the north arrow goes to the upper left or above the
+// scale bar, wherever it hides fewer of them.
+using StationCrowding = std::function<std::size_t(const QRectF&)>;
 MapFrameLayout mapFrameLayout(const PlotMapping& mapping, const QSizeF& bounds, const std::string& coordinatesFormat,
-                              const std::optional<ZoneTriple>& zone);
+                              const std::optional<ZoneTriple>& zone, const StationCrowding& crowding = {});
+
+// The boxes of the tick labels (device coordinates: origin at the top left, y downwards), one per
+// tick: inside the bounds, beside their tick, moved inwards where they would cross an edge; empty
+// for a label that would overlap one placed before it.
+std::vector<QRectF> frameLabelBoxes(const MapFrameLayout& layout, const QSizeF& bounds, double lineWidth,
+                                    const QFont& font);
 
 // Draws the frame onto a painter whose coordinate system is the device's (origin at the top left of
 // the bounds, y downwards).

@@ -62,6 +62,18 @@ double roundReference(double value) {
     return roundStep(value, 1);
 }
 
+GlyphScale magnifiedGlyphScale(const GlyphScale& g, double zoom, double longest) {
+    if (!g.automatic || !(zoom > 0) || !std::isfinite(zoom)) return g;
+    GlyphScale m = g;
+    m.length = g.length * zoom;
+    m.displScale = g.displScale * zoom;
+    if (m.referenceStrain > 0 && m.strainLength(m.referenceStrain) > longest)
+        m.referenceStrain = roundReference(m.largestStrain * longest / m.length);
+    if (m.referenceDispl > 0 && m.referenceDispl * m.displScale > longest)
+        m.referenceDispl = roundReference(longest / m.displScale);
+    return m;
+}
+
 GlyphScale automaticGlyphScale(const GlyphScaleInput& in) {
     GlyphScale g;
     g.automatic = true;
@@ -150,6 +162,15 @@ std::vector<LegendEntry> legendEntries(const LegendInput& in) {
             out.push_back({S::Mark, Qt::black, fixedLength, QStringLiteral("Insignificant result")});
         if (st.insignificantResults == kGreyOutInsignificant)
             out.push_back({S::Greyed, kGreyedGlyphColor, fixedLength, QStringLiteral("Insignificant result")});
+    }
+    if (!in.singleResults.isEmpty()) {
+        const GlyphScale& sg = in.singleScale;
+        const bool scaled = sg.automatic && sg.referenceStrain > 0;
+        out.push_back({S::Cross, st.extensionAxesColor,
+                       scaled ? sg.strainLength(sg.referenceStrain) : 2.5 * fixedLength,
+                       in.singleResults +
+                           (scaled ? QStringLiteral(", ") + strainText(sg.referenceStrain, in.perYear) : QString()),
+                       st.shorteningAxesColor});
     }
     if (in.hasStations && st.showStations) {
         out.push_back({S::Station, st.stationsColor, fixedLength, QStringLiteral("Station")});
@@ -278,6 +299,19 @@ void drawLegend(QPainter& painter, const std::vector<LegendEntry>& entries, cons
                 painter.setBrush(Qt::NoBrush);
                 painter.setPen(inkPen(2 * lw, e.color));
                 painter.drawEllipse(QPointF(cx, cy), r, r);
+                break;
+            }
+            case LegendEntry::Sample::Cross: {
+                // Two axes at right angles on a white rim, as best fits and picked points are drawn.
+                const double h = 0.5 * e.length, v = std::min(h, 0.5 * m.row - lw);
+                const QLineF across(cx - h, cy, cx + h, cy), up(cx, cy - v, cx, cy + v);
+                painter.setPen(QPen(Qt::white, 5.5 * lw, Qt::SolidLine, Qt::RoundCap));
+                painter.drawLine(across);
+                painter.drawLine(up);
+                painter.setPen(inkPen(2.25 * lw, e.color));
+                painter.drawLine(across);
+                painter.setPen(inkPen(2.25 * lw, e.secondColor));
+                painter.drawLine(up);
                 break;
             }
             case LegendEntry::Sample::Greyed: {

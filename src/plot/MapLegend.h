@@ -44,6 +44,11 @@ GlyphScale automaticGlyphScale(const GlyphScaleInput& in);
 // The largest of 1, 2 or 5 times a power of ten that does not exceed `value` (> 0); 0 otherwise.
 double roundReference(double value);
 
+// The glyph scale as a view magnified by `zoom` shows it: lengths and the displacement scale
+// multiplied by `zoom`, and the reference values made smaller round numbers where their length
+// would exceed `longest` (so that a legend of fixed size can show them).
+GlyphScale magnifiedGlyphScale(const GlyphScale& g, double zoom, double longest);
+
 // A strain written for a reader: "200 nanostrain", "5 microstrain" or a plain number; a rate per
 // year when `perYear` ("5 microstrain/yr", "0.002 per yr").
 QString strainText(double value, bool perYear = false);
@@ -64,11 +69,12 @@ QuantityUnit quantityUnit(int code, double largest);
 // ellipse, a rotation arrow, a station symbol, the insignificance mark, a greyed-out cell with its
 // glyph) and its text.
 struct LegendEntry {
-    enum class Sample { Line, Arrow, Ellipse, Rotation, Station, Mark, Greyed, Ring };
+    enum class Sample { Line, Arrow, Ellipse, Rotation, Station, Mark, Greyed, Ring, Cross };
     Sample sample = Sample::Line;
     QColor color;
     double length = 0;
     QString text;
+    QColor secondColor;  // the shortening axis of a cross
 };
 
 // What the legend describes: the shown layers and the scale of the glyphs.
@@ -82,6 +88,10 @@ struct LegendInput {
     bool hasVectors = false;   // stations with displacements, vectors shown
     std::string coordinatesFormat;
     bool perYear = false;  // the displacements are velocities per year, strains rates
+    // Best fits and picked points drawn apart from a field of glyphs: what they are ("Best fit") and
+    // their own scale; empty when they are not set apart.
+    QString singleResults;
+    GlyphScale singleScale;
 };
 std::vector<LegendEntry> legendEntries(const LegendInput& in);
 

@@ -55,6 +55,16 @@ public:
         return {(p.x() - orInXP_) / scalePlot_ + orInX_, (p.y() - orInYP_) / scalePlot_ + orInY_};
     }
 
+    // The mapping onto a view of part of the drawing: `visible` (drawing coordinates) magnified by
+    // `zoom`, with the view's own origin at its lower-left corner.
+    PlotMapping viewedThrough(const QRectF& visible, double zoom) const {
+        PlotMapping view = *this;
+        view.scalePlot_ = scalePlot_ * zoom;
+        view.orInXP_ = (orInXP_ - visible.x()) * zoom;
+        view.orInYP_ = (orInYP_ - visible.y()) * zoom;
+        return view;
+    }
+
 private:
     std::array<double, 4> limitsForAdeqStations_{0, 0, 0, 0};
     bool userDefinedScale_ = false;

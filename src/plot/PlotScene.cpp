@@ -52,6 +52,17 @@ bool overlaps(const QRectF& a, const QRectF& b) {
     return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
 }
 
+// The largest principal value of a result in magnitude (0 when none is a number).
+double strainMagnitude(const Strain& s, bool threeD) {
+    double m = 0;
+    for (double e : {s.emax, s.emin, threeD ? s.eint : 0.0})
+        if (std::isfinite(e)) m = std::max(m, std::fabs(e));
+    return m;
+}
+
+// How much larger than the field's glyphs best fits and picked points are drawn over a field.
+constexpr double kSingleEnlargement = 2.5;
+
 }  // namespace
 
 PlotScene::PlotScene() = default;
@@ -277,12 +288,7 @@ GlyphScale PlotScene::glyphScaleFor(const PlotSource& doc, const QSizeF& bounds,
     in.bounds = bounds;
     const double scale = mapping_.scalePlot();
     std::vector<double> magnitudes;
-    auto consider = [&](const Strain& s) {
-        double m = 0;
-        for (double e : {s.emax, s.emin, threeD ? s.eint : 0.0})
-            if (std::isfinite(e)) m = std::max(m, std::fabs(e));
-        magnitudes.push_back(m);
-    };
+    auto consider = [&](const Strain& s) { magnitudes.push_back(strainMagnitude(s, threeD)); };
     const std::size_t step = static_cast<std::size_t>(std::max(1, st.cellInterval));
     bool field = false;
     if (st.showCells && !doc.cells.empty()) {
@@ -325,6 +331,28 @@ GlyphScale PlotScene::glyphScaleFor(const PlotSource& doc, const QSizeF& bounds,
     return automaticGlyphScale(in);
 }
 
+GlyphScale PlotScene::singleResultScaleFor(const PlotSource& doc, const GlyphScale& field, const QSizeF& bounds,
+                                           bool threeD) const {
+    const PlotSettings& st = settings_;
+    double largest = 0;
+    auto consider = [&](const Strain& s) { largest = std::max(largest, strainMagnitude(s, threeD)); };
+    if (st.showBestFit) {
+        if (!doc.bestFitForAll.empty()) consider(doc.bestFitForAll.front());
+        if (!doc.bestFitForSelected.empty()) consider(doc.bestFitForSelected.front());
+    }
+    if (st.showStrainAtPoints)
+        for (const Strain& s : doc.strainAtPoints) consider(s);
+    GlyphScale g = field;
+    if (!field.automatic) return g;
+    // A few times the field's glyphs, within a tenth and a quarter of the view; the largest of them
+    // fills it.
+    const double minWH = std::min(bounds.width(), bounds.height());
+    g.length = std::clamp(kSingleEnlargement * field.length, 0.1 * minWH, std::max(0.1 * minWH, 0.25 * minWH));
+    g.largestStrain = largest > 0 ? largest : field.largestStrain;
+    g.referenceStrain = roundReference(g.largestStrain);
+    return g;
+}
+
 void PlotScene::drawRegion(QPainter& painter, const QSizeF& bounds, const QRectF& region, const PlotSource& doc) {
     painter.save();
     painter.setClipRect(QRectF(QPointF(0, 0), region.size()));
@@ -338,7 +366,8 @@ void PlotScene::drawRegion(QPainter& painter, const QSizeF& bounds, const QRectF
 // and the painter's device and drawing (y upwards) transforms.
 struct PlotScene::Drawing {
     Drawing(const PlotScene& scene, const PlotSource& doc, const QSizeF& bounds, bool threeD, double lw,
-            const GlyphScale& glyphScale, const QTransform& device, const QTransform& flipped);
+            const GlyphScale& glyphScale, const GlyphScale& singleScale, const QTransform& device,
+            const QTransform& flipped);
     Drawing(const Drawing&) = delete;
     Drawing& operator=(const Drawing&) = delete;
 
@@ -357,6 +386,23 @@ struct PlotScene::Drawing {
     QFont labelFont, titleFont;
     const GlyphContext ctx;
     const QTransform device, flipped;
+    // Best fits and picked points over a field of glyphs (cells, strain at stations) are drawn apart
+    // from it: larger, with a halo, on top.
+    const bool emphasiseSingles;
+    const GlyphScale singleScale;
+    const PlotSettings singleSt;
+    const GlyphContext singleCtx;
+};
+
+// Where the map's decorations are laid out: over the whole drawing, scaled with it (exports), or
+// over the part of the drawing a window shows, at the window's own pixel size.
+struct PlotScene::Decorations {
+    QTransform toDevice;  // decoration coordinates (origin top left, y downwards) to the painter's device
+    QSizeF bounds;
+    PlotMapping mapping;  // real coordinates to decoration drawing coordinates (y upwards)
+    double lw = 1;
+    QFont labelFont, titleFont;
+    double glyphZoom = 1;  // the size on screen of one drawing unit, for the legend's samples
 };
 
 namespace {
@@ -386,10 +432,24 @@ QPainterPath scaledArc(const QPainterPath& arc, double basicTickLength) {
     return QTransform::fromScale(0.5 * basicTickLength, 0.5 * basicTickLength).map(arc);
 }
 
+// Whether a field of glyphs is drawn that best fits and picked points could be lost in.
+bool showsGlyphField(const PlotSettings& st, const PlotSource& doc) {
+    return (st.showCells && !doc.cells.empty()) || (st.showStrainAtStations && !doc.strainAtStations.empty());
+}
+
+// The settings of best fits and picked points drawn apart from a field: their own glyph scale, or
+// the fixed tick length enlarged.
+PlotSettings singleSettingsFor(const PlotSettings& settings, const GlyphScale& singleScale) {
+    PlotSettings single = glyphSettingsFor(settings, singleScale);
+    if (!singleScale.automatic) single.basicTickLength = kSingleEnlargement * settings.basicTickLength;
+    return single;
+}
+
 }  // namespace
 
 PlotScene::Drawing::Drawing(const PlotScene& scene, const PlotSource& doc, const QSizeF& bounds, bool threeD, double lw,
-                            const GlyphScale& glyphScale, const QTransform& device, const QTransform& flipped)
+                            const GlyphScale& glyphScale, const GlyphScale& singleScale, const QTransform& device,
+                            const QTransform& flipped)
     : doc(doc),
       bounds(bounds),
       n(scene.adeq_.points.size()),
@@ -413,13 +473,25 @@ PlotScene::Drawing::Drawing(const PlotScene& scene, const PlotSource& doc, const
           scaledArc(ccwArcShape(), st.basicTickLength),
           glyphScale},
       device(device),
-      flipped(flipped) {}
+      flipped(flipped),
+      emphasiseSingles(showsGlyphField(st, doc)),
+      singleScale(singleScale),
+      singleSt(singleSettingsFor(st, singleScale)),
+      singleCtx{singleSt,
+                scene.mapping_,
+                1.5 * lw,
+                S,
+                labelFont,
+                scaledArc(cwArcShape(), singleSt.basicTickLength),
+                scaledArc(ccwArcShape(), singleSt.basicTickLength),
+                singleScale} {}
 
 void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSource& doc) {
     const bool threeD = doc.dimension == 3 && !doc.f3DAs2D;
     mapping_.setScaleAndOrigin(bounds, adeq_.points.size());
     const double lw = 1 / std::sqrt(zoomFactor_);
     const GlyphScale glyphScale = settings_.map.autoScale ? glyphScaleFor(doc, bounds, threeD) : GlyphScale{};
+    const GlyphScale singleScale = singleResultScaleFor(doc, glyphScale, bounds, threeD);
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -428,7 +500,7 @@ void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSour
     // Drawing coordinates have y upwards from the lower-left corner.
     painter.translate(0, bounds.height());
     painter.scale(1, -1);
-    const Drawing d(*this, doc, bounds, threeD, lw, glyphScale, device, painter.worldTransform());
+    const Drawing d(*this, doc, bounds, threeD, lw, glyphScale, singleScale, device, painter.worldTransform());
 
     drawBackground(painter, d);
     if (!holderViewImage_.isNull()) {
@@ -445,11 +517,13 @@ void PlotScene::drawRect(QPainter& painter, const QSizeF& bounds, const PlotSour
         drawStations(painter, d);
         drawOutlierRings(painter, d);
         drawPolygons(painter, d);
+        drawEmphasisedSingles(painter, d);
     }
     drawNearestStations(painter, d);
     drawLastStrainAtPoint(painter, d);
-    drawMapFrameOver(painter, d);
-    drawPanels(painter, d);
+    const Decorations decorations = decorationsFor(d);
+    drawMapFrameOver(painter, d, decorations);
+    drawPanels(painter, d, decorations);
     drawDragOutline(painter, d);
     painter.restore();
 }
@@ -469,7 +543,7 @@ void PlotScene::drawDragSnapshot(QPainter& painter, const Drawing& d) const {
 
 // 4. Best fit.
 void PlotScene::drawBestFit(QPainter& painter, const Drawing& d) const {
-    if (!d.st.showBestFit) return;
+    if (!d.st.showBestFit || d.emphasiseSingles) return;
     if (!d.doc.bestFitForAll.empty()) drawGlyph(painter, d.doc.bestFitForAll.front(), d.ctx, d.threeD);
     if (!d.doc.bestFitForSelected.empty()) drawGlyph(painter, d.doc.bestFitForSelected.front(), d.ctx, d.threeD);
 }
@@ -477,8 +551,29 @@ void PlotScene::drawBestFit(QPainter& painter, const Drawing& d) const {
 // 5. Strain at points but the last, which is drawn on top of everything.
 void PlotScene::drawStrainAtPointsButLast(QPainter& painter, const Drawing& d) const {
     const auto& points = d.doc.strainAtPoints;
-    if (d.st.showStrainAtPoints && points.size() >= 2)
+    if (d.st.showStrainAtPoints && points.size() >= 2 && !d.emphasiseSingles)
         for (std::size_t i = 0; i + 1 < points.size(); ++i) drawGlyph(painter, points[i], d.ctx, d.threeD);
+}
+
+void PlotScene::drawEmphasisedSingles(QPainter& painter, const Drawing& d) const {
+    if (!d.emphasiseSingles) return;
+    if (d.st.showBestFit) {
+        if (!d.doc.bestFitForAll.empty()) drawEmphasisedSingle(painter, d, d.doc.bestFitForAll.front());
+        if (!d.doc.bestFitForSelected.empty()) drawEmphasisedSingle(painter, d, d.doc.bestFitForSelected.front());
+    }
+    const auto& points = d.doc.strainAtPoints;
+    if (d.st.showStrainAtPoints && points.size() >= 2)
+        for (std::size_t i = 0; i + 1 < points.size(); ++i) drawEmphasisedSingle(painter, d, points[i]);
+}
+
+void PlotScene::drawEmphasisedSingle(QPainter& painter, const Drawing& d, const Strain& s) const {
+    if (!d.threeD) {
+        // A white rim first, so that the glyph stands out from the coloured cells and glyphs below.
+        GlyphContext halo = d.singleCtx;
+        halo.halo = 2 * d.lw;
+        strainTick(painter, s, halo);
+    }
+    drawGlyph(painter, s, d.singleCtx, d.threeD);
 }
 
 // 6. Strain at stations.
@@ -619,7 +714,10 @@ void PlotScene::drawLastStrainAtPoint(QPainter& painter, const Drawing& d) const
     const PlotSource& doc = d.doc;
     if (!d.st.showStrainAtPoints || doc.strainAtPoints.empty()) return;
     const Strain& last = doc.strainAtPoints.back();
-    drawGlyph(painter, last, d.ctx, d.threeD);
+    if (d.emphasiseSingles)
+        drawEmphasisedSingle(painter, d, last);
+    else
+        drawGlyph(painter, last, d.ctx, d.threeD);
     if (doc.drawAlphaCircles && doc.paramStrainAtPoint.size() > 2 && doc.paramStrainAtPoint[0] == 1) {
         double alpha = doc.paramStrainAtPoint[2] * (doc.coordinatesFormat.empty() ? 1.0 : 1000.0);
         double r = alpha * mapping_.scalePlot();
@@ -630,45 +728,80 @@ void PlotScene::drawLastStrainAtPoint(QPainter& painter, const Drawing& d) const
     }
 }
 
+PlotScene::Decorations PlotScene::decorationsFor(const Drawing& d) const {
+    Decorations v;
+    if (!panelsView_) {
+        v.toDevice = d.device;
+        v.bounds = d.bounds;
+        v.mapping = mapping_;
+        v.lw = d.lw;
+        v.labelFont = d.labelFont;
+        v.titleFont = d.titleFont;
+        return v;
+    }
+    // The part of the drawing in view (a view zoomed out shows all of it and more).
+    const QRectF seen = panelsView_->intersected(QRectF(QPointF(0, 0), d.bounds));
+    const double z = zoomFactor_ > 0 ? zoomFactor_ : 1.0;
+    v.toDevice = QTransform::fromScale(1 / z, 1 / z) *
+                 QTransform::fromTranslate(seen.x(), d.bounds.height() - seen.y() - seen.height()) * d.device;
+    v.bounds = seen.size() * z;
+    v.mapping = mapping_.viewedThrough(seen, z);
+    v.lw = 1;
+    v.labelFont = labelFontFor(1);
+    v.titleFont = titleFontFor(v.labelFont, 1);
+    v.glyphZoom = z;
+    return v;
+}
+
 // The map frame: axes or graticule, distance scale and north arrow, over the data.
-void PlotScene::drawMapFrameOver(QPainter& painter, const Drawing& d) const {
-    if (!d.st.map.showFrame || d.n == 0 || d.threeD) return;
-    painter.setWorldTransform(d.device);
-    drawMapFrame(painter, mapFrameLayout(mapping_, d.bounds, d.doc.coordinatesFormat, d.doc.zone), d.bounds, d.lw,
-                 d.labelFont);
+void PlotScene::drawMapFrameOver(QPainter& painter, const Drawing& d, const Decorations& v) const {
+    if (!d.st.map.showFrame || d.n == 0 || d.threeD || v.bounds.isEmpty()) return;
+    // How many stations a box (decoration drawing coordinates) would cover: the north arrow goes
+    // where it hides fewest of them and their names.
+    auto crowding = [&](const QRectF& box) {
+        std::size_t count = 0;
+        for (const QPointF& p : adeq_.points)
+            if (isValid(p) && box.contains(v.mapping.pointForPoint(p))) ++count;
+        return count;
+    };
+    painter.setWorldTransform(v.toDevice);
+    drawMapFrame(painter, mapFrameLayout(v.mapping, v.bounds, d.doc.coordinatesFormat, d.doc.zone, crowding), v.bounds,
+                 v.lw, v.labelFont);
     painter.setWorldTransform(d.flipped);
 }
 
-// The colour scale of the cells, the legend and the title, over the map in device coordinates, in
-// the part of the drawing in view when one is given.
-void PlotScene::drawPanels(QPainter& painter, const Drawing& d) const {
+// The colour scale of the cells, the legend and the title, over the map.
+void PlotScene::drawPanels(QPainter& painter, const Drawing& d, const Decorations& v) const {
     const PlotSettings& st = d.st;
-    const QRectF panels = panelsBox(d.bounds, panelsView_);
+    const QRectF panels(QPointF(0, 0), v.bounds);
     if (d.threeD || d.n == 0 || panels.isEmpty()) return;
-    painter.setWorldTransform(d.device);
-    const QFontMetricsF fm(d.labelFont);
+    painter.setWorldTransform(v.toDevice);
+    const QFontMetricsF fm(v.labelFont);
     if (st.map.showColorScale && st.showCells && d.hasCells && st.colorOfCells > 0) {
         const ScaleBarLimits limits = scaleBarLimits(st);
         const ColorScaleLayout layout =
-            colorScaleLayout(limits, st.colorOfCells, st.scaleLimits == kLimitsRobust, panels, d.lw, fm,
-                             titleBottom(st.map.title, d.titleFont, d.lw), d.doc.ratesPerYear);
-        drawColorScale(painter, layout, st.colorOfCells, st.colorRamp, limits, d.labelFont, d.lw);
+            colorScaleLayout(limits, st.colorOfCells, st.scaleLimits == kLimitsRobust, panels, v.lw, fm,
+                             titleBottom(st.map.title, v.titleFont, v.lw), d.doc.ratesPerYear);
+        drawColorScale(painter, layout, st.colorOfCells, st.colorRamp, limits, v.labelFont, v.lw);
     }
     if (st.map.showLegend) {
-        const std::vector<LegendEntry> entries = legendEntries(legendInput(d));
-        drawLegend(painter, entries, legendBox(entries, panels, fm, d.lw), d.labelFont, d.lw, st.stationsSymbol);
+        const std::vector<LegendEntry> entries = legendEntries(legendInput(d, v.glyphZoom));
+        drawLegend(painter, entries, legendBox(entries, panels, fm, v.lw), v.labelFont, v.lw, st.stationsSymbol);
     }
-    drawTitle(painter, st.map.title, panels, d.titleFont, d.lw);
+    drawTitle(painter, st.map.title, panels, v.titleFont, v.lw);
     painter.setWorldTransform(d.flipped);
 }
 
 // What the legend lists: the kinds of things the map shows.
-LegendInput PlotScene::legendInput(const Drawing& d) const {
+LegendInput PlotScene::legendInput(const Drawing& d, double glyphZoom) const {
     const PlotSettings& st = d.st;
     const PlotSource& doc = d.doc;
     LegendInput in;
     in.settings = &st;
-    in.scale = d.glyphScale;
+    // Samples of glyph lengths as long as the glyphs look, made for a smaller round value where the
+    // view magnifies them beyond the size they have unmagnified.
+    const double longest = std::max(40.0, d.glyphScale.length);
+    in.scale = magnifiedGlyphScale(d.glyphScale, glyphZoom, longest);
     const bool cellGlyphs = st.showCells && std::any_of(doc.cells.begin(), doc.cells.end(),
                                                         [](const Cell& c) { return c.strain.has_value(); });
     in.hasStrainGlyphs = cellGlyphs || (st.showStrainAtStations && !doc.strainAtStations.empty()) ||
@@ -681,6 +814,15 @@ LegendInput PlotScene::legendInput(const Drawing& d) const {
                     std::any_of(adeq_.displ.begin(), adeq_.displ.end(), [](const QPointF& u) { return isValid(u); });
     in.coordinatesFormat = doc.coordinatesFormat;
     in.perYear = doc.ratesPerYear;
+    if (d.emphasiseSingles && !d.threeD) {
+        const bool fit = st.showBestFit && (!doc.bestFitForAll.empty() || !doc.bestFitForSelected.empty());
+        const bool points = st.showStrainAtPoints && !doc.strainAtPoints.empty();
+        in.singleResults = fit && points ? QStringLiteral("Best fit, strain at points")
+                           : fit         ? QStringLiteral("Best fit")
+                           : points      ? QStringLiteral("Strain at a point")
+                                         : QString();
+        in.singleScale = magnifiedGlyphScale(d.singleScale, glyphZoom, std::max(40.0, d.singleScale.length));
+    }
     return in;
 }
 

@@ -88,8 +88,11 @@ public:
         holderVisibleRect_ = visibleRect;
     }
     void clearHolderViewImage() { holderViewImage_ = QImage(); }
-    // The part of the drawing in view (drawing coordinates), in which the colour scale, the legend
-    // and the title are placed so that they stay in sight; none (exports): the whole drawing.
+    // The part of the drawing a window shows (drawing coordinates), magnified by the zoom factor.
+    // The map's decorations (graticule and its labels, distance bar, north arrow, colour scale,
+    // legend, title) are then laid out in that view at their own fixed size, so that they stay in
+    // sight and legible at every zoom and scroll position. None (exports of the whole drawing): they
+    // are laid out over the whole drawing, scaled with it.
     void setPanelsView(const std::optional<QRectF>& visible) { panelsView_ = visible; }
 
     // Draws the whole scene for a view of the given bounds (drawing units) onto `painter`, whose
@@ -110,20 +113,25 @@ private:
     };
 
     struct Drawing;
+    struct Decorations;
 
     // The layers of a drawing, from the bottom up.
     void drawBackground(QPainter& painter, const Drawing& d) const;
     void drawDragSnapshot(QPainter& painter, const Drawing& d) const;
     void drawBestFit(QPainter& painter, const Drawing& d) const;
     void drawStrainAtPointsButLast(QPainter& painter, const Drawing& d) const;
+    // Best fits and picked points over a field of glyphs: larger, with a halo, above everything else.
+    void drawEmphasisedSingles(QPainter& painter, const Drawing& d) const;
+    void drawEmphasisedSingle(QPainter& painter, const Drawing& d, const Strain& s) const;
     void drawStrainAtStations(QPainter& painter, const Drawing& d) const;
     void drawStations(QPainter& painter, const Drawing& d) const;
     void drawOutlierRings(QPainter& painter, const Drawing& d) const;
     void drawPolygons(QPainter& painter, const Drawing& d) const;
     void drawNearestStations(QPainter& painter, const Drawing& d) const;
     void drawLastStrainAtPoint(QPainter& painter, const Drawing& d) const;
-    void drawMapFrameOver(QPainter& painter, const Drawing& d) const;
-    void drawPanels(QPainter& painter, const Drawing& d) const;
+    Decorations decorationsFor(const Drawing& d) const;
+    void drawMapFrameOver(QPainter& painter, const Drawing& d, const Decorations& v) const;
+    void drawPanels(QPainter& painter, const Drawing& d, const Decorations& v) const;
     void drawDragOutline(QPainter& painter, const Drawing& d) const;
     // One list of stations: symbols, labels and displacement vectors.
     void drawStationList(QPainter& painter, const Drawing& d, const StationList& list, const QColor& symbolColor,
@@ -132,7 +140,7 @@ private:
     void drawLabels(QPainter& painter, const Drawing& d, const StationList& list, const QColor& color) const;
     void drawDisplacementVectors(QPainter& painter, const Drawing& d, const StationList& list,
                                  const QColor& color) const;
-    LegendInput legendInput(const Drawing& d) const;
+    LegendInput legendInput(const Drawing& d, double glyphZoom) const;
 
     void drawGlyph(QPainter& painter, const Strain& s, const GlyphContext& ctx, bool threeD) const;
     void drawCells(QPainter& painter, const PlotSource& doc, const GlyphContext& ctx, bool threeD) const;
@@ -141,6 +149,9 @@ private:
                             double symbolSize, double radiusFactor, double lw, double halo = 0) const;
     // The glyph sizes that fit the shown results in a view of `bounds`.
     GlyphScale glyphScaleFor(const PlotSource& doc, const QSizeF& bounds, bool threeD);
+    // The sizes of best fits and picked points drawn apart from a field of glyphs `field`.
+    GlyphScale singleResultScaleFor(const PlotSource& doc, const GlyphScale& field, const QSizeF& bounds,
+                                    bool threeD) const;
     // The typical distance between the plotted stations (real units), kept while they stay the same.
     double stationSpacing();
 

@@ -26,6 +26,12 @@ QPen glyphPen(const QColor& color, double width) {
 // The colour a glyph draws `own` in: grey when the glyph is greyed out.
 QColor ink(const GlyphContext& ctx, const QColor& own) { return ctx.greyed ? kGreyedGlyphColor : own; }
 
+// The pen of one line of a two-dimensional glyph, or of its halo.
+QPen tickPen(const GlyphContext& ctx, const QColor& own, double width) {
+    if (ctx.halo > 0) return QPen(Qt::white, width + 2 * ctx.halo, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    return glyphPen(ink(ctx, own), width);
+}
+
 // Arc on a circle in y-up coordinates, angles counter-clockwise from the x axis.
 void arcYUp(QPainterPath& path, double radius, double startDeg, double sweepDeg) {
     QRectF r(-radius, -radius, 2 * radius, 2 * radius);
@@ -290,7 +296,7 @@ void strainTick(QPainter& painter, const Strain& s, const GlyphContext& ctx) {
         auto axis = [&](double e, double trend) {
             const double L = scale.strainLength(e);
             if (!(L > 0)) return;
-            painter.setPen(glyphPen(ink(ctx, e >= 0 ? st.extensionAxesColor : st.shorteningAxesColor), 1.5 * lw));
+            painter.setPen(tickPen(ctx, e >= 0 ? st.extensionAxesColor : st.shorteningAxesColor, 1.5 * lw));
             painter.drawLine(tickLine(c, trend, 0.5 * L));
         };
         if (st.showExtensionAxes) axis(s.emax, s.trendEmax);
@@ -298,9 +304,9 @@ void strainTick(QPainter& painter, const Strain& s, const GlyphContext& ctx) {
         if (st.showMaxShearStrain) {
             const double L = 0.5 * scale.strainLength(0.5 * (s.emax - s.emin));
             if (L > 0) {
-                painter.setPen(glyphPen(ink(ctx, st.rLColor), lw));
+                painter.setPen(tickPen(ctx, st.rLColor, lw));
                 painter.drawLine(tickLine(c, s.trendEmax + s.maxShOr, L));
-                painter.setPen(glyphPen(ink(ctx, st.lLColor), lw));
+                painter.setPen(tickPen(ctx, st.lLColor, lw));
                 painter.drawLine(tickLine(c, s.trendEmax - s.maxShOr, L));
             }
         }
@@ -308,14 +314,14 @@ void strainTick(QPainter& painter, const Strain& s, const GlyphContext& ctx) {
         if (st.showExtensionAxes) {
             double f = extensionTickFactor(s.emax, st.scalePASP);
             if (f > 0) {
-                painter.setPen(glyphPen(ink(ctx, st.extensionAxesColor), lw));
+                painter.setPen(tickPen(ctx, st.extensionAxesColor, lw));
                 painter.drawLine(tickLine(c, s.trendEmax, 0.5 * f * B));
             }
         }
         if (st.showShorteningAxes) {
             double f = extensionTickFactor(s.emin, st.scalePASP);
             if (f > 0) {
-                painter.setPen(glyphPen(ink(ctx, st.shorteningAxesColor), lw));
+                painter.setPen(tickPen(ctx, st.shorteningAxesColor, lw));
                 painter.drawLine(tickLine(c, s.trendEmin, 0.5 * f * B));
             }
         }
@@ -323,9 +329,9 @@ void strainTick(QPainter& painter, const Strain& s, const GlyphContext& ctx) {
             double f = maxShearTickFactor(s.emax, s.emin, st.scalePASP);
             if (f > 0) {
                 double L = 0.5 * f * B;
-                painter.setPen(glyphPen(ink(ctx, st.rLColor), lw));
+                painter.setPen(tickPen(ctx, st.rLColor, lw));
                 painter.drawLine(tickLine(c, s.trendEmax + s.maxShOr, L));
-                painter.setPen(glyphPen(ink(ctx, st.lLColor), lw));
+                painter.setPen(tickPen(ctx, st.lLColor, lw));
                 painter.drawLine(tickLine(c, s.trendEmax - s.maxShOr, L));
             }
         }
@@ -333,11 +339,11 @@ void strainTick(QPainter& painter, const Strain& s, const GlyphContext& ctx) {
     if (st.showRotationArcs) {
         // A positive rotation is clockwise; a rotation that is not a number gets the other arrow.
         const QPainterPath& arrow = s.rotation >= 0 ? ctx.cwArc : ctx.ccwArc;
-        painter.setPen(glyphPen(ink(ctx, Qt::black), lw));
+        painter.setPen(tickPen(ctx, Qt::black, lw));
         painter.drawPath(arrow.translated(c));
     }
     if (st.showEllipses) {
-        painter.setPen(glyphPen(ink(ctx, st.polygonsColor), lw));
+        painter.setPen(tickPen(ctx, st.polygonsColor, lw));
         painter.drawPath(scale.automatic ? scaledStrainEllipse(s, c, scale) : strainEllipse(s, c, st.scalePASP, B));
     }
 }

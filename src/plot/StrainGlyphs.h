@@ -95,6 +95,9 @@ struct GlyphContext {
     // Every line and symbol of the glyph in one grey (`kGreyedGlyphColor`): a result greyed out as
     // insignificant.
     bool greyed = false;
+    // When positive, every line of a two-dimensional glyph is drawn in white and this much wider on
+    // each side: the rim drawn under a glyph to set it apart from what lies below.
+    double halo = 0;
 };
 
 // The colour of greyed-out glyphs, and the fill of greyed-out cells (lighter, so that the glyph on

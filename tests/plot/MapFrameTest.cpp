@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include <QFont>
+
 #include "PlotFixtures.h"
 #include "plot/MapFrame.h"
 
@@ -121,6 +123,74 @@ TEST(MapFrame, PlainAndShortDistances) {
     };
     for (const Case& c : {Case{10, 5, 2}, Case{7, 6, 1}, Case{0.9, 3, 0.2}, Case{4.5e5, 6, 5e4}, Case{1, 1, 1}})
         EXPECT_DOUBLE_EQ(roundStep(c.span, c.target), c.step) << c.span << " / " << c.target;
+}
+
+// Views of the examples at several shapes and offsets: every tick label that is drawn lies wholly
+// inside the frame, beside its own tick, and clear of every other label. A view whose left edge runs
+// just beside a meridian (the Aegean at 20°E) keeps that meridian's label whole instead of clipping it.
+TEST(MapFrame, TickLabelsStayWholeInsideTheFrameAndApart) {
+    ZoneTriple zone;
+    const auto aegean =
+        loadExampleStations((sourceDir() + "/examples/aegean_anatolia_gnss_velocities_m.txt").toStdString(), &zone);
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPixelSize(10);
+    struct Case {
+        QSizeF bounds;
+        double shiftRight;  // drawing units the stations move right: the left edge meets other meridians
+    };
+    // The shift that brings the first labelled meridian of the 1000 x 600 view 3 units from its left edge.
+    double toEdge = 0;
+    {
+        PlotMapping m;
+        m.setLimitsForAdeqStations(PlotMapping::limitsOfStations(aegean));
+        m.setScaleAndOrigin(QSizeF(1000, 600), aegean.size());
+        for (const auto& t : mapFrameLayout(m, QSizeF(1000, 600), "LL", zone).ticks)
+            if (t.alongBottom) {
+                toEdge = 3 - t.at.x();
+                break;
+            }
+    }
+    bool sawEdgeMeridian = false;
+    for (const Case& c : {Case{{1000, 600}, 0}, Case{{1000, 600}, toEdge}, Case{{640, 900}, 0}, Case{{300, 200}, 5}}) {
+        PlotMapping m;
+        m.setLimitsForAdeqStations(PlotMapping::limitsOfStations(aegean));
+        m.setScaleAndOrigin(c.bounds, aegean.size());
+        // The same view panned: a view magnified by 1 and offset by the shift.
+        const PlotMapping view = m.viewedThrough(QRectF(QPointF(-c.shiftRight, 0), c.bounds), 1);
+        const MapFrameLayout layout = mapFrameLayout(view, c.bounds, "LL", zone);
+        const std::vector<QRectF> boxes = frameLabelBoxes(layout, c.bounds, 1, font);
+        ASSERT_EQ(boxes.size(), layout.ticks.size());
+        const QRectF frame(QPointF(0, 0), c.bounds);
+        int shown = 0;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const auto& t = layout.ticks[i];
+            if (boxes[i].isEmpty()) continue;
+            ++shown;
+            EXPECT_TRUE(frame.contains(boxes[i])) << t.label.toStdString();
+            if (t.alongBottom) {
+                EXPECT_LE(boxes[i].left(), t.at.x() + 1e-9) << t.label.toStdString();
+                EXPECT_GE(boxes[i].right(), t.at.x() - 1e-9) << t.label.toStdString();
+                if (t.at.x() < 0.5 * boxes[i].width()) sawEdgeMeridian = true;
+            }
+            for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(boxes[i].intersects(boxes[j])) << t.label.toStdString();
+        }
+        EXPECT_GE(shown, 3) << c.bounds.width() << "x" << c.bounds.height();
+    }
+    EXPECT_TRUE(sawEdgeMeridian);
+}
+
+// The north arrow goes where it hides fewer stations: the upper left unless that is the more crowded.
+TEST(MapFrame, NorthArrowAvoidsTheCrowdedCorner) {
+    NorCal n;
+    const MapFrameLayout free = mapFrameLayout(n.mapping, n.bounds, "LL", n.zone, [](const QRectF&) { return 0; });
+    ASSERT_TRUE(free.hasNorthArrow);
+    EXPECT_GT(free.northFoot.y(), 0.8 * n.bounds.height());
+    const MapFrameLayout crowded = mapFrameLayout(n.mapping, n.bounds, "LL", n.zone, [&](const QRectF& box) {
+        return box.center().y() > 0.5 * n.bounds.height() ? std::size_t{7} : std::size_t{1};
+    });
+    ASSERT_TRUE(crowded.hasNorthArrow);
+    EXPECT_LT(crowded.northFoot.y(), 0.5 * n.bounds.height());
+    EXPECT_GT(crowded.northFoot.y(), crowded.scaleBar.p1().y());
 }
 
 }  // namespace

@@ -98,6 +98,48 @@ TEST(MapLegend, ReferenceValuesAndUnitsReadNaturally) {
     }
 }
 
+// A window magnifies the glyphs but keeps its legend's size: samples grow with the zoom until they
+// would be longer than the legend allows, and then stand for a smaller round value. Best fits and
+// picked points drawn apart from the field have their own entry and scale.
+TEST(MapLegend, ReferencesFollowTheMagnificationWithinTheLegend) {
+    GlyphScaleInput g;
+    g.bounds = QSizeF(800, 600);
+    g.cellSize = 50;
+    g.largestStrain = 3.7e-7;
+    g.largestDispl = 0.037;
+    g.stationSpacing = 15;
+    const GlyphScale base = automaticGlyphScale(g);
+    struct Case {
+        double zoom, referenceStrain, referenceDispl;
+    };
+    for (const Case& c : {Case{1, 2e-7, 0.02}, Case{0.5, 2e-7, 0.02}, Case{4, 5e-8, 0.005}, Case{50, 5e-9, 5e-4}}) {
+        const GlyphScale m = magnifiedGlyphScale(base, c.zoom, 45);
+        EXPECT_DOUBLE_EQ(m.length, base.length * c.zoom) << c.zoom;
+        EXPECT_DOUBLE_EQ(m.referenceStrain, c.referenceStrain) << c.zoom;
+        EXPECT_DOUBLE_EQ(m.referenceDispl, c.referenceDispl) << c.zoom;
+        EXPECT_LE(m.strainLength(m.referenceStrain), 45 + 1e-9) << c.zoom;
+        EXPECT_LE(m.referenceDispl * m.displScale, 45 + 1e-9) << c.zoom;
+    }
+    EXPECT_FALSE(magnifiedGlyphScale(GlyphScale{}, 4, 45).automatic);
+
+    PlotSettings st;
+    LegendInput in;
+    in.settings = &st;
+    in.hasStrainGlyphs = in.hasStations = true;
+    in.scale = base;
+    in.singleResults = QStringLiteral("Best fit");
+    in.singleScale = base;
+    in.singleScale.largestStrain = 2.4e-8;
+    in.singleScale.referenceStrain = 2e-8;
+    const std::vector<LegendEntry> e = legendEntries(in);
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[2].sample, LegendEntry::Sample::Cross);
+    EXPECT_EQ(e[2].text, "Best fit, 20 nanostrain");
+    EXPECT_NEAR(e[2].length, in.singleScale.strainLength(2e-8), 1e-9);
+    EXPECT_EQ(e[2].color, st.extensionAxesColor);
+    EXPECT_EQ(e[2].secondColor, st.shorteningAxesColor);
+}
+
 TEST(MapLegend, EntriesNameTheShownGlyphsWithReferenceLengths) {
     PlotSettings st;
     st.showDisplVectors = true;

@@ -1,5 +1,7 @@
 #include "PlotFixtures.h"
 
+#include "plot/PlotZoom.h"
+
 #include "engine/Delaunay.h"
 
 #include <QDir>
@@ -201,6 +203,20 @@ QImage renderScene(PlotScene& scene, const PlotSource& source, int width, int he
     image.fill(Qt::white);
     QPainter painter(&image);
     scene.drawRect(painter, QSizeF(width, height), source);
+    painter.end();
+    return image;
+}
+
+QImage renderView(PlotScene& scene, const PlotSource& source, const QSize& view, double zoom, const QPointF& centre) {
+    PlotZoom z{QSizeF(view), QSizeF(view)};
+    z.zoomByFactor(zoom, centre);
+    QImage image(view, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(z.zoomFactor(), z.zoomFactor());
+    scene.setZoomFactor(z.zoomFactor());
+    scene.setPanelsView(z.visibleRect());
+    scene.drawRegion(painter, z.bounds(), z.visibleRect(), source);
     painter.end();
     return image;
 }

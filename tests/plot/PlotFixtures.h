@@ -40,6 +40,9 @@ Strain strain3D(double x1, double x2, double emax, double tMax, double pMax, dou
 
 // Renders the scene to an image of the given size.
 QImage renderScene(PlotScene& scene, const PlotSource& source, int width, int height);
+// Renders the scene as the window's plot view shows it: a drawing the size of the view magnified by
+// `zoom` about drawing point `centre` (y upwards), its decorations laid out in the view.
+QImage renderView(PlotScene& scene, const PlotSource& source, const QSize& view, double zoom, const QPointF& centre);
 
 // Largest and mean absolute channel difference (0-255) between two images of equal size; -1 when the
 // sizes differ. With `reduce` > 1 both images are first shrunk smoothly by that factor, which evens

@@ -111,6 +111,20 @@ void aegeanDelaunay(Picture& p) {
                         QStringLiteral("Aegean and Anatolia: Delaunay triangles, robust colour limits"));
 }
 
+// Northern California as the window shows it: grid cells with their glyphs, the best fit of all
+// stations and one picked point, each set apart from the field (larger, on a white rim, in the legend).
+void norcalWindow(Picture& p) {
+    ZoneTriple zone;
+    auto stations = loadExampleStations((sourceDir() + "/examples/norcal_gnss_velocities_m.txt").toStdString(), &zone);
+    robustStrainRateMap(p, stations, zone, gridStrainCells(stations, 25e3, 6, 60e3), KindOfCells::GridNearestNeighbor,
+                        QString());
+    p.bestFit = {bestFitOfStations(stations)};
+    p.source.bestFitForAll = p.bestFit;
+    std::vector<AdequateStation> near(stations.begin(), stations.begin() + 12);
+    p.atPoints = {bestFitOfStations(near)};
+    p.source.strainAtPoints = p.atPoints;
+}
+
 // Three dimensions: stereonets of several mechanisms at points.
 void threeD(Picture& p) {
     std::vector<AdequateStation> stations;
@@ -166,6 +180,14 @@ TEST(PlotPictures, ExamplesMatchTheirReferences) {
     checkAgainstReference(render(threeD), "stereonets");
     checkAgainstReference(render(norcalMap, 800, 600), "norcal_map");
     checkAgainstReference(render(aegeanDelaunay, 800, 600), "aegean_delaunay");
+    // The window's plot at 100 % and 400 %: the data magnified, the frame, legend and colour scale
+    // at their own size along the edges of what is seen.
+    for (double zoom : {1.0, 4.0}) {
+        Picture p;
+        norcalWindow(p);
+        const QImage view = renderView(p.scene, p.source, QSize(640, 480), zoom, QPointF(320, 240));
+        checkAgainstReference(view, zoom == 1 ? "window_100" : "window_400");
+    }
     ScaleBarScene bar;
     bar.colorOfCells = kColorRotation;
     bar.colorRamp = 2;

@@ -1,9 +1,12 @@
 // Behaviour of the drawn scene, read back from small renders: one drawing unit per pixel, the real
 // rectangle (0, 0, 180, 180) fixed so that a real point (x1, x2) lands on drawing point (x2 + 10, x1 + 10).
+#include <QFontMetricsF>
+
 #include <gtest/gtest.h>
 
 #include "PlotFixtures.h"
 #include "document/Parameters.h"
+#include "plot/MapLegend.h"
 #include "plot/PlotScene.h"
 
 namespace ostrel {
@@ -183,6 +186,71 @@ TEST(PlotScene, InsignificantCellsAndGlyphIntervals) {
             else
                 expectRgb(tick, 255, 255, 255);
         }
+    }
+}
+
+// Over a field of glyphs the best fit is drawn larger than the field's glyphs and on a white rim, so
+// that it is not taken for one of them; without the field it is an ordinary glyph.
+TEST(PlotScene, BestFitStandsOutOverCells) {
+    PlotScene scene = fixedScene();
+    PlotSettings& st = scene.settings();
+    setLimits(st, 1, -1);
+    st.showShorteningAxes = false;
+    st.scalePASP = 0;  // every tick its basic length
+    st.basicTickLength = 10;
+    std::vector<Cell> cells;
+    for (int i = 0; i < 9; ++i)
+        for (int j = 0; j < 9; ++j) cells.push_back(square(i * 20, j * 20, 20, 0.5));
+    Strain fit = *cells[4 * 9 + 4].strain;  // at the centre cell's centre, drawing point (100, 100)
+    fit.trendEmax = 90;                     // across the cell's own vertical tick
+    const std::vector<Strain> fits = {fit};
+    PlotSource doc;
+    doc.kindOfCells = KindOfCells::GridNearestNeighbor;
+    doc.cells = cells;
+    doc.bestFitForAll = fits;
+    // The axis lies along drawing y = 100, across pixel rows 99 and 100 (antialiased).
+    auto red = [](const QColor& c) { return c.red() == 255 && c.green() < 160 && c.green() == c.blue(); };
+    QImage img = renderScene(scene, doc, kSize, kSize);
+    EXPECT_TRUE(red(at(img, 110, 100))) << "beyond the field's half length of 5";
+    expectRgb(at(img, 110, 101), 255, 255, 255);  // the rim
+    expectRgb(at(img, 110, 104), 255, 128, 128);  // the cell
+    st.showCells = false;
+    img = renderScene(scene, doc, kSize, kSize);
+    expectRgb(at(img, 110, 100), 255, 255, 255);
+    EXPECT_TRUE(red(at(img, 103, 100)));
+}
+
+// In a window's view the legend and the frame keep their size and stay in the part that is seen:
+// the legend of a view magnified four times is the same picture, in the same place, as unmagnified,
+// and the frame runs along the view's own edges.
+TEST(PlotScene, DecorationsKeepTheirSizeAndPlaceInAZoomedView) {
+    ZoneTriple zone;
+    const auto stations = testing::loadExampleStations(
+        (testing::sourceDir() + "/examples/norcal_gnss_velocities_m.txt").toStdString(), &zone);
+    PlotScene scene;
+    scene.setAdeqStations(stations);
+    scene.settings().showDisplVectors = scene.settings().showLabels = false;
+    PlotSource doc;
+    doc.coordinatesFormat = "LL";
+    doc.zone = zone;
+    const QSize view(400, 300);
+    PlotSettings st;
+    LegendInput in;
+    in.settings = &st;
+    in.hasStations = true;
+    const std::vector<LegendEntry> entries = legendEntries(in);
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPixelSize(10);
+    const QRect legend = legendBox(entries, QRectF(QPointF(0, 0), QSizeF(view)), QFontMetricsF(font), 1)
+                             .toAlignedRect()
+                             .adjusted(1, 1, -1, -1);
+    const QImage whole = testing::renderView(scene, doc, view, 1, QPointF(200, 150));
+    const QImage zoomed = testing::renderView(scene, doc, view, 4, QPointF(200, 150));
+    EXPECT_EQ(whole.copy(legend), zoomed.copy(legend));
+    EXPECT_NE(whole.copy(0, 0, 200, 150), zoomed.copy(0, 0, 200, 150));  // the data did magnify
+    for (const QImage* img : {&whole, &zoomed}) {
+        EXPECT_LT(img->pixelColor(0, 150).lightness(), 60);    // the frame's left edge
+        EXPECT_LT(img->pixelColor(200, 299).lightness(), 60);  // its bottom edge
     }
 }
 
