@@ -526,6 +526,7 @@ void MyDocument::installDecoded(DecodedDocument d) {
     results_.bestFitForSelected = std::move(d.bestFitForSelected);
     results_.bestFitForAllComputed = results_.bestFitForSelectedComputed = false;
     results_.strainAtPoints = std::move(d.strainAtPoints);
+    results_.lastPick.reset();
     results_.kindOfCells = d.kindOfCells;
     results_.cells = std::move(d.cells);
     settings_.paramStrainAtPoint = ParamStrainAtPoint::fromList(d.paramStrainAtPoint);

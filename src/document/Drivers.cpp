@@ -95,6 +95,7 @@ void MyDocument::installStrainJob(StrainJobResult r) {
     // A cancelled computation leaves the document as it was.
     results_.cellsCancelled = !r.completed;
     if (!r.completed) return;
+    results_.lastPick.reset();  // the status now describes this computation, not the last pick
     const Estimates which = r.kind == StrainJobKind::BestFitForAll        ? Estimates::bestFitForAll
                             : r.kind == StrainJobKind::BestFitForSelected ? Estimates::bestFitForSelected
                             : r.kind == StrainJobKind::StrainAtStations   ? Estimates::strainAtStations
@@ -156,6 +157,27 @@ std::optional<std::vector<AdequateStation>> MyDocument::nearest(int count, doubl
     return stationsFound(list, found);
 }
 
+namespace {
+
+// The calculation report of a strain-at-point estimate with its place on the line after the
+// report's title, so that a history of picks says where each one was made.
+std::string withPosition(const std::string& report, const std::string& position) {
+    const std::size_t title = report.find("\n\n");
+    if (title == std::string::npos) return report;
+    return report.substr(0, title + 2) + "Strain at point: " + position + "\n\n" + report.substr(title + 2);
+}
+
+// How many stations of `list` lie within `maxDist` of the point, when fewer than `count` do: the
+// largest k below `count` for which the neighbour search finds k.
+std::size_t stationsWithinReach(const std::vector<AdequateStation>& list, int count, double maxDist,
+                                const SearchPoint& point) {
+    for (int k = count - 1; k >= 1; --k)
+        if (!nearestByScan(list, std::size_t(k), maxDist, point).empty()) return std::size_t(k);
+    return 0;
+}
+
+}  // namespace
+
 void MyDocument::computeStrainAtPoint(double east, double north, PickPhase phase) {
     const ParamStrainAtPoint& par = settings_.paramStrainAtPoint;
     if (phase == PickPhase::Press) {
@@ -167,7 +189,23 @@ void MyDocument::computeStrainAtPoint(double east, double north, PickPhase phase
         results_.pick.minError = minError();
     }
     const int dim = computationDimension();
-    if (results_.pick.stations.size() < std::size_t(dim == 3 ? 4 : 3)) return;
+    const std::size_t fewest = dim == 3 ? 4 : 3;
+    PickOutcome outcome;
+    outcome.weighted = par.method != ParamStrainAtPoint::kNearestNeighbours;
+    outcome.distance = par.distance;
+    outcome.kilometres = distanceFactor() != 1.0;
+    if (results_.pick.stations.size() < fewest) {
+        if (phase == PickPhase::Release && results_.lastPick) {
+            results_.lastPick->released = true;
+        } else {
+            outcome.kind = PickOutcome::Kind::TooFewUsable;
+            outcome.stations = results_.pick.stations.size();
+            outcome.needed = fewest;
+            outcome.released = phase == PickPhase::Release;
+            results_.lastPick = outcome;
+        }
+        return;
+    }
     if (phase == PickPhase::Press || phase == PickPhase::Drag) {
         const FramePoint at = framePointOf(east, north);
         const double p1 = at.x1, p2 = at.x2;
@@ -180,6 +218,7 @@ void MyDocument::computeStrainAtPoint(double east, double north, PickPhase phase
         std::string report;
         FitStatus status;
         auto fit = [&](const std::vector<AdequateStation>& stations, bool weighted) {
+            outcome.stations = stations.size();
             return bridge::strainForStations(theOperator_, stations, parMD(),
                                              bridge::FitRequest{.point1 = p1,
                                                                 .point2 = p2,
@@ -198,6 +237,12 @@ void MyDocument::computeStrainAtPoint(double east, double north, PickPhase phase
             if (!neighbours) {
                 results_.pick.nearestStations.clear();
                 results_.toStrainReport.clear();
+                const bool horizontal = dim == 2 || settings_.slice3D == "avgZ";
+                outcome.kind = PickOutcome::Kind::TooFewNearby;
+                outcome.stations =
+                    stationsWithinReach(results_.pick.stations, par.neighbours, d,
+                                        SearchPoint{p1, p2, horizontal ? std::nullopt : std::optional<double>(z)});
+                outcome.needed = std::size_t(std::max(par.neighbours, 0));
             } else {
                 results_.pick.nearestStations = *neighbours;
                 if (dim == 3 && settings_.slice3D == "avgZ" && !neighbours->empty()) {
@@ -212,23 +257,37 @@ void MyDocument::computeStrainAtPoint(double east, double north, PickPhase phase
             if (settings_.dwSupportRule && !pointSupported(results_.pick.stations, p1, p2, d, dim)) {
                 results_.estimateFaults[std::size_t(Estimates::strainAtPoints)].failed.add(index, label(),
                                                                                            kBeyondTheData);
+                outcome.kind = PickOutcome::Kind::BeyondTheData;
             } else {
                 result = fit(results_.pick.stations, true);
                 if (!noteFit(Estimates::strainAtPoints, index, status, label)) result.reset();
             }
         }
-        if (result && par.writeReport) results_.toStrainReport = QString::fromStdString(report);
+        outcome.position = positionText(p1, p2, z);
+        if (outcome.kind == PickOutcome::Kind::Estimated && !result) {
+            outcome.kind = PickOutcome::Kind::FitFailed;
+            outcome.failure = status.failure;
+            outcome.needed = fewest;
+        }
+        outcome.illConditioned = result && status.conditionNumber > kIllConditioned;
+        results_.lastPick = outcome;
+        if (result && par.writeReport)
+            results_.toStrainReport = QString::fromStdString(withPosition(report, outcome.position));
         results_.strainComputed = true;
         if (phase == PickPhase::Drag && results_.strainAtPoints.size() > results_.pick.pointsAtPress)
             results_.strainAtPoints.pop_back();
         if (result) results_.strainAtPoints.push_back(locate(*result, p1, p2, z));
     } else if (phase == PickPhase::Release) {
-        if (!par.keepPoint && results_.strainAtPoints.size() > results_.pick.pointsAtPress)
-            results_.strainAtPoints.pop_back();
+        const bool estimated = results_.strainAtPoints.size() > results_.pick.pointsAtPress;
+        if (!par.keepPoint && estimated) results_.strainAtPoints.pop_back();
         if (par.keepPoint) updateChangeCount();
         results_.pick.nearestStations.clear();
         results_.pick.drawAlphaCircles = false;
         if (par.writeReport) appendReport();
+        if (results_.lastPick) {
+            results_.lastPick->released = true;
+            results_.lastPick->kept = par.keepPoint && estimated;
+        }
     }
     if (!results_.any()) results_.strainComputed = false;
     emit resultsChanged();
@@ -319,6 +378,7 @@ void MyDocument::clearBestFit() {
 
 void MyDocument::clearStrainAtPoints() {
     results_.strainAtPoints.clear();
+    results_.lastPick.reset();
     if (!results_.bestFitForAllComputed && !results_.bestFitForSelectedComputed && results_.strainAtStations.empty() &&
         results_.kindOfCells == KindOfCells::None)
         results_.strainComputed = false;
@@ -355,6 +415,7 @@ void MyDocument::clearStrain() {
     results_.strainAtPoints.clear();
     results_.strainAtStations.clear();
     results_.cells.clear();
+    results_.lastPick.reset();
     results_.bestFitForAllComputed = results_.bestFitForSelectedComputed = false;
     results_.kindOfCells = KindOfCells::None;
     results_.strainComputed = false;

@@ -427,6 +427,14 @@ public:
     bool bestFitForAllComputed() const { return results_.bestFitForAllComputed; }
     bool bestFitForSelectedComputed() const { return results_.bestFitForSelectedComputed; }
     const std::vector<AdequateStation>& nearestStationsPoint() const { return results_.pick.nearestStations; }
+    // What the last strain-at-point pick gave (during a pick: at the present point); nothing once
+    // the points are cleared or another computation has run.
+    const std::optional<PickOutcome>& lastPick() const { return results_.lastPick; }
+    // A place of the computation frame (p1, p2 and the datum z) in the data's own coordinates:
+    // "longitude = -122.2000°, latitude = 38.0000°" for geographic data, "easting = 512000.00 m,
+    // northing = 4205000.00 m" for UTM data, "x1 = 5.0000, x2 = 5.0000" for plain coordinates,
+    // with ", x3 = ..." for 3D data.
+    std::string positionText(double p1, double p2, double z) const;
 
     // ---- Outliers
     // Tests each adequate station against its nearest neighbours (engine/Outliers.h) and keeps the

@@ -43,6 +43,25 @@ Strain MyDocument::toReference(const Strain& s, const bridge::Axis& axis) const 
     return c;
 }
 
+std::string MyDocument::positionText(double p1, double p2, double z) const {
+    Strain at;
+    at.x1 = p1;
+    at.x2 = p2;
+    at.x3 = z;
+    // Located as the results file locates a row: carried back from the view into the stations' axes.
+    const Strain c = toReference(at, poleOfSlice());
+    const std::string height = data_.dimension == 3 ? cformat(", x3 = %.4f", c.x3) : std::string();
+    if (data_.coordinatesFormat == "LL") {
+        const ZoneTriple& zone = derived_.avUtmZone;
+        const Pair ll = TheOperator::llForEasting(c.x1, c.x2, zone.zoneLong, zone.zoneLat, zone.lambda0);
+        return cformat("longitude = %.4f\u00B0, latitude = %.4f\u00B0", TheOperator::printedLongitude(ll.first),
+                       ll.second) +
+               height;
+    }
+    if (data_.coordinatesFormat == "UTM") return cformat("easting = %.2f m, northing = %.2f m", c.x1, c.x2) + height;
+    return cformat("x1 = %.4f, x2 = %.4f", c.x1, c.x2) + height;
+}
+
 QString MyDocument::strainResultsText() { return QString::fromStdString(strainResultsUtf8()); }
 
 std::string MyDocument::strainResultsUtf8() {

@@ -36,6 +36,29 @@ struct PointPick {
     bool drawAlphaCircles = false;                 // the plot draws the search circles
 };
 
+// What the last strain-at-point pick gave, for the status text: the estimate made and where, or
+// why there is none.
+struct PickOutcome {
+    enum class Kind {
+        Estimated,      // a result at the point
+        TooFewUsable,   // the document has too few usable stations for any fit
+        TooFewNearby,   // fewer stations within the maximum distance than neighbours asked for
+        FitFailed,      // the stations found do not determine the strain (see failure)
+        BeyondTheData,  // distance weighting at a point the stations do not surround
+    };
+    Kind kind = Kind::Estimated;
+    std::string position;      // where, in the data's own coordinates (MyDocument::positionText)
+    bool weighted = false;     // distance weighting over every station, else the nearest neighbours
+    std::size_t stations = 0;  // fitted, or within reach (TooFewNearby), or usable (TooFewUsable)
+    std::size_t needed = 0;    // neighbours asked for (TooFewNearby), or the fewest a fit takes
+    double distance = 0;       // maximum distance or alpha as the panel shows it
+    bool kilometres = false;   // the distance is in km (geographic and UTM data), else in data units
+    FitFailure failure = FitFailure::none;
+    bool illConditioned = false;
+    bool released = false;  // the mouse button is up: the pick is over
+    bool kept = false;      // the estimate stays on the map (Keep the point)
+};
+
 struct StrainResults {
     std::vector<Strain> bestFitForAll, bestFitForSelected, strainAtPoints, strainAtStations;
     std::vector<Cell> cells;
@@ -51,6 +74,8 @@ struct StrainResults {
     QString strainHistory;   // every report of the document so far
     std::optional<OutlierMarks> outliers;
     PointPick pick;
+    // The last pick's outcome, until the points are cleared or another computation runs.
+    std::optional<PickOutcome> lastPick;
 
     // Some result of a computation is held (the strain history aside).
     bool any() const {

@@ -357,6 +357,7 @@ void PlotView::mousePressEvent(QMouseEvent* event) {
         setUpperTextField(t.upper);
     } else if (pressTool_ == MouseTool::StrainAtPoint) {
         doc_->computeStrainAtPoint(p.x(), p.y(), PickPhase::Press);
+        refreshStatusTexts();  // what the estimate at the point gives, while the button is held
     }
     viewport()->update();
 }
@@ -400,6 +401,7 @@ void PlotView::mouseMoveEvent(QMouseEvent* event) {
     } else if (pressTool_ == MouseTool::StrainAtPoint) {
         const QPointF p = scene_.mapping().realForPoint(q);
         doc_->computeStrainAtPoint(p.x(), p.y(), PickPhase::Drag);
+        refreshStatusTexts();
     }
     viewport()->update();
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "document/MyDocument.h"
+#include "document/StrainJob.h"
 #include "engine/TheOperator.h"
 #include "records/FrameAxes.h"
 #include "records/NumberText.h"
@@ -52,10 +53,81 @@ std::string sliceText(const MyDocument& doc) {
     return head + cformat("%.2f. ", c.datum3D * lim.normalRange + lim.normalMin);
 }
 
+std::string distanceText(const PickOutcome& o) {
+    return cformat(o.kilometres ? "%.2f km" : "%.2f data units", o.distance);
+}
+
+// Why the stations found give no strain, for a reader who knows the geology rather than the fit.
+std::string failureText(const PickOutcome& o) {
+    switch (o.failure) {
+        case FitFailure::tooFewStations:
+            return cformat("too few stations carry weight there (a fit takes at least %d)", int(o.needed));
+        case FitFailure::singular:
+            return "they lie on a line or too close together to fix the strain";
+        case FitFailure::notConverged:
+            return "the principal strains could not be found";
+        case FitFailure::notFinite:
+            return "the numbers went out of range";
+        case FitFailure::none:
+            break;
+    }
+    return "the fit failed";
+}
+
 }  // namespace
 
+QString pickOutcomeText(const PickOutcome& o) {
+    using Kind = PickOutcome::Kind;
+    const std::string where = "(" + o.position + ")";
+    const char* const panel = " in Strain > Strain at a Point\u2026";
+    std::string s;
+    switch (o.kind) {
+        case Kind::Estimated:
+            s = "Strain at point " + where + ": estimated from ";
+            s += o.weighted ? cformat("all %d stations, weighted by distance with alpha = ", int(o.stations)) +
+                                  distanceText(o) + "."
+                            : cformat("the %d nearest stations within ", int(o.stations)) + distanceText(o) + ".";
+            if (o.illConditioned) s += " The fit is ill-conditioned: its errors are large in some direction.";
+            if (o.released)
+                s += o.kept ? " Kept on the map."
+                            : std::string(" Shown only while the button is held; tick \"Keep the point\"") + panel +
+                                  " to keep it.";
+            break;
+        case Kind::TooFewUsable:
+            s = cformat("No strain at a point: a fit takes at least %d usable stations and there %s %d.", int(o.needed),
+                        o.stations == 1 ? "is" : "are", int(o.stations));
+            break;
+        case Kind::TooFewNearby:
+            s = "No strain at point " + where + ": ";
+            s += o.stations == 0 ? "no station lies within " + distanceText(o)
+                                 : cformat("only %d %s within ", int(o.stations),
+                                           o.stations == 1 ? "station lies" : "stations lie") +
+                                       distanceText(o);
+            s += cformat(
+                     " and the estimate takes the %d nearest. Raise \"Max. Distance to Station\" or lower "
+                     "\"Number of neighbors\"",
+                     int(o.needed)) +
+                 panel + ".";
+            break;
+        case Kind::FitFailed:
+            s = "No strain at point " + where +
+                cformat(": the %d stations found do not determine the strain; ", int(o.stations)) + failureText(o) +
+                ".";
+            break;
+        case Kind::BeyondTheData:
+            s = "No strain at point " + where +
+                ": it lies beyond the data. Distance weighting estimates strain only where stations surround the "
+                "point within " +
+                cformat(o.kilometres ? "%g alpha (%.2f km)." : "%g alpha (%.2f data units).", kSupportRadius,
+                        kSupportRadius * o.distance);
+            break;
+    }
+    return text(s);
+}
+
 QString lowerFieldString(const MyDocument& doc) {
-    std::string s = "Hold MB1 and drag to see coordinates.\t\t";
+    std::string s = doc.lastPick() ? pickOutcomeText(*doc.lastPick()).toStdString() + "\t\t"
+                                   : "Hold MB1 and drag to see coordinates.\t\t";
     if (doc.cells().empty() || !doc.plotSettings().showCells) return text(s);
     const bool km = !doc.coordinatesFormat().empty();
     switch (doc.kindOfCells()) {

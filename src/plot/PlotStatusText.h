@@ -13,14 +13,19 @@
 namespace ostrel {
 
 class MyDocument;
+struct PickOutcome;
 
 struct StatusTexts {
     QString lower;
     QString upper;
 };
 
-// "Hold MB1 and drag to see coordinates." and, when cells are shown, their description.
+// "Hold MB1 and drag to see coordinates." (or, after a strain-at-point pick, what the pick gave)
+// and, when cells are shown, their description.
 QString lowerFieldString(const MyDocument& doc);
+// What a strain-at-point pick gave, in words: the estimate made, where and from which stations, or
+// why there is none and what to change in the Strain at a Point panel.
+QString pickOutcomeText(const PickOutcome& outcome);
 // The slice, the colouring quantity of the cells and the glyph parts shown.
 QString upperFieldString(const MyDocument& doc);
 

@@ -120,6 +120,14 @@ TEST(CliCompute, GeographicDataUseKilometresAndLongitudeLatitude) {
     const RunResult wide = runCli({"compute", kNorcal, "--at-point", "-122:38.5", "--at-stations", "nn:6:100"});
     ASSERT_EQ(wide.status, 0) << wide.err;
     EXPECT_NE(wide.out.find("\n-122.0000\t38.5000\t"), std::string::npos) << wide.out.substr(0, 600);
+    // The point's report in the strain history says where it was made, on the line after its title.
+    const RunResult history =
+        runCli({"compute", kNorcal, "--at-point", "-122:38.5", "--at-stations", "nn:6:100", "--history", "-"});
+    ASSERT_EQ(history.status, 0) << history.err;
+    EXPECT_NE(history.out.find(" 2D Strain calculation:\n\nStrain at point: longitude = -122.0000\u00B0, latitude = "
+                               "38.5000\u00B0\n\nReference frame = "),
+              std::string::npos)
+        << history.out.substr(0, 600);
 }
 
 // The sample file of each station format holds one homogeneous deformation (du1/dx1 = 2e-5,

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <GeographicLib/TransverseMercator.hpp>
+
 #include <cstdio>
 #include <functional>
 
@@ -151,6 +153,58 @@ TEST(DocumentDrivers, PickedPointFollowsTheMouseAndIsKeptOrDropped) {
         doc.computeStrainAtPoint(8, 9, PickPhase::Release);
         EXPECT_EQ(doc.strainAtPoints().size(), keep ? 1u : 0u);
         EXPECT_EQ(doc.strainComputed(), keep);
+    }
+}
+
+// The report of a picked point says where the point is, in the data's own coordinates, on the line
+// after its title: longitude and latitude for geographic data (the pick made in the UTM grid of the
+// document's zone, worked out here with GeographicLib), easting and northing for UTM data, x1 and
+// x2 for plain coordinates.
+TEST(DocumentDrivers, PointReportGivesThePlaceInTheDataCoordinates) {
+    struct Case {
+        const char* format;
+        double x0, y0, step;  // the 4 x 4 station grid, in the data's coordinates
+        double pickX, pickY;  // the point, in the same coordinates
+        double distance;      // maximum distance, in the panel's unit (km for LL and UTM)
+        const char* line;     // the line expected
+    };
+    const Case cases[] = {
+        {"", 0, 0, 10, 12.5, 17.25, 100, "Strain at point: x1 = 12.5000, x2 = 17.2500"},
+        {"UTM", 500000, 4200000, 10000, 512345.5, 4217000.25, 100,
+         "Strain at point: easting = 512345.50 m, northing = 4217000.25 m"},
+        {"LL", -122.3, 38.1, 0.1, -122.1234, 38.2345, 100,
+         "Strain at point: longitude = -122.1234\u00B0, latitude = 38.2345\u00B0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        MyDocument doc;
+        std::vector<Station> stations;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                stations.push_back(station2D("S" + std::to_string(4 * i + j), c.x0 + i * c.step, c.y0 + j * c.step,
+                                             1e-3 * i, 2e-3 * j));
+        install(doc, stations, 6, c.format, 10);
+        double east = c.pickX, north = c.pickY;
+        if (std::string(c.format) == "LL") {
+            const double lon0 = doc.avUtmZone().lambda0 * 180 / M_PI;
+            GeographicLib::TransverseMercator::UTM().Forward(lon0, c.pickY, c.pickX, east, north);
+            east += 500000;
+        }
+        ParamStrainAtPoint p = doc.paramStrainAtPoint();
+        p.method = ParamStrainAtPoint::kNearestNeighbours;
+        p.neighbours = 6;
+        p.distance = c.distance;
+        p.writeReport = true;
+        doc.setParamStrainAtPoint(p);
+        doc.computeStrainAtPoint(east, north, PickPhase::Press);
+        doc.computeStrainAtPoint(east, north, PickPhase::Release);
+        const QStringList lines = doc.strainHistory().split('\n');
+        ASSERT_GT(lines.size(), 4) << doc.strainHistory().toStdString();
+        EXPECT_TRUE(lines[0].endsWith(". 2D Strain calculation:")) << lines[0].toStdString();
+        EXPECT_EQ(lines[2].toStdString(), c.line);
+        EXPECT_TRUE(lines[4].startsWith("Reference frame = ")) << lines[4].toStdString();
+        ASSERT_TRUE(doc.lastPick());
+        EXPECT_EQ("Strain at point: " + doc.lastPick()->position, c.line);
     }
 }
 

@@ -434,11 +434,15 @@ private slots:
         plot.press(QPoint(100, 300));
         QCOMPARE(plot.doc.strainAtPoints().size(), 1u);
         QCOMPARE(plot.doc.nearestStationsPoint().size(), 5u);
+        // While the button is held the field says what the point gives.
+        QVERIFY2(plot.view.lowerText().contains(QStringLiteral("estimated from the 5 nearest stations within 300.00")),
+                 qPrintable(plot.view.lowerText()));
         plot.move(QPoint(150, 250));
         plot.move(QPoint(170, 230));
         QCOMPARE(plot.doc.strainAtPoints().size(), 1u);
         plot.release(QPoint(170, 230));
         QCOMPARE(plot.doc.strainAtPoints().size(), 1u);
+        QVERIFY2(plot.view.lowerText().contains(QStringLiteral("Kept on the map.")), qPrintable(plot.view.lowerText()));
         QVERIFY(plot.doc.nearestStationsPoint().empty());
         QCOMPARE(plot.view.cursorInt(), MouseTool::Click);
         const QPointF p = plot.real(QPoint(170, 230));
@@ -465,6 +469,9 @@ private slots:
         plot.drag({kCentre, QPoint(210, 210), QPoint(-50, -50)});
         QVERIFY(plot.doc.strainAtPoints().empty());
         QCOMPARE(plot.view.cursorInt(), MouseTool::Click);
+        // The window says why there is no estimate.
+        QCOMPARE(plot.view.lowerText(),
+                 QStringLiteral("No strain at a point: a fit takes at least 3 usable stations and there are 2.\t\t"));
     }
 
     void gridOverAMouseOutlineEqualsTheGridOverThePolygon() {
