@@ -1,7 +1,8 @@
 """Ostrel in a real window: open the Northern California example, check that every control has an
 accessible name, read the station count from the table, run the best fit from its menu item and read
 the report in the strain history, then drag the mouse due east across the plot and read the measured
-distance and azimuth in its status field; open the nearest-neighbour panel from its menu item, start
+distance and azimuth in its status field; pick strain at a point in the middle of the plot and read
+what the pick gave in that field; open the nearest-neighbour panel from its menu item, start
 the grid and read the plot's status text describing it; open the scale bar panel from its menu item.
 
 Usage: ostrel_window_e2e.py OSTREL EXAMPLE
@@ -61,6 +62,15 @@ def main():
         print("e2e: a drag across the plot reads " + text)
         at.wait_for("the default text after the release",
                     lambda: at.text_of(field).startswith("Hold MB1 and drag to see coordinates."))
+
+        # A pick with the panel's settings as they come: the status field says what the point gave
+        # (an estimate, or why there is none), and where, in longitude and latitude.
+        at.press(at.menu_item(frame, "Pick Strain at a Point"))
+        pyatspi.Registry.generateMouseEvent(x + w // 2, y + h // 2, "b1c")
+        place = re.compile(r"^(No strain|Strain) at point \(longitude = -?\d+\.\d{4}°, latitude = -?\d+\.\d{4}°\): ")
+        text = at.wait_for("what the pick gave in the plot's status field",
+                           lambda: place.match(at.text_of(field)) and at.text_of(field))
+        print("e2e: a pick in the middle of the plot reads: " + " ".join(text.split()))
 
         at.press(at.menu_item(frame, "Nearest-Neighbour Grid…"))
         panel = at.find(app, name="Nearest")
