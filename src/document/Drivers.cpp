@@ -168,12 +168,16 @@ std::string withPosition(const std::string& report, const std::string& position)
 }
 
 // How many stations of `list` lie within `maxDist` of the point, when fewer than `count` do: the
-// largest k below `count` for which the neighbour search finds k.
+// largest k below `count` for which the neighbour search finds k (it finds k exactly when at least k
+// lie within reach, so a bisection needs few searches even for a large count).
 std::size_t stationsWithinReach(const std::vector<AdequateStation>& list, int count, double maxDist,
                                 const SearchPoint& point) {
-    for (int k = count - 1; k >= 1; --k)
-        if (!nearestByScan(list, std::size_t(k), maxDist, point).empty()) return std::size_t(k);
-    return 0;
+    std::size_t found = 0, missing = std::size_t(std::max(count, 1));  // found is reached, missing is not
+    while (missing - found > 1) {
+        const std::size_t k = found + (missing - found) / 2;
+        (nearestByScan(list, k, maxDist, point).empty() ? missing : found) = k;
+    }
+    return found;
 }
 
 }  // namespace

@@ -76,11 +76,22 @@ TEST(PickStatusText, NoEstimateSaysWhy) {
          "No strain at point (x1 = 5.0000, x2 = 5.0000): only 4 stations lie within 12.00 data units and the estimate "
          "takes the 6 nearest. Raise \"Max. Distance to Station\" or lower \"Number of neighbors\" in Strain > Strain "
          "at a Point\u2026."},
+        // Within 16 of (15, 15): the 4 stations at 7.07 and the 8 at 15.81, not the 4 corners at 21.2.
+        {"twelve within the distance", grid(), 0, 16, 16, 15, 15,
+         "No strain at point (x1 = 15.0000, x2 = 15.0000): only 12 stations lie within 16.00 data units and the "
+         "estimate takes the 16 nearest. Raise \"Max. Distance to Station\" or lower \"Number of neighbors\" in "
+         "Strain > Strain at a Point\u2026."},
         {"none within the distance", grid(), 0, 3, 2, 5, 5,
          "No strain at point (x1 = 5.0000, x2 = 5.0000): no station lies within 2.00 data units and the estimate "
          "takes the 3 nearest. Raise \"Max. Distance to Station\" or lower \"Number of neighbors\" in Strain > Strain "
          "at a Point\u2026."},
-        {"too few usable stations", {station2D("A", 0, 0, 1, 1), station2D("B", 10, 0, 1, 2)}, 0, 6, 100, 5, 5,
+        {"too few usable stations",
+         {station2D("A", 0, 0, 1, 1), station2D("B", 10, 0, 1, 2)},
+         0,
+         6,
+         100,
+         5,
+         5,
          "No strain at a point: a fit takes at least 3 usable stations and there are 2."},
         {"stations in a line", line, 0, 4, 100, 15, 0,
          "No strain at point (x1 = 15.0000, x2 = 0.0000): the 4 stations found do not determine the strain; they lie "
@@ -109,8 +120,8 @@ TEST(PickStatusText, GeographicPickInDegreesAndKilometres) {
     std::vector<Station> stations;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            stations.push_back(station2D("G" + std::to_string(4 * i + j), -122.3 + 0.1 * i, 38.1 + 0.1 * j,
-                                         1e-3 * i, 2e-3 * j));
+            stations.push_back(
+                station2D("G" + std::to_string(4 * i + j), -122.3 + 0.1 * i, 38.1 + 0.1 * j, 1e-3 * i, 2e-3 * j));
     install(doc, stations, 6, "LL");
     setPick(doc, 1, 6, 20, false);
     const ZoneTriple z = doc.avUtmZone();
