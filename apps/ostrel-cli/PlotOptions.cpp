@@ -40,7 +40,10 @@ const char* const kPlotOptionsHelp =
     "                         blue-yellow-red\n"
     "  --limits auto|symmetric|robust|MIN:MAX\n"
     "                         colour limits of the cells; robust spans the 2nd to the 98th\n"
-    "                         percentile of the shown cells\n"
+    "                         percentile of the cells; auto and robust leave out Delaunay\n"
+    "                         triangles with an angle below the minimum angle (10 unless\n"
+    "                         --min-angle) and are symmetric about zero for the extension,\n"
+    "                         shortening, dilatation and rotation\n"
     "  --hide-insignificant   grey out the cells, triangles and glyphs whose shown quantity (the\n"
     "                         one of --color-by; the extension with none) is smaller than its\n"
     "                         error at the chosen level (--errors); they stay out of the colour\n"
@@ -190,8 +193,7 @@ PlotSettings PlotOptions::settingsFor(const MyDocument& doc) const {
             s.rangeScaleBar = maxLimit_ - minLimit_;
         }
     }
-    const ScaleBarLimits limits = setLimitsScaleBar(doc.cells(), s.colorOfCells, s.showCells, s.insignificantResults,
-                                                    s.scaleLimits, {s.maxScaleBar, s.minScaleBar, s.rangeScaleBar});
+    const ScaleBarLimits limits = doc.limitsScaleBarFor(s);
     s.maxScaleBar = limits.maxScaleBar;
     s.minScaleBar = limits.minScaleBar;
     s.rangeScaleBar = limits.rangeScaleBar;
@@ -208,7 +210,6 @@ std::string PlotOptions::scaleBarProblem(const MyDocument& doc) const {
     if (!scaleBarPath_) return {};
     const PlotSettings s = settingsFor(doc);
     const std::string path = *scaleBarPath_ + ": ";
-    if (!s.showCells) return path + "the cells are hidden, so their colour scale shows nothing";
     if (s.colorOfCells <= 0) return path + "the cells are coloured by no quantity (--color-by none)";
     const bool anyValue = std::any_of(doc.cells().begin(), doc.cells().end(), [&](const Cell& cell) {
         const std::optional<double> q = cell.strain ? quantityOfStrain(*cell.strain, s.colorOfCells) : std::nullopt;

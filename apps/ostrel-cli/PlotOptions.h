@@ -38,8 +38,8 @@ public:
     // given.
     void applyTo(MyDocument& doc) const;
     // Why the colour scale asked for with --scale-bar would be an empty picture ("PATH: reason"):
-    // the cells are hidden or coloured by nothing, no cell has a value to colour, or their values
-    // span no range. Empty when it can be drawn or is not asked for.
+    // the cells are coloured by nothing, no cell has a value to colour, or their values span no
+    // range. Hidden cells still have their scale drawn. Empty when it can be drawn or is not asked for.
     std::string scaleBarProblem(const MyDocument& doc) const;
 
     // Greys out the cells and glyphs whose shown quantity is insignificant (--hide-insignificant).

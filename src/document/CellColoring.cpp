@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "document/StrainJob.h"
+#include "engine/Delaunay.h"
 #include "records/NumberText.h"
 
 namespace ostrel {
@@ -35,6 +37,10 @@ std::optional<double> quantityOfStrain(const Strain& s, int code) {
         default:
             return std::nullopt;
     }
+}
+
+bool signMatters(int code) {
+    return code == kColorExtension || code == kColorShortening || code == kColorDilatation || code == kColorRotation;
 }
 
 std::string quantityTitle(int code) {
@@ -148,19 +154,40 @@ double percentile(std::vector<double>& values, double p) {
     return a + (rank - static_cast<double>(lo)) * (b - a);
 }
 
-ScaleBarLimits setLimitsScaleBar(const std::vector<Cell>& cells, int colorOfCells, bool showCells,
-                                 int insignificantResults, int scaleLimits, const ScaleBarLimits& current) {
+std::vector<bool> distortedTriangles(const std::vector<Cell>& cells, const std::vector<AdequateStation>& stations,
+                                     double minAngle) {
+    std::vector<bool> out(cells.size(), false);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (cells[i].connectivity.empty()) continue;
+        const std::optional<std::array<std::size_t, 3>> ids = triangleIndexes(cells[i].connectivity, stations.size());
+        if (!ids) continue;
+        std::array<Pair, 3> corners{};
+        bool known = true;
+        for (std::size_t k = 0; k < 3 && known; ++k) {
+            const AdequateStation& s = stations[(*ids)[k]];
+            known = s.x1fp() && s.x2fp();
+            if (known) corners[k] = {*s.x1fp(), *s.x2fp()};
+        }
+        out[i] = known && isDistortedWithNodes(corners, minAngle);
+    }
+    return out;
+}
+
+ScaleBarLimits setLimitsScaleBar(const std::vector<Cell>& cells, int colorOfCells, int insignificantResults,
+                                 int scaleLimits, const ScaleBarLimits& current, const std::vector<bool>& outOfLimits) {
     if (scaleLimits == kLimitsUserDefined) return current;
-    std::vector<double> values;
-    if (colorOfCells > 0 && showCells) {
-        for (const Cell& cell : cells) {
+    std::vector<double> values, leftOut;
+    if (colorOfCells > 0) {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const Cell& cell = cells[i];
             if (!cell.strain) continue;
             if (insignificantOutOfLimits(insignificantResults) && isInsignificant(cell.strain, colorOfCells)) continue;
             std::optional<double> q = quantityOfStrain(*cell.strain, colorOfCells);
             if (!q || !std::isfinite(*q)) continue;
-            values.push_back(*q);
+            (i < outOfLimits.size() && outOfLimits[i] ? leftOut : values).push_back(*q);
         }
     }
+    if (values.empty()) values = std::move(leftOut);
     if (values.empty()) return {};
     const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
     double mn = *lo, mx = *hi;
@@ -171,7 +198,7 @@ ScaleBarLimits setLimitsScaleBar(const std::vector<Cell>& cells, int colorOfCell
             mx = p98;
         }
     }
-    if (scaleLimits == kLimitsSymmetric) {
+    if (scaleLimits == kLimitsSymmetric || signMatters(colorOfCells)) {
         if (std::fabs(mn) < std::fabs(mx)) mn = -mx;
         if (std::fabs(mx) < std::fabs(mn)) mx = -mn;
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "records/AdequateStation.h"
 #include "records/Cell.h"
 #include "records/Strain.h"
 
@@ -47,6 +48,10 @@ enum CellQuantity : int {
 
 // The value of quantity `code` (1 to 11) of a result; nothing for any other code.
 std::optional<double> quantityOfStrain(const Strain& strain, int code);
+
+// Whether the sign of quantity `code` carries meaning (the principal extensions, the dilatation and
+// the rotation can be either sign), as opposed to a magnitude or an error, which is never negative.
+bool signMatters(int code);
 
 // The scale-bar title of quantity `code` ("Extension", "Extension Err." ...); empty when unknown.
 std::string quantityTitle(int code);
@@ -99,14 +104,25 @@ enum ScaleLimitsMode : int { kLimitsAutomatic = 0, kLimitsSymmetric = 1, kLimits
 // `values` is reordered. Not a number for an empty list.
 double percentile(std::vector<double>& values, double p);
 
+// Which of `cells` are distorted triangles: an interior angle below `minAngle` degrees (or none
+// defined, coincident corners), by the test that can leave such triangles out of a triangulation.
+// `stations` are those the triangles' connectivity numbers (the plotted stations). Grid squares and
+// triangles whose corners are unknown are not distorted.
+std::vector<bool> distortedTriangles(const std::vector<Cell>& cells, const std::vector<AdequateStation>& stations,
+                                     double minAngle);
+
 // The colour limits over `cells`: the current limits in mode 2; otherwise the minimum and maximum of
 // the chosen quantity over the cells' results (without the insignificant ones when
-// `insignificantResults` leaves them out or greys them out), made symmetric about zero in mode 1,
-// the 2nd to 98th percentile in mode 3 (the minimum and maximum when that span is empty); all zero
-// when there is no colouring, the cells are hidden or no result counts. Values that are not
-// numbers do not count.
-ScaleBarLimits setLimitsScaleBar(const std::vector<Cell>& cells, int colorOfCells, bool showCells,
-                                 int insignificantResults, int scaleLimits, const ScaleBarLimits& current);
+// `insignificantResults` leaves them out or greys them out), the 2nd to 98th percentile in mode 3
+// (the minimum and maximum when that span is empty); all zero when there is no colouring or no
+// result counts. Values that are not numbers do not count. Cells marked in `outOfLimits` (sliver
+// triangles, whose strain is ill-determined and can exceed the rest a hundredfold) are drawn but do
+// not set the limits, unless every counted cell is marked. The limits are made symmetric about zero
+// in mode 1, and in modes 0 and 3 for a quantity whose sign matters, so that on a ramp centred on
+// zero equal magnitudes of either sign take equally saturated colours.
+ScaleBarLimits setLimitsScaleBar(const std::vector<Cell>& cells, int colorOfCells, int insignificantResults,
+                                 int scaleLimits, const ScaleBarLimits& current,
+                                 const std::vector<bool>& outOfLimits = {});
 
 // The three lines that describe the cells (by `kindOfCells`: Delaunay, nearest neighbour, distance
 // weighted), with distances in km unless `coordinatesFormat` is empty. The method parameters are read

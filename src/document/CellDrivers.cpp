@@ -80,11 +80,17 @@ void MyDocument::updateParamStrainAtPoint() {
     settings_.paramStrainAtPoint = p;
 }
 
+ScaleBarLimits MyDocument::limitsScaleBarFor(const PlotSettings& plot) const {
+    std::vector<bool> slivers;
+    if (results_.kindOfCells == KindOfCells::Delaunay)
+        slivers = distortedTriangles(results_.cells, derived_.adeqStations, settings_.paramDelaunay.minAngle);
+    return ostrel::setLimitsScaleBar(results_.cells, plot.colorOfCells, plot.insignificantResults, plot.scaleLimits,
+                                     {plot.maxScaleBar, plot.minScaleBar, plot.rangeScaleBar}, slivers);
+}
+
 void MyDocument::setLimitsScaleBar() {
-    // Colour limits over the shown cells; user-defined limits (mode 2) are kept.
-    ScaleBarLimits limits = ostrel::setLimitsScaleBar(
-        results_.cells, view_.plot.colorOfCells, view_.plot.showCells, view_.plot.insignificantResults,
-        view_.plot.scaleLimits, {view_.plot.maxScaleBar, view_.plot.minScaleBar, view_.plot.rangeScaleBar});
+    // Colour limits over the cells, shown or hidden; user-defined limits (mode 2) are kept.
+    const ScaleBarLimits limits = limitsScaleBarFor(view_.plot);
     view_.plot.maxScaleBar = limits.maxScaleBar;
     view_.plot.minScaleBar = limits.minScaleBar;
     view_.plot.rangeScaleBar = limits.rangeScaleBar;

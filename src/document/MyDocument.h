@@ -26,6 +26,7 @@
 #include <variant>
 #include <vector>
 
+#include "document/CellColoring.h"
 #include "document/ComputationSettings.h"
 #include "document/DerivedState.h"
 #include "document/EngineBridge.h"
@@ -474,6 +475,10 @@ public:
     // `settings` with the document's error scaling, which every drawing, export and results file
     // reads when it judges a result's significance (as the table and layers do).
     PlotSettings withErrorScaling(PlotSettings settings) const;
+    // The colour limits of the cells under `plot` (its quantity, insignificance and limit modes, its
+    // user-defined limits): distorted Delaunay triangles, by the Delaunay settings' minimum angle,
+    // are drawn but leave the automatic limits alone.
+    ScaleBarLimits limitsScaleBarFor(const PlotSettings& plot) const;
     // Replaces the appearance settings: colour limits recomputed, redraw, document changed.
     void setPlotSettings(const PlotSettings& settings);
     // Changes the map settings (frame, legend, title, glyph scales) as one undoable step named

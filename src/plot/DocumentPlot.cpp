@@ -50,9 +50,11 @@ PlotSource plotSourceForDocument(const MyDocument& doc) {
 
 ScaleBarScene scaleBarForDocument(const MyDocument& doc, const PlotSettings& settings) {
     ScaleBarScene bar;
-    bar.showCells = settings.showCells;
+    bar.hasCells = !doc.cells().empty();
     bar.colorOfCells = settings.colorOfCells;
     bar.colorRamp = settings.colorRamp;
+    bar.openEnds = settings.scaleLimits == kLimitsRobust;
+    bar.perYear = doc.ratesPerYear();
     bar.limits = {settings.maxScaleBar, settings.minScaleBar, settings.rangeScaleBar};
     bar.gridString = altGridString(doc.kindOfCells(), doc.coordinatesFormat(), doc.paramDelaunay().toList(),
                                    doc.paramNearestNeighbor().toList(), doc.paramDistWeighted().toList(),

@@ -17,7 +17,8 @@ void updateSceneFromDocument(PlotScene& scene, const MyDocument& doc);
 // document is unchanged.
 PlotSource plotSourceForDocument(const MyDocument& doc);
 
-// The scale bar of the document's cells with the given settings (the document's own by default).
+// The scale bar of the document's cells with the given settings (the document's own by default):
+// drawn whenever a quantity colours the cells and the limits span a range, shown cells or not.
 ScaleBarScene scaleBarForDocument(const MyDocument& doc, const PlotSettings& settings);
 
 }  // namespace ostrel

@@ -350,43 +350,92 @@ void drawTitle(QPainter& painter, const QString& title, const QRectF& box, const
     painter.restore();
 }
 
+namespace {
+
+// What a colour scale says, apart from where: its title with the unit, and round tick values from
+// the lower limit `a` to the upper `b`, in the unit.
+struct ScaleText {
+    QString title;
+    double a = 0, b = 0;
+    std::vector<double> values;
+    int decimals = 0;
+};
+
+std::optional<ScaleText> scaleText(const ScaleBarLimits& limits, int colorOfCells, bool perYear) {
+    const double mn = limits.minScaleBar, mx = limits.maxScaleBar;
+    if (colorOfCells <= 0 || !(mx > mn) || !std::isfinite(mn) || !std::isfinite(mx)) return std::nullopt;
+    ScaleText t;
+    const QuantityUnit unit = quantityUnit(colorOfCells, std::max(std::fabs(mn), std::fabs(mx)));
+    t.a = mn * unit.factor;
+    t.b = mx * unit.factor;
+    const double step = roundStep(t.b - t.a, 5);
+    t.decimals = decimalsFor(step);
+    t.title = QString::fromStdString(quantityTitle(colorOfCells));
+    if (!unit.unit.isEmpty() || perYear)
+        t.title += QStringLiteral(" (") + perYearText(unit.unit, !unit.unit.isEmpty(), perYear).trimmed() +
+                   QStringLiteral(")");
+    for (double k = std::ceil(t.a / step - 1e-9); k * step <= t.b + step * 1e-9 && t.values.size() < 50; ++k) {
+        double v = k * step;
+        if (std::fabs(v) < step * 1e-9) v = 0;
+        t.values.push_back(v);
+    }
+    return t;
+}
+
+double widestLabel(const ScaleText& t, const QFontMetricsF& fm) {
+    double w = 0;
+    for (double v : t.values) w = std::max(w, fm.horizontalAdvance(QString::number(v, 'f', t.decimals)));
+    return w;
+}
+
+// The layout's ticks along its bar.
+void placeTicks(ColorScaleLayout& out, const ScaleText& t) {
+    for (double v : t.values) {
+        const double y = out.bar.bottom() - (v - t.a) / (t.b - t.a) * out.bar.height();
+        out.ticks.push_back({v, y, QString::number(v, 'f', t.decimals)});
+    }
+    out.valid = true;
+}
+
+}  // namespace
+
 ColorScaleLayout colorScaleLayout(const ScaleBarLimits& limits, int colorOfCells, bool openEnds, const QRectF& box,
                                   double lw, const QFontMetricsF& fm, double topEdge, bool perYear) {
     ColorScaleLayout out;
-    const double mn = limits.minScaleBar, mx = limits.maxScaleBar;
-    if (colorOfCells <= 0 || !(mx > mn) || !std::isfinite(mn) || !std::isfinite(mx)) return out;
-    const QuantityUnit unit = quantityUnit(colorOfCells, std::max(std::fabs(mn), std::fabs(mx)));
-    const double a = mn * unit.factor, b = mx * unit.factor;
-    const double step = roundStep(b - a, 5);
-    const int decimals = decimalsFor(step);
-    out.title = QString::fromStdString(quantityTitle(colorOfCells));
-    if (!unit.unit.isEmpty() || perYear)
-        out.title += QStringLiteral(" (") + perYearText(unit.unit, !unit.unit.isEmpty(), perYear).trimmed() +
-                     QStringLiteral(")");
+    const std::optional<ScaleText> text = scaleText(limits, colorOfCells, perYear);
+    if (!text) return out;
+    out.title = text->title;
     out.openEnds = openEnds;
 
     const double barW = 12 * lw, tick = 4 * lw, gap = 3 * lw, margin = 8 * lw, pad = 5 * lw;
     const double barH = std::max(60 * lw, 0.35 * box.height());
     const double cap = openEnds ? barW : 0;  // room for the triangles
-    double labelW = 0;
-    std::vector<double> values;
-    for (double k = std::ceil(a / step - 1e-9); k * step <= b + step * 1e-9 && values.size() < 50; ++k) {
-        double v = k * step;
-        if (std::fabs(v) < step * 1e-9) v = 0;
-        values.push_back(v);
-        labelW = std::max(labelW, fm.horizontalAdvance(QString::number(v, 'f', decimals)));
-    }
-    const double bodyW = barW + tick + gap + labelW;
+    const double bodyW = barW + tick + gap + widestLabel(*text, fm);
     const double titleW = fm.horizontalAdvance(out.title);
     const double boxW = 2 * pad + std::max(bodyW, titleW);
     const double boxLeft = box.right() - margin - boxW;
     const double top = box.top() + std::max(0.0, topEdge) + margin + pad + fm.height() + gap + cap;
     out.bar = QRectF(boxLeft + pad, top, barW, barH);
-    for (double v : values) {
-        const double y = out.bar.bottom() - (v - a) / (b - a) * barH;
-        out.ticks.push_back({v, y, QString::number(v, 'f', decimals)});
-    }
-    out.valid = true;
+    placeTicks(out, *text);
+    return out;
+}
+
+ColorScaleLayout colorScaleLayoutFilling(const ScaleBarLimits& limits, int colorOfCells, bool openEnds,
+                                         const QRectF& box, double barWidth, double lw, const QFontMetricsF& fm,
+                                         bool perYear) {
+    ColorScaleLayout out;
+    const std::optional<ScaleText> text = scaleText(limits, colorOfCells, perYear);
+    if (!text || !(barWidth > 0)) return out;
+    out.title = text->title;
+    out.openEnds = openEnds;
+    // The panel drawColorScale frames around the bar: padding, the title and a gap above, half a
+    // line below (the lowest label), and the end triangles, as tall as the bar is wide.
+    const double gap = 3 * lw, pad = 5 * lw, cap = openEnds ? barWidth : 0;
+    const double top = box.top() + pad + fm.height() + gap + cap;
+    const double bottom = box.bottom() - pad - 0.5 * fm.height() - cap;
+    if (!(bottom - top > fm.height())) return out;
+    out.bar = QRectF(box.left() + pad, top, barWidth, bottom - top);
+    placeTicks(out, *text);
     return out;
 }
 

@@ -130,6 +130,13 @@ struct ColorScaleLayout {
 };
 ColorScaleLayout colorScaleLayout(const ScaleBarLimits& limits, int colorOfCells, bool openEnds, const QRectF& box,
                                   double lw, const QFontMetricsF& fm, double top = 0, bool perYear = false);
+// The same scale filling `box` (the scale-bar panel and its picture): the panel drawColorScale
+// frames is `box`, with the bar `barWidth` wide at its left, as tall as the title, the end
+// triangles and the lowest label leave room for. Not valid where there is no scale (as above) or
+// no room for one.
+ColorScaleLayout colorScaleLayoutFilling(const ScaleBarLimits& limits, int colorOfCells, bool openEnds,
+                                         const QRectF& box, double barWidth, double lw, const QFontMetricsF& fm,
+                                         bool perYear = false);
 void drawColorScale(QPainter& painter, const ColorScaleLayout& layout, int colorOfCells, int colorRamp,
                     const ScaleBarLimits& limits, const QFont& font, double lw);
 

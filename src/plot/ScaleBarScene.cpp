@@ -4,10 +4,10 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include <cmath>
+#include <algorithm>
+#include <vector>
 
-#include "plot/StrainGlyphs.h"
-#include "records/NumberText.h"
+#include "plot/MapLegend.h"
 
 namespace ostrel {
 
@@ -17,54 +17,65 @@ Rgba ScaleBarScene::colorForValue(double value) const {
 }
 
 void ScaleBarScene::erase() {
+    hasDocument = false;
+    hasCells = false;
     colorOfCells = 0;
     colorRamp = 0;
     limits = {};
+    gridString = {};
+}
+
+QString ScaleBarScene::emptyText() const {
+    if (!hasDocument) return QStringLiteral("No document window is in front.");
+    if (colorOfCells <= 0)
+        return QStringLiteral("The cells are coloured by no quantity: choose one in Plot > Colour Cells By.");
+    if (!hasCells)
+        return QStringLiteral("There are no cells to colour: compute Delaunay triangles or a grid (Strain menu).");
+    if (!(limits.rangeScaleBar > 0) || !(limits.maxScaleBar > limits.minScaleBar))
+        return QStringLiteral("The colour limits span no range: no cell has a value to colour, or all have the same.");
+    return {};
 }
 
 void ScaleBarScene::drawRect(QPainter& painter, const QSizeF& bounds) const {
     const double W = bounds.width(), H = bounds.height();
+    const double lw = 1, margin = 8, pad = 5;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.translate(0, H);
-    painter.scale(1, -1);
     painter.fillRect(QRectF(0, 0, W, H), Qt::white);
-    const double mn = limits.minScaleBar, range = limits.rangeScaleBar;
-    if (showCells && range > 0) {
-        const double boxH = 0.8 * H / 128;
-        for (int i = 0; i < 128; ++i) {
-            QColor c = toQColor(colorForValue(mn + range * i / 127));
-            QPen pen(c, 1.0);
-            pen.setJoinStyle(Qt::MiterJoin);
-            painter.setPen(pen);
-            painter.setBrush(c);
-            painter.drawRect(QRectF(0.1 * W, 0.15 * H + i * boxH, 0.4 * W, boxH));
+
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPixelSize(12);
+    std::vector<QString> lines;
+    for (const std::string& line : gridString)
+        if (!line.empty()) lines.push_back(QString::fromStdString(line));
+    const double footer = lines.empty() ? 0 : static_cast<double>(lines.size()) * QFontMetricsF(font).height() + margin;
+    const QRectF box(margin, margin, W - 2 * margin, H - 2 * margin - footer);
+
+    QString text = emptyText();
+    if (text.isEmpty()) {
+        // The font made smaller, down to 7 pixels, until the title fits the width.
+        ColorScaleLayout layout;
+        for (int px = 12; px >= 7; --px) {
+            font.setPixelSize(px);
+            const QFontMetricsF fm(font);
+            layout = colorScaleLayoutFilling(limits, colorOfCells, openEnds, box, std::clamp(0.14 * W, 14.0, 36.0), lw,
+                                             fm, perYear);
+            if (!layout.valid || fm.horizontalAdvance(layout.title) + 2 * pad <= box.width()) break;
         }
-        if (colorOfCells > 0) {
-            QFont font(QStringLiteral("Helvetica"));
-            font.setPixelSize(12);
-            const QColor black(Qt::black);
-            drawTextAt(painter, QPointF(0.1 * W, 0.96 * H), QString::fromStdString(quantityTitle(colorOfCells)), font,
-                       black);
-            QPen pen(black, 1.0);
-            pen.setCapStyle(Qt::FlatCap);
-            for (int k = 0; k <= 5; ++k) {
-                drawTextAt(painter, QPointF(0.6 * W, (0.14 + 0.16 * k) * H),
-                           QString::fromStdString(cformat("%.2e", mn + k * 0.2 * range)), font, black);
-                painter.setPen(pen);
-                double y = 0.15 * H + 0.16 * k * H;
-                painter.drawLine(QLineF(0.5 * W, y, 0.55 * W, y));
-            }
-            if (mn < 0) {
-                double z = 0.15 * H + std::fabs(mn) / range * 0.8 * H;
-                painter.setPen(pen);
-                painter.drawLine(QLineF(0.1 * W, z, 0.5 * W, z));
-                drawTextAt(painter, QPointF(0.03 * W, z - 0.01 * H), QStringLiteral("0"), font, black);
-            }
-            const double ys[3] = {0.1, 0.06, 0.02};
-            for (int k = 0; k < 3; ++k)
-                drawTextAt(painter, QPointF(0.03 * W, ys[k] * H), QString::fromStdString(gridString[k]), font, black);
-        }
+        if (layout.valid)
+            drawColorScale(painter, layout, colorOfCells, colorRamp, limits, font, lw);
+        else
+            text = QStringLiteral("The view is too small for the colour scale.");
+    }
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    if (!text.isEmpty()) painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    const QFontMetricsF fm(font);
+    double y = H - margin - static_cast<double>(lines.size()) * fm.height();
+    for (const QString& line : lines) {
+        painter.drawText(QRectF(margin, y, W - 2 * margin, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         fm.elidedText(line, Qt::ElideRight, W - 2 * margin));
+        y += fm.height();
     }
     painter.restore();
 }
