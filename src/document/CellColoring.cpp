@@ -199,8 +199,9 @@ ScaleBarLimits setLimitsScaleBar(const std::vector<Cell>& cells, int colorOfCell
         }
     }
     if (scaleLimits == kLimitsSymmetric || signMatters(colorOfCells)) {
-        if (std::fabs(mn) < std::fabs(mx)) mn = -mx;
-        if (std::fabs(mx) < std::fabs(mn)) mx = -mn;
+        // Also when every value is the same: a single value still gets a scale about zero.
+        mx = std::max(std::fabs(mn), std::fabs(mx));
+        mn = -mx;
     }
     return {mx, mn, mx - mn};
 }

@@ -86,6 +86,27 @@ int pixelsOf(const std::string& path, QColor colour) {
     return n;
 }
 
+// The colour scale of the NorCal triangles on its own: the dilatation's limits are symmetric about
+// zero (the sliver triangles left out), so the bar runs from saturated blue to saturated red; it is
+// drawn as well when the map hides the cells, the same picture.
+TEST(CliPlot, ScaleBarOfTheTrianglesIsDrawnAlsoWithTheCellsHidden) {
+    ScratchFolder dir;
+    auto bar = [&](const std::string& name, std::vector<std::string> extra) {
+        std::vector<std::string> args = {"compute",    kNorcal,      "--delaunay",  "--results",   dir.path("r.txt"),
+                                         "--color-by", "dilatation", "--scale-bar", dir.path(name)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const RunResult r = runCli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return QImage(QString::fromStdString(dir.path(name)));
+    };
+    const QImage shown = bar("bar.png", {});
+    ASSERT_EQ(shown.size(), QSize(240, 480));
+    EXPECT_GT(inkedPixels(dir.path("bar.png")), 10000);
+    EXPECT_GT(pixelsOf(dir.path("bar.png"), QColor(255, 0, 0)), 200);
+    EXPECT_GT(pixelsOf(dir.path("bar.png"), QColor(0, 0, 255)), 200);
+    EXPECT_TRUE(bar("hidden.png", {"--hide", "cells"}) == shown);
+}
+
 TEST(CliPlot, OverlaysAreDrawnAndKeptWithTheDocument) {
     ScratchFolder dir;
     const std::string coast = std::string(OSTREL_EXAMPLES) + "/alps_coastline.geojson";

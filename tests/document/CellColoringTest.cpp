@@ -137,49 +137,146 @@ TEST(CellColoring, InsignificanceFollowsTheColouringQuantity) {
 
 TEST(CellColoring, LimitsOverCells) {
     std::vector<Cell> cells = {cellWith(extension(0.002)), cellWith(extension(0.004)), Cell{},
-                               cellWith(extension(0.001)), cellWith(extension(-0.003, 0.01))};
-    EXPECT_EQ(setLimitsScaleBar(cells, 1, true, 0, 0, {}), (ScaleBarLimits{0.004, -0.003, 0.007}));
+                               cellWith(extension(0.001)), cellWith(extension(-0.005, 0.01))};
+    // The extension's sign matters: its limits are symmetric about zero.
+    EXPECT_EQ(setLimitsScaleBar(cells, 1, 0, 0, {}), (ScaleBarLimits{0.005, -0.005, 0.01}));
     // The insignificant shortening is left out when not drawn and when greyed out (mode 3).
-    EXPECT_EQ(setLimitsScaleBar(cells, 1, true, 2, 0, {}), (ScaleBarLimits{0.004, 0.001, 0.003}));
-    EXPECT_EQ(setLimitsScaleBar(cells, 1, true, 3, 0, {}), (ScaleBarLimits{0.004, 0.001, 0.003}));
-    EXPECT_EQ(setLimitsScaleBar(cells, 1, true, 1, 1, {}), (ScaleBarLimits{0.004, -0.004, 0.008}));
-    // User-defined limits are kept; hidden cells or no colouring give zeros.
+    EXPECT_EQ(setLimitsScaleBar(cells, 1, 2, 0, {}), (ScaleBarLimits{0.004, -0.004, 0.008}));
+    EXPECT_EQ(setLimitsScaleBar(cells, 1, 3, 0, {}), (ScaleBarLimits{0.004, -0.004, 0.008}));
+    EXPECT_EQ(setLimitsScaleBar(cells, 1, 1, 1, {}), (ScaleBarLimits{0.005, -0.005, 0.01}));
+    // A quantity that is never negative keeps its minimum and maximum, except in mode 1.
+    std::vector<Cell> shear;
+    for (double v : {0.002, 0.004, 0.001}) {
+        Strain s;
+        s.maxSh = v;
+        shear.push_back(cellWith(s));
+    }
+    EXPECT_EQ(setLimitsScaleBar(shear, kColorMaxShear, 0, 0, {}), (ScaleBarLimits{0.004, 0.001, 0.003}));
+    EXPECT_EQ(setLimitsScaleBar(shear, kColorMaxShear, 0, 1, {}), (ScaleBarLimits{0.004, -0.004, 0.008}));
+    // User-defined limits are kept; no colouring gives zeros.
     ScaleBarLimits user{5, -1, 6};
-    EXPECT_EQ(setLimitsScaleBar(cells, 1, true, 0, 2, user), user);
-    EXPECT_EQ(setLimitsScaleBar(cells, 0, true, 0, 0, user), ScaleBarLimits{});
-    EXPECT_EQ(setLimitsScaleBar(cells, 1, false, 0, 0, user), ScaleBarLimits{});
+    EXPECT_EQ(setLimitsScaleBar(cells, 1, 0, 2, user), user);
+    EXPECT_EQ(setLimitsScaleBar(cells, 0, 0, 0, user), ScaleBarLimits{});
     // Every result insignificant and left out: zero limits.
     std::vector<Cell> weak = {cellWith(extension(0.001, 0.01)), cellWith(extension(0.002, 0.01))};
-    EXPECT_EQ(setLimitsScaleBar(weak, 1, true, 2, 0, user), ScaleBarLimits{});
+    EXPECT_EQ(setLimitsScaleBar(weak, 1, 2, 0, user), ScaleBarLimits{});
 
     Strain r1, r2;
     r1.rotation = -2e-7;
     r2.rotation = 1e-7;
-    ScaleBarLimits sym = setLimitsScaleBar({cellWith(r1), cellWith(r2)}, 9, true, 0, 1, {});
+    ScaleBarLimits sym = setLimitsScaleBar({cellWith(r1), cellWith(r2)}, 9, 0, 1, {});
     EXPECT_EQ(sym, (ScaleBarLimits{2e-7, -2e-7, 4e-7}));
     // A not-a-number result does not poison the limits.
-    EXPECT_EQ(setLimitsScaleBar({cellWith(extension(NAN)), cellWith(extension(0.5))}, 1, true, 0, 0, {}),
-              (ScaleBarLimits{0.5, 0.5, 0}));
+    EXPECT_EQ(setLimitsScaleBar({cellWith(extension(NAN)), cellWith(extension(0.5))}, 1, 0, 0, {}),
+              (ScaleBarLimits{0.5, -0.5, 1}));
+}
+
+// Every quantity from -15 to +165 nanostrain over five cells: the automatic and robust limits of
+// the quantities whose sign matters (principal extensions, dilatation, rotation) are symmetric about
+// zero, so that on the blue-white-red ramp -15 is a pale blue beside a saturated +165 red; the
+// errors and the maximum shear keep their own span; user limits are left alone.
+TEST(CellColoring, AutomaticLimitsAreSymmetricForSignedQuantitiesOnly) {
+    std::vector<Cell> cells;
+    for (double v : {-15e-9, 10e-9, 40e-9, 90e-9, 165e-9}) {
+        Strain s;
+        for (double* f : {&s.emax, &s.emaxErr, &s.emin, &s.eminErr, &s.maxSh, &s.maxShErr, &s.dilation, &s.dilationErr,
+                          &s.rotation, &s.rotationErr})
+            *f = v;
+        cells.push_back(cellWith(s));
+    }
+    // The 2nd and 98th percentiles of the five values (ranks 0.08 and 3.92): -13 and 159.
+    struct Case {
+        int code;
+        bool signMatters;
+    } cases[] = {{kColorExtension, true},      {kColorExtensionErr, false},  {kColorShortening, true},
+                 {kColorShorteningErr, false}, {kColorMaxShear, false},      {kColorMaxShearErr, false},
+                 {kColorDilatation, true},     {kColorDilatationErr, false}, {kColorRotation, true},
+                 {kColorRotationErr, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(signMatters(c.code), c.signMatters);
+        const ScaleBarLimits automatic = setLimitsScaleBar(cells, c.code, 0, kLimitsAutomatic, {});
+        const ScaleBarLimits robust = setLimitsScaleBar(cells, c.code, 0, kLimitsRobust, {});
+        EXPECT_NEAR(automatic.maxScaleBar, 165e-9, 1e-20);
+        EXPECT_NEAR(automatic.minScaleBar, c.signMatters ? -165e-9 : -15e-9, 1e-20);
+        EXPECT_NEAR(automatic.rangeScaleBar, c.signMatters ? 330e-9 : 180e-9, 1e-20);
+        EXPECT_NEAR(robust.maxScaleBar, 159e-9, 1e-20);
+        EXPECT_NEAR(robust.minScaleBar, c.signMatters ? -159e-9 : -13e-9, 1e-20);
+        const ScaleBarLimits user{1e-7, -2e-8, 1.2e-7};
+        EXPECT_EQ(setLimitsScaleBar(cells, c.code, 0, kLimitsUserDefined, user), user);
+    }
+    const ScaleBarLimits limits = setLimitsScaleBar(cells, kColorDilatation, 0, kLimitsAutomatic, {});
+    expectColor(colorForValue(-15e-9, 0, limits), 1 - 15.0 / 165, 1 - 15.0 / 165, 1);
+    expectColor(colorForValue(165e-9, 0, limits), 1, 0, 0);
+    EXPECT_FALSE(signMatters(kColorSecondInvariant));
+    EXPECT_FALSE(signMatters(kColorNone));
 }
 
 TEST(CellColoring, RobustLimitsIgnoreAFewExtremeCells) {
-    // 0 .. 100 in steps of 1 and one sliver at 1e6: the 2nd and 98th percentiles by linear
-    // interpolation of the 102 values are at ranks 2.02 and 98.98.
+    // 0 .. 100 in steps of 1 and one extreme cell at 1e6: the 2nd and 98th percentiles by linear
+    // interpolation of the 102 values are at ranks 2.02 and 98.98. (The maximum shear, whose limits
+    // are not made symmetric.)
     std::vector<Cell> cells;
-    for (int i = 0; i <= 100; ++i) cells.push_back(cellWith(extension(i)));
-    cells.push_back(cellWith(extension(1e6)));
-    const ScaleBarLimits robust = setLimitsScaleBar(cells, 1, true, 0, kLimitsRobust, {});
+    auto shear = [](double v) {
+        Strain s;
+        s.maxSh = v;
+        return cellWith(s);
+    };
+    for (int i = 0; i <= 100; ++i) cells.push_back(shear(i));
+    cells.push_back(shear(1e6));
+    const ScaleBarLimits robust = setLimitsScaleBar(cells, kColorMaxShear, 0, kLimitsRobust, {});
     EXPECT_NEAR(robust.minScaleBar, 2.02, 1e-9);
     EXPECT_NEAR(robust.maxScaleBar, 98.98, 1e-9);
     EXPECT_NEAR(robust.rangeScaleBar, 96.96, 1e-9);
     // Equal values leave no span between the percentiles: the plain extremes.
-    std::vector<Cell> flat = {cellWith(extension(3)), cellWith(extension(3)), cellWith(extension(3))};
-    EXPECT_EQ(setLimitsScaleBar(flat, 1, true, 0, kLimitsRobust, {}), (ScaleBarLimits{3, 3, 0}));
+    std::vector<Cell> flat = {shear(3), shear(3), shear(3)};
+    EXPECT_EQ(setLimitsScaleBar(flat, kColorMaxShear, 0, kLimitsRobust, {}), (ScaleBarLimits{3, 3, 0}));
     std::vector<double> none;
     EXPECT_TRUE(std::isnan(percentile(none, 50)));
     std::vector<double> two = {4, 2};
     EXPECT_EQ(percentile(two, 50), 3);
     EXPECT_EQ(percentile(two, 100), 4);
+}
+
+// Four stations: a well-shaped triangle (0,1,2) and beside it a sliver (0,1,3) whose smallest angle
+// is atan(0.3 / 5) = 3.4 degrees. A sliver's strain is ill-determined and can exceed the rest many
+// times over; it is drawn but leaves the automatic and robust limits alone.
+TEST(CellColoring, DistortedTrianglesStayOutOfTheLimits) {
+    std::vector<AdequateStation> stations(4);
+    const double xy[4][2] = {{0, 0}, {10, 0}, {5, 8}, {5, -0.3}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        stations[i].setX1fp(xy[i][0]);
+        stations[i].setX2fp(xy[i][1]);
+    }
+    auto triangle = [](const char* connectivity, double maxSh) {
+        Cell c;
+        c.connectivity = connectivity;
+        Strain s;
+        s.maxSh = maxSh;
+        s.dilation = -maxSh;
+        c.strain = s;
+        return c;
+    };
+    const std::vector<Cell> cells = {triangle("0,1,2", 2e-7), triangle("0,1,3", 5e-5), triangle("1,2,0", 1e-7),
+                                     triangle("0,0,1", 1),    triangle("0,1,9", 3e-7), Cell{}};
+    // Coincident corners have no angles and count as distorted; an unknown station or a grid square
+    // is not a triangle to judge.
+    const std::vector<bool> slivers = distortedTriangles(cells, stations, 10);
+    EXPECT_EQ(slivers, (std::vector<bool>{false, true, false, true, false, false}));
+    EXPECT_EQ(distortedTriangles(cells, stations, 3), (std::vector<bool>{false, false, false, true, false, false}));
+
+    EXPECT_EQ(setLimitsScaleBar(cells, kColorMaxShear, 0, kLimitsAutomatic, {}, slivers),
+              (ScaleBarLimits{3e-7, 1e-7, 3e-7 - 1e-7}));
+    EXPECT_EQ(setLimitsScaleBar(cells, kColorMaxShear, 0, kLimitsAutomatic, {}).maxScaleBar, 1.0);
+    EXPECT_NEAR(setLimitsScaleBar(cells, kColorMaxShear, 0, kLimitsRobust, {}, slivers).maxScaleBar, 3e-7, 1e-8);
+    EXPECT_EQ(setLimitsScaleBar(cells, kColorDilatation, 0, kLimitsAutomatic, {}, slivers),
+              (ScaleBarLimits{3e-7, -3e-7, 6e-7}));
+    // User limits stay; when every triangle is distorted they all count, rather than none.
+    const ScaleBarLimits user{1, -1, 2};
+    EXPECT_EQ(setLimitsScaleBar(cells, kColorMaxShear, 0, kLimitsUserDefined, user, slivers), user);
+    const std::vector<Cell> onlySlivers = {cells[1]};
+    EXPECT_EQ(setLimitsScaleBar(onlySlivers, kColorMaxShear, 0, kLimitsAutomatic, {}, {true}),
+              (ScaleBarLimits{5e-5, 5e-5, 0}));
 }
 
 TEST(CellColoring, GridDescriptions) {

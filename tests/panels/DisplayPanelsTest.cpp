@@ -54,6 +54,14 @@ bool isWhite(const QImage& image, double fx, double fy) {
     return image.pixelColor(int(fx * image.width()), int(fy * image.height())) == QColor(Qt::white);
 }
 
+// Pixels that are not white in the upper `share` of the picture.
+int inkedPixels(const QImage& image, double share) {
+    int n = 0;
+    for (int y = 0; y < int(share * image.height()); ++y)
+        for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) != QColor(Qt::white);
+    return n;
+}
+
 }  // namespace
 
 class DisplayPanelsTest : public QObject {
@@ -78,30 +86,41 @@ private slots:
         QCOMPARE(bar.limits, (ScaleBarLimits{p.maxScaleBar, p.minScaleBar, p.rangeScaleBar}));
         QCOMPARE(bar.colorOfCells, 1);
         QCOMPARE(bar.gridString[0], std::string("Delaunay"));
-        // The colour boxes fill the left column; the right side stays white.
+        QVERIFY(bar.emptyText().isEmpty());
+        // The colour bar runs down the left side; the right side stays white.
         QImage picture = panel->scaleBarView()->grab().toImage();
-        QVERIFY(!isWhite(picture, 0.3, 0.5));
+        QVERIFY(!isWhite(picture, 0.1, 0.25));
         QVERIFY(isWhite(picture, 0.95, 0.5));
 
         // Another quantity from the menu: the panel follows the recomputed limits.
         cells->action(QStringLiteral("colorCellsByRotation:"))->trigger();
         QCOMPARE(bar.colorOfCells, 9);
         QCOMPARE(bar.limits, (ScaleBarLimits{p.maxScaleBar, p.minScaleBar, p.rangeScaleBar}));
-        // Cells switched off: the limits become zero and the bar white.
+        // Cells switched off on the map: the scale of their colours is still shown.
+        const ScaleBarLimits shown = bar.limits;
         cells->action(QStringLiteral("toggleCells:"))->trigger();
-        QVERIFY(!bar.showCells);
-        QVERIFY(isWhite(panel->scaleBarView()->grab().toImage(), 0.3, 0.5));
+        QVERIFY(!p.showCells);
+        QCOMPARE(bar.limits, shown);
+        QVERIFY(!isWhite(panel->scaleBarView()->grab().toImage(), 0.1, 0.25));
         cells->action(QStringLiteral("toggleCells:"))->trigger();
         QVERIFY(bar.limits.rangeScaleBar > 0);
+        // No colouring quantity: a sentence in place of the scale, not a blank panel.
+        cells->action(QStringLiteral("colorCellsByRotation:"))->trigger();
+        QCOMPARE(bar.colorOfCells, 0);
+        QVERIFY(bar.emptyText().contains(QStringLiteral("coloured by no quantity")));
+        QVERIFY(inkedPixels(panel->scaleBarView()->grab().toImage(), 0.3) > 100);  // above the grid lines
+        cells->action(QStringLiteral("colorCellsByRotation:"))->trigger();
 
         // The front window closes: the other document's (empty) bar; after the last, a blank one.
         closeWindow(cells);
         QCOMPARE(panel->currentDocument(), empty->document());
         QCOMPARE(bar.limits.rangeScaleBar, 0.0);
+        QVERIFY(bar.emptyText().contains(QStringLiteral("no cells")));
         closeWindow(empty);
         QVERIFY(!panel->currentDocument());
         QCOMPARE(bar.colorOfCells, 0);
         QVERIFY(isWhite(panel->scaleBarView()->grab().toImage(), 0.3, 0.5));
+        QVERIFY(bar.emptyText().contains(QStringLiteral("No document")));
     }
 
     void scaleBarDraggedOutAsPdf() {
@@ -332,7 +351,7 @@ private slots:
         QVERIFY(!checked("dontDrawInsignificantResults:"));
         QVERIFY(!checked("greyOutInsignificantResults:"));
         const PlotSettings& p = doc->plotSettings();
-        const ScaleBarLimits all = setLimitsScaleBar(doc->cells(), p.colorOfCells, p.showCells, 0, p.scaleLimits, {});
+        const ScaleBarLimits all = setLimitsScaleBar(doc->cells(), p.colorOfCells, 0, p.scaleLimits, {});
         QCOMPARE((ScaleBarLimits{p.maxScaleBar, p.minScaleBar, p.rangeScaleBar}), all);
         closeWindow(w);
     }

@@ -214,6 +214,78 @@ TEST(MapLegend, ColourScaleTicksAreRoundAndWhereTheirValuesAre) {
     EXPECT_FALSE(colorScaleLayout(limits, kColorNone, false, QRectF(0, 0, 800, 600), 1, fm).valid);
 }
 
+// The standalone scale (the scale-bar panel and --scale-bar) is the map's scale laid out to fill its
+// box: the same round ticks in the quantity's unit, the panel that drawColorScale frames exactly the
+// box, the bar as tall as the title, the end triangles and the lowest label leave room for.
+TEST(MapLegend, StandaloneScaleFillsItsBoxWithRoundTicksInTheUnit) {
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPixelSize(12);
+    const QFontMetricsF fm(font);
+    const QRectF box(8, 8, 224, 420);
+    const double pad = 5, gap = 3, barWidth = 30;
+    struct Case {
+        ScaleBarLimits limits;
+        int code;
+        bool openEnds, perYear;
+        const char* title;
+        std::vector<const char*> labels;
+    } cases[] = {
+        // The panel's old labels were 7.87e-07 ... -1.86e-09 with a stray "0" beside the last.
+        {{7.87e-7, -1.86e-9, 7.8886e-7},
+         kColorMaxShear,
+         false,
+         false,
+         "Max. Shear Strain (nanostrain)",
+         {"0", "100", "200", "300", "400", "500", "600", "700"}},
+        {{4.9e-7, -4.9e-7, 9.8e-7},
+         kColorDilatation,
+         true,
+         true,
+         "Dilatation (nanostrain/yr)",
+         {"-400", "-300", "-200", "-100", "0", "100", "200", "300", "400"}},
+        {{3e-5, 1e-5, 2e-5},
+         kColorRotation,
+         false,
+         false,
+         "Rotation (microdegrees)",
+         {"10", "12", "14", "16", "18", "20", "22", "24", "26", "28", "30"}},
+        {{0.35, 0.1, 0.25},
+         kColorExtensionErr,
+         false,
+         false,
+         "Extension Err.",
+         {"0.10", "0.15", "0.20", "0.25", "0.30", "0.35"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const ColorScaleLayout l =
+            colorScaleLayoutFilling(c.limits, c.code, c.openEnds, box, barWidth, 1, fm, c.perYear);
+        ASSERT_TRUE(l.valid);
+        EXPECT_EQ(l.title, c.title);
+        EXPECT_EQ(l.openEnds, c.openEnds);
+        ASSERT_EQ(l.ticks.size(), c.labels.size());
+        const double factor =
+            quantityUnit(c.code, std::max(std::fabs(c.limits.minScaleBar), c.limits.maxScaleBar)).factor;
+        for (std::size_t k = 0; k < l.ticks.size(); ++k) {
+            EXPECT_EQ(l.ticks[k].label, c.labels[k]);
+            const double share = (l.ticks[k].value / factor - c.limits.minScaleBar) / c.limits.rangeScaleBar;
+            EXPECT_NEAR(l.ticks[k].y, l.bar.bottom() - share * l.bar.height(), 1e-6);
+        }
+        // The framed panel is the box: the title above the bar, the triangles and half a line below.
+        const double cap = c.openEnds ? barWidth : 0;
+        EXPECT_EQ(l.bar.left(), box.left() + pad);
+        EXPECT_EQ(l.bar.width(), barWidth);
+        EXPECT_NEAR(l.bar.top() - cap - gap - fm.height() - pad, box.top(), 1e-9);
+        EXPECT_NEAR(l.bar.bottom() + cap + pad + 0.5 * fm.height(), box.bottom(), 1e-9);
+        EXPECT_GT(l.bar.height(), 0.75 * box.height());
+    }
+    // No room, no quantity or no span: no scale.
+    EXPECT_FALSE(
+        colorScaleLayoutFilling({1e-7, -1e-7, 2e-7}, kColorDilatation, true, QRectF(0, 0, 200, 60), 30, 1, fm).valid);
+    EXPECT_FALSE(colorScaleLayoutFilling({1e-7, -1e-7, 2e-7}, kColorNone, false, box, 30, 1, fm).valid);
+    EXPECT_FALSE(colorScaleLayoutFilling({1e-7, 1e-7, 0}, kColorDilatation, false, box, 30, 1, fm).valid);
+}
+
 // Velocities per year make every reference length and colour-scale unit a rate; without the time
 // unit the texts stay as they were.
 TEST(MapLegend, ReferenceLengthsAndScaleUnitsAreRatesWhenTheDataAreVelocities) {

@@ -31,7 +31,7 @@ struct Picture {
 // latitude of `zone`.
 void showCells(Picture& p, int limitsMode, KindOfCells kindOfCells, const ZoneTriple& zone) {
     PlotSettings& s = p.scene.settings();
-    const ScaleBarLimits limits = setLimitsScaleBar(p.cells, s.colorOfCells, true, 0, limitsMode, {});
+    const ScaleBarLimits limits = setLimitsScaleBar(p.cells, s.colorOfCells, 0, limitsMode, {});
     s.maxScaleBar = limits.maxScaleBar;
     s.minScaleBar = limits.minScaleBar;
     s.rangeScaleBar = limits.rangeScaleBar;
@@ -192,6 +192,7 @@ TEST(PlotPictures, ExamplesMatchTheirReferences) {
     bar.colorOfCells = kColorRotation;
     bar.colorRamp = 2;
     bar.limits = {2e-7, -1e-7, 3e-7};
+    bar.openEnds = true;
     bar.gridString = {"NN: Grid spacing (km) = 100.00", "# of neighbors = 8", "Max. distance (km) = 120.00"};
     QImage barImage = renderPicture(200, 400, [&](QPainter& painter) { bar.drawRect(painter, QSizeF(200, 400)); });
     checkAgainstReference(barImage, "scale_bar");
