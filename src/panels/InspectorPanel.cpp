@@ -175,7 +175,7 @@ QGroupBox* InspectorPanel::buildColourScaleBox(QWidget* c) {
     limits_ = radios(scaleBox, limitsRow,
                      {QStringLiteral("Automatic"), QStringLiteral("Symmetric"), QStringLiteral("User limits"),
                       QStringLiteral("Robust")});
-    limits_->button(3)->setToolTip(QStringLiteral("From the 2nd to the 98th percentile of the shown cells"));
+    limits_->button(3)->setToolTip(QStringLiteral("From the 2nd to the 98th percentile of the cells"));
     scaleGrid->addLayout(rampRow, 0, 0, 1, 3);
     scaleGrid->addLayout(limitsRow, 1, 0, 1, 3);
     min_ = new NumberField(Style::Scientific4, std::nullopt, std::nullopt, scaleBox);

@@ -62,9 +62,8 @@ TEST(CliExampleMaps, EachExampleWithItsCoastlineMatchesItsReference) {
          examples + "/norcal_gnss_velocities_m.txt",
          examples + "/norcal_coastline.geojson",
          {"--grid-nn", "25:6:60", "--glyph-scale", "auto", "--limits", "robust"}},
-        // Delaunay triangles coloured by the dilatation within 1e-7 per year either way. (The robust
-        // limits of the 2nd and 98th percentiles still span +-4e-6 here: more than 2 % of the triangles
-        // are slivers.)
+        // Delaunay triangles coloured by the dilatation within 1e-7 per year either way, limits given
+        // by hand. (The robust limits, the sliver triangles left out, span about +-6e-7 here.)
         {"aegean_delaunay",
          examples + "/aegean_anatolia_gnss_velocities_m.txt",
          examples + "/aegean_anatolia_coastline.geojson",
