@@ -21,6 +21,7 @@ ScaleBarView::ScaleBarView(QWidget* parent) : QWidget(parent) {
 
 void ScaleBarView::setScene(const ScaleBarScene& scene) {
     scene_ = scene;
+    setAccessibleDescription(scene_.description());
     update();
 }
 

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStringList>
 
 #include <algorithm>
 #include <vector>
@@ -34,6 +35,20 @@ QString ScaleBarScene::emptyText() const {
     if (!(limits.rangeScaleBar > 0) || !(limits.maxScaleBar > limits.minScaleBar))
         return QStringLiteral("The colour limits span no range: no cell has a value to colour, or all have the same.");
     return {};
+}
+
+QString ScaleBarScene::description() const {
+    const QString empty = emptyText();
+    if (!empty.isEmpty()) return empty;
+    // The ticks do not depend on the size of the picture: any roomy box gives them.
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPixelSize(12);
+    const ColorScaleLayout layout = colorScaleLayoutFilling(limits, colorOfCells, openEnds, QRectF(0, 0, 400, 800), 20,
+                                                            1, QFontMetricsF(font), perYear);
+    if (!layout.valid) return {};
+    QStringList ticks;
+    for (const auto& t : layout.ticks) ticks << t.label;
+    return layout.title + QStringLiteral(": ") + ticks.join(QStringLiteral(", "));
 }
 
 void ScaleBarScene::drawRect(QPainter& painter, const QSizeF& bounds) const {

@@ -32,6 +32,9 @@ public:
     // Why there is no scale to draw, in plain words; empty when there is one (a quantity colours
     // the cells and the limits span a range, whether or not the map shows the cells).
     QString emptyText() const;
+    // What the scale shows, for assistive tools: "Extension (nanostrain): -200, -100, 0, 100, 200",
+    // or the sentence of emptyText().
+    QString description() const;
     // Draws onto a painter whose coordinates have their origin at the top left, y downwards.
     void drawRect(QPainter& painter, const QSizeF& bounds) const;
     // Blanks the scale (no document, no quantity, no ramp, zero limits).

@@ -6,11 +6,13 @@
 3. Zoomed to 400 %, the colour scale keeps its place and size in the view while the data grow.
 4. The plot saved from the File menu in each of the four picture formats, each file read back by
    an independent tool.
+5. The scale bar window shows round ticks with the quantity's name and unit.
 
 Usage: ostrel_map_e2e.py OSTREL OSTREL_CLI EXAMPLE COASTLINE OUTDIR
 Screenshots are written to OUTDIR/map-1-first-sight.png and so on.
 """
 
+import math
 import os
 import re
 import subprocess
@@ -35,6 +37,38 @@ def click(node):
     for what it starts (a modal dialog) to finish."""
     e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     pyatspi.Registry.generateMouseEvent(e.x + e.width // 2, e.y + e.height // 2, "b1c")
+
+
+def open_from_menu(app, frame, menu, item):
+    """Opens the dialog of a menu item by mouse (its title is the item's text without the ellipsis),
+    trying again when a click is lost while the window settles."""
+    title = item.rstrip("…")
+    for attempt in range(3):
+        click(at.find(frame, role=pyatspi.ROLE_MENU_ITEM, name=menu))
+        entry = at.menu_item(frame, item)
+        try:
+            at.wait_for(f"the {item} item on screen",
+                        lambda: entry.getState().contains(pyatspi.STATE_SHOWING), timeout=5)
+            click(entry)
+            return at.find(app, role=pyatspi.ROLE_DIALOG, contains=title, timeout=8)
+        except at.E2EFailure:
+            pyatspi.Registry.generateKeyboardEvent(9, None, pyatspi.KEY_PRESSRELEASE)  # Escape
+            time.sleep(1.0)
+    raise at.E2EFailure(f"{menu} > {item} did not open its dialog")
+
+
+def round_ticks(values):
+    """Whether ticks are the multiples of one step of 1, 2 or 5 times a power of ten."""
+    if len(values) < 2:
+        return False
+    step = values[1] - values[0]
+    if step <= 0:
+        return False
+    mantissa = step / 10 ** math.floor(math.log10(step))
+    if not any(abs(mantissa - m) < 1e-6 for m in (1, 2, 5, 10)):
+        return False
+    return all(abs(v / step - round(v / step)) < 1e-6 and abs((b - a) - step) < 1e-6 * step
+               for v, a, b in zip(values[1:], values, values[1:]))
 
 
 def item_names(combo):
@@ -128,10 +162,7 @@ def main():
 
         for k, fmt in enumerate(("png", "svg", "pdf", "eps")):
             path = os.path.join(out, f"saved-plot.{fmt}")
-            click(at.find(frame, role=pyatspi.ROLE_MENU_ITEM, name="File"))
-            time.sleep(0.5)
-            click(at.menu_item(frame, f"Save Plot as {fmt.upper()}…"))
-            dialog = at.find(app, role=pyatspi.ROLE_DIALOG, contains=f"Save Plot as {fmt.upper()}")
+            dialog = open_from_menu(app, frame, "File", f"Save Plot as {fmt.upper()}…")
             name = at.find(dialog, role=pyatspi.ROLE_TEXT, name="File name:")
             name.queryEditableText().setTextContents(path)
             if k == 0:
@@ -139,6 +170,17 @@ def main():
             at.press(at.find(dialog, role=pyatspi.ROLE_PUSH_BUTTON, name="Save"))
             check_picture(path, fmt)
             print(f"e2e: the plot saved as {fmt.upper()} reads back")
+
+        at.press(at.menu_item(frame, "Scale Bar"))
+        bar = at.find(at.find(app, name="ScaleBar"), name="Scale bar")
+        ticks = at.wait_for("the scale bar's ticks", lambda: ":" in (bar.description or "") and bar.description)
+        title, values = ticks.split(": ", 1)
+        if "(nanostrain)" not in title and "(microstrain)" not in title:
+            raise at.E2EFailure(f"the scale bar names no unit: {ticks!r}")
+        if not round_ticks([float(v) for v in values.split(", ")]):
+            raise at.E2EFailure(f"the scale bar's ticks are not round: {ticks!r}")
+        print(f"e2e: the scale bar window reads {ticks}")
+        shoot(out, "map-5-scale-bar.png")
     finally:
         at.stop(proc)
 
