@@ -74,7 +74,7 @@ struct LegendEntry {
     QColor color;
     double length = 0;
     QString text;
-    QColor secondColor;  // the shortening axis of a cross
+    QColor secondColor = QColor();  // the shortening axis of a cross
 };
 
 // What the legend describes: the shown layers and the scale of the glyphs.

@@ -1,6 +1,7 @@
 #include "plot/PlotScene.h"
 
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "document/CellColoring.h"
 #include "plot/MapFrame.h"
@@ -109,27 +111,246 @@ void PlotScene::drawGlyph(QPainter& painter, const Strain& s, const GlyphContext
         strainTick(painter, s, ctx);
 }
 
+namespace {
+
+// One station symbol centred on the origin: 0 a square, 1 a circle, 2 a triangle of side `size`.
+void drawSymbolShape(QPainter& painter, int shape, const QPointF& p, double size) {
+    const double h = size / 2;
+    switch (shape) {
+        case 0:
+            painter.drawRect(QRectF(p.x() - h, p.y() - h, size, size));
+            break;
+        case 1:
+            painter.drawEllipse(p, h, h);
+            break;
+        default:
+            painter.drawPolygon(
+                QPolygonF({QPointF(p.x() - h, p.y() - h), QPointF(p.x(), p.y() + h), QPointF(p.x() + h, p.y() - h)}));
+    }
+}
+
+// A symbol (with its white rim) as it is drawn, rendered once per quarter-pixel offset: on a raster
+// picture a field of 10^5 stations is then stamped rather than stroked symbol by symbol, the stamp at
+// the quarter pixel nearest each station, so the picture is the one drawing would make to within a
+// quarter pixel of antialiasing.
+class SymbolStamps {
+public:
+    static constexpr int kPhases = 4;
+
+    // Whether stamps can stand in for drawing: a raster device under a transform that only scales
+    // and translates.
+    static bool suit(const QPainter& painter) {
+        const QPaintEngine* engine = painter.paintEngine();
+        return engine && engine->type() == QPaintEngine::Raster &&
+               painter.worldTransform().type() <= QTransform::TxScale;
+    }
+
+    SymbolStamps(const QTransform& toDevice, int shape, double size, const QPen& pen, const QBrush& brush, double lw,
+                 double halo) {
+        const double sx = toDevice.m11(), sy = toDevice.m22();
+        const double extent = (size + lw + 2 * halo) * std::max(std::fabs(sx), std::fabs(sy));
+        centre_ = static_cast<int>(std::ceil(extent / 2)) + 2;
+        for (int i = 0; i < kPhases; ++i)
+            for (int j = 0; j < kPhases; ++j) {
+                QImage& stamp = stamps_[i][j];
+                stamp = QImage(2 * centre_ + 1, 2 * centre_ + 1, QImage::Format_ARGB32_Premultiplied);
+                stamp.fill(Qt::transparent);
+                QPainter q(&stamp);
+                q.setRenderHint(QPainter::Antialiasing, true);
+                q.translate(centre_ + double(i) / kPhases, centre_ + double(j) / kPhases);
+                q.scale(sx, sy);
+                if (halo > 0) {
+                    q.setPen(flatPen(Qt::white, lw + 2 * halo));
+                    q.setBrush(Qt::NoBrush);
+                    drawSymbolShape(q, shape, QPointF(0, 0), size);
+                }
+                q.setPen(pen);
+                q.setBrush(brush);
+                drawSymbolShape(q, shape, QPointF(0, 0), size);
+            }
+    }
+
+    // Stamps the symbol at device point `at` (the painter's transform is the identity).
+    void stamp(QPainter& painter, const QPointF& at, const QRectF& device) const {
+        if (!device.contains(at)) return;
+        const double fx = std::floor(at.x() * kPhases + 0.5), fy = std::floor(at.y() * kPhases + 0.5);
+        const double ix = std::floor(fx / kPhases), iy = std::floor(fy / kPhases);
+        const int i = static_cast<int>(fx - ix * kPhases), j = static_cast<int>(fy - iy * kPhases);
+        painter.drawImage(QPointF(ix - centre_, iy - centre_), stamps_[i][j]);
+    }
+
+    int centre() const { return centre_; }
+
+private:
+    int centre_ = 0;
+    QImage stamps_[kPhases][kPhases];
+};
+
+}  // namespace
+
+// The fill of a cell: none when it is left out (an insignificant result in mode 2), an invalid
+// colour when it is not filled.
+std::optional<QColor> PlotScene::cellFill(const Cell& cell, const ScaleBarLimits& limits) const {
+    const PlotSettings& st = settings_;
+    if (st.insignificantResults == 2 && st.isInsignificant(cell.strain)) return std::nullopt;
+    if (cell.strain && st.insignificantResults == kGreyOutInsignificant && st.isInsignificant(cell.strain))
+        return kGreyedCellColor;
+    if (st.colorOfCells > 0) return toQColor(colorOfCellWithStrain(cell.strain, st.colorOfCells, st.colorRamp, limits));
+    return QColor();
+}
+
+namespace {
+
+// Which lattice cells a run of device pixels covers, and how much of each pixel: for pixel k of
+// `count` from `first`, the cells and their shares, along an axis where cell c spans
+// [start + c * size, start + (c + 1) * size).
+std::vector<std::vector<std::pair<int, float>>> pixelShares(int first, int count, double start, double size,
+                                                            int cells) {
+    std::vector<std::vector<std::pair<int, float>>> shares(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        const double a = (first + k - start) / size, b = (first + k + 1 - start) / size;
+        for (int c = std::max(0, static_cast<int>(std::floor(a))); c < cells && c < b; ++c) {
+            const double overlap = (std::min(b, c + 1.0) - std::max(a, double(c))) * size;
+            if (overlap > 0) shares[static_cast<std::size_t>(k)].emplace_back(c, static_cast<float>(overlap));
+        }
+    }
+    return shares;
+}
+
+// The fills of a lattice of `cols` x `rows` cells over `rect` (drawing coordinates; row 0 at the
+// bottom) as the device pixels they cover, each pixel the cells' colours weighted by the share of
+// it they cover, as antialiased rectangles would be: one picture blended at whole pixels.
+void drawLatticeFills(QPainter& painter, const QRectF& rect, int cols, int rows, const std::vector<QRgb>& colour) {
+    const QTransform toDevice = painter.worldTransform();
+    const QRectF device = toDevice.mapRect(rect);
+    const QRect pixels =
+        device.toAlignedRect().intersected(QRect(0, 0, painter.device()->width(), painter.device()->height()));
+    if (pixels.isEmpty()) return;
+    const auto across = pixelShares(pixels.left(), pixels.width(), device.left(), device.width() / cols, cols);
+    // Device rows run downwards; lattice rows upwards when the drawing's y is flipped.
+    const bool flipped = toDevice.m22() < 0;
+    const auto down = pixelShares(pixels.top(), pixels.height(), device.top(), device.height() / rows, rows);
+    QImage picture(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < pixels.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            float r = 0, g = 0, b = 0, a = 0;
+            for (const auto& [t, wy] : down[static_cast<std::size_t>(y)]) {
+                const int j = flipped ? rows - 1 - t : t;
+                const QRgb* cells = colour.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(cols);
+                for (const auto& [i, wx] : across[static_cast<std::size_t>(x)]) {
+                    const QRgb c = cells[i];
+                    const float wgt = wx * wy;
+                    r += wgt * qRed(c);
+                    g += wgt * qGreen(c);
+                    b += wgt * qBlue(c);
+                    a += wgt * qAlpha(c);
+                }
+            }
+            auto byte = [](float v) { return std::clamp(static_cast<int>(v + 0.5f), 0, 255); };
+            line[x] = qRgba(byte(r), byte(g), byte(b), byte(a));
+        }
+    }
+    painter.save();
+    painter.setWorldTransform(QTransform());
+    painter.drawImage(pixels.topLeft(), picture);
+    painter.restore();
+}
+
+}  // namespace
+
+// A grid of equal cells on a raster picture: the fills as one picture of the device pixels, and the
+// grid lines as the long lines the cells' edges make. False
+// (nothing drawn) when the cells do not lie on one lattice or the picture would be too large.
+bool PlotScene::drawGridAsPicture(QPainter& painter, const PlotSource& doc, double lw) const {
+    const PlotSettings& st = settings_;
+    if (!isGrid(doc.kindOfCells) || !SymbolStamps::suit(painter) || doc.cells.empty()) return false;
+    const double scale = mapping_.scalePlot();
+    const Rect& first = doc.cells.front().rectangle;
+    const double w = first.width * scale, h = first.height * scale;
+    if (!(w > 0) || !(h > 0)) return false;
+    std::vector<QPointF> origins(doc.cells.size());
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+    for (std::size_t k = 0; k < doc.cells.size(); ++k) {
+        const Rect& r = doc.cells[k].rectangle;
+        if (std::fabs(r.width * scale - w) > 1e-6 * w || std::fabs(r.height * scale - h) > 1e-6 * h) return false;
+        origins[k] = mapping_.pointForPoint(r.x, r.y);
+        x0 = std::min(x0, origins[k].x());
+        y0 = std::min(y0, origins[k].y());
+        x1 = std::max(x1, origins[k].x());
+        y1 = std::max(y1, origins[k].y());
+    }
+    const double ni = std::round((x1 - x0) / w) + 1, nj = std::round((y1 - y0) / h) + 1;
+    if (!(ni * nj <= 4e7)) return false;
+    const int cols = static_cast<int>(ni), rows = static_cast<int>(nj);
+    std::vector<int> column(doc.cells.size()), row(doc.cells.size());
+    for (std::size_t k = 0; k < doc.cells.size(); ++k) {
+        const double fi = (origins[k].x() - x0) / w, fj = (origins[k].y() - y0) / h;
+        if (std::fabs(fi - std::round(fi)) > 1e-6 || std::fabs(fj - std::round(fj)) > 1e-6) return false;
+        column[k] = static_cast<int>(std::round(fi));
+        row[k] = static_cast<int>(std::round(fj));
+    }
+    const ScaleBarLimits limits = scaleBarLimits(st);
+    std::vector<QRgb> colour(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), 0);  // premultiplied
+    std::vector<unsigned char> present(colour.size(), 0);
+    bool anyFill = false;
+    for (std::size_t k = 0; k < doc.cells.size(); ++k) {
+        const std::optional<QColor> fill = cellFill(doc.cells[k], limits);
+        if (!fill) continue;
+        const std::size_t at = static_cast<std::size_t>(row[k]) * static_cast<std::size_t>(cols) + column[k];
+        present[at] = 1;
+        if (fill->isValid()) {
+            colour[at] = qPremultiply(fill->rgba());
+            anyFill = true;
+        }
+    }
+    if (anyFill) drawLatticeFills(painter, QRectF(x0, y0, cols * w, rows * h), cols, rows, colour);
+    if (st.showGrid) {
+        // The edges of the drawn cells joined into runs along the lattice lines. An edge two cells
+        // share is stroked twice, as each cell's own outline strokes it.
+        auto at = [&](int i, int j) {
+            return i >= 0 && j >= 0 && i < cols && j < rows &&
+                   present[static_cast<std::size_t>(j) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(i)];
+        };
+        std::vector<QLineF> lines[2];  // edges of one cell, edges of two
+        auto addRuns = [&](int count, int across, auto edgeCells, auto line) {
+            for (int k = 0; k <= count; ++k)
+                for (int m = 0; m < across;) {
+                    const int n = edgeCells(k, m);
+                    int end = m + 1;
+                    while (end < across && edgeCells(k, end) == n) ++end;
+                    if (n > 0) lines[n - 1].push_back(line(k, m, end));
+                    m = end;
+                }
+        };
+        addRuns(
+            rows, cols, [&](int j, int i) { return int(at(i, j)) + int(at(i, j - 1)); },
+            [&](int j, int from, int to) { return QLineF(x0 + from * w, y0 + j * h, x0 + to * w, y0 + j * h); });
+        addRuns(
+            cols, rows, [&](int i, int j) { return int(at(i, j)) + int(at(i - 1, j)); },
+            [&](int i, int from, int to) { return QLineF(x0 + i * w, y0 + from * h, x0 + i * w, y0 + to * h); });
+        painter.setPen(flatPen(QColor::fromRgbF(0.5, 0.5, 0.5), 0.5 * lw));
+        painter.drawLines(lines[0].data(), static_cast<int>(lines[0].size()));
+        for (int twice = 0; twice < 2; ++twice) painter.drawLines(lines[1].data(), static_cast<int>(lines[1].size()));
+    }
+    return true;
+}
+
 void PlotScene::drawCells(QPainter& painter, const PlotSource& doc, const GlyphContext& ctx, bool threeD) const {
     const PlotSettings& st = settings_;
     const double lw = ctx.lineWidth;
     const double scale = mapping_.scalePlot();
     const ScaleBarLimits limits = scaleBarLimits(st);
-    if (st.colorOfCells > 0 || st.showGrid) {
+    if ((st.colorOfCells > 0 || st.showGrid) && !drawGridAsPicture(painter, doc, lw)) {
         const QColor gray = QColor::fromRgbF(0.5, 0.5, 0.5);
         QPolygonF triangle(3);
         for (const Cell& cell : doc.cells) {
-            if (st.insignificantResults == 2 && st.isInsignificant(cell.strain)) continue;
-            bool filled = st.colorOfCells > 0;
-            QColor fill;
-            if (cell.strain && st.insignificantResults == kGreyOutInsignificant && st.isInsignificant(cell.strain)) {
-                filled = true;
-                fill = kGreyedCellColor;
-            } else if (filled) {
-                fill = toQColor(colorOfCellWithStrain(cell.strain, st.colorOfCells, st.colorRamp, limits));
-            }
-            QPen pen = st.showGrid ? flatPen(gray, 0.5 * lw) : filled ? flatPen(fill, 0.5 * lw) : QPen(Qt::NoPen);
+            const std::optional<QColor> fill = cellFill(cell, limits);
+            if (!fill) continue;
+            const bool filled = fill->isValid();
+            QPen pen = st.showGrid ? flatPen(gray, 0.5 * lw) : filled ? flatPen(*fill, 0.5 * lw) : QPen(Qt::NoPen);
             painter.setPen(pen);
-            painter.setBrush(filled ? QBrush(fill) : QBrush(Qt::NoBrush));
+            painter.setBrush(filled ? QBrush(*fill) : QBrush(Qt::NoBrush));
             if (doc.kindOfCells == KindOfCells::Delaunay) {
                 auto idx = triangleIndexes(cell.connectivity, adeq_.points.size());
                 if (!idx) continue;
@@ -148,13 +369,19 @@ void PlotScene::drawCells(QPainter& painter, const PlotSource& doc, const GlyphC
         }
     }
     const std::size_t step = static_cast<std::size_t>(std::max(1, st.cellInterval));
+    // The glyphs of a two-dimensional field are drawn pen by pen; marked results one by one, each
+    // slash over its own glyph.
+    GlyphBatch batch;
+    GlyphContext field = ctx;
+    if (!threeD && st.insignificantResults != 1) field.batch = &batch;
     for (std::size_t i = 0; i < doc.cells.size(); i += step) {
         const std::optional<Strain>& s = doc.cells[i].strain;
         if (!s) continue;
         if (st.insignificantResults == 2 && st.isInsignificant(s)) continue;
-        drawGlyph(painter, *s, ctx, threeD);
+        drawGlyph(painter, *s, field, threeD);
         if (st.insignificantResults == 1) insignificantTick(painter, *s, ctx);
     }
+    batch.flush(painter);
 }
 
 void PlotScene::drawOverlays(QPainter& painter, const QSizeF& bounds, double lw) const {
@@ -220,50 +447,51 @@ void PlotScene::drawStationSymbols(QPainter& painter, const StationList& list, c
     const bool filledCode = symbol == 1 || symbol == 3 || symbol == 5;
     const int shape = (symbol == 0 || symbol == 1) ? 0 : (symbol == 2 || symbol == 3) ? 1 : 2;
     const QPen pen = flatPen(color, lw);
-    QPolygonF tri(3);
+    const QBrush plainBrush = allowFill && filledCode ? QBrush(color) : QBrush(Qt::NoBrush);
+    // Stations of the plain symbol are stamped on raster pictures; those with a radius of their own
+    // are drawn.
+    std::optional<SymbolStamps> stamps;
+    const QTransform toDevice = painter.worldTransform();
+    QRectF device;
+    if (SymbolStamps::suit(painter) && !list.points.empty()) {
+        stamps.emplace(toDevice, shape, S, pen, plainBrush, lw, halo);
+        const double margin = stamps->centre() + 1;
+        device = QRectF(0, 0, painter.device()->width(), painter.device()->height())
+                     .adjusted(-margin, -margin, margin, margin);
+        painter.setWorldTransform(QTransform());
+    }
     for (std::size_t i = 0; i < list.points.size(); ++i) {
         if (!isValid(list.points[i])) continue;
         const QPointF p = mapping_.pointForPoint(list.points[i]);
         const OptionalNumber& radius = list.radii[i];
         const bool hasRadius = radius && *radius > 0;
+        if (stamps && !hasRadius) {
+            stamps->stamp(painter, toDevice.map(p), device);
+            continue;
+        }
+        if (stamps) painter.setWorldTransform(toDevice);
         const double size = hasRadius ? S * R * *radius : S;
-        QBrush brush(Qt::NoBrush);
-        if (allowFill) {
+        QBrush brush = plainBrush;
+        if (allowFill && hasRadius) {
             const QString& name = list.labels[i];
-            if (hasRadius && name.size() == 1 && name[0] >= u'1' && name[0] <= u'4') {
+            if (name.size() == 1 && name[0] >= u'1' && name[0] <= u'4') {
                 QColor fill = specialFills[name[0].unicode() - u'1'];
                 fill.setAlphaF(color.alphaF());
                 brush = QBrush(fill);
-            } else if (filledCode) {
-                brush = QBrush(color);
             }
         }
-        const double h = size / 2;
-        auto draw = [&] {
-            switch (shape) {
-                case 0:
-                    painter.drawRect(QRectF(p.x() - h, p.y() - h, size, size));
-                    break;
-                case 1:
-                    painter.drawEllipse(p, h, h);
-                    break;
-                default:
-                    tri[0] = QPointF(p.x() - h, p.y() - h);
-                    tri[1] = QPointF(p.x(), p.y() + h);
-                    tri[2] = QPointF(p.x() + h, p.y() - h);
-                    painter.drawPolygon(tri);
-            }
-        };
         if (halo > 0) {
             // A white rim under the symbol keeps it visible over coloured cells.
             painter.setPen(flatPen(Qt::white, lw + 2 * halo));
             painter.setBrush(Qt::NoBrush);
-            draw();
+            drawSymbolShape(painter, shape, p, size);
         }
         painter.setPen(pen);
         painter.setBrush(brush);
-        draw();
+        drawSymbolShape(painter, shape, p, size);
+        if (stamps) painter.setWorldTransform(QTransform());
     }
+    painter.setWorldTransform(toDevice);
 }
 
 double PlotScene::stationSpacing() {
@@ -580,8 +808,12 @@ void PlotScene::drawEmphasisedSingle(QPainter& painter, const Drawing& d, const 
 void PlotScene::drawStrainAtStations(QPainter& painter, const Drawing& d) const {
     if (!d.st.showStrainAtStations) return;
     const std::size_t step = static_cast<std::size_t>(std::max(1, d.st.cellInterval));
+    GlyphBatch batch;
+    GlyphContext field = d.ctx;
+    if (!d.threeD) field.batch = &batch;
     for (std::size_t i = 0; i < d.doc.strainAtStations.size(); i += step)
-        drawGlyph(painter, d.doc.strainAtStations[i], d.ctx, d.threeD);
+        drawGlyph(painter, d.doc.strainAtStations[i], field, d.threeD);
+    batch.flush(painter);
 }
 
 // 7. Stations, labels and displacement vectors, faded over cells unless kept legible.

@@ -144,6 +144,8 @@ private:
 
     void drawGlyph(QPainter& painter, const Strain& s, const GlyphContext& ctx, bool threeD) const;
     void drawCells(QPainter& painter, const PlotSource& doc, const GlyphContext& ctx, bool threeD) const;
+    std::optional<QColor> cellFill(const Cell& cell, const ScaleBarLimits& limits) const;
+    bool drawGridAsPicture(QPainter& painter, const PlotSource& doc, double lw) const;
     void drawOverlays(QPainter& painter, const QSizeF& bounds, double lw) const;
     void drawStationSymbols(QPainter& painter, const StationList& list, const QColor& color, bool allowFill,
                             double symbolSize, double radiusFactor, double lw, double halo = 0) const;

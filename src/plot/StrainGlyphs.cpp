@@ -26,6 +26,19 @@ QPen glyphPen(const QColor& color, double width) {
 // The colour a glyph draws `own` in: grey when the glyph is greyed out.
 QColor ink(const GlyphContext& ctx, const QColor& own) { return ctx.greyed ? kGreyedGlyphColor : own; }
 
+// One line or outline of a glyph: drawn at once, or gathered into the context's batch.
+void drawGlyphLine(QPainter& painter, const GlyphContext& ctx, const QPen& pen, const QLineF& line) {
+    if (ctx.batch) return ctx.batch->line(pen, line);
+    painter.setPen(pen);
+    painter.drawLine(line);
+}
+
+void drawGlyphPath(QPainter& painter, const GlyphContext& ctx, const QPen& pen, const QPainterPath& path) {
+    if (ctx.batch) return ctx.batch->path(pen, path);
+    painter.setPen(pen);
+    painter.drawPath(path);
+}
+
 // The pen of one line of a two-dimensional glyph, or of its halo.
 QPen tickPen(const GlyphContext& ctx, const QColor& own, double width) {
     if (ctx.halo > 0) return QPen(Qt::white, width + 2 * ctx.halo, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -285,66 +298,101 @@ void drawTextAt(QPainter& painter, const QPointF& p, const QString& text, const 
     painter.restore();
 }
 
+void GlyphBatch::line(const QPen& pen, const QLineF& line) {
+    // Glyphs come with few pens, mostly the same as the line before.
+    if (last_ >= lines_.size() || !(lines_[last_].first == pen)) {
+        auto it = std::find_if(lines_.begin(), lines_.end(), [&](const auto& entry) { return entry.first == pen; });
+        if (it == lines_.end()) it = lines_.insert(lines_.end(), {pen, {}});
+        last_ = static_cast<std::size_t>(it - lines_.begin());
+    }
+    lines_[last_].second.push_back(line);
+}
+
+void GlyphBatch::path(const QPen& pen, const QPainterPath& path) {
+    auto it = std::find_if(paths_.begin(), paths_.end(), [&](const auto& entry) { return entry.first == pen; });
+    if (it == paths_.end()) it = paths_.insert(paths_.end(), {pen, {}});
+    it->second.addPath(path);
+}
+
+void GlyphBatch::flush(QPainter& painter) {
+    painter.setBrush(Qt::NoBrush);
+    // Lines shorter than half a device pixel are left out: they would be a faint speck under the
+    // symbol or cell colour beside them, and a dense field has tens of thousands.
+    const QTransform& t = painter.worldTransform();
+    const double scale = std::sqrt(std::fabs(t.determinant()));
+    const double shortest = scale > 0 ? 0.5 / scale : 0;
+    std::vector<QLineF> shown;
+    for (const auto& [pen, lines] : lines_) {
+        shown.clear();
+        for (const QLineF& l : lines)
+            if (std::fabs(l.dx()) + std::fabs(l.dy()) >= shortest) shown.push_back(l);
+        painter.setPen(pen);
+        painter.drawLines(shown.data(), static_cast<int>(shown.size()));
+    }
+    for (const auto& [pen, path] : paths_) {
+        painter.setPen(pen);
+        painter.drawPath(path);
+    }
+    lines_.clear();
+    paths_.clear();
+    last_ = 0;
+}
+
 void strainTick(QPainter& painter, const Strain& s, const GlyphContext& ctx) {
     const PlotSettings& st = ctx.settings;
     const QPointF c = ctx.mapping.pointForPoint(s.x1, s.x2);
     const double lw = ctx.lineWidth, B = st.basicTickLength;
     const GlyphScale& scale = ctx.scale;
-    painter.setBrush(Qt::NoBrush);
+    if (!ctx.batch) painter.setBrush(Qt::NoBrush);
     if (scale.automatic) {
         // Lengths follow magnitude; the colour tells the sign of each principal value.
         auto axis = [&](double e, double trend) {
             const double L = scale.strainLength(e);
             if (!(L > 0)) return;
-            painter.setPen(tickPen(ctx, e >= 0 ? st.extensionAxesColor : st.shorteningAxesColor, 1.5 * lw));
-            painter.drawLine(tickLine(c, trend, 0.5 * L));
+            drawGlyphLine(painter, ctx, tickPen(ctx, e >= 0 ? st.extensionAxesColor : st.shorteningAxesColor, 1.5 * lw),
+                          tickLine(c, trend, 0.5 * L));
         };
         if (st.showExtensionAxes) axis(s.emax, s.trendEmax);
         if (st.showShorteningAxes) axis(s.emin, s.trendEmin);
         if (st.showMaxShearStrain) {
             const double L = 0.5 * scale.strainLength(0.5 * (s.emax - s.emin));
             if (L > 0) {
-                painter.setPen(tickPen(ctx, st.rLColor, lw));
-                painter.drawLine(tickLine(c, s.trendEmax + s.maxShOr, L));
-                painter.setPen(tickPen(ctx, st.lLColor, lw));
-                painter.drawLine(tickLine(c, s.trendEmax - s.maxShOr, L));
+                drawGlyphLine(painter, ctx, tickPen(ctx, st.rLColor, lw), tickLine(c, s.trendEmax + s.maxShOr, L));
+                drawGlyphLine(painter, ctx, tickPen(ctx, st.lLColor, lw), tickLine(c, s.trendEmax - s.maxShOr, L));
             }
         }
     } else {
         if (st.showExtensionAxes) {
             double f = extensionTickFactor(s.emax, st.scalePASP);
             if (f > 0) {
-                painter.setPen(tickPen(ctx, st.extensionAxesColor, lw));
-                painter.drawLine(tickLine(c, s.trendEmax, 0.5 * f * B));
+                drawGlyphLine(painter, ctx, tickPen(ctx, st.extensionAxesColor, lw),
+                              tickLine(c, s.trendEmax, 0.5 * f * B));
             }
         }
         if (st.showShorteningAxes) {
             double f = extensionTickFactor(s.emin, st.scalePASP);
             if (f > 0) {
-                painter.setPen(tickPen(ctx, st.shorteningAxesColor, lw));
-                painter.drawLine(tickLine(c, s.trendEmin, 0.5 * f * B));
+                drawGlyphLine(painter, ctx, tickPen(ctx, st.shorteningAxesColor, lw),
+                              tickLine(c, s.trendEmin, 0.5 * f * B));
             }
         }
         if (st.showMaxShearStrain) {
             double f = maxShearTickFactor(s.emax, s.emin, st.scalePASP);
             if (f > 0) {
                 double L = 0.5 * f * B;
-                painter.setPen(tickPen(ctx, st.rLColor, lw));
-                painter.drawLine(tickLine(c, s.trendEmax + s.maxShOr, L));
-                painter.setPen(tickPen(ctx, st.lLColor, lw));
-                painter.drawLine(tickLine(c, s.trendEmax - s.maxShOr, L));
+                drawGlyphLine(painter, ctx, tickPen(ctx, st.rLColor, lw), tickLine(c, s.trendEmax + s.maxShOr, L));
+                drawGlyphLine(painter, ctx, tickPen(ctx, st.lLColor, lw), tickLine(c, s.trendEmax - s.maxShOr, L));
             }
         }
     }
     if (st.showRotationArcs) {
         // A positive rotation is clockwise; a rotation that is not a number gets the other arrow.
         const QPainterPath& arrow = s.rotation >= 0 ? ctx.cwArc : ctx.ccwArc;
-        painter.setPen(tickPen(ctx, Qt::black, lw));
-        painter.drawPath(arrow.translated(c));
+        drawGlyphPath(painter, ctx, tickPen(ctx, Qt::black, lw), arrow.translated(c));
     }
     if (st.showEllipses) {
-        painter.setPen(tickPen(ctx, st.polygonsColor, lw));
-        painter.drawPath(scale.automatic ? scaledStrainEllipse(s, c, scale) : strainEllipse(s, c, st.scalePASP, B));
+        drawGlyphPath(painter, ctx, tickPen(ctx, st.polygonsColor, lw),
+                      scale.automatic ? scaledStrainEllipse(s, c, scale) : strainEllipse(s, c, st.scalePASP, B));
     }
 }
 

@@ -8,8 +8,12 @@
 #include <QFont>
 #include <QLineF>
 #include <QPainterPath>
+#include <QPen>
 #include <QPointF>
 #include <QPolygonF>
+
+#include <utility>
+#include <vector>
 
 #include "document/CellColoring.h"
 #include "document/PlotSettings.h"
@@ -83,6 +87,21 @@ QPainterPath scaledStrainEllipse(const Strain& s, const QPointF& c, const GlyphS
 // A line from `from` to `to` with a filled head of length `head` at `to` (shorter for short lines).
 QPainterPath arrowPath(const QPointF& from, const QPointF& to, double head);
 
+// The lines and outlines of many two-dimensional glyphs gathered by pen and drawn together when
+// flushed: a field of 10^5 glyphs costs a few drawing calls instead of several per glyph. Lines of
+// one pen are drawn in the order they came, pen after pen.
+class GlyphBatch {
+public:
+    void line(const QPen& pen, const QLineF& line);
+    void path(const QPen& pen, const QPainterPath& path);
+    void flush(QPainter& painter);
+
+private:
+    std::vector<std::pair<QPen, std::vector<QLineF>>> lines_;
+    std::vector<std::pair<QPen, QPainterPath>> paths_;
+    std::size_t last_ = 0;  // the entry of the last line's pen
+};
+
 // Everything a glyph needs from the plot.
 struct GlyphContext {
     const PlotSettings& settings;
@@ -98,6 +117,8 @@ struct GlyphContext {
     // When positive, every line of a two-dimensional glyph is drawn in white and this much wider on
     // each side: the rim drawn under a glyph to set it apart from what lies below.
     double halo = 0;
+    // When set, two-dimensional glyphs are gathered here instead of drawn (flushed by the caller).
+    GlyphBatch* batch = nullptr;
 };
 
 // The colour of greyed-out glyphs, and the fill of greyed-out cells (lighter, so that the glyph on
