@@ -12,6 +12,12 @@ foreach(program ostrel ostrel-cli placken placken-cli)
   endif()
 endforeach()
 
+# The GIS module that Ostrel's programs load when a job reads or writes a GIS file, in a folder of
+# its own under the library directory (src/gis/CMakeLists.txt points the programs there).
+if(TARGET ostrel_gis_gdal AND (TARGET ostrel-cli OR TARGET ostrel))
+  install(TARGETS ostrel_gis_gdal LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/ostrel)
+endif()
+
 # The windowed programs: launcher, application icon; Ostrel also its document type.
 foreach(program ostrel placken)
   if(TARGET ${program})

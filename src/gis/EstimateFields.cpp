@@ -6,41 +6,12 @@
 #include <utility>
 
 #include "engine/TheOperator.h"
-#include "records/UtmZone.h"
 
 namespace ostrel {
 
 namespace {
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 }  // namespace
-
-std::string_view estimateKindName(EstimateKind kind) {
-    switch (kind) {
-        case EstimateKind::BestFitForAll:
-            return "best_fit_all";
-        case EstimateKind::BestFitForSelected:
-            return "best_fit_selected";
-        case EstimateKind::Point:
-            return "point";
-        case EstimateKind::Station:
-            return "station";
-        case EstimateKind::Triangle:
-            return "triangle";
-        case EstimateKind::GridCell:
-            return "grid_cell";
-    }
-    return "";
-}
-
-std::optional<int> StrainEstimates::epsg() const {
-    if (coordinatesFormat == "LL") return 4326;
-    return coordinatesFormat == "UTM" ? frameEpsg() : std::nullopt;
-}
-
-std::optional<int> StrainEstimates::frameEpsg() const {
-    if (coordinatesFormat.empty() || !isSignedUtmZone(utmZone)) return std::nullopt;
-    return (utmZone > 0 ? 32600 : 32700) + std::abs(utmZone);
-}
 
 int degreesOfFreedom(int stations, int dimension) { return fitDegreesOfFreedom(stations, dimension); }
 

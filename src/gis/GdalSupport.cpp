@@ -1,18 +1,8 @@
 #include "gis/GdalSupport.h"
 
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
 #include <mutex>
 
 namespace ostrel::gdal {
-
-std::string lowerExtension(const std::string& path) {
-    std::string e = std::filesystem::path(path).extension().string();
-    if (!e.empty()) e.erase(0, 1);
-    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return e;
-}
 
 void ensureRegistered() {
     static std::once_flag once;

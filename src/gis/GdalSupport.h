@@ -1,6 +1,7 @@
 #pragma once
-// Owning handles for GDAL/OGR's C objects and a scope that keeps GDAL's messages off standard
-// error while remembering the last one, so that a failure reaches the user in our own words.
+// Owning handles for GDAL/OGR's C objects, a scope that keeps GDAL's messages off standard error
+// while remembering the last one, so that a failure reaches the user in our own words, and the
+// operations of the GIS module built on them. Included by the module's sources alone.
 
 #include <cpl_error.h>
 #include <gdal.h>
@@ -9,11 +10,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "gis/GisModule.h"
 
 namespace ostrel::gdal {
-
-// The extension of a path's file name in lower case, without the dot ("" when it has none).
-std::string lowerExtension(const std::string& path);
 
 // Registers every driver once.
 void ensureRegistered();
@@ -57,5 +58,14 @@ public:
     // GDAL's last error message, or `otherwise` when it said nothing.
     std::string lastMessage(const std::string& otherwise) const;
 };
+
+// The module's operations (GisModule describes them).
+bool layerFields(const std::string& path, std::vector<std::string>& names, bool& hasGeometry);
+StationsReadResult readPointLayer(const std::string& path, const PointLayerReading& reading);
+OverlayReadResult readOverlayLines(const std::string& path, bool toLonLat);
+VectorExportResult writeVectorLayers(const StrainEstimates& set, const std::vector<EstimateField>& fields,
+                                     const std::string& path);
+std::string writeStrainRaster(const StrainEstimates& set, const std::vector<EstimateField>& fields,
+                              const std::string& path);
 
 }  // namespace ostrel::gdal

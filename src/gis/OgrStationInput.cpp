@@ -11,8 +11,6 @@
 #include <memory>
 
 #include "gis/GdalSupport.h"
-#include "gis/StationInput.h"
-#include "gis/VelocityColumns.h"
 
 namespace ostrel {
 namespace {
@@ -25,7 +23,7 @@ StationsReadResult refuse(std::string reason) {
 
 }  // namespace
 
-bool ogrLayerFields(const std::string& path, std::vector<std::string>& names, bool& hasGeometry) {
+bool gdal::layerFields(const std::string& path, std::vector<std::string>& names, bool& hasGeometry) {
     gdal::ensureRegistered();
     gdal::QuietErrors quiet;
     gdal::DataSet ds(GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
@@ -38,9 +36,7 @@ bool ogrLayerFields(const std::string& path, std::vector<std::string>& names, bo
     return true;
 }
 
-StationsReadResult velocityStationsFromOgr(const std::string& path, const StationInputOptions& options) {
-    if (!options.unitsPerMetre)
-        return refuse(path + ": say the unit of the velocities and their errors with --units mm/yr, m/yr, mm or m");
+StationsReadResult gdal::readPointLayer(const std::string& path, const PointLayerReading& reading) {
     gdal::ensureRegistered();
     gdal::QuietErrors quiet;
     gdal::DataSet ds(GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
@@ -56,17 +52,10 @@ StationsReadResult velocityStationsFromOgr(const std::string& path, const Statio
         names.emplace_back(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(defn, i)));
     const bool hasGeometry = OGR_FD_GetGeomType(defn) != wkbNone;
     std::string problem;
-    const std::optional<VelocityColumnIndexes> columns =
-        velocityColumnIndexes(names, options.columns, !hasGeometry, &problem);
+    const std::optional<VelocityColumnIndexes> columns = reading.columns(names, !hasGeometry, &problem);
     if (!columns) return refuse(path + ": layer " + OGR_L_GetName(layer) + ": " + problem);
 
-    // The point geometry gives the position unless the user chose position fields.
-    bool lonChosen = false, latChosen = false;
-    for (const auto& [key, column] : options.columns) {
-        lonChosen = lonChosen || (key == "lon" && !column.empty());
-        latChosen = latChosen || (key == "lat" && !column.empty());
-    }
-    const bool useGeometry = hasGeometry && !(lonChosen && latChosen);
+    const bool useGeometry = hasGeometry && !reading.positionsFromFields;
 
     // Positions on WGS 84 in longitude, latitude order whatever the layer's own system.
     gdal::CoordinateTransformation toLonLat;
@@ -110,7 +99,7 @@ StationsReadResult velocityStationsFromOgr(const std::string& path, const Statio
             values.lon = x;
             values.lat = y;
         }
-        std::optional<Station> station = velocityStation(values, *options.unitsPerMetre, row, &problem);
+        std::optional<Station> station = reading.station(values, row, &problem);
         if (!station) return refuse(here + problem);
         result.readStations.push_back(std::move(*station));
     }

@@ -52,7 +52,7 @@ bool collectLines(OGRGeometryH g, OGRCoordinateTransformationH transform, Overla
 
 }  // namespace
 
-OverlayReadResult readOverlayLines(const std::string& path, bool toLonLat) {
+OverlayReadResult gdal::readOverlayLines(const std::string& path, bool toLonLat) {
     gdal::ensureRegistered();
     gdal::QuietErrors quiet;
     gdal::DataSet ds(GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));

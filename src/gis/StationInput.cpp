@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "gis/GdalSupport.h"
+#include "gis/GisFormats.h"
 #include "gis/VelocityColumns.h"
 #include "records/NumberText.h"
 #include "records/TextFile.h"
@@ -278,7 +278,7 @@ std::optional<std::vector<std::pair<std::string, std::string>>> parseColumnChoic
 }
 
 StationLayout recogniseStationLayout(const std::string& path, std::string_view bytes) {
-    if (isVectorDataSetExtension(gdal::lowerExtension(path))) return StationLayout::Ogr;
+    if (isVectorDataSetExtension(lowerExtension(path))) return StationLayout::Ogr;
     bytes = withoutByteOrderMark(bytes);
     // What is not text is no velocity table either; the station reader says what is wrong with it.
     if (checkText(bytes)) return StationLayout::Ostrel;
@@ -296,7 +296,7 @@ StationLayout recogniseStationLayout(const std::string& path, std::string_view b
 
 std::optional<VelocityColumnChoice> velocityColumnChoice(const std::string& path) {
     VelocityColumnChoice choice;
-    if (isVectorDataSetExtension(gdal::lowerExtension(path))) {
+    if (isVectorDataSetExtension(lowerExtension(path))) {
         bool hasGeometry = false;
         if (!ogrLayerFields(path, choice.names, hasGeometry)) return std::nullopt;
         choice.layout = StationLayout::Ogr;
@@ -457,7 +457,7 @@ StationsReadResult readStationInput(const std::string& path, const StationInputO
     StationLayout ignored;
     StationLayout& used = layoutUsed ? *layoutUsed : ignored;
     if (layout == StationLayout::Ogr ||
-        (layout == StationLayout::Automatic && path != "-" && isVectorDataSetExtension(gdal::lowerExtension(path)))) {
+        (layout == StationLayout::Automatic && path != "-" && isVectorDataSetExtension(lowerExtension(path)))) {
         used = StationLayout::Ogr;
         StationsReadResult result = velocityStationsFromOgr(path, options);
         result.ratesPerYear = result.okayToRead;

@@ -5,6 +5,7 @@
 // for cells their outline. The document fills it; the table, vector and raster writers read it.
 
 #include <array>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,13 +13,30 @@
 #include <vector>
 
 #include "records/Strain.h"
+#include "records/UtmZone.h"
 
 namespace ostrel {
 
 enum class EstimateKind { BestFitForAll, BestFitForSelected, Point, Station, Triangle, GridCell };
 
 // "best_fit_all", "best_fit_selected", "point", "station", "triangle", "grid_cell".
-std::string_view estimateKindName(EstimateKind kind);
+inline std::string_view estimateKindName(EstimateKind kind) {
+    switch (kind) {
+        case EstimateKind::BestFitForAll:
+            return "best_fit_all";
+        case EstimateKind::BestFitForSelected:
+            return "best_fit_selected";
+        case EstimateKind::Point:
+            return "point";
+        case EstimateKind::Station:
+            return "station";
+        case EstimateKind::Triangle:
+            return "triangle";
+        case EstimateKind::GridCell:
+            return "grid_cell";
+    }
+    return "";
+}
 
 // A station's outlier test as the table and the layers show it: `flag` 1 when the station was
 // named, 0 when it passed, absent when it was not tested; the F statistic and its probability.
@@ -77,9 +95,15 @@ struct StrainEstimates {
 
     // The EPSG code of the positions written: 4326 for LL data, the UTM zone's for UTM data,
     // nothing for plain coordinates.
-    std::optional<int> epsg() const;
+    std::optional<int> epsg() const {
+        if (coordinatesFormat == "LL") return 4326;
+        return coordinatesFormat == "UTM" ? frameEpsg() : std::nullopt;
+    }
     // The EPSG code of the metric frame (the grid's squares): the UTM zone's for LL and UTM data.
-    std::optional<int> frameEpsg() const;
+    std::optional<int> frameEpsg() const {
+        if (coordinatesFormat.empty() || !isSignedUtmZone(utmZone)) return std::nullopt;
+        return (utmZone > 0 ? 32600 : 32700) + std::abs(utmZone);
+    }
 };
 
 // The number of observations less the number of unknowns of a fit of `stations` stations in

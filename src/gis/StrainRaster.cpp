@@ -10,18 +10,12 @@
 
 #include "gis/EstimateFields.h"
 #include "gis/GdalSupport.h"
+#include "gis/GisFormats.h"
 
 namespace ostrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* driverName(const std::string& path) {
-    const std::string e = gdal::lowerExtension(path);
-    if (e == "tif" || e == "tiff") return "GTiff";
-    if (e == "nc") return "netCDF";
-    return nullptr;
-}
 
 // The bands as named netCDF variables on (y, x) with their coordinate variables, through GDAL's
 // multidimensional interface: the classic one names a multi-band file's variables Band1, Band2,
@@ -96,10 +90,9 @@ std::string writeNetcdf(GDALDriverH driver, const std::string& path, const Strai
 
 }  // namespace
 
-bool isRasterExportPath(const std::string& path) { return driverName(path) != nullptr; }
-
-std::string writeStrainRaster(const StrainEstimates& set, const std::string& path) {
-    const char* name = driverName(path);
+std::string gdal::writeStrainRaster(const StrainEstimates& set, const std::vector<EstimateField>& fields,
+                                    const std::string& path) {
+    const char* name = rasterDriverFor(path);
     if (!name) return path + ": unknown raster format; use .tif or .nc";
     std::vector<const StrainEstimate*> cells;
     for (const StrainEstimate& e : set.estimates)
@@ -121,7 +114,6 @@ std::string writeStrainRaster(const StrainEstimates& set, const std::string& pat
     if (columnsExact > 1e6 || rowsExact > 1e6) return path + ": the grid is too large for a raster";
     const int columns = int(std::lround(columnsExact)), rows = int(std::lround(rowsExact));
 
-    const std::vector<EstimateField> fields = estimateFields(set);
     std::vector<std::vector<float>> bands(fields.size(), std::vector<float>(std::size_t(columns) * std::size_t(rows),
                                                                             std::numeric_limits<float>::quiet_NaN()));
     for (const StrainEstimate* e : cells) {

@@ -10,29 +10,12 @@
 
 #include "gis/EstimateFields.h"
 #include "gis/GdalSupport.h"
+#include "gis/GisFormats.h"
 
 namespace ostrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Driver {
-    const char* extension;
-    const char* name;
-    bool manyLayers;
-};
-
-constexpr Driver kDrivers[] = {
-    {"gpkg", "GPKG", true},           {"geojson", "GeoJSON", false}, {"json", "GeoJSON", false},
-    {"shp", "ESRI Shapefile", false}, {"fgb", "FlatGeobuf", false},
-};
-
-const Driver* driverFor(const std::string& path) {
-    const std::string e = gdal::lowerExtension(path);
-    for (const Driver& d : kDrivers)
-        if (e == d.extension) return &d;
-    return nullptr;
-}
 
 // One layer to write: its name, geometry type and features.
 struct LayerPlan {
@@ -46,8 +29,9 @@ constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
 class Writer {
 public:
-    Writer(const StrainEstimates& set, GDALDatasetH ds, OGRSpatialReferenceH srs)
-        : set_(set), ds_(ds), srs_(srs), fields_(estimateFields(set)) {}
+    Writer(const StrainEstimates& set, const std::vector<EstimateField>& fields, GDALDatasetH ds,
+           OGRSpatialReferenceH srs)
+        : set_(set), ds_(ds), srs_(srs), fields_(fields) {}
 
     std::string stations() {
         OGRLayerH layer = create("stations", wkbPoint);
@@ -222,7 +206,7 @@ private:
     const StrainEstimates& set_;
     GDALDatasetH ds_;
     OGRSpatialReferenceH srs_;
-    std::vector<EstimateField> fields_;
+    const std::vector<EstimateField>& fields_;
 };
 
 std::vector<LayerPlan> layerPlans(const StrainEstimates& set) {
@@ -254,20 +238,19 @@ std::vector<LayerPlan> layerPlans(const StrainEstimates& set) {
 
 }  // namespace
 
-bool isVectorExportPath(const std::string& path) { return driverFor(path) != nullptr; }
-
-VectorExportResult writeVectorLayers(const StrainEstimates& set, const std::string& path) {
+VectorExportResult gdal::writeVectorLayers(const StrainEstimates& set, const std::vector<EstimateField>& fields,
+                                           const std::string& path) {
     VectorExportResult result;
-    const Driver* driver = driverFor(path);
-    if (!driver) {
+    const VectorFormat* format = vectorFormatFor(path);
+    if (!format) {
         result.error = path + ": unknown vector format; use .gpkg, .geojson, .shp or .fgb";
         return result;
     }
     gdal::ensureRegistered();
     gdal::QuietErrors quiet;
-    GDALDriverH gdalDriver = GDALGetDriverByName(driver->name);
+    GDALDriverH gdalDriver = GDALGetDriverByName(format->driver);
     if (!gdalDriver) {
-        result.error = path + ": GDAL has no " + driver->name + " driver";
+        result.error = path + ": GDAL has no " + format->driver + " driver";
         return result;
     }
     const fs::path target(path);
@@ -307,7 +290,7 @@ VectorExportResult writeVectorLayers(const StrainEstimates& set, const std::stri
         gdal::DataSet own;
         if (!ds) {
             const std::string fileName =
-                driver->manyLayers ? target.filename().string() : stem + "_" + layerName + extension;
+                format->manyLayers ? target.filename().string() : stem + "_" + layerName + extension;
             const fs::path written = scratch / fileName;
             own.reset(GDALCreate(gdalDriver, written.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
             if (!own) {
@@ -318,9 +301,9 @@ VectorExportResult writeVectorLayers(const StrainEstimates& set, const std::stri
             ds = own.get();
             for (const auto& [key, value] : set.metadata)
                 GDALSetMetadataItem(static_cast<GDALMajorObjectH>(ds), key.c_str(), value.c_str(), nullptr);
-            if (driver->manyLayers) shared = std::move(own);
+            if (format->manyLayers) shared = std::move(own);
         }
-        Writer writer(set, ds, srsHandle);
+        Writer writer(set, fields, ds, srsHandle);
         const std::string problem = which == -1   ? writer.stations()
                                     : which == -2 ? writer.principalAxes(all)
                                                   : writer.estimates(plans[std::size_t(which)]);
