@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a user gets there: each program answers
 # --version with the release, each windowed program has a valid desktop entry and its icon, the
-# command-line programs their manual pages, and a saved Ostrel document is of the type that Ostrel's
-# desktop entry opens.
+# command-line programs their manual pages, a saved Ostrel document is of the type that Ostrel's
+# desktop entry opens, and ostrel-cli reads GIS files through the installed GIS module (and names
+# that module when it is gone, rather than taking the build tree's).
 #   check-install.sh BUILD_DIR VERSION PROGRAM...
 set -euo pipefail
 build=$1 version=$2
@@ -49,9 +50,28 @@ if [[ " $* " == *" ostrel "* ]]; then
   [ -f "$share/icons/hicolor/scalable/mimetypes/application-x-ostrel-document.svg" ] || fail "no document icon"
 fi
 
-# Nothing but the programs and their desktop files goes into the prefix.
+# GIS files go through the module installed with the programs.
+if [[ " $* " == *" ostrel-cli "* ]]; then
+  module=$(cd "$prefix" && find . -name ostrel-gis.so | sed 's|^\./||')
+  [ -n "$module" ] || fail "no GIS module installed"
+  layer=$work/stations.geojson
+  cat >"$layer" <<'JSON'
+{"type":"FeatureCollection","features":[
+ {"type":"Feature","properties":{"site":"A","dE":10,"dN":1},"geometry":{"type":"Point","coordinates":[-122.5,38.0]}},
+ {"type":"Feature","properties":{"site":"B","dE":12,"dN":2},"geometry":{"type":"Point","coordinates":[-122.0,38.5]}}]}
+JSON
+  out=$("$prefix/bin/ostrel-cli" info "$layer" --units mm/yr 2>&1) || fail "installed ostrel-cli cannot read a GeoJSON layer: $out"
+  if [ -n "$module" ]; then
+    mv "$prefix/$module" "$work/moved-gis.so"
+    out=$("$prefix/bin/ostrel-cli" info "$layer" --units mm/yr 2>&1) && fail "ostrel-cli read a GeoJSON layer without its module"
+    grep -qF "$prefix/$module" <<<"$out" || fail "without its module ostrel-cli does not name $prefix/$module: $out"
+    mv "$work/moved-gis.so" "$prefix/$module"
+  fi
+fi
+
+# Nothing but the programs, their GIS module and their desktop files goes into the prefix.
 unexpected=$(cd "$prefix" && find . -type f | sed 's|^\./||' |
-  grep -Ev '^(bin/[a-z-]+|share/applications/[a-z]+\.desktop|share/icons/hicolor/scalable/(apps|mimetypes)/[a-z-]+\.svg|share/mime/packages/ostrel\.xml|share/man/man1/[a-z-]+\.1)$' || true)
+  grep -Ev '^(bin/[a-z-]+|lib/([a-z0-9_-]+/)?ostrel/ostrel-gis\.so|share/applications/[a-z]+\.desktop|share/icons/hicolor/scalable/(apps|mimetypes)/[a-z-]+\.svg|share/mime/packages/ostrel\.xml|share/man/man1/[a-z-]+\.1)$' || true)
 [ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
 
 [ $status -eq 0 ] && echo "install: ok ($*)"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a build into a temporary folder (cpack -G DEB) and checks it holds
-# the programs, the desktop entries, icons and MIME type, and depends on Debian's Qt runtime.
+# the programs, their GIS module, the desktop entries, icons and MIME type, and depends on Debian's
+# Qt runtime and, for the module, on GDAL's.
 #   check-package.sh BUILD_DIR PROGRAM...
 set -euo pipefail
 build=$1
@@ -27,8 +28,15 @@ done
 if [[ " $* " == *" ostrel "* ]]; then
   has /usr/share/mime/packages/ostrel.xml
 fi
+gis=false
+if [[ " $* " == *" ostrel "* || " $* " == *" ostrel-cli "* ]]; then
+  gis=true
+  grep -qE '^/usr/lib/([a-z0-9_-]+/)?ostrel/ostrel-gis\.so$' <<<"$contents" || fail "$(basename "$deb") lacks the GIS module"
+fi
 depends=$(dpkg-deb --field "$deb" Depends)
-for needed in libqt6core6 fonts-urw-base35; do
+needs=(libqt6core6 fonts-urw-base35)
+$gis && needs+=('libgdal[0-9]*')
+for needed in "${needs[@]}"; do
   grep -q "\b$needed\b" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 
