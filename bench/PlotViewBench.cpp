@@ -1,9 +1,10 @@
 // The interactive plot at 1200 x 900 over 10^5 stations and about 10^5 coloured grid cells with
 // their glyphs: a full redraw of the view, a drag frame of a lasso and of a strain-at-point estimate
-// (the overlay over the cached picture), and the neighbour search and fit of one mouse move. Each
-// drag figure is also given as a ratio to the full redraw measured in the same run
-// ("vs_full_redraw"), and the view's full redraw as a ratio to drawing the scene straight into a
-// picture of the same size as bench_plot does ("vs_bare_scene").
+// (the overlay over the cached picture), the frame shown after a zoom step, and the neighbour
+// search and fit of one mouse move. Each drag figure and the zoom step's frame are also given as a
+// ratio to the full redraw measured in the same run ("vs_full_redraw"), and the view's full redraw
+// as a ratio to drawing the scene straight into a picture of the same size as bench_plot does
+// ("vs_bare_scene").
 //
 // Run: build/bench/bench_plot_view --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
@@ -79,8 +80,9 @@ struct Fixture {
 };
 
 Fixture& fixture() {
-    static Fixture f;
-    return f;
+    // Kept to the end of the process: its widgets may not outlive the application object.
+    static Fixture* f = new Fixture;
+    return *f;
 }
 
 double fullRedrawSeconds = 0;
@@ -119,6 +121,29 @@ void BM_BareScene(benchmark::State& state) {
         state.counters["full_redraw_vs_bare_scene"] = fullRedrawSeconds / (total / double(state.iterations()));
 }
 BENCHMARK(BM_BareScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A zoom step as the window shows it: the view magnifies (in, then out) and paints its next frame,
+// the last picture moved to the new view while the exact one waits for the steps to pause.
+void BM_ZoomStepShown(benchmark::State& state) {
+    Fixture& f = fixture();
+    f.view->invalidateScene();
+    f.view->viewport()->repaint();
+    double total = 0;
+    int k = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (k++ % 2 == 0)
+            f.view->zoomIn();
+        else
+            f.view->zoomOut();
+        f.view->viewport()->repaint();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    f.view->zoomActual();
+    if (fullRedrawSeconds > 0)
+        state.counters["vs_full_redraw"] = (total / double(state.iterations())) / fullRedrawSeconds;
+}
+BENCHMARK(BM_ZoomStepShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One frame of a drag: the mouse moves (the tool's work) and the view draws the frame.
 void dragFrames(benchmark::State& state, MouseTool tool) {

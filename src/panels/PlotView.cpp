@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -37,6 +38,15 @@ PlotView::PlotView(MyDocument* document, QWidget* parent) : QAbstractScrollArea(
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
+    // After a zoom or scroll step the moved picture shows at once; the exact one is drawn once the
+    // steps pause for this long, so a run of steps is not held up by a redraw after each.
+    exactPicture_ = new QTimer(this);
+    exactPicture_->setSingleShot(true);
+    exactPicture_->setInterval(80);
+    connect(exactPicture_, &QTimer::timeout, this, [this] {
+        previewable_ = false;
+        viewport()->update();
+    });
 
     zoomButton_ = new QToolButton(this);
     zoomButton_->setObjectName(QStringLiteral("zoomPopUpButton"));
@@ -139,7 +149,14 @@ void PlotView::zoomChanged(bool changed) {
     reportViewSize();
     zoomButton_->setText(QString::fromStdString(zoom_.title()));
     updateScrollBars();
-    invalidateScene();
+    viewMoved();
+}
+
+void PlotView::viewMoved() {
+    const bool picture = sceneValid_ || previewable_;
+    sceneValid_ = false;
+    previewable_ = picture && !sceneImage_.isNull() && imageZoom_ > 0;
+    if (previewable_) exactPicture_->start();
     viewport()->update();
 }
 
@@ -193,8 +210,7 @@ void PlotView::scrollContentsBy(int, int) {
     const QRectF vis = zoom_.visibleRect();
     const double left = horizontalScrollBar()->value() / z, top = verticalScrollBar()->value() / z;
     zoom_.scrollPointToCentre(QPointF(left + vis.width() / 2, zoom_.bounds().height() - top - vis.height() / 2));
-    invalidateScene();
-    viewport()->update();
+    viewMoved();
 }
 
 void PlotView::resizeEvent(QResizeEvent* event) {
@@ -224,7 +240,10 @@ QPointF PlotView::viewportPointForDrawing(const QPointF& p) const {
 
 // ---- Drawing
 
-void PlotView::invalidateScene() { sceneValid_ = false; }
+void PlotView::invalidateScene() {
+    sceneValid_ = false;
+    previewable_ = false;  // the data or settings changed: the last picture no longer stands in
+}
 
 void PlotView::drawPlot(QPainter& painter, const QSizeF& size) {
     updateSceneFromDocument(scene_, *doc_);
@@ -271,6 +290,9 @@ void PlotView::ensureSceneImage() {
     scene_.setPanelsView(zoom_.visibleRect());
     scene_.drawRegion(painter, zoom_.bounds(), zoom_.visibleRect(), plotSourceForDocument(*doc_));
     sceneValid_ = true;
+    previewable_ = false;
+    imageVisible_ = zoom_.visibleRect();
+    imageZoom_ = z;
     painter.end();
     notePlotLimits();
 }
@@ -304,7 +326,26 @@ void PlotView::renderFrame(QPainter& painter) {
 
 void PlotView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
+    if (previewable_ && !sceneValid_ && !pressed_) {
+        drawMovedPicture(painter);
+        return;
+    }
     renderFrame(painter);
+}
+
+void PlotView::drawMovedPicture(QPainter& painter) const {
+    // A pixel (u, v) of the last picture shows drawing point (ox + u / oz, oy + oh - v / oz); the
+    // view now shows that point at ((x - nx) z, (ny + nh - y) z).
+    const QRectF& o = imageVisible_;
+    const QRectF n = zoom_.visibleRect();
+    const double z = zoom_.zoomFactor(), oz = imageZoom_;
+    painter.fillRect(QRect(QPoint(0, 0), viewport()->size()), Qt::white);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.translate((o.x() - n.x()) * z, (n.y() + n.height() - o.y() - o.height()) * z);
+    painter.scale(z / oz, z / oz);
+    painter.drawImage(QPointF(0, 0), sceneImage_);
+    painter.restore();
 }
 
 void PlotView::takeSnapshot() {

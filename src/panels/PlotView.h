@@ -16,6 +16,7 @@
 #include "plot/PlotZoom.h"
 
 class QLineEdit;
+class QTimer;
 class QToolButton;
 
 namespace ostrel {
@@ -92,6 +93,9 @@ public:
     void invalidateScene();
     // Renders one frame into `target` as paintEvent does (for measuring).
     void renderFrame(QPainter& painter);
+    // Whether the view shows the exact picture of the present zoom and scroll position, rather than
+    // the last picture scaled and moved to it while the exact one waits to be drawn.
+    bool showsExactPicture() const { return sceneValid_; }
 
 signals:
     // A plot action changed the document (selection, activity, results): views re-read it.
@@ -113,6 +117,10 @@ protected:
 
 private:
     void zoomChanged(bool changed);
+    // The view moved or magnified over unchanged data: the picture is redrawn once the steps pause.
+    void viewMoved();
+    // The last picture scaled and moved to the present view.
+    void drawMovedPicture(QPainter& painter) const;
     // Emits plotLimitsChanged when the mapping's rectangle or scale differs from the last one told.
     void notePlotLimits();
     void reportViewSize();
@@ -135,6 +143,13 @@ private:
     QPointer<QLineEdit> upperField_, lowerField_;
     QImage sceneImage_;
     bool sceneValid_ = false;
+    // What the cached picture shows (drawing coordinates) and at which magnification: after a zoom
+    // or scroll step the view shows it scaled and moved at once, and draws the exact picture when
+    // the steps pause.
+    QRectF imageVisible_;
+    double imageZoom_ = 0;
+    bool previewable_ = false;
+    QTimer* exactPicture_ = nullptr;
     QRectF toldPlotRect_;
     double toldScalePlot_ = 0;
     bool syncingScrollBars_ = false;

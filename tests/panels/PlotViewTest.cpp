@@ -553,6 +553,32 @@ private slots:
         QCOMPARE(plot.view.zoomPopUpButton()->text(), QStringLiteral("100 %"));
     }
 
+    // A zoom or scroll step over unchanged data shows the last picture moved to the new view at
+    // once, and the exact picture once the steps pause; after a change of the data the next frame
+    // is the exact one.
+    void aZoomStepShowsTheMovedPictureAndThenTheExactOne() {
+        Plot plot;
+        install(plot.doc, fourCorners(0, 0, 1000));
+        const QImage before = plot.vp()->grab().toImage();
+        QVERIFY(plot.view.showsExactPicture());
+        plot.view.zoomIn();
+        const QImage moved = plot.vp()->grab().toImage();
+        QVERIFY(!plot.view.showsExactPicture());
+        // Magnified about the centre of the view: the centre pixel shows what it showed.
+        const QPoint c(200, 200);
+        QCOMPARE(moved.pixelColor(c), before.pixelColor(c));
+        QVERIFY(moved != before);
+        QTRY_VERIFY(plot.view.showsExactPicture());
+        plot.view.horizontalScrollBar()->setValue(plot.view.horizontalScrollBar()->value() + 40);
+        plot.vp()->grab();
+        QVERIFY(!plot.view.showsExactPicture());
+        QTRY_VERIFY(plot.view.showsExactPicture());
+        plot.view.invalidateScene();
+        plot.view.zoomOut();
+        plot.vp()->grab();
+        QVERIFY(plot.view.showsExactPicture());
+    }
+
     void zoomKeepsTheCentreAndTheRectangle() {
         Plot plot;
         install(plot.doc, fourCorners(0, 0, 1000));
