@@ -98,17 +98,22 @@ TEST(MapLegend, ReferenceValuesAndUnitsReadNaturally) {
     }
 }
 
-// A window magnifies the glyphs but keeps its legend's size: samples grow with the zoom until they
-// would be longer than the legend allows, and then stand for a smaller round value. Best fits and
-// picked points drawn apart from the field have their own entry and scale.
-TEST(MapLegend, ReferencesFollowTheMagnificationWithinTheLegend) {
+// Glyphs scaled to 50-unit cells, the largest strain 3.7e-7 and the largest displacement 0.037.
+GlyphScale sampleGlyphScale() {
     GlyphScaleInput g;
     g.bounds = QSizeF(800, 600);
     g.cellSize = 50;
     g.largestStrain = 3.7e-7;
     g.largestDispl = 0.037;
     g.stationSpacing = 15;
-    const GlyphScale base = automaticGlyphScale(g);
+    return automaticGlyphScale(g);
+}
+
+// A window magnifies the glyphs but keeps its legend's size: samples grow with the zoom until they
+// would be longer than the legend allows, and then stand for a smaller round value. Best fits and
+// picked points drawn apart from the field have their own entry and scale.
+TEST(MapLegend, ReferencesFollowTheMagnificationWithinTheLegend) {
+    const GlyphScale base = sampleGlyphScale();
     struct Case {
         double zoom, referenceStrain, referenceDispl;
     };
@@ -148,13 +153,7 @@ TEST(MapLegend, EntriesNameTheShownGlyphsWithReferenceLengths) {
     in.settings = &st;
     in.hasStrainGlyphs = in.hasStations = in.hasVectors = true;
     in.coordinatesFormat = "LL";
-    GlyphScaleInput g;
-    g.bounds = QSizeF(800, 600);
-    g.cellSize = 50;
-    g.largestStrain = 3.7e-7;
-    g.largestDispl = 0.037;
-    g.stationSpacing = 15;
-    in.scale = automaticGlyphScale(g);
+    in.scale = sampleGlyphScale();
     std::vector<LegendEntry> e = legendEntries(in);
     ASSERT_EQ(e.size(), 6u);
     EXPECT_EQ(e[0].text, "Extension, 200 nanostrain");
