@@ -1,5 +1,6 @@
 #include "engine/Kernels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -169,6 +170,122 @@ bool svdFit(const DVector& y, const DVector& sig, int ndata, DVector& a, int ma,
         for (int j = 1; j <= ma; ++j) sum += a[j] * di[j];
         const double r = (y[i] - sum) / sig[i];
         chisq += r * r;
+    }
+    return true;
+}
+
+namespace {
+
+// The largest eigenvalue of the symmetric 3 × 3 matrix s, from the trigonometric solution of its
+// characteristic cubic.
+double largestEigenvalue3(const double s[3][3]) {
+    const double off = s[0][1] * s[0][1] + s[0][2] * s[0][2] + s[1][2] * s[1][2];
+    if (off == 0.0) return std::max({s[0][0], s[1][1], s[2][2]});
+    const double q = (s[0][0] + s[1][1] + s[2][2]) / 3.0;
+    const double d0 = s[0][0] - q, d1 = s[1][1] - q, d2 = s[2][2] - q;
+    const double p = std::sqrt((d0 * d0 + d1 * d1 + d2 * d2 + 2.0 * off) / 6.0);
+    const double b[3][3] = {
+        {d0 / p, s[0][1] / p, s[0][2] / p}, {s[0][1] / p, d1 / p, s[1][2] / p}, {s[0][2] / p, s[1][2] / p, d2 / p}};
+    const double det = b[0][0] * (b[1][1] * b[2][2] - b[1][2] * b[2][1]) -
+                       b[0][1] * (b[1][0] * b[2][2] - b[1][2] * b[2][0]) +
+                       b[0][2] * (b[1][0] * b[2][1] - b[1][1] * b[2][0]);
+    const double r = std::clamp(det / 2.0, -1.0, 1.0);
+    return q + 2.0 * p * std::cos(std::acos(r) / 3.0);
+}
+
+// The inverse of the 3 × 3 matrix m by Gauss-Jordan elimination with partial pivoting; false when
+// a pivot is zero or a number is not finite.
+bool invert3(const double m[3][3], double inverse[3][3]) {
+    double w[3][6];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            w[r][c] = m[r][c];
+            w[r][c + 3] = r == c ? 1.0 : 0.0;
+        }
+    for (int c = 0; c < 3; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < 3; ++r)
+            if (std::fabs(w[r][c]) > std::fabs(w[pivot][c])) pivot = r;
+        if (!(w[pivot][c] != 0.0)) return false;
+        if (pivot != c)
+            for (int q = 0; q < 6; ++q) std::swap(w[c][q], w[pivot][q]);
+        const double inv = 1.0 / w[c][c];
+        for (int q = 0; q < 6; ++q) w[c][q] *= inv;
+        for (int r = 0; r < 3; ++r) {
+            if (r == c || w[r][c] == 0.0) continue;
+            const double f = w[r][c];
+            for (int q = 0; q < 6; ++q) w[r][q] -= f * w[c][q];
+        }
+    }
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            inverse[r][c] = w[r][c + 3];
+            if (!std::isfinite(inverse[r][c])) return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+bool exactComponentFit(const DMatrix& x, const DVector& y, const DVector& sig, int ndata, int ma, int d,
+                       double maxCondition, DVector& a, DMatrix& covar, double& chisq, double& condition) {
+    if (d != 2 || ndata != 6 || ma != 6) return false;
+    double largest = 0.0, smallest = HUGE_VAL;
+    double solution[2][3], blockCovariance[2][3][3];
+    for (int i = 0; i < 2; ++i) {
+        const int cols[3] = {i + 1, d + i * d + 1, d + i * d + 2};
+        const int rows[3] = {i + 1, i + 1 + d, i + 1 + 2 * d};
+        double m[3][3], b[3];
+        for (int p = 0; p < 3; ++p) {
+            const int r = rows[p];
+            // A row reaching into the other component's unknowns (correlated components) couples
+            // the blocks.
+            for (int j = 1; j <= ma; ++j)
+                if (j != cols[0] && j != cols[1] && j != cols[2] && x[r][j] != 0.0) return false;
+            for (int q = 0; q < 3; ++q) m[p][q] = x[r][cols[q]] / sig[r];
+            b[p] = y[r] / sig[r];
+            if (!std::isfinite(b[p]) || !std::isfinite(m[p][0]) || !std::isfinite(m[p][1]) || !std::isfinite(m[p][2]))
+                return false;
+        }
+        double inverse[3][3];
+        if (!invert3(m, inverse)) return false;
+        double gram[3][3], cov[3][3];
+        for (int p = 0; p < 3; ++p)
+            for (int q = 0; q < 3; ++q) {
+                double g = 0.0, c = 0.0;
+                for (int k = 0; k < 3; ++k) {
+                    g += m[k][p] * m[k][q];
+                    c += inverse[p][k] * inverse[q][k];
+                }
+                gram[p][q] = g;
+                cov[p][q] = c;
+            }
+        largest = std::max(largest, std::sqrt(largestEigenvalue3(gram)));
+        smallest = std::min(smallest, 1.0 / std::sqrt(largestEigenvalue3(cov)));
+        for (int p = 0; p < 3; ++p) {
+            double s = 0.0;
+            for (int k = 0; k < 3; ++k) s += inverse[p][k] * b[k];
+            solution[i][p] = s;
+            for (int q = 0; q < 3; ++q) blockCovariance[i][p][q] = cov[p][q];
+        }
+    }
+    condition = largest / smallest;
+    if (!(condition < maxCondition) || !(smallest > 0.0)) return false;
+    for (int j = 1; j <= ma; ++j)
+        for (int k = 1; k <= ma; ++k) covar[j][k] = 0.0;
+    for (int i = 0; i < 2; ++i) {
+        const int cols[3] = {i + 1, d + i * d + 1, d + i * d + 2};
+        for (int p = 0; p < 3; ++p) {
+            a[cols[p]] = solution[i][p];
+            for (int q = 0; q < 3; ++q) covar[cols[p]][cols[q]] = blockCovariance[i][p][q];
+        }
+    }
+    chisq = 0.0;
+    for (int r = 1; r <= ndata; ++r) {
+        double sum = 0.0;
+        for (int j = 1; j <= ma; ++j) sum += a[j] * x[r][j];
+        const double e = (y[r] - sum) / sig[r];
+        chisq += e * e;
     }
     return true;
 }

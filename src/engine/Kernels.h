@@ -140,6 +140,22 @@ void lfit(const DMatrix& x, const DVector& y, const DVector& sig, int ndata, con
 bool svdFit(const DVector& y, const DVector& sig, int ndata, DVector& a, int ma, DMatrix& u, DMatrix& v, DVector& w,
             double& chisq, bool* converged = nullptr);
 
+// The fit of `svdFit` when it is exactly determined and splits by displacement component: two
+// components (d = 2) of three stations, six rows and six unknowns ordered t1, t2, L11, L12, L21,
+// L22, where the rows of component i (i, i + 2, i + 4) touch only the unknowns ti, Li1 and Li2.
+// Each component is then a 3 × 3 system, solved by Gauss-Jordan elimination with its inverse
+// giving the covariance (MᵀM)⁻¹ = M⁻¹M⁻ᵀ, and the condition number, largest over smallest
+// singular value of the error-scaled design, is √(λmax(MᵀM)·λmax(M⁻¹M⁻ᵀ)) over both blocks with
+// the largest eigenvalue of each 3 × 3 symmetric matrix in closed form (Smith, Commun. ACM 4
+// (1961) 168). On success a, covar (ma × ma) and chisq are what `svdFit` and `svdCovariance`
+// give, within a few units in the last place times the condition number, and `condition` is the
+// one `svdFit`'s singular values give. Returns false, with the outputs not to be used, when the
+// design does not have that form, a number is not finite, or the condition number is not below
+// `maxCondition`: such fits are left to the decomposition, which alone decides what is singular
+// or ill-conditioned.
+bool exactComponentFit(const DMatrix& x, const DVector& y, const DVector& sig, int ndata, int ma, int d,
+                       double maxCondition, DVector& a, DMatrix& covar, double& chisq, double& condition);
+
 // Singular value decomposition a = U·diag(w)·Vᵀ (m × n, Golub and Reinsch, Numer. Math. 14, 403-420,
 // 1970); U replaces a. The singular values are not sorted. When a value does not converge in 30
 // QR sweeps the routine writes its diagnostic and goes on with what it has. Returns false only

@@ -599,26 +599,35 @@ bool solveScaled(FitDesign& f, int n, int m, int d, FitUnknowns& u, double& chis
         status.failure = failure;
         return false;
     }
-    DMatrix v = doubleMatrix(1, m, 1, m);
-    DVector singular = dvector(1, m);
-    if (!v.ok() || !singular.ok()) return false;
-    bool converged = true;
-    if (!svdFit(f.y, f.sig, n, u.a, m, f.X, v, singular, chisq, &converged)) {
-        if (!converged) status.failure = FitFailure::notConverged;
-        return false;
+    // Three stations in the plane determine the fit exactly, one 3 × 3 system per component: solved
+    // directly when clearly well conditioned, the same answer as the decomposition's at a fraction
+    // of its cost (the Delaunay triangles are all such fits). Anything near the thresholds of
+    // ill-conditioning or singularity goes to the decomposition, which decides those.
+    constexpr double kDirectSolveCondition = 100.0;
+    double condition = 0.0;
+    if (!exactComponentFit(f.X, f.y, f.sig, n, m, d, kDirectSolveCondition, u.a, u.covar, chisq, condition)) {
+        DMatrix v = doubleMatrix(1, m, 1, m);
+        DVector singular = dvector(1, m);
+        if (!v.ok() || !singular.ok()) return false;
+        bool converged = true;
+        if (!svdFit(f.y, f.sig, n, u.a, m, f.X, v, singular, chisq, &converged)) {
+            if (!converged) status.failure = FitFailure::notConverged;
+            return false;
+        }
+        double largest = 0.0, smallest = HUGE_VAL;
+        for (int j = 1; j <= m; ++j) {
+            largest = std::max(largest, singular[j]);
+            smallest = std::min(smallest, singular[j]);
+        }
+        // A singular value set to 0 is a direction of the unknowns the stations do not determine.
+        if (!(smallest > 0.0)) {
+            status.failure = FitFailure::singular;
+            return false;
+        }
+        condition = largest / smallest;
+        if (!svdCovariance(v, m, singular, u.covar)) return false;
     }
-    double largest = 0.0, smallest = HUGE_VAL;
-    for (int j = 1; j <= m; ++j) {
-        largest = std::max(largest, singular[j]);
-        smallest = std::min(smallest, singular[j]);
-    }
-    // A singular value set to 0 is a direction of the unknowns the stations do not determine.
-    if (!(smallest > 0.0)) {
-        status.failure = FitFailure::singular;
-        return false;
-    }
-    status.conditionNumber = largest / smallest;
-    if (!svdCovariance(v, m, singular, u.covar)) return false;
+    status.conditionNumber = condition;
     for (int j = 1; j <= m; ++j) {
         u.a[j] /= colScale[j];
         for (int k = 1; k <= m; ++k) u.covar[j][k] /= colScale[j] * colScale[k];

@@ -332,5 +332,121 @@ TEST(Kernels, HypotSafe) {
     EXPECT_DOUBLE_EQ(hypotSafe(1e-200, 1e-200), 1e-200 * std::sqrt(2.0));
 }
 
+// The design of a plane strain fit to three stations: for station k, row 2k-1 is [1, 0, x, y, 0, 0]
+// and row 2k is [0, 1, 0, 0, x, y] (the unknowns t1, t2, L11, L12, L21, L22), with each column
+// scaled as the fit scales them.
+struct TripleFit {
+    DMatrix x = doubleMatrix(1, 6, 1, 6);
+    DVector y = dvector(1, 6), sig = dvector(1, 6);
+};
+
+void fillTripleFit(TripleFit& f, const double px[3], const double py[3], std::mt19937_64& rng) {
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    f.x.fill(0.0);
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 2; ++i) {
+            const int r = 2 * k + i + 1;
+            f.x[r][i + 1] = 1.0;
+            f.x[r][3 + 2 * i] = px[k];
+            f.x[r][4 + 2 * i] = py[k];
+            f.y[r] = 1e-3 * unit(rng);
+            f.sig[r] = 1e-3 * (1.5 + unit(rng));
+        }
+    // Each translation column to unit length, the gradient's by the longest of them.
+    double norms[7] = {}, gradient = 0;
+    for (int j = 1; j <= 6; ++j) {
+        for (int r = 1; r <= 6; ++r) norms[j] += f.x[r][j] / f.sig[r] * f.x[r][j] / f.sig[r];
+        norms[j] = std::sqrt(norms[j]);
+        if (j > 2) gradient = std::max(gradient, norms[j]);
+    }
+    for (int j = 1; j <= 6; ++j)
+        for (int r = 1; r <= 6; ++r) f.x[r][j] /= j > 2 && gradient > 0 ? gradient : norms[j];
+}
+
+// The direct solve of exactly determined plane fits equals the decomposition's answer, its
+// covariance and its condition number to 1e-12 on random triangles, and refuses (leaving the fit to
+// the decomposition) exactly the triangles whose condition number is not below the bound: nearly
+// collinear ones, and flat or repeated ones the decomposition calls singular.
+TEST(Kernels, ExactComponentFitEqualsTheDecompositionAndRefusesIllConditionedTriples) {
+    std::mt19937_64 rng(29);
+    std::uniform_real_distribution<double> coordinate(-5e4, 5e4);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    constexpr double bound = 100.0;
+    int direct = 0, refused = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        double px[3], py[3];
+        for (int k = 0; k < 3; ++k) px[k] = coordinate(rng), py[k] = coordinate(rng);
+        // A third of the triangles flattened towards the line of the first two, down to exactly
+        // on it, and some with a repeated vertex.
+        if (trial % 3 == 1) {
+            const double t = unit(rng), flatness = std::pow(10.0, -8.0 * std::fabs(unit(rng)));
+            px[2] = px[0] + t * (px[1] - px[0]) - flatness * (py[1] - py[0]);
+            py[2] = py[0] + t * (py[1] - py[0]) + flatness * (px[1] - px[0]);
+            if (trial % 30 == 1) px[2] = px[0] + 0.5 * (px[1] - px[0]), py[2] = py[0] + 0.5 * (py[1] - py[0]);
+            if (trial % 30 == 4) px[2] = px[1], py[2] = py[1];
+        }
+        // The fit works about the stations' mean position.
+        const double cx = (px[0] + px[1] + px[2]) / 3, cy = (py[0] + py[1] + py[2]) / 3;
+        for (int k = 0; k < 3; ++k) px[k] -= cx, py[k] -= cy;
+        TripleFit f;
+        fillTripleFit(f, px, py, rng);
+
+        DVector a1 = dvector(1, 6), a2 = dvector(1, 6), w = dvector(1, 6);
+        DMatrix c1 = doubleMatrix(1, 6, 1, 6), c2 = doubleMatrix(1, 6, 1, 6), v = doubleMatrix(1, 6, 1, 6);
+        DMatrix u = doubleMatrix(1, 6, 1, 6);
+        for (int i = 1; i <= 6; ++i)
+            for (int j = 1; j <= 6; ++j) u[i][j] = f.x[i][j];
+        double chi1 = -1, chi2 = -1, condition = 0;
+        const bool solved = exactComponentFit(f.x, f.y, f.sig, 6, 6, 2, bound, a1, c1, chi1, condition);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(svdFit(f.y, f.sig, 6, a2, 6, u, v, w, chi2));
+        testing::internal::GetCapturedStderr();
+        double largest = 0, smallest = HUGE_VAL;
+        for (int j = 1; j <= 6; ++j) largest = std::max(largest, w[j]), smallest = std::min(smallest, w[j]);
+        const double svdCondition = smallest > 0 ? largest / smallest : HUGE_VAL;
+        if (!solved) {
+            ++refused;
+            EXPECT_GT(svdCondition, bound * (1 - 1e-9)) << "trial " << trial;
+            continue;
+        }
+        ++direct;
+        ASSERT_LT(svdCondition, bound * (1 + 1e-9)) << "trial " << trial;
+        ASSERT_TRUE(svdCovariance(v, 6, w, c2));
+        EXPECT_NEAR(condition, svdCondition, 1e-12 * svdCondition) << "trial " << trial;
+        double aNorm = 0, cNorm = 0, bNorm = 0;
+        for (int j = 1; j <= 6; ++j) {
+            aNorm = std::max(aNorm, std::fabs(a2[j]));
+            bNorm += f.y[j] / f.sig[j] * f.y[j] / f.sig[j];
+            for (int k = 1; k <= 6; ++k) cNorm = std::max(cNorm, std::fabs(c2[j][k]));
+        }
+        for (int j = 1; j <= 6; ++j) {
+            EXPECT_NEAR(a1[j], a2[j], 1e-12 * aNorm) << "trial " << trial << " unknown " << j;
+            for (int k = 1; k <= 6; ++k) EXPECT_NEAR(c1[j][k], c2[j][k], 1e-12 * cNorm) << "trial " << trial;
+        }
+        // Both residuals are rounding only.
+        EXPECT_LE(chi1, 1e-24 * bNorm);
+        EXPECT_LE(chi2, 1e-24 * bNorm);
+    }
+    EXPECT_GT(direct, 1500);
+    EXPECT_GT(refused, 200);
+}
+
+// A design that is not split by component (correlated components couple the two rows of a
+// station), or not square, is left to the decomposition.
+TEST(Kernels, ExactComponentFitLeavesCoupledOrOtherShapesToTheDecomposition) {
+    std::mt19937_64 rng(3);
+    const double px[3] = {-1.0, 2.0, -1.0}, py[3] = {-1.0, 0.0, 1.0};
+    TripleFit f;
+    fillTripleFit(f, px, py, rng);
+    DVector a = dvector(1, 6);
+    DMatrix c = doubleMatrix(1, 6, 1, 6);
+    double chi = 0, condition = 0;
+    ASSERT_TRUE(exactComponentFit(f.x, f.y, f.sig, 6, 6, 2, 100.0, a, c, chi, condition));
+    EXPECT_FALSE(exactComponentFit(f.x, f.y, f.sig, 6, 6, 3, 100.0, a, c, chi, condition));
+    EXPECT_FALSE(exactComponentFit(f.x, f.y, f.sig, 6, 5, 2, 100.0, a, c, chi, condition));
+    f.x[4][1] = -0.3;  // station 2's second row less 0.3 of its first
+    EXPECT_FALSE(exactComponentFit(f.x, f.y, f.sig, 6, 6, 2, 100.0, a, c, chi, condition));
+}
+
 }  // namespace
 }  // namespace ostrel
