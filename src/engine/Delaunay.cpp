@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -658,13 +659,68 @@ private:
     std::vector<Triangle> list_;
 };
 
+// Whether the triangles the sweep lost are all slivers on the hull, each alone in its gap, so that
+// the wider sweep could restore none of them. The area inside the hull that no triangle covers
+// falls into gaps, each bounded by hull edges no triangle has and by edges of one triangle only;
+// a restored triangle would have to lie wholly in one gap, with its vertices among that gap's
+// corners, since every point is a corner of some triangle and triangles do not overlap. A gap of
+// three corners holds only itself, which has an edge on the hull and is not restored. Anything
+// else (a larger gap, a gap away from the hull, a point in no triangle, a flat triangle, gaps
+// meeting at a corner) answers false and is left to the wider sweep.
+//
+// `hull` runs counter-clockwise; `sides` holds the directed edges of the triangles taken
+// counter-clockwise, sorted; m is the number of distinct points.
+bool onlyHullSliversLost(const std::vector<Pair>& points, const std::vector<Triangle>& triangles,
+                         const std::vector<int>& hull, const std::vector<std::uint64_t>& sides, int m) {
+    const int n = static_cast<int>(points.size());
+    std::vector<char> corner(static_cast<std::size_t>(n), 0);
+    int corners = 0;
+    for (const Triangle& t : triangles) {
+        if (orientationSign(points[t.p1], points[t.p2], points[t.p3]) == 0) return false;
+        for (int v : {t.p1, t.p2, t.p3})
+            if (!corner[static_cast<std::size_t>(v)]) corner[static_cast<std::size_t>(v)] = 1, ++corners;
+    }
+    if (corners != m) return false;
+    auto has = [&](int a, int b) { return std::binary_search(sides.begin(), sides.end(), edgeKey(a, b)); };
+    // Each gap edge by its start, the gap on its left; whether it is a hull edge.
+    std::unordered_map<int, std::pair<int, bool>> next;
+    std::unordered_set<std::uint64_t> hullDirected;
+    const std::size_t h = hull.size();
+    for (std::size_t k = 0; k < h; ++k) {
+        const int a = hull[k], b = hull[(k + 1) % h];
+        hullDirected.insert(edgeKey(a, b));
+        if (has(a, b)) continue;
+        if (!next.emplace(a, std::make_pair(b, true)).second) return false;
+    }
+    for (std::uint64_t key : sides) {
+        const int a = static_cast<int>(key >> 32), b = static_cast<int>(key & 0xffffffffu);
+        if (has(b, a) || hullDirected.count(key)) continue;
+        if (!next.emplace(b, std::make_pair(a, false)).second) return false;
+    }
+    // Every gap a cycle of three edges, one of them on the hull.
+    for (const auto& [start, edge] : next) {
+        int v = start;
+        bool onHull = false;
+        for (int step = 0; step < 3; ++step) {
+            const auto it = next.find(v);
+            if (it == next.end()) return false;
+            onHull = onHull || it->second.second;
+            v = it->second.first;
+        }
+        if (v != start || !onHull) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int triangulatePoints(const std::vector<Pair>& input, std::vector<Triangle>& triangles) {
     return sweep(input, 1, triangles);
 }
 
-std::size_t restoreLostTriangles(const std::vector<Pair>& points, std::vector<Triangle>& triangles) {
+namespace {
+
+std::size_t restore(const std::vector<Pair>& points, std::vector<Triangle>& triangles, bool checkGaps) {
     const int n = static_cast<int>(points.size());
     if (n < 3) return 0;
     // The convex hull, collinear boundary points included (Andrew's monotone chain, Inf. Process.
@@ -714,6 +770,7 @@ std::size_t restoreLostTriangles(const std::vector<Pair>& points, std::vector<Tr
         sides.insert(sides.end(), {edgeKey(t.p1, t.p2), edgeKey(t.p2, t.p3), edgeKey(t.p3, t.p1)});
     }
     std::sort(sides.begin(), sides.end());
+    if (checkGaps && onlyHullSliversLost(points, triangles, hull, sides, m)) return 0;
     std::unordered_set<std::uint64_t> added;
     auto taken = [&](std::uint64_t k) { return std::binary_search(sides.begin(), sides.end(), k) || added.count(k); };
     auto onHull = [&](int a, int b) { return hullEdges.count(edgeKey(std::min(a, b), std::max(a, b))) > 0; };
@@ -746,6 +803,16 @@ std::size_t restoreLostTriangles(const std::vector<Pair>& points, std::vector<Tr
         ++restored;
     }
     return restored;
+}
+
+}  // namespace
+
+std::size_t restoreLostTriangles(const std::vector<Pair>& points, std::vector<Triangle>& triangles) {
+    return restore(points, triangles, true);
+}
+
+std::size_t restoreLostTrianglesByWiderSweep(const std::vector<Pair>& points, std::vector<Triangle>& triangles) {
+    return restore(points, triangles, false);
 }
 
 namespace {

@@ -77,7 +77,13 @@ int triangulatePoints(const std::vector<Pair>& points, std::vector<Triangle>& tr
 // on the convex hull, so the triangulated area has no gap inside; slivers on the hull stay lost.
 // The triangles come from the same sweep inside a super-triangle a million times larger, each
 // taken only when it overlaps no triangle already present. Returns how many were appended.
+//
+// When the uncovered area inside the hull is only single hull slivers, the wider sweep could
+// restore nothing and is not run: the triangulation is then one sweep.
 std::size_t restoreLostTriangles(const std::vector<Pair>& points, std::vector<Triangle>& triangles);
+
+// The same, always running the wider sweep: the reference for `restoreLostTriangles`.
+std::size_t restoreLostTrianglesByWiderSweep(const std::vector<Pair>& points, std::vector<Triangle>& triangles);
 
 // The same triangulation by testing every open triangle for every point: quadratic in the number
 // of points, kept as the reference for `triangulatePoints`.

@@ -245,8 +245,12 @@ TEST(DelaunaySweep, IndexedEqualsFullScanTriangleForTriangle) {
                 };
                 const double hull = hullDoubleArea(pts) * (1 + 1e-6);
                 EXPECT_LE(area(), hull);
+                std::vector<Triangle> wider = fast;
                 restoreLostTriangles(pts, fast);
                 EXPECT_LE(area(), hull);
+                // Skipping the wider sweep where only hull slivers are lost changes nothing.
+                restoreLostTrianglesByWiderSweep(pts, wider);
+                ASSERT_EQ(fast, wider);
             }
         }
     }
@@ -465,6 +469,43 @@ TEST(DelaunayOracle, RealStationSetsMatchScipy) {
         SCOPED_TRACE(name);
         checkAgainstScipy(exampleStations(name), name);
     }
+}
+
+// The triangulation of the example networks, of the clustered stations of the overlap test and of
+// random sets of 30 to 3000 stations (in a square, whose straight sides lose rows of triangles,
+// and in a disc, which loses only slivers) is the same, triangle for triangle and in order,
+// whether or not the wider sweep runs after the first.
+TEST(DelaunaySweep, OneSweepWhereOnlySliversAreLostEqualsTheWiderSweep) {
+    std::vector<std::vector<Pair>> sets;
+    for (const char* name :
+         {"norcal_gnss_velocities_m.txt", "aegean_anatolia_gnss_velocities_m.txt", "alps_gnss_velocities_m.txt"})
+        sets.push_back(exampleStations(name));
+    std::mt19937_64 rng(29);
+    std::uniform_real_distribution<double> u(-1, 1);
+    for (int n : {30, 300, 3000})
+        for (int shape = 0; shape < 2; ++shape)
+            for (int copy = 0; copy < 4; ++copy) {
+                std::vector<Pair> p;
+                while (static_cast<int>(p.size()) < n) {
+                    const Pair q{1000 * u(rng), 1000 * u(rng)};
+                    if (shape == 0 || q.first * q.first + q.second * q.second < 1e6) p.push_back(q);
+                }
+                std::sort(p.begin(), p.end(), [](const Pair& a, const Pair& b) { return a.first < b.first; });
+                sets.push_back(p);
+            }
+    int restoredSome = 0, restoredNone = 0;
+    for (std::size_t k = 0; k < sets.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "set " << k);
+        std::vector<Triangle> once, twice;
+        triangulatePoints(sets[k], once);
+        twice = once;
+        const std::size_t restored = restoreLostTrianglesByWiderSweep(sets[k], twice);
+        EXPECT_EQ(restoreLostTriangles(sets[k], once), restored);
+        EXPECT_EQ(once, twice);
+        ++(restored > 0 ? restoredSome : restoredNone);
+    }
+    EXPECT_GT(restoredSome, 0);
+    EXPECT_GT(restoredNone, 0);
 }
 
 }  // namespace
