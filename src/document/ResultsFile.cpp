@@ -121,17 +121,26 @@ bool MyDocument::produceStrainResults(const std::function<bool(std::string_view)
             x = TheOperator::printedLongitude(derived_.utmLl.first);
             y = derived_.utmLl.second;
         }
-        const char* end = bestFit ? "\n\n" : "\n";
-        if (threeD)
-            text += cformat(
-                "%.4f\t%.4f\t%.4f\t%.4e\t%.2f\t%.2f\t%.4e\t%.2f\t%.2f\t%.4e\t%.2f\t%.2f\t%.4e\t%.2f\t%.4e\t%.4e\t%."
-                "2f\t%.2f%s",
-                x, y, c.x3, s.emax, c.trendEmax, c.plungeEmax, s.eint, c.trendEint, c.plungeEint, s.emin, c.trendEmin,
-                c.plungeEmin, s.maxSh, s.maxShOr, s.dilation, c.rotation, c.rotAxisT, c.rotAxisP, end);
-        else
-            text += cformat("%.4f\t%.4f\t%.4e\t%.2f\t%.4e\t%.2f\t%.4e\t%.2f\t%.4e\t%.4e\t%.2f\t%.2f%s", x, y, s.emax,
-                            c.trendEmax, s.emin, c.trendEmin, s.maxSh, s.maxShOr, s.dilation, c.rotation, c.rotAxisT,
-                            c.rotAxisP, end);
+        // The row as "%.4f" positions, "%.4e" strains and rotation, "%.2f" angles, tab-separated,
+        // written without printf: results files hold hundreds of thousands of rows.
+        auto position = [&](double v) { appendFixed(text, v, 4), text += '\t'; };
+        auto value = [&](double v) { appendScientific(text, v, 4), text += '\t'; };
+        auto angle = [&](double v) { appendFixed(text, v, 2), text += '\t'; };
+        position(x), position(y);
+        if (threeD) {
+            position(c.x3);
+            value(s.emax), angle(c.trendEmax), angle(c.plungeEmax);
+            value(s.eint), angle(c.trendEint), angle(c.plungeEint);
+            value(s.emin), angle(c.trendEmin), angle(c.plungeEmin);
+        } else {
+            value(s.emax), angle(c.trendEmax);
+            value(s.emin), angle(c.trendEmin);
+        }
+        value(s.maxSh), angle(s.maxShOr);
+        value(s.dilation), value(c.rotation);
+        angle(c.rotAxisT), angle(c.rotAxisP);
+        text.back() = '\n';
+        if (bestFit) text += '\n';
         if (text.size() >= kPiece) flush();
     };
 

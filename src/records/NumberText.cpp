@@ -53,6 +53,29 @@ std::string cformat(const char* format, ...) {
     return out;
 }
 
+namespace {
+
+void appendFormatted(std::string& out, double value, int precision, std::chars_format format) {
+    // The longest fixed text is 309 integer digits, a sign, a point and the fraction.
+    char buffer[340];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
+    if (written.ec == std::errc()) {
+        out.append(buffer, written.ptr);
+        return;
+    }
+    out += cformat(format == std::chars_format::fixed ? "%.*f" : "%.*e", precision, value);
+}
+
+}  // namespace
+
+void appendFixed(std::string& out, double value, int precision) {
+    appendFormatted(out, value, precision, std::chars_format::fixed);
+}
+
+void appendScientific(std::string& out, double value, int precision) {
+    appendFormatted(out, value, precision, std::chars_format::scientific);
+}
+
 std::size_t leadingNumberLength(std::string_view text) {
     std::size_t i = 0;
     const std::size_t n = text.size();

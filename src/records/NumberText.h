@@ -16,6 +16,13 @@ namespace ostrel {
 std::string cformat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string vcformat(const char* format, va_list args);
 
+// `value` appended to `out` as "%.<precision>f" (appendFixed) or "%.<precision>e"
+// (appendScientific) writes it in the "C" locale, byte for byte, without the C library's printf:
+// std::to_chars with a precision is defined to give printf's text, and costs a fraction of it
+// where many numbers are written (results files). Precision 0 to 17.
+void appendFixed(std::string& out, double value, int precision);
+void appendScientific(std::string& out, double value, int precision);
+
 // The length of the floating-point number at the start of `text`: an optional sign, digits with an
 // optional decimal point and fraction (at least one digit in all), and an optional exponent. 0 when
 // the text does not begin with a number. Leading white space, "inf", "nan" and hexadecimal forms are

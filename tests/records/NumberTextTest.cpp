@@ -1,6 +1,9 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +54,37 @@ TEST(NumberText, FormattingIgnoresTheProcessLocale) {
     EXPECT_EQ(cformat("%.4f", -0.5), "-0.5000");
     EXPECT_EQ(leadingNumber("1.5"), 1.5);
     std::setlocale(LC_ALL, saved.c_str());
+}
+
+// The printf-free writers give printf's text byte for byte: values near every rounding boundary of
+// the precisions the results files use, ties, zeros, the ends of the range and non-numbers, also
+// under a locale with a decimal comma.
+TEST(NumberText, FixedAndScientificWritersMatchPrintf) {
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous ? previous : "C";
+    const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    std::vector<double> values = {0.0,     -0.0,   0.125, -0.125, 0.005,    2.5e-5,    1.00005,  9.99995e-3,
+                                  359.995, 89.995, 1e300, -1e300, 1.7e308,  4.9e-324,  2.2e-308, 123456789.0,
+                                  0.5,     1.5,    2.5,   -2.5,   HUGE_VAL, -HUGE_VAL, NAN,      -NAN};
+    std::mt19937_64 rng(29);
+    std::uniform_real_distribution<double> mantissa(-10, 10);
+    std::uniform_int_distribution<int> exponent(-12, 6);
+    for (int k = 0; k < 20000; ++k) {
+        double v = mantissa(rng) * std::pow(10.0, exponent(rng));
+        // Every third one on a decimal boundary of the printed precision, and its neighbours.
+        if (k % 3 == 0) v = std::round(v * 1e4) / 1e4 + 5e-5;
+        values.push_back(v);
+        values.push_back(std::nextafter(v, HUGE_VAL));
+    }
+    for (double v : values)
+        for (int precision : {0, 2, 4, 6, 10}) {
+            std::string fixed = "x", scientific = "x";
+            appendFixed(fixed, v, precision);
+            appendScientific(scientific, v, precision);
+            ASSERT_EQ(fixed, "x" + cformat("%.*f", precision, v)) << v;
+            ASSERT_EQ(scientific, "x" + cformat("%.*e", precision, v)) << v;
+        }
+    if (german) std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST(NumberText, LeadingIntReadsLikeAtoi) {
