@@ -7,6 +7,7 @@
 // ("vs_bare_scene").
 //
 // Run: build/bench/bench_plot_view --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// (OSTREL_BENCH_SIDE=1000 in the environment for 10^6 stations and cells).
 
 #include <QApplication>
 #include <QImage>
@@ -40,7 +41,8 @@ struct Fixture {
         std::mt19937_64 rng(20261212);
         std::uniform_real_distribution<double> jitter(-0.3, 0.3);
         std::vector<Station> stations;
-        const int side = 316;
+        // OSTREL_BENCH_SIDE=1000 gives 10^6 stations and cells.
+        const int side = std::max(10, qEnvironmentVariableIntValue("OSTREL_BENCH_SIDE") ?: 316);
         for (int i = 0; i < side; ++i)
             for (int j = 0; j < side; ++j) {
                 Station s;
@@ -101,6 +103,24 @@ void BM_FullRedraw(benchmark::State& state) {
                    std::to_string(f.doc.cells().size()) + " cells");
 }
 BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same redraw with every symbol, cell and glyph drawn shape by shape: the reference the bulk
+// drawing of dense layers is measured against ("full_redraw_vs_shape_by_shape").
+void BM_FullRedrawShapeByShape(benchmark::State& state) {
+    Fixture& f = fixture();
+    f.view->scene().setRasterShortcuts(false);
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f.view->invalidateScene();
+        f.render();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    f.view->scene().setRasterShortcuts(true);
+    if (fullRedrawSeconds > 0)
+        state.counters["full_redraw_vs_shape_by_shape"] = fullRedrawSeconds / (total / double(state.iterations()));
+}
+BENCHMARK(BM_FullRedrawShapeByShape)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The scene drawn straight into a picture, as bench_plot measures it.
 void BM_BareScene(benchmark::State& state) {

@@ -264,7 +264,8 @@ void drawLatticeFills(QPainter& painter, const QRectF& rect, int cols, int rows,
 // (nothing drawn) when the cells do not lie on one lattice or the picture would be too large.
 bool PlotScene::drawGridAsPicture(QPainter& painter, const PlotSource& doc, double lw) const {
     const PlotSettings& st = settings_;
-    if (!isGrid(doc.kindOfCells) || !SymbolStamps::suit(painter) || doc.cells.empty()) return false;
+    if (!rasterShortcuts_ || !isGrid(doc.kindOfCells) || !SymbolStamps::suit(painter) || doc.cells.empty())
+        return false;
     const double scale = mapping_.scalePlot();
     const Rect& first = doc.cells.front().rectangle;
     const double w = first.width * scale, h = first.height * scale;
@@ -373,7 +374,7 @@ void PlotScene::drawCells(QPainter& painter, const PlotSource& doc, const GlyphC
     // slash over its own glyph.
     GlyphBatch batch;
     GlyphContext field = ctx;
-    if (!threeD && st.insignificantResults != 1) field.batch = &batch;
+    if (rasterShortcuts_ && !threeD && st.insignificantResults != 1) field.batch = &batch;
     for (std::size_t i = 0; i < doc.cells.size(); i += step) {
         const std::optional<Strain>& s = doc.cells[i].strain;
         if (!s) continue;
@@ -453,7 +454,7 @@ void PlotScene::drawStationSymbols(QPainter& painter, const StationList& list, c
     std::optional<SymbolStamps> stamps;
     const QTransform toDevice = painter.worldTransform();
     QRectF device;
-    if (SymbolStamps::suit(painter) && !list.points.empty()) {
+    if (rasterShortcuts_ && SymbolStamps::suit(painter) && !list.points.empty()) {
         stamps.emplace(toDevice, shape, S, pen, plainBrush, lw, halo);
         const double margin = stamps->centre() + 1;
         device = QRectF(0, 0, painter.device()->width(), painter.device()->height())
@@ -810,7 +811,7 @@ void PlotScene::drawStrainAtStations(QPainter& painter, const Drawing& d) const 
     const std::size_t step = static_cast<std::size_t>(std::max(1, d.st.cellInterval));
     GlyphBatch batch;
     GlyphContext field = d.ctx;
-    if (!d.threeD) field.batch = &batch;
+    if (rasterShortcuts_ && !d.threeD) field.batch = &batch;
     for (std::size_t i = 0; i < d.doc.strainAtStations.size(); i += step)
         drawGlyph(painter, d.doc.strainAtStations[i], field, d.threeD);
     batch.flush(painter);

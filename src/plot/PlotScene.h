@@ -60,6 +60,11 @@ public:
     PlotMapping& mapping() { return mapping_; }
     const PlotMapping& mapping() const { return mapping_; }
 
+    // Dense layers drawn in bulk (stations stamped, a grid's fills as device pixels, a field's glyphs
+    // pen by pen); off, every symbol, cell and glyph is drawn shape by shape, the reference the bulk
+    // drawing is measured and compared against. On by default.
+    void setRasterShortcuts(bool on) { rasterShortcuts_ = on; }
+
     // The current magnification: line widths and symbols shrink with its square root.
     double zoomFactor() const { return zoomFactor_; }
     void setZoomFactor(double z) { zoomFactor_ = z; }
@@ -170,6 +175,7 @@ private:
     QImage holderViewImage_;
     QRectF holderVisibleRect_;
     std::optional<QRectF> panelsView_;
+    bool rasterShortcuts_ = true;
 };
 
 }  // namespace ostrel

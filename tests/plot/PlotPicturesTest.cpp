@@ -198,6 +198,31 @@ TEST(PlotPictures, ExamplesMatchTheirReferences) {
     checkAgainstReference(barImage, "scale_bar");
 }
 
+// Dense layers drawn in bulk on raster pictures (stamped stations, a grid's fills as device pixels,
+// a field's glyphs pen by pen) give the picture that drawing each shape makes, to within
+// antialiasing: the window's views, a grid with glyphs and ellipses, triangles.
+TEST(PlotPictures, BulkDrawingMatchesShapeByShape) {
+    struct Case {
+        const char* name;
+        void (*build)(Picture&);
+        double zoom;
+    };
+    for (const Case& c : {Case{"window 100 %", norcalWindow, 1}, Case{"window 400 %", norcalWindow, 4},
+                          Case{"Alps grid", alps, 1}, Case{"Aegean triangles", aegeanDelaunay, 1}}) {
+        QImage pictures[2];
+        for (bool bulk : {true, false}) {
+            Picture p;
+            c.build(p);
+            p.scene.setRasterShortcuts(bulk);
+            pictures[bulk ? 0 : 1] = renderView(p.scene, p.source, QSize(640, 480), c.zoom, QPointF(320, 240));
+        }
+        // The tolerance the reference pictures are held to.
+        const ImageDiff d = compareImages(pictures[0], pictures[1]);
+        EXPECT_LT(d.meanDiff, 1.5) << c.name;
+        EXPECT_LT(d.fractionOver32, 0.005) << c.name;
+    }
+}
+
 // Runs a program; returns its standard output, or fails the test.
 QByteArray run(const QString& program, const QStringList& args) {
     QProcess proc;
