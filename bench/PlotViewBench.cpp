@@ -57,7 +57,7 @@ struct Fixture {
                 stations.push_back(s);
             }
         doc.setReadStations(ReadStations{6, 2, "", 30, std::move(stations)});
-        doc.acceptReadStations();
+        doc.beginAsNewDocument();  // as the window opens a station file: glyphs scaled to the data
         ParamNearestNeighbor nn = doc.paramNearestNeighbor();
         nn.spacing = 1000;
         nn.neighbours = 4;

@@ -29,12 +29,11 @@ QPen inkPen(double width, const QColor& color = Qt::black) {
 
 }  // namespace
 
-double medianNearestSpacing(std::span<const QPointF> input) {
-    std::vector<QPointF> points;
-    points.reserve(input.size());
-    for (const QPointF& p : input)
-        if (finitePoint(p)) points.push_back(p);
-    if (points.size() < 2) return 0;
+namespace {
+
+// The same by a sweep in order of x: each point's neighbours on either side until the x distance
+// alone exceeds the best. Used where the points crowd into few buckets.
+double medianNearestSpacingBySweep(std::vector<QPointF> points) {
     std::sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     std::vector<double> nearest;
     nearest.reserve(points.size());
@@ -48,6 +47,88 @@ double medianNearestSpacing(std::span<const QPointF> input) {
         for (std::size_t j = i; j-- > 0 && points[i].x() - points[j].x() < best;) {
             const double d = std::hypot(points[j].x() - points[i].x(), points[j].y() - points[i].y());
             if (d > 0) best = std::min(best, d);
+        }
+        if (std::isfinite(best)) nearest.push_back(best);
+    }
+    if (nearest.empty()) return 0;
+    const auto mid = nearest.begin() + static_cast<std::ptrdiff_t>(nearest.size() / 2);
+    std::nth_element(nearest.begin(), mid, nearest.end());
+    return *mid;
+}
+
+}  // namespace
+
+double medianNearestSpacing(std::span<const QPointF> input) {
+    std::vector<QPointF> points;
+    points.reserve(input.size());
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+    for (const QPointF& p : input)
+        if (finitePoint(p)) {
+            points.push_back(p);
+            x0 = std::min(x0, p.x());
+            y0 = std::min(y0, p.y());
+            x1 = std::max(x1, p.x());
+            y1 = std::max(y1, p.y());
+        }
+    if (points.size() < 2) return 0;
+    // The points sorted into square buckets of about one point each; each point's nearest
+    // neighbour is looked for ring by ring around its bucket, until no nearer point can be in the
+    // next ring. Linear in the number of points for any spread.
+    const double n = static_cast<double>(points.size());
+    const double w = x1 - x0, h = y1 - y0;
+    double side = w > 0 && h > 0 ? std::sqrt(w * h / n) : std::max(w, h) / n;
+    if (!(side > 0) || !std::isfinite(side)) return 0;  // every point the same
+    const auto cells = [&](double extent) { return std::min(static_cast<long long>(extent / side) + 1, 1LL << 22); };
+    const long long nx = cells(w), ny = cells(h);
+    if (static_cast<double>(nx) * static_cast<double>(ny) > 4 * n + 16)
+        return medianNearestSpacingBySweep(std::move(points));
+    side = std::max(w / static_cast<double>(nx), h / static_cast<double>(ny)) * (1 + 1e-12);
+    if (!(side > 0)) side = std::max(w, h);
+    auto cellOf = [&](const QPointF& p) {
+        const long long i = std::min(nx - 1, static_cast<long long>((p.x() - x0) / side));
+        const long long j = std::min(ny - 1, static_cast<long long>((p.y() - y0) / side));
+        return std::pair{i, j};
+    };
+    std::vector<std::size_t> start(static_cast<std::size_t>(nx * ny) + 1, 0), order(points.size());
+    for (const QPointF& p : points) {
+        const auto [i, j] = cellOf(p);
+        ++start[static_cast<std::size_t>(j * nx + i) + 1];
+    }
+    // A few crowded buckets (tight clusters in a wide extent) would make each search scan a whole
+    // cluster: the sweep serves those better.
+    if (*std::max_element(start.begin(), start.end()) > 64) return medianNearestSpacingBySweep(std::move(points));
+    for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+    {
+        std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            const auto [i, j] = cellOf(points[k]);
+            order[fill[static_cast<std::size_t>(j * nx + i)]++] = k;
+        }
+    }
+    std::vector<double> nearest;
+    nearest.reserve(points.size());
+    const long long rings = std::max(nx, ny);
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        const QPointF& p = points[k];
+        const auto [ci, cj] = cellOf(p);
+        double best = std::numeric_limits<double>::infinity();
+        for (long long r = 0; r <= rings; ++r) {
+            for (long long j = cj - r; j <= cj + r; ++j) {
+                if (j < 0 || j >= ny) continue;
+                // The whole row on the ring's top and bottom, its two ends on the rows between.
+                const long long step = (j == cj - r || j == cj + r) ? 1 : std::max(1LL, 2 * r);
+                for (long long i = ci - r; i <= ci + r; i += step) {
+                    if (i < 0 || i >= nx) continue;
+                    const std::size_t cell = static_cast<std::size_t>(j * nx + i);
+                    for (std::size_t m = start[cell]; m < start[cell + 1]; ++m) {
+                        const QPointF& q = points[order[m]];
+                        const double d = std::hypot(q.x() - p.x(), q.y() - p.y());
+                        if (d > 0) best = std::min(best, d);
+                    }
+                }
+            }
+            // Points beyond this ring lie at least r bucket sides away.
+            if (best <= static_cast<double>(r) * side) break;
         }
         if (std::isfinite(best)) nearest.push_back(best);
     }

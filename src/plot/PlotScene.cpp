@@ -188,6 +188,18 @@ private:
 
 }  // namespace
 
+// Whether the glyphs of a field are large enough on a raster picture to show anything. When the
+// scale's length (which the 95th percentile of the field's values fills) is under one and a half
+// device pixels, the glyphs are specks that show neither direction nor size, and a field of 10^6 of
+// them would cost most of the redraw. Vector pictures and the shape-by-shape reference draw them all.
+bool PlotScene::fieldGlyphsLegible(const QPainter& painter, const GlyphContext& ctx, bool threeD) const {
+    // Fixed scales stretch each tick by its own value: only glyphs scaled to the data have a known
+    // length.
+    if (!rasterShortcuts_ || threeD || !ctx.scale.automatic || !SymbolStamps::suit(painter)) return true;
+    const double device = std::sqrt(std::fabs(painter.worldTransform().determinant()));
+    return ctx.scale.length * device >= 1.5;
+}
+
 // The fill of a cell: none when it is left out (an insignificant result in mode 2), an invalid
 // colour when it is not filled.
 std::optional<QColor> PlotScene::cellFill(const Cell& cell, const ScaleBarLimits& limits) const {
@@ -370,6 +382,7 @@ void PlotScene::drawCells(QPainter& painter, const PlotSource& doc, const GlyphC
         }
     }
     const std::size_t step = static_cast<std::size_t>(std::max(1, st.cellInterval));
+    if (!fieldGlyphsLegible(painter, ctx, threeD)) return;
     // The glyphs of a two-dimensional field are drawn pen by pen; marked results one by one, each
     // slash over its own glyph.
     GlyphBatch batch;
@@ -809,6 +822,7 @@ void PlotScene::drawEmphasisedSingle(QPainter& painter, const Drawing& d, const 
 void PlotScene::drawStrainAtStations(QPainter& painter, const Drawing& d) const {
     if (!d.st.showStrainAtStations) return;
     const std::size_t step = static_cast<std::size_t>(std::max(1, d.st.cellInterval));
+    if (!fieldGlyphsLegible(painter, d.ctx, d.threeD)) return;
     GlyphBatch batch;
     GlyphContext field = d.ctx;
     if (rasterShortcuts_ && !d.threeD) field.batch = &batch;

@@ -151,6 +151,7 @@ private:
     void drawCells(QPainter& painter, const PlotSource& doc, const GlyphContext& ctx, bool threeD) const;
     std::optional<QColor> cellFill(const Cell& cell, const ScaleBarLimits& limits) const;
     bool drawGridAsPicture(QPainter& painter, const PlotSource& doc, double lw) const;
+    bool fieldGlyphsLegible(const QPainter& painter, const GlyphContext& ctx, bool threeD) const;
     void drawOverlays(QPainter& painter, const QSizeF& bounds, double lw) const;
     void drawStationSymbols(QPainter& painter, const StationList& list, const QColor& color, bool allowFill,
                             double symbolSize, double radiusFactor, double lw, double halo = 0) const;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -33,6 +35,34 @@ TEST(MapLegend, TypicalStationSpacingIsTheMedianNearestNeighbour) {
     EXPECT_DOUBLE_EQ(medianNearestSpacing(points), 10);
     EXPECT_EQ(medianNearestSpacing(std::vector<QPointF>{{1, 1}, {1, 1}}), 0);
     EXPECT_EQ(medianNearestSpacing(std::vector<QPointF>{{1, 1}}), 0);
+
+    // Against every pair measured: spread, clustered, collinear and duplicated points.
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(0, 1000);
+    std::normal_distribution<double> tight(0, 0.01);
+    auto brute = [](const std::vector<QPointF>& p) {
+        std::vector<double> nearest;
+        for (const QPointF& a : p) {
+            double best = std::numeric_limits<double>::infinity();
+            for (const QPointF& b : p) {
+                const double d = std::hypot(a.x() - b.x(), a.y() - b.y());
+                if (d > 0) best = std::min(best, d);
+            }
+            if (std::isfinite(best)) nearest.push_back(best);
+        }
+        std::nth_element(nearest.begin(), nearest.begin() + nearest.size() / 2, nearest.end());
+        return nearest[nearest.size() / 2];
+    };
+    for (int kind = 0; kind < 4; ++kind) {
+        std::vector<QPointF> p;
+        for (int i = 0; i < 1500; ++i) {
+            if (kind == 0) p.emplace_back(u(rng), u(rng));
+            if (kind == 1) p.emplace_back(i % 2 ? tight(rng) : 900 + tight(rng), tight(rng));  // two clusters
+            if (kind == 2) p.emplace_back(u(rng), 5.0);                                        // on a line
+            if (kind == 3) p.emplace_back(std::floor(u(rng) / 50), std::floor(u(rng) / 50));   // many repeats
+        }
+        EXPECT_DOUBLE_EQ(medianNearestSpacing(p), brute(p)) << kind;
+    }
 }
 
 TEST(MapLegend, GlyphsFillACellOrTheStationSpacing) {
