@@ -467,7 +467,9 @@ void PlotScene::drawStationSymbols(QPainter& painter, const StationList& list, c
     std::optional<SymbolStamps> stamps;
     const QTransform toDevice = painter.worldTransform();
     QRectF device;
-    if (rasterShortcuts_ && SymbolStamps::suit(painter) && !list.points.empty()) {
+    // Symbols larger than a thumbnail (a view magnified many times) are few on screen: drawn.
+    const double extent = (S + lw + 2 * halo) * std::max(std::fabs(toDevice.m11()), std::fabs(toDevice.m22()));
+    if (rasterShortcuts_ && SymbolStamps::suit(painter) && !list.points.empty() && extent <= 96) {
         stamps.emplace(toDevice, shape, S, pen, plainBrush, lw, halo);
         const double margin = stamps->centre() + 1;
         device = QRectF(0, 0, painter.device()->width(), painter.device()->height())
