@@ -865,6 +865,13 @@ void DocumentWindow::tell(const QString& title, const QString& text) {
 // ---- Long work
 
 void DocumentWindow::runDriver(const std::function<void()>& driver, bool cancellable) {
+    // Work on another thread (a save, an export, a computation) reads the document: a change asked
+    // for meanwhile (the inspector's idle timer, a panel) waits until that work has ended, and then
+    // runs in the order asked.
+    if (busy_) {
+        deferredDrivers_.emplace_back(driver, cancellable);
+        return;
+    }
     cancellableWork_ = cancellable;
     doc_->setCancelFlag(cancellable ? &progress_->cancelFlag() : nullptr);
     plotTab_->setUpdatesEnabled(false);
@@ -876,6 +883,14 @@ void DocumentWindow::runDriver(const std::function<void()>& driver, bool cancell
     cancellableWork_ = false;
     progress_->finish();
     if (cancellable && doc_->cellsCancelled()) statusBar()->showMessage(QStringLiteral("Cancelled."), 4000);
+}
+
+void DocumentWindow::runDeferredDrivers() {
+    if (busy_) return;  // more work started first: it runs them when it ends
+    std::vector<std::pair<std::function<void()>, bool>> drivers;
+    drivers.swap(deferredDrivers_);
+    for (const auto& [driver, cancellable] : drivers) runDriver(driver, cancellable);
+    refreshAll();
 }
 
 void DocumentWindow::runJob(StrainJobKind kind) {
@@ -1045,6 +1060,7 @@ std::optional<T> DocumentWindow::runOffThread(const QString& text, bool cancella
     }
     busy_ = false;
     progress_->finish();
+    if (!deferredDrivers_.empty()) QTimer::singleShot(0, this, &DocumentWindow::runDeferredDrivers);
     if (!watcher.isFinished() || *cancel) {
         watcher.disconnect();
         return std::nullopt;

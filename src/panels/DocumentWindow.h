@@ -10,6 +10,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "document/MouseTool.h"
 #include "plot/PlotExport.h"
@@ -126,6 +128,8 @@ private:
     // Recomputes the results that a change of data or settings left behind, on a worker thread
     // with the progress panel and Cancel; false when cancelled (the former results stay).
     bool recomputeStrain();
+    // Runs the document changes that waited for work on another thread to end.
+    void runDeferredDrivers();
     // Brings the derived state up to date before an export, redrawing when anything ran; false
     // when the user cancelled the recomputation.
     bool bringUpToDateForExport();
@@ -183,6 +187,8 @@ private:
     bool cancellableWork_ = false;
     bool recomputeQueued_ = false;  // a recomputation of out-of-date results is on its way
     bool busy_ = false;
+    // Document changes asked for while work ran on another thread, with their cancellability.
+    std::vector<std::pair<std::function<void()>, bool>> deferredDrivers_;
 };
 
 }  // namespace ostrel

@@ -34,6 +34,7 @@
 #include "panels/StationTableModel.h"
 #include "panels/StationTableView.h"
 #include "panels/VelocityColumnsDialog.h"
+#include "records/NumberText.h"
 
 namespace ostrel {
 
@@ -397,6 +398,30 @@ private slots:
         QVERIFY2(QFileInfo(good).size() > 0, qPrintable(q.titles.join(QLatin1Char('|'))));
         QVERIFY(!QFile::exists(bad));
         QVERIFY2(q.texts.back().contains(bad), qPrintable(q.texts.back()));
+    }
+
+    // A document change asked for while a save runs on another thread (as the inspector's idle
+    // timer may) waits until the save has ended, then runs: the worker never reads a document
+    // that changes under it.
+    void changesWaitForWorkOnAnotherThread() {
+        ScriptedQuestions q;
+        DocumentWindow* w = window();
+        std::string big = "Xe 2\n";
+        for (int i = 0; i < 40000; ++i)
+            big += cformat("S%d %d %d 0.001 0.0001 0.002 0.0001\n", i, 500000 + 37 * (i % 200), 4000000 + 41 * i);
+        load(w, q, writeFile(dir_, "many.txt", QByteArray::fromStdString(big)));
+        const QString saved = dir_.filePath(QStringLiteral("many.ostrel"));
+        bool ran = false, savedFirst = false;
+        QTimer::singleShot(0, w, [&] {
+            w->runDriver([&] {
+                ran = true;
+                savedFirst = QFileInfo(saved).size() > 0;
+            });
+        });
+        q.files.push_back(saved);
+        QVERIFY(w->saveDocumentAs());
+        QTRY_VERIFY(ran);
+        QVERIFY(savedFirst);
     }
 
     void editCellThenUndoAndRedo() {
