@@ -1241,7 +1241,7 @@ void DocumentWindow::savePlot(PictureFormat format) {
     // The visible part of the plot, as it is shown, drawn from a copy on another thread through
     // the one drawing path of every picture format.
     PlotView* view = plotTab_->plotView();
-    const QSizeF size = view->exportedRegion().size();
+    const QSizeF size = view->exportedSize();
     const std::optional<QString> error = runOffThread<QString>(
         QStringLiteral("Saving plot. PLEASE WAIT"), false, false,
         [draw = view->exportedRegionDrawing(), path, size, format](const std::atomic<bool>&, std::atomic<double>&) {

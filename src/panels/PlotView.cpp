@@ -264,12 +264,17 @@ std::function<void(QPainter&)> PlotView::exportedRegionDrawing() const {
     scene->setDragMousePath({});
     // The exported part holds the colour scale, legend and title where the view shows them.
     scene->setPanelsView(zoom_.visibleRect());
-    return [scene, source = plotSourceForDocument(*doc_), bounds = zoom_.bounds(),
-            visible = zoom_.visibleRect()](QPainter& painter) { scene->drawRegion(painter, bounds, visible, source); };
+    return [scene, source = plotSourceForDocument(*doc_), bounds = zoom_.bounds(), visible = zoom_.visibleRect(),
+            z = zoom_.zoomFactor()](QPainter& painter) {
+        painter.save();
+        painter.scale(z, z);
+        scene->drawRegion(painter, bounds, visible, source);
+        painter.restore();
+    };
 }
 
 QByteArray PlotView::exportedPdf() {
-    return pictureData(PictureFormat::Pdf, exportedRegion().size(), [this](QPainter& p) { drawExportedRegion(p); });
+    return pictureData(PictureFormat::Pdf, exportedSize(), [this](QPainter& p) { drawExportedRegion(p); });
 }
 
 void PlotView::ensureSceneImage() {

@@ -74,9 +74,10 @@ public:
     // Brings the scene's mapping (rectangle, scale and origin) up to the document now, as the next
     // drawing would, and says so when the plot's limits changed.
     void updateMapping();
-    QRectF exportedRegion() const { return zoom_.visibleRect(); }
-    // Draws the visible part as it is shown, with its top-left corner at the painter's origin, at
-    // one drawing unit per device unit: what Save Plot as PDF and EPS and the dragged PDF hold.
+    // The size of the exported picture: the visible part at the view's magnification, as on screen.
+    QSizeF exportedSize() const { return zoom_.visibleRect().size() * zoom_.zoomFactor(); }
+    // Draws the visible part as it is shown, with its top-left corner at the painter's origin, at the
+    // view's magnification (exportedSize): what Save Plot and the dragged PDF hold.
     void drawExportedRegion(QPainter& painter);
     // The same drawing over a copy of everything it shows, taken now: it may run later and on
     // another thread (an export written off the window's thread), whatever the document does.

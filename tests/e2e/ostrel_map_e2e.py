@@ -118,6 +118,10 @@ def check_picture(path, fmt):
 def main():
     program, cli, example, coastline, out = sys.argv[1:6]
     os.makedirs(out, exist_ok=True)
+    # Pictures of an earlier run would pass for this one's (and make the save dialog ask to replace).
+    for name in os.listdir(out):
+        if name.startswith("saved-plot."):
+            os.remove(os.path.join(out, name))
     document = os.path.join(out, "norcal_window.ostrel")
     subprocess.run([cli, "compute", example, "--best-fit", "--grid-nn", "25:6:60", "--glyph-scale", "auto",
                     "--limits", "robust", "--title", "Northern California: GNSS strain rate",

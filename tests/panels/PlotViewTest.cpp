@@ -569,6 +569,8 @@ private slots:
         QCOMPARE(moved.pixelColor(c), before.pixelColor(c));
         QVERIFY(moved != before);
         QTRY_VERIFY(plot.view.showsExactPicture());
+        // Saved from the magnified view, the plot is the picture on screen.
+        QCOMPARE(plot.view.exportedSize(), QSizeF(plot.vp()->size()));
         plot.view.horizontalScrollBar()->setValue(plot.view.horizontalScrollBar()->value() + 40);
         plot.vp()->grab();
         QVERIFY(!plot.view.showsExactPicture());
@@ -714,7 +716,7 @@ private slots:
         QCOMPARE(view->zoomFactor(), 1.0);
 
         QTemporaryDir dir;
-        const QSizeF size = view->exportedRegion().size();
+        const QSizeF size = view->exportedSize();
         const QString saved = dir.filePath("doc.ostrel");
         QString error;
         QVERIFY(w->document()->saveToFile(saved, &error));
