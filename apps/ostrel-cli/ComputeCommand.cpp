@@ -677,6 +677,9 @@ int runCompute(const std::vector<std::string>& args) {
 
     MyDocument doc;
     doc.setDwSupportRule(!request.dwEverywhere);
+    // The fits' gradients and strain tensors are shown only by the estimate outputs (and compared
+    // by --grid-compare); without those they are not kept, which halves the memory of the cells.
+    doc.setFitTensorsKept(request.table || request.crosses || request.vectors || request.raster || request.gridCompare);
     ProgressBar progress(doc);
     if (const int status =
             request.savedDocument ? loadDocument(doc, request.path) : readStations(doc, request.path, request.input))

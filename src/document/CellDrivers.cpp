@@ -42,8 +42,8 @@ double MyDocument::gridCellCount(double spacing, const std::vector<AdequateStati
 std::string MyDocument::gridRefusal(double spacing) {
     bringUpToDate(false);
     // Too few stations make no grid for another reason, told by the drivers.
-    if (derived_.adeqStations.empty()) return {};
-    const double count = gridCellCount(spacing * distanceFactor(), derived_.adeqStations);
+    if (derived_.adeqStations->empty()) return {};
+    const double count = gridCellCount(spacing * distanceFactor(), *derived_.adeqStations);
     if (count <= kMaxGridCells) return {};
     return QString::asprintf("the grid spacing gives %.3g cells, more than %.0f; choose a larger spacing", count,
                              kMaxGridCells)
@@ -74,7 +74,7 @@ void MyDocument::updateParamStrainAtPoint() {
         p.distance = settings_.paramNearestNeighbor.maxDistance;
     } else if (results_.kindOfCells == KindOfCells::GridDistanceWeighted) {
         p.method = ParamStrainAtPoint::kDistanceWeighted;
-        p.neighbours = int(derived_.adeqStations.size());
+        p.neighbours = int(derived_.adeqStations->size());
         p.distance = settings_.paramDistWeighted.alpha;
     }
     settings_.paramStrainAtPoint = p;
@@ -83,7 +83,7 @@ void MyDocument::updateParamStrainAtPoint() {
 ScaleBarLimits MyDocument::limitsScaleBarFor(const PlotSettings& plot) const {
     std::vector<bool> slivers;
     if (results_.kindOfCells == KindOfCells::Delaunay)
-        slivers = distortedTriangles(results_.cells, derived_.adeqStations, settings_.paramDelaunay.minAngle);
+        slivers = distortedTriangles(results_.cells, *derived_.adeqStations, settings_.paramDelaunay.minAngle);
     return ostrel::setLimitsScaleBar(results_.cells, plot.colorOfCells, plot.insignificantResults, plot.scaleLimits,
                                      {plot.maxScaleBar, plot.minScaleBar, plot.rangeScaleBar}, slivers);
 }

@@ -15,6 +15,9 @@ struct ComputationSettings : ParMD {
     // Distance weighting gives a result at a grid cell or a picked point only where the data
     // surround it; on by default. Not saved with the document.
     bool dwSupportRule = true;
+    // The computed results keep their fit's gradient and strain tensor (Strain::tensors); on by
+    // default. Not saved with the document (which keeps no tensors).
+    bool fitTensorsKept = true;
     int cellThreads = 0;  // threads for the cell loops, 0 one per core; results do not depend on it
 
     // 3 for 3D data not taken as 2D, else 2.

@@ -40,7 +40,11 @@ struct DerivedState {
 
     std::vector<int> available, availableSel;  // stations with plot positions, all and selected
     SliceExtent extent;
-    std::vector<AdequateStation> adeqStations, adeqSelStations;
+    // Shared with the strain jobs that read them, so that a job takes no copy: a rebuild replaces
+    // a list, never changes one in place, and a job keeps the list it started with.
+    using AdequateList = std::shared_ptr<const std::vector<AdequateStation>>;
+    AdequateList adeqStations = std::make_shared<const std::vector<AdequateStation>>();
+    AdequateList adeqSelStations = std::make_shared<const std::vector<AdequateStation>>();
     std::vector<int> adeqIndexes;  // the station behind each copy of adeqStations
     std::vector<Polygon> polygonsForPlot;
     ZoneTriple avUtmZone;

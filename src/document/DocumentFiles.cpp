@@ -141,19 +141,19 @@ QString MyDocument::acceptableDroppedFile(const QStringList& paths) {
 QRectF MyDocument::plotViewRect() const { return view_.viewSize ? QRectF(QPointF(0, 0), *view_.viewSize) : QRectF(); }
 
 QRectF MyDocument::automaticScaleRect() const {
-    return automaticPlotRect(derived_.adeqStations, plotViewRect().size());
+    return automaticPlotRect(*derived_.adeqStations, plotViewRect().size());
 }
 
 QRectF MyDocument::userDefinedRect() const {
     if (view_.plot.userDefinedScale) return view_.plot.userDefinedRect;
     // Without a plot view and without stations there is no automatic rectangle: the stored one stays.
-    if (!view_.viewSize && derived_.adeqStations.empty()) return view_.plot.userDefinedRect;
+    if (!view_.viewSize && derived_.adeqStations->empty()) return view_.plot.userDefinedRect;
     return automaticScaleRect();
 }
 
 double MyDocument::plotScaleAt(const QSizeF& size) const {
     const QRectF rect =
-        view_.plot.userDefinedScale ? view_.plot.userDefinedRect : automaticPlotRect(derived_.adeqStations, size);
+        view_.plot.userDefinedScale ? view_.plot.userDefinedRect : automaticPlotRect(*derived_.adeqStations, size);
     return plotScaleFor(rect, size);
 }
 

@@ -71,6 +71,7 @@ StrainJob MyDocument::strainJob(StrainJobKind kind) {
     job.threads = settings_.cellThreads;
     job.gridScale = gridScaleSource();
     job.dwSupportRule = settings_.dwSupportRule;
+    job.keepTensors = settings_.fitTensorsKept;
     job.placesInLL = data_.coordinatesFormat == "LL" && isHorizontal();
     job.zone = derived_.avUtmZone;
     return job;
@@ -80,7 +81,7 @@ void MyDocument::runDriver(StrainJobKind kind) {
     const StrainJob job = strainJob(kind);
     const bool bestFit = kind == StrainJobKind::BestFitForAll || kind == StrainJobKind::BestFitForSelected;
     const std::size_t minimum = kind == StrainJobKind::Delaunay || job.dimension == 2 ? 3 : 4;
-    const bool progress = !bestFit && job.stations.size() >= minimum;
+    const bool progress = !bestFit && job.stations->size() >= minimum;
     if (progress) emit progressStarted(QStringLiteral("Computing strain. PLEASE WAIT"), false);
     StrainJobResult result = runStrainJob(job, cancelFlag_, [this](double by) { emit progressAdvanced(by); });
     installStrainJob(std::move(result));
@@ -189,7 +190,7 @@ void MyDocument::computeStrainAtPoint(double east, double north, PickPhase phase
         if (par.replacePoints) results_.strainAtPoints.clear();
         results_.pick.pointsAtPress = results_.strainAtPoints.size();
         bringUpToDate(false);
-        results_.pick.stations = derived_.adeqStations;
+        results_.pick.stations = *derived_.adeqStations;
         results_.pick.minError = minError();
     }
     const int dim = computationDimension();

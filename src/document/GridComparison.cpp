@@ -145,7 +145,7 @@ StrainJobResult runGridComparison(const StrainJob& nearest, const StrainJob& wei
                            std::equal(cells.begin(), cells.end(), byWeight.cells.begin(),
                                       [](const Cell& a, const Cell& b) { return a.rectangle == b.rectangle; });
     const std::vector<std::optional<std::size_t>> inTriangle =
-        trianglesAtCellCentres(cells, byTriangle.cells, tri.stations);
+        trianglesAtCellCentres(cells, byTriangle.cells, *tri.stations);
     for (std::size_t k = 0; k < cells.size(); ++k) {
         auto& at = comparison.strains[k];
         at[GridComparison::NearestNeighbours] = cells[k].strain;
@@ -166,7 +166,7 @@ GridComparison compareGridMethods(MyDocument& doc) {
     const StrainJob nearest = doc.strainJob(StrainJobKind::GridNearestNeighbor);
     const StrainJob weighted = doc.strainJob(StrainJobKind::GridDistanceWeighted);
     const StrainJob triangulation = doc.strainJob(StrainJobKind::Delaunay);
-    const bool progress = nearest.stations.size() >= 3;
+    const bool progress = nearest.stations->size() >= 3;
     if (progress) emit doc.progressStarted(QStringLiteral("Computing strain. PLEASE WAIT"), false);
     GridComparison comparison;
     StrainJobResult grid = runGridComparison(nearest, weighted, triangulation, comparison, nullptr,

@@ -321,8 +321,8 @@ public:
     void setAdeqForPlot();
     void setAdeqSelForPlot();
     // The adequate copies the plot draws and the drivers compute with.
-    const std::vector<AdequateStation>& adeqStationsForPlot() const { return derived_.adeqStations; }
-    const std::vector<AdequateStation>& adeqSelStationsForPlot() const { return derived_.adeqSelStations; }
+    const std::vector<AdequateStation>& adeqStationsForPlot() const { return *derived_.adeqStations; }
+    const std::vector<AdequateStation>& adeqSelStationsForPlot() const { return *derived_.adeqSelStations; }
     // The station behind each copy of adeqStationsForPlot().
     const std::vector<int>& adeqIndexesForPlot() const { return derived_.adeqIndexes; }
     // Geographic data: the longitude and latitude that copy `i` of adeqStationsForPlot() has in the
@@ -417,6 +417,11 @@ public:
     // surround it (see surroundedByStations); on by default. Not saved with the document.
     void setDwSupportRule(bool on) { settings_.dwSupportRule = on; }
     bool dwSupportRule() const { return settings_.dwSupportRule; }
+    // Whether the results the drivers compute keep their fit's gradient and strain tensor, which
+    // only the estimate outputs (table, layers, rasters, crosses) show; on by default. A batch run
+    // without those outputs turns it off, and a million results then take about half the memory.
+    void setFitTensorsKept(bool on) { settings_.fitTensorsKept = on; }
+    bool fitTensorsKept() const { return settings_.fitTensorsKept; }
 
     const std::vector<Strain>& bestFitForAll() const { return results_.bestFitForAll; }
     const std::vector<Strain>& bestFitForSelected() const { return results_.bestFitForSelected; }

@@ -12,15 +12,15 @@ const OutlierMarks& MyDocument::screenOutliers() {
     OutlierOptions options;
     options.minError = minError();
     OutlierMarks marks;
-    marks.screen = ostrel::screenOutliers(derived_.adeqStations, options);
+    marks.screen = ostrel::screenOutliers(*derived_.adeqStations, options);
     marks.byStation.assign(data_.stations.size(), std::nullopt);
-    for (std::size_t k = 0; k < derived_.adeqStations.size() && k < derived_.adeqIndexes.size(); ++k) {
+    for (std::size_t k = 0; k < derived_.adeqStations->size() && k < derived_.adeqIndexes.size(); ++k) {
         const std::size_t index = std::size_t(derived_.adeqIndexes[k]);
         if (index < marks.byStation.size()) marks.byStation[index] = marks.screen.tests[k];
     }
     for (std::size_t k : marks.screen.outliers) {
         marks.stationIndexes.push_back(derived_.adeqIndexes[k]);
-        marks.copies.push_back(derived_.adeqStations[k]);
+        marks.copies.push_back((*derived_.adeqStations)[k]);
     }
     results_.outliers = std::move(marks);
     emit plotNeedsRedraw();

@@ -27,7 +27,9 @@ std::optional<GridScale> gridAt(const StrainJob& job, double p1, double p2, doub
     return job.gridScale ? job.gridScale(p1, p2, z) : std::nullopt;
 }
 
-Strain locate(Strain s, double p1, double p2, double z) {
+// A result placed at (p1, p2, z), without its tensors when the job keeps none.
+Strain locate(const StrainJob& job, Strain s, double p1, double p2, double z) {
+    if (!job.keepTensors) s.dropTensors();
     s.x1 = p1;
     s.x2 = p2;
     s.x3 = z;
@@ -96,7 +98,7 @@ bool forEachIndex(std::size_t n, int threads, const std::atomic<bool>* cancel,
 std::size_t minimumStations(int dimension) { return dimension == 3 ? 4 : 3; }
 
 void bestFit(const StrainJob& job, StrainJobResult& r) {
-    const std::vector<AdequateStation>& a = job.stations;
+    const std::vector<AdequateStation>& a = *job.stations;
     r.faults.failed.reset(1);
     r.faults.illConditioned.reset(1);
     if (a.size() < minimumStations(job.dimension)) return;
@@ -114,12 +116,13 @@ void bestFit(const StrainJob& job, StrainJobResult& r) {
                                                                   .report = &r.report,
                                                                   .grid = gridAt(job, p1, p2, z),
                                                                   .status = &status});
-    if (noteFit(r.faults, 0, status, [] { return std::string("best fit"); })) r.strains.push_back(locate(s, p1, p2, z));
+    if (noteFit(r.faults, 0, status, [] { return std::string("best fit"); }))
+        r.strains.push_back(locate(job, s, p1, p2, z));
 }
 
 void strainAtStations(const StrainJob& job, const std::atomic<bool>* cancel,
                       const std::function<void(double)>& progress, StrainJobResult& r) {
-    const std::vector<AdequateStation>& a = job.stations;
+    const std::vector<AdequateStation>& a = *job.stations;
     const int dim = job.dimension;
     if (a.size() < minimumStations(dim)) return;
     r.enoughStations = true;
@@ -129,7 +132,10 @@ void strainAtStations(const StrainJob& job, const std::atomic<bool>* cancel,
     // leaves out stations whose weight is exactly zero, so the fits are the same.
     const bool withHeight = dim == 3 && job.slice3D != "avgZ";
     const NearestStations tree(a, par.method == ParamStrainAtPoint::kNearestNeighbours ? withHeight : false);
-    std::vector<std::optional<Strain>> found(a.size());
+    // The results go straight into their list, one slot per station, and the slots without one
+    // are closed up afterwards: a second list of every station's result would double the memory.
+    r.strains.resize(a.size());
+    std::vector<char> found(a.size(), 0);
     r.faults.failed.reset(a.size());
     r.faults.illConditioned.reset(a.size());
     r.completed = forEachIndex(a.size(), job.threads, cancel, progress, [&](std::size_t i) {
@@ -161,17 +167,26 @@ void strainAtStations(const StrainJob& job, const std::atomic<bool>* cancel,
         } else {
             result = bridge::strainForStations(job.engine, a, job.parameters, request(true));
         }
-        if (noteFit(r.faults, i, status, [&] { return s.stationName(); })) found[i] = locate(*result, p1, p2, z);
+        if (noteFit(r.faults, i, status, [&] { return s.stationName(); })) {
+            r.strains[i] = locate(job, *result, p1, p2, z);
+            found[i] = 1;
+        }
     });
     if (!r.completed) return;
-    r.strains.reserve(a.size());
-    for (std::optional<Strain>& s : found)
-        if (s) r.strains.push_back(std::move(*s));
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (found[i]) {
+            if (kept != i) r.strains[kept] = std::move(r.strains[i]);
+            ++kept;
+        }
+    r.strains.resize(kept);
+    // Most stations have a result; where many have none, the list gives back its unused room.
+    if (kept <= a.size() / 2) r.strains.shrink_to_fit();
 }
 
 void delaunay(const StrainJob& job, const std::atomic<bool>* cancel, const std::function<void(double)>& progress,
               StrainJobResult& r) {
-    const std::vector<AdequateStation>& a = job.stations;
+    const std::vector<AdequateStation>& a = *job.stations;
     if (a.size() < 3) return;
     r.enoughStations = true;
     const double z = job.datum;
@@ -209,13 +224,13 @@ void delaunay(const StrainJob& job, const std::atomic<bool>* cancel, const std::
                 return "triangle " + three[0].stationName() + "-" + three[1].stationName() + "-" +
                        three[2].stationName();
             }))
-            cell.strain = locate(s, p1, p2, z);
+            cell.strain = locate(job, s, p1, p2, z);
     });
 }
 
 void gridNearestNeighbor(const StrainJob& job, const std::atomic<bool>* cancel,
                          const std::function<void(double)>& progress, StrainJobResult& r) {
-    const std::vector<AdequateStation>& a = job.stations;
+    const std::vector<AdequateStation>& a = *job.stations;
     const int dim = job.dimension;
     if (a.size() < minimumStations(dim)) return;
     r.enoughStations = true;
@@ -253,13 +268,13 @@ void gridNearestNeighbor(const StrainJob& job, const std::atomic<bool>* cancel,
                                                                        .grid = gridAt(job, c1, c2, datum),
                                                                        .status = &status});
         if (noteFit(r.faults, i, status, [&] { return placeLabel("cell", c1, c2, job.placesInLL, job.zone); }))
-            cell.strain = locate(st, c1, c2, datum);
+            cell.strain = locate(job, st, c1, c2, datum);
     });
 }
 
 void gridDistanceWeighted(const StrainJob& job, const std::atomic<bool>* cancel,
                           const std::function<void(double)>& progress, StrainJobResult& r) {
-    const std::vector<AdequateStation>& a = job.stations;
+    const std::vector<AdequateStation>& a = *job.stations;
     const int dim = job.dimension;
     if (a.size() < minimumStations(dim)) return;
     r.enoughStations = true;
@@ -296,7 +311,7 @@ void gridDistanceWeighted(const StrainJob& job, const std::atomic<bool>* cancel,
                                                          .minError = job.minError,
                                                          .grid = gridAt(job, c1, c2, z),
                                                          .status = &status});
-        if (noteFit(r.faults, i, status, label)) cell.strain = locate(st, c1, c2, z);
+        if (noteFit(r.faults, i, status, label)) cell.strain = locate(job, st, c1, c2, z);
     });
 }
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,7 +74,10 @@ inline QPolygonF outlineInComputationFrame(const QPolygonF& view, const ScaleAnd
 struct StrainJob {
     StrainJobKind kind = StrainJobKind::BestFitForAll;
     TheOperator engine;
-    std::vector<AdequateStation> stations;  // the adequate (or adequate selected) copies
+    // The adequate (or adequate selected) copies, shared with the document: it replaces its lists
+    // and never changes them, so the job reads what it started with and takes no copy.
+    std::shared_ptr<const std::vector<AdequateStation>> stations =
+        std::make_shared<const std::vector<AdequateStation>>();
     ParMD parameters;
     int dimension = 2;  // computation dimension
     double datum = 0;   // the slice datum (SliceExtent::datum)
@@ -91,6 +95,8 @@ struct StrainJob {
     // Distance weighting gives a result at a cell only where the data surround it
     // (surroundedByStations).
     bool dwSupportRule = true;
+    // The results keep their fit's gradient and strain tensor (MyDocument::fitTensorsKept).
+    bool keepTensors = true;
     // Estimates are named by their place in longitude and latitude (geographic data in a
     // horizontal view, through this zone), else in the computation frame's easting and northing.
     bool placesInLL = false;

@@ -187,8 +187,13 @@ void MyDocument::setAdeqForPlot() {
     for (int i : selection_.selectedStations())
         if (usable(data_.stations[std::size_t(i)], data_.dimension)) derived_.availableSel.push_back(i);
     setArrayLim();
-    derived_.adeqStations = adeqStations(derived_.available, &derived_.adeqIndexes);
-    derived_.adeqSelStations = adeqStations(derived_.availableSel);
+    // The old lists go first (unless a job still holds them), so that two are not held at once.
+    derived_.adeqStations = std::make_shared<const std::vector<AdequateStation>>();
+    derived_.adeqSelStations = derived_.adeqStations;
+    derived_.adeqStations =
+        std::make_shared<const std::vector<AdequateStation>>(adeqStations(derived_.available, &derived_.adeqIndexes));
+    derived_.adeqSelStations =
+        std::make_shared<const std::vector<AdequateStation>>(adeqStations(derived_.availableSel));
     derived_.shouldUpdateAdeqForPlot = false;
     emit adeqRebuilt();
 }
@@ -197,7 +202,9 @@ void MyDocument::setAdeqSelForPlot() {
     derived_.availableSel.clear();
     for (int i : selection_.selectedStations())
         if (usable(data_.stations[std::size_t(i)], data_.dimension)) derived_.availableSel.push_back(i);
-    derived_.adeqSelStations = adeqStations(derived_.availableSel);
+    derived_.adeqSelStations = std::make_shared<const std::vector<AdequateStation>>();
+    derived_.adeqSelStations =
+        std::make_shared<const std::vector<AdequateStation>>(adeqStations(derived_.availableSel));
 }
 
 void MyDocument::setCountForMenuItems() {
@@ -208,8 +215,8 @@ void MyDocument::setCountForMenuItems() {
         else
             c.allActive = false;
     }
-    c.adequate = int(derived_.adeqStations.size());
-    c.adequateSelected = int(derived_.adeqSelStations.size());
+    c.adequate = int(derived_.adeqStations->size());
+    c.adequateSelected = int(derived_.adeqSelStations->size());
     selection_.countForMenuItems = c;
 }
 

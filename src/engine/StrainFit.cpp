@@ -403,13 +403,14 @@ void tensorsInStationAxes(const DMatrix& L, const std::vector<double>& covL, int
                 }
         }
     const std::vector<double> covE = sandwich(JE, 9, 9, covR, true);
+    StrainTensors t;
     for (int k = 0; k < 9; ++k) {
-        s.gradient[std::size_t(k)] = lr[std::size_t(k)];
-        s.gradientErr[std::size_t(k)] = level * std::sqrt(std::max(0.0, covR[std::size_t(k * 9 + k)]));
-        s.strainTensor[std::size_t(k)] = e[std::size_t(k)];
-        s.strainTensorErr[std::size_t(k)] = level * std::sqrt(std::max(0.0, covE[std::size_t(k * 9 + k)]));
+        t.gradient[std::size_t(k)] = lr[std::size_t(k)];
+        t.gradientErr[std::size_t(k)] = level * std::sqrt(std::max(0.0, covR[std::size_t(k * 9 + k)]));
+        t.strainTensor[std::size_t(k)] = e[std::size_t(k)];
+        t.strainTensorErr[std::size_t(k)] = level * std::sqrt(std::max(0.0, covE[std::size_t(k * 9 + k)]));
     }
-    s.hasTensors = true;
+    s.tensors = std::make_shared<const StrainTensors>(t);
 }
 
 // A station's position along axis i (0-based) of the computation frame; an absent one reads as 0.

@@ -54,19 +54,19 @@ void comparisonFields(const StrainEstimates& set, std::vector<EstimateField>& f)
                           }});
     const int d = dimension == 3 ? 3 : 2;
     static constexpr char kAxes[] = "xyz";
-    auto tensor = [&](const std::string& prefix, std::array<double, 9> Strain::*value, bool symmetric) {
+    auto tensor = [&](const std::string& prefix, std::array<double, 9> StrainTensors::*value, bool symmetric) {
         for (int i = 0; i < d; ++i)
             for (int j = symmetric ? i : 0; j < d; ++j) {
                 const std::size_t k = std::size_t(3 * i + j);
                 quantities.push_back(
                     {prefix + "_" + kAxes[i] + kAxes[j], "", [value, k](const Strain& s) -> std::optional<double> {
-                         if (!s.hasTensors) return std::nullopt;
-                         return (s.*value)[k];
+                         if (!s.tensors) return std::nullopt;
+                         return ((*s.tensors).*value)[k];
                      }});
             }
     };
-    tensor("gradient", &Strain::gradient, false);
-    tensor("strain", &Strain::strainTensor, true);
+    tensor("gradient", &StrainTensors::gradient, false);
+    tensor("strain", &StrainTensors::strainTensor, true);
 
     // Each method's value of a quantity at an estimate; empty for estimates outside the comparison.
     auto values = [](const StrainEstimate& e, const Quantity& q) {
@@ -211,8 +211,8 @@ public:
     // independent components, in the stations' own axes (x east, y north, z up on the Earth).
     // Absent for results read from a saved document, which keeps no tensors.
     void tensors() {
-        tensor("gradient", &Strain::gradient, &Strain::gradientErr, false);
-        tensor("strain", &Strain::strainTensor, &Strain::strainTensorErr, true);
+        tensor("gradient", &StrainTensors::gradient, &StrainTensors::gradientErr, false);
+        tensor("strain", &StrainTensors::strainTensor, &StrainTensors::strainTensorErr, true);
     }
 
 private:
@@ -248,16 +248,16 @@ private:
         if (threeD_) strainField(axis + "_plunge_deg", plunge);
     }
 
-    void tensorField(const std::string& name, std::array<double, 9> Strain::*tensor, int k, bool isError) {
+    void tensorField(const std::string& name, std::array<double, 9> StrainTensors::*tensor, int k, bool isError) {
         const ErrorFactor errorFactor = errorFactor_;
         f_.push_back({name, false, [tensor, k, isError, errorFactor](const StrainEstimate& e) -> std::optional<double> {
-                          if (!e.strain || !e.strain->hasTensors) return std::nullopt;
-                          return ((*e.strain).*tensor)[std::size_t(k)] * (isError ? errorFactor(e) : 1.0);
+                          if (!e.strain || !e.strain->tensors) return std::nullopt;
+                          return ((*e.strain->tensors).*tensor)[std::size_t(k)] * (isError ? errorFactor(e) : 1.0);
                       }});
     }
 
-    void tensor(const std::string& prefix, std::array<double, 9> Strain::*value, std::array<double, 9> Strain::*err,
-                bool symmetric) {
+    void tensor(const std::string& prefix, std::array<double, 9> StrainTensors::*value,
+                std::array<double, 9> StrainTensors::*err, bool symmetric) {
         static constexpr char kAxes[] = "xyz";
         const int d = dimension_ == 3 ? 3 : 2;
         for (int i = 0; i < d; ++i)

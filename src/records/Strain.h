@@ -3,12 +3,22 @@
 // maximum shear strain, dilatation and rotation, each with its error. A plain value type.
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "OptionalNumber.h"
+
 namespace ostrel {
+
+// The fitted displacement gradient (row i, column j: d(u_i)/d(x_j)) and the strain tensor, with
+// their errors, in the stations' own axes (x, y, z; east, north and up for data on the Earth, as
+// azimuths from true north), row-major; in 2D the z row and column stay 0.
+struct StrainTensors {
+    std::array<double, 9> gradient{}, gradientErr{}, strainTensor{}, strainTensorErr{};
+};
 
 struct Strain {
     double x1 = 0, x2 = 0, x3 = 0;
@@ -27,16 +37,17 @@ struct Strain {
     // condition number of its design matrix, weighted and with its columns scaled so that the
     // coordinates' units do not count (largest over smallest singular value).
     int stationsUsed = 0;
-    std::optional<double> chiSquare, condition;
-    // The fitted displacement gradient (row i, column j: d(u_i)/d(x_j)) and the strain tensor,
-    // with their errors, in the stations' own axes (x, y, z; east, north and up for data on the
-    // Earth, as azimuths from true north), row-major; in 2D the z row and column stay 0. Not
-    // archived: a result read from a saved document has none (hasTensors false).
-    std::array<double, 9> gradient{}, gradientErr{}, strainTensor{}, strainTensorErr{};
-    bool hasTensors = false;
+    OptionalNumber chiSquare, condition;
     // The second invariant's error propagated from the fit's full covariance (at the chosen
     // level), where the errors were propagated. Not archived.
-    std::optional<double> secondInvariantErr;
+    OptionalNumber secondInvariantErr;
+    // The fit's gradient and strain tensor (StrainTensors), held apart and shared by the copies of
+    // the result: they are over 40 % of a record, and a run of millions of cells whose outputs
+    // never show them drops them (dropTensors). Not archived: a result read from a saved document
+    // has none.
+    std::shared_ptr<const StrainTensors> tensors;
+    bool hasTensors() const { return tensors != nullptr; }
+    void dropTensors() { tensors.reset(); }
 
     // The 24 archived fields, in archive order.
     static constexpr std::array<double Strain::*, 24> kArchivedFields = {

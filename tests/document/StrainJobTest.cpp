@@ -1,6 +1,8 @@
 // Drivers split into snapshot, computation and installation: the computation runs on a worker
 // thread while the document is read on its own, a cancelled computation leaves the document as it
-// was, and a completed one installs what the document's own driver computes.
+// was, a completed one installs what the document's own driver computes, and a job computes with
+// the stations it was taken with whatever the document does meanwhile. Results computed without
+// their tensors differ in nothing else.
 
 #include <gtest/gtest.h>
 
@@ -87,6 +89,82 @@ TEST(StrainJob, AWorkerRunInstallsWhatTheDriverComputes) {
         EXPECT_TRUE(doc.strainComputed());
         if (kind == StrainJobKind::BestFitForAll) {
             EXPECT_EQ(doc.strainHistory(), history + history);
+        }
+    }
+}
+
+// The job shares the document's adequate copies instead of copying them: a change of the document
+// after the snapshot (here every station deactivated, which rebuilds the copies) must leave the
+// job computing with the stations it was taken with.
+TEST(StrainJob, AJobComputesWithTheStationsItWasTakenWith) {
+    for (StrainJobKind kind : {StrainJobKind::StrainAtStations, StrainJobKind::Delaunay}) {
+        SCOPED_TRACE(int(kind));
+        MyDocument changed([] { return std::string("2026-01-01 00:00:00 +0000"); });
+        MyDocument unchanged([] { return std::string("2026-01-01 00:00:00 +0000"); });
+        for (MyDocument* doc : {&changed, &unchanged}) {
+            install(*doc, testing::gridStations(6, 10));
+            doc->setParamStrainAtPoint(ParamStrainAtPoint{0, 6, 100.0, false, false, false});
+        }
+        const StrainJob job = changed.strainJob(kind);
+        changed.deactivateAll();
+        changed.bringUpToDate();
+        ASSERT_TRUE(changed.adeqStationsForPlot().empty());
+        const StrainJobResult result = runStrainJob(job);
+        ASSERT_TRUE(result.completed);
+
+        unchanged.installStrainJob(runStrainJob(unchanged.strainJob(kind)));
+        if (kind == StrainJobKind::StrainAtStations) {
+            ASSERT_EQ(result.strains.size(), unchanged.strainAtStations().size());
+            ASSERT_FALSE(result.strains.empty());
+            for (std::size_t i = 0; i < result.strains.size(); ++i)
+                EXPECT_TRUE(result.strains[i].sameValues(unchanged.strainAtStations()[i])) << i;
+        } else {
+            ASSERT_EQ(result.cells.size(), unchanged.cells().size());
+            ASSERT_FALSE(result.cells.empty());
+            for (std::size_t i = 0; i < result.cells.size(); ++i) {
+                EXPECT_EQ(result.cells[i].connectivity, unchanged.cells()[i].connectivity);
+                ASSERT_TRUE(result.cells[i].strain && unchanged.cells()[i].strain);
+                EXPECT_TRUE(result.cells[i].strain->sameValues(*unchanged.cells()[i].strain)) << i;
+            }
+        }
+    }
+}
+
+// A document that keeps no fit tensors computes the same results (the results file and the saved
+// document are the same), only without the gradient and strain tensor; one that keeps them has
+// them on every result.
+TEST(StrainJob, ResultsWithoutTensorsDifferInNothingElse) {
+    auto everyResult = [](const MyDocument& doc) {
+        std::vector<const Strain*> all;
+        for (const Strain& s : doc.bestFitForAll()) all.push_back(&s);
+        for (const Strain& s : doc.strainAtStations()) all.push_back(&s);
+        for (const Cell& c : doc.cells())
+            if (c.strain) all.push_back(&*c.strain);
+        return all;
+    };
+    for (StrainJobKind kind : {StrainJobKind::BestFitForAll, StrainJobKind::StrainAtStations, StrainJobKind::Delaunay,
+                               StrainJobKind::GridNearestNeighbor, StrainJobKind::GridDistanceWeighted}) {
+        SCOPED_TRACE(int(kind));
+        MyDocument kept([] { return std::string("2026-01-01 00:00:00 +0000"); });
+        MyDocument dropped([] { return std::string("2026-01-01 00:00:00 +0000"); });
+        dropped.setFitTensorsKept(false);
+        EXPECT_TRUE(kept.fitTensorsKept());
+        for (MyDocument* doc : {&kept, &dropped}) {
+            install(*doc, testing::gridStations(6, 10));
+            doc->setParamStrainAtPoint(ParamStrainAtPoint{0, 6, 100.0, false, false, false});
+            doc->installStrainJob(runStrainJob(doc->strainJob(kind)));
+        }
+        EXPECT_EQ(dropped.strainResultsText(), kept.strainResultsText());
+        EXPECT_EQ(dropped.dataRepresentation(), kept.dataRepresentation());
+        const std::vector<const Strain*> withTensors = everyResult(kept), without = everyResult(dropped);
+        ASSERT_EQ(withTensors.size(), without.size());
+        ASSERT_FALSE(withTensors.empty());
+        for (std::size_t i = 0; i < without.size(); ++i) {
+            EXPECT_TRUE(withTensors[i]->hasTensors()) << i;
+            EXPECT_FALSE(without[i]->hasTensors()) << i;
+            EXPECT_TRUE(without[i]->sameValues(*withTensors[i])) << i;
+            EXPECT_EQ(without[i]->chiSquare, withTensors[i]->chiSquare) << i;
+            EXPECT_EQ(without[i]->secondInvariantErr, withTensors[i]->secondInvariantErr) << i;
         }
     }
 }
