@@ -4,6 +4,11 @@
 #include <QGuiApplication>
 #include <QString>
 #include <QtGlobal>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <array>
 #include <string>
 #include <vector>
@@ -76,6 +81,14 @@ int dispatch(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+#if defined(__GLIBC__)
+    // Blocks of 128 KiB and more come straight from the system and go back to it when freed. By
+    // default the C library raises that threshold to the size of the first such block freed, and
+    // later large blocks come from its own heap, which keeps their pages when they are freed: the
+    // working arrays of one step (a triangulation's sweep, the reader's buffers) then stay resident
+    // under the results of the next, some 10 % of the peak of a triangulation of 10^6 stations.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     std::vector<std::string> args(argv + 1, argv + argc);
 
     // Later commands paint (plots, PDF); the offscreen platform needs no display.

@@ -152,6 +152,15 @@ TEST(StrainJob, ResultsWithoutTensorsDifferInNothingElse) {
         for (MyDocument* doc : {&kept, &dropped}) {
             install(*doc, testing::gridStations(6, 10));
             doc->setParamStrainAtPoint(ParamStrainAtPoint{0, 6, 100.0, false, false, false});
+            ParamNearestNeighbor nn = doc->paramNearestNeighbor();
+            nn.spacing = 10;
+            nn.neighbours = 6;
+            nn.maxDistance = 100;
+            doc->setParamNearestNeighbor(nn);
+            ParamDistWeighted dw = doc->paramDistWeighted();
+            dw.spacing = 10;
+            dw.alpha = 20;
+            doc->setParamDistWeighted(dw);
             doc->installStrainJob(runStrainJob(doc->strainJob(kind)));
         }
         EXPECT_EQ(dropped.strainResultsText(), kept.strainResultsText());
