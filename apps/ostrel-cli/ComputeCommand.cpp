@@ -25,6 +25,7 @@
 #include "gis/StrainRaster.h"
 #include "gis/TidyTable.h"
 #include "gis/VectorLayers.h"
+#include "records/MemoryBudget.h"
 #include "records/NumberText.h"
 
 namespace ostrel::cli {
@@ -246,6 +247,8 @@ int readStations(MyDocument& doc, const std::string& path, const StationInputOpt
     if (!read || refuseTooWideForOneZone(path, *read)) return kExitInputOutput;
     doc.setReadStations(std::move(*read));
     doc.acceptReadStations();
+    // The reader's working memory (the file's text, its notes on every line) is freed by now.
+    returnFreedMemory();
     return kExitSuccess;
 }
 

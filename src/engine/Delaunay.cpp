@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "engine/ExactPredicates.h"
+#include "records/MemoryBudget.h"
 #include "records/NumberText.h"
 
 namespace ostrel {
@@ -835,6 +836,9 @@ std::vector<Cell> triangulate(const std::vector<S>& stations, const std::vector<
     // A failed status still leaves valid triangles (those of the points inserted so far).
     triangulatePoints(points, triangles);
     restoreLostTriangles(points, triangles);
+    // The sweeps' many small lists are freed now; their pages go back to the system before the
+    // cells, the larger part of the memory, are made.
+    returnFreedMemory();
     std::vector<Cell> cells;
     cells.reserve(triangles.size());
     for (const Triangle& t : triangles) {

@@ -3,6 +3,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -61,6 +65,12 @@ std::optional<std::string> memoryShortfall(std::size_t needed) {
     if (needed <= available) return std::nullopt;
     return "would need about " + mebibytes(needed) + " MiB of memory; about " + mebibytes(available) +
            " MiB are available";
+}
+
+void returnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace ostrel

@@ -13,6 +13,12 @@ namespace ostrel {
 // limit. Without any of these sources: the largest size_t.
 std::size_t availableMemoryBytes();
 
+// Gives the whole free pages of the C library's heap back to the system (glibc's malloc_trim;
+// elsewhere nothing), so that what one step of a long run freed (a reader's records, the many small
+// lists of a triangulation) does not stay resident under the results of the next. Takes
+// milliseconds for a heap of a gigabyte.
+void returnFreedMemory();
+
 // "would need about N MiB of memory; about M MiB are available" when `needed` bytes exceed what
 // is available (or overflowed), else nothing.
 std::optional<std::string> memoryShortfall(std::size_t needed);
