@@ -89,8 +89,8 @@ Fixture& fixture() {
 
 double fullRedrawSeconds = 0;
 
-void BM_FullRedraw(benchmark::State& state) {
-    Fixture& f = fixture();
+// The mean seconds of a full redraw of the view over the benchmark's iterations.
+double meanFullRedraw(benchmark::State& state, Fixture& f) {
     double total = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -98,7 +98,12 @@ void BM_FullRedraw(benchmark::State& state) {
         f.render();
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    fullRedrawSeconds = total / double(state.iterations());
+    return total / double(state.iterations());
+}
+
+void BM_FullRedraw(benchmark::State& state) {
+    Fixture& f = fixture();
+    fullRedrawSeconds = meanFullRedraw(state, f);
     state.SetLabel(std::to_string(f.doc.adeqStationsForPlot().size()) + " stations, " +
                    std::to_string(f.doc.cells().size()) + " cells");
 }
@@ -109,16 +114,9 @@ BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_FullRedrawShapeByShape(benchmark::State& state) {
     Fixture& f = fixture();
     f.view->scene().setRasterShortcuts(false);
-    double total = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f.view->invalidateScene();
-        f.render();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
+    const double seconds = meanFullRedraw(state, f);
     f.view->scene().setRasterShortcuts(true);
-    if (fullRedrawSeconds > 0)
-        state.counters["full_redraw_vs_shape_by_shape"] = fullRedrawSeconds / (total / double(state.iterations()));
+    if (fullRedrawSeconds > 0) state.counters["full_redraw_vs_shape_by_shape"] = fullRedrawSeconds / seconds;
 }
 BENCHMARK(BM_FullRedrawShapeByShape)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -30,18 +30,7 @@ fi
 
 stations="$work/stations-$n.txt"
 if [ ! -s "$stations" ]; then
-  /usr/bin/python3 - "$n" "$stations" <<'PY'
-import random, sys
-n, path = int(sys.argv[1]), sys.argv[2]
-rng = random.Random(1)
-with open(path, "w") as f:
-    f.write("Xe\t2\n")
-    for i in range(n):
-        x, y = rng.uniform(0, 1000), rng.uniform(0, 1000)
-        u1 = 1e-3 * x + 2e-4 * y + rng.gauss(0, 1e-3)
-        u2 = -3e-4 * x + 5e-4 * y + rng.gauss(0, 1e-3)
-        f.write(f"S{i:07d}\t{x:.4f}\t{y:.4f}\t{u1:.5f}\t0.001\t{u2:.5f}\t0.001\n")
-PY
+  /usr/bin/python3 "$(dirname "$0")/make_stations.py" "$n" "$stations"
 fi
 spacing="$(/usr/bin/python3 -c "import math; print(f'{1000 / math.sqrt($n):.6g}')")"
 

@@ -13,18 +13,7 @@ trap 'rm -rf "$work"' EXIT
 
 # Stations scattered over a 1000 x 1000 square, displaced by a smooth field (a sheared and
 # rotated block) with noise; the side of the grid cells gives 1000 x 1000 cells.
-/usr/bin/python3 - "$n" "$work/stations.txt" <<'PY'
-import random, sys
-n, path = int(sys.argv[1]), sys.argv[2]
-rng = random.Random(1)
-with open(path, "w") as f:
-    f.write("Xe\t2\n")
-    for i in range(n):
-        x, y = rng.uniform(0, 1000), rng.uniform(0, 1000)
-        u1 = 1e-3 * x + 2e-4 * y + rng.gauss(0, 1e-3)
-        u2 = -3e-4 * x + 5e-4 * y + rng.gauss(0, 1e-3)
-        f.write(f"S{i:07d}\t{x:.4f}\t{y:.4f}\t{u1:.5f}\t0.001\t{u2:.5f}\t0.001\n")
-PY
+/usr/bin/python3 "$(dirname "$0")/make_stations.py" "$n" "$work/stations.txt"
 
 /usr/bin/time -v "$cli" compute "$work/stations.txt" --at-stations nn:6:20 --grid-nn 1:6:20 \
     --results "$work/results.txt" 2>"$work/time.txt" >/dev/null
