@@ -1,6 +1,8 @@
 #pragma once
-// A file written whole or not at all: the text goes to a temporary file beside the target, which
-// replaces the target only when everything was written and closed without error.
+// A file written whole or not at all: the text goes to an unnamed file in the target's folder (or,
+// where the file system has none, a hidden temporary file beside the target), which replaces the
+// target only when everything was written and closed without error. A process killed while it
+// writes leaves the target as it was and no temporary file behind.
 
 #include <cstdio>
 #include <filesystem>
@@ -32,10 +34,13 @@ public:
     const std::filesystem::path& target() const { return target_; }
 
 private:
+    std::filesystem::path temporaryName() const;
+
     std::filesystem::path target_;
     std::filesystem::path temp_;
     std::FILE* file_ = nullptr;
     int writeErrno_ = 0;
+    bool unnamed_ = false;
 };
 
 }  // namespace placken

@@ -1,43 +1,32 @@
 #include "document/SaveFile.h"
 
-#include <QSaveFile>
+#include <QFile>
+
+#include "records/TextFile.h"
 
 namespace ostrel {
 
 bool saveFileAtomically(const QString& path, const std::function<bool(const PieceWriter&)>& produce, QString* reason) {
-    QSaveFile file(path);
-    bool writeFailed = false;
+    AtomicFileWriter file(QFile::encodeName(path).toStdString());
     auto fail = [&] {
-        if (reason) *reason = file.errorString();
-        file.cancelWriting();
+        if (reason) *reason = QString::fromStdString(file.reason());
+        file.discard();
         return false;
     };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail();
+    if (!file.open()) return fail();
+    bool writeFailed = false;
     const PieceWriter write = [&](QByteArrayView piece) {
-        const char* data = piece.data();
-        qint64 left = piece.size();
-        while (left > 0) {
-            // A short count means the disk took only part; the next write reports why.
-            const qint64 n = file.write(data, left);
-            if (n <= 0) {
-                writeFailed = true;
-                return false;
-            }
-            data += n;
-            left -= n;
-        }
-        return true;
+        if (file.write(std::string_view(piece.data(), std::size_t(piece.size())))) return true;
+        writeFailed = true;
+        return false;
     };
     if (!produce(write)) {
         if (writeFailed) return fail();
         if (reason) *reason = QStringLiteral("the text could not be produced");
-        file.cancelWriting();
+        file.discard();
         return false;
     }
-    if (!file.commit()) {
-        if (reason) *reason = file.errorString();
-        return false;
-    }
+    if (!file.commit()) return fail();
     return true;
 }
 

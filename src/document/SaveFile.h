@@ -8,13 +8,9 @@
 
 namespace ostrel {
 
-// Writes `bytes` to a temporary file beside `path` and renames it onto `path` only when every byte
-// reached the file; otherwise `path` stays as it was, the temporary file is removed and `reason`
-// (when given) says why, e.g. "File too large" or "No such file or directory".
-//
-// QSaveFile alone is not enough: a buffered write that the disk cuts short (a full disk or a file
-// size limit) is flushed in part by commit(), which then renames the short file over the old one
-// and reports success. Writing unbuffered, and every byte checked, closes that hole.
+// Writes `bytes` to `path` whole or not at all (records' AtomicFileWriter): until every byte
+// reached the disk `path` stays as it was, a killed process leaves no temporary file behind, and
+// on failure `reason` (when given) says why, e.g. "File too large" or "No such file or directory".
 bool saveFileAtomically(const QString& path, QByteArrayView bytes, QString* reason);
 
 // Writes one piece of a file; false when the disk did not take all of it.

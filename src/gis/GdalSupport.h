@@ -59,6 +59,32 @@ public:
     std::string lastMessage(const std::string& otherwise) const;
 };
 
+// A fresh folder in the system's temporary folder (TMPDIR or /tmp), removed with everything in it
+// when the object goes. GDAL writes its files there, away from the user's folder, so that a
+// process killed while GDAL writes leaves nothing where the user looks.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    bool ok() const { return !path_.empty(); }
+    const std::string& path() const { return path_; }
+    const std::string& error() const { return error_; }  // why it could not be made
+
+private:
+    std::string path_, error_;
+};
+
+// "<path>: cannot create a file in <folder>: <reason>" when the folder of `path` is missing or is
+// not a folder, so that nothing is computed for a file that cannot be written; empty otherwise.
+std::string missingFolderOf(const std::string& path);
+
+// Copies the finished file `written` to `target` whole or not at all (AtomicFileWriter): the
+// target keeps its old contents until the copy is complete. An empty string, or
+// "<target>: <reason>".
+std::string copyIntoPlace(const std::string& written, const std::string& target);
+
 // The module's operations (GisModule describes them).
 bool layerFields(const std::string& path, std::vector<std::string>& names, bool& hasGeometry);
 StationsReadResult readPointLayer(const std::string& path, const PointLayerReading& reading);

@@ -131,17 +131,12 @@ std::string gdal::writeStrainRaster(const StrainEstimates& set, const std::vecto
     GDALDriverH driver = GDALGetDriverByName(name);
     if (!driver) return path + ": GDAL has no " + name + " driver";
     const fs::path target(path);
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::string scratchName = (folder / ".ostrel-raster-XXXXXX").string();
-    if (!mkdtemp(scratchName.data()))
-        return path + ": cannot write in " + folder.string() + ": " + std::strerror(errno);
-    const fs::path scratch(scratchName);
-    const fs::path written = scratch / target.filename();
-    auto fail = [&](const std::string& why) {
-        std::error_code ignored;
-        fs::remove_all(scratch, ignored);
-        return path + ": " + why;
-    };
+    if (std::string missing = missingFolderOf(path); !missing.empty()) return missing;
+    // GDAL writes into a working folder; the finished file is copied into place.
+    const ScratchFolder scratch;
+    if (!scratch.ok()) return path + ": " + scratch.error();
+    const fs::path written = fs::path(scratch.path()) / target.filename();
+    auto fail = [&](const std::string& why) { return path + ": " + why; };
     if (std::string(name) == "netCDF") {
         const std::string problem =
             writeNetcdf(driver, written.string(), set, fields, bands, columns, rows, east0, north1, side);
@@ -169,11 +164,7 @@ std::string gdal::writeStrainRaster(const StrainEstimates& set, const std::vecto
         GDALFlushCache(ds.get());
         if (CPLGetLastErrorType() == CE_Failure) return fail(quiet.lastMessage("cannot write the raster"));
     }
-    std::error_code ec;
-    fs::rename(written, target, ec);
-    if (ec) return fail(ec.message());
-    fs::remove_all(scratch, ec);
-    return {};
+    return copyIntoPlace(written.string(), path);
 }
 
 }  // namespace ostrel

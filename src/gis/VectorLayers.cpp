@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "gis/EstimateFields.h"
@@ -26,6 +27,27 @@ struct LayerPlan {
 
 constexpr double kEarthRadius = 6371008.8;
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
+
+// A data set is written in one transaction where the format has them (a GeoPackage otherwise
+// commits every feature on its own: 60,000 stations took 25 s instead of 1.5).
+class Transaction {
+public:
+    explicit Transaction(GDALDatasetH ds) : ds_(ds), open_(GDALDatasetStartTransaction(ds, FALSE) == OGRERR_NONE) {}
+    ~Transaction() {
+        if (open_) GDALDatasetRollbackTransaction(ds_);
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    bool commit() {
+        if (!open_) return true;
+        open_ = false;
+        return GDALDatasetCommitTransaction(ds_) == OGRERR_NONE;
+    }
+
+private:
+    GDALDatasetH ds_;
+    bool open_;
+};
 
 class Writer {
 public:
@@ -255,17 +277,17 @@ VectorExportResult gdal::writeVectorLayers(const StrainEstimates& set, const std
     }
     const fs::path target(path);
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    // Everything is written into a fresh folder beside the target and moved into place at the end.
-    std::string pattern = (folder / ".ostrel-export-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        result.error = path + ": cannot write in " + folder.string() + ": " + std::strerror(errno);
+    if (std::string missing = gdal::missingFolderOf(path); !missing.empty()) {
+        result.error = std::move(missing);
         return result;
     }
-    const fs::path scratch(pattern);
-    auto cleanUp = [&] {
-        std::error_code ignored;
-        fs::remove_all(scratch, ignored);
-    };
+    // Everything is written into a working folder and copied into place at the end.
+    const gdal::ScratchFolder scratchFolder;
+    if (!scratchFolder.ok()) {
+        result.error = path + ": " + scratchFolder.error();
+        return result;
+    }
+    const fs::path scratch(scratchFolder.path());
 
     std::optional<gdal::SpatialReference> srs;
     if (const std::optional<int> epsg = set.epsg()) srs = gdal::SpatialReference::fromEpsg(*epsg);
@@ -282,55 +304,65 @@ VectorExportResult gdal::writeVectorLayers(const StrainEstimates& set, const std
     const std::string stem = target.stem().string(), extension = target.extension().string();
     std::vector<std::pair<fs::path, fs::path>> moves;  // written file, its destination
     gdal::DataSet shared;
+    std::unique_ptr<Transaction> sharedTransaction;
     for (int which : order) {
         const std::string layerName = which == -1   ? "stations"
                                       : which == -2 ? "principal_axes"
                                                     : plans[std::size_t(which)].name;
         GDALDatasetH ds = shared.get();
         gdal::DataSet own;
+        std::unique_ptr<Transaction> ownTransaction;
         if (!ds) {
             const std::string fileName =
                 format->manyLayers ? target.filename().string() : stem + "_" + layerName + extension;
             const fs::path written = scratch / fileName;
             own.reset(GDALCreate(gdalDriver, written.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
             if (!own) {
-                cleanUp();
                 result.error = path + ": " + quiet.lastMessage("cannot create the data set");
                 return result;
             }
             ds = own.get();
             for (const auto& [key, value] : set.metadata)
                 GDALSetMetadataItem(static_cast<GDALMajorObjectH>(ds), key.c_str(), value.c_str(), nullptr);
-            if (format->manyLayers) shared = std::move(own);
+            ownTransaction = std::make_unique<Transaction>(ds);
+            if (format->manyLayers) {
+                shared = std::move(own);
+                sharedTransaction = std::move(ownTransaction);
+            }
         }
         Writer writer(set, fields, ds, srsHandle);
         const std::string problem = which == -1   ? writer.stations()
                                     : which == -2 ? writer.principalAxes(all)
                                                   : writer.estimates(plans[std::size_t(which)]);
         if (!problem.empty()) {
-            cleanUp();
             result.error = path + ": " + problem;
             return result;
         }
-        own.reset();  // a single-layer file is complete when closed
+        // A single-layer file is complete when closed.
+        if (ownTransaction && !ownTransaction->commit()) {
+            result.error = path + ": " + quiet.lastMessage("cannot write layer " + layerName);
+            return result;
+        }
+        own.reset();
+    }
+    if (sharedTransaction && !sharedTransaction->commit()) {
+        result.error = path + ": " + quiet.lastMessage("cannot write the data set");
+        return result;
     }
     shared.reset();
 
-    // Every file GDAL made (a shapefile is several) goes beside the target.
+    // Every file GDAL made (a shapefile is several) goes beside the target, each whole or not at all.
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(scratch, ec))
         moves.emplace_back(entry.path(), folder / entry.path().filename());
     std::sort(moves.begin(), moves.end());
     for (const auto& [from, to] : moves) {
-        fs::rename(from, to, ec);
-        if (ec) {
-            cleanUp();
-            result.error = to.string() + ": " + ec.message();
+        if (std::string problem = gdal::copyIntoPlace(from.string(), to.string()); !problem.empty()) {
+            result.error = std::move(problem);
             return result;
         }
         result.files.push_back(to.string());
     }
-    cleanUp();
     result.ok = true;
     return result;
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <system_error>
 
 #include "MemoryBudget.h"
@@ -117,41 +118,79 @@ ReadFileResult readWholeFile(const std::string& path, std::size_t maxBytes) {
     return result;
 }
 
-WriteFileResult writeFileAtomically(const std::string& path, std::string_view bytes) {
-    WriteFileResult result;
-    if (path.empty()) {
-        result.error = "(empty path): no file name given";
-        return result;
+AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {}
+
+AtomicFileWriter::~AtomicFileWriter() { discard(); }
+
+bool AtomicFileWriter::fail(const char* what, int err) {
+    reason_ = reasonOf(err);
+    error_ = path_ + ": " + what + ": " + reason_;
+    discard();
+    return false;
+}
+
+bool AtomicFileWriter::open() {
+    discard();
+    error_.clear();
+    reason_.clear();
+    if (path_.empty()) {
+        reason_ = "no file name given";
+        error_ = "(empty path): " + reason_;
+        return false;
     }
     struct stat target {};
-    const bool targetExists = ::stat(path.c_str(), &target) == 0;
-    if (targetExists && S_ISDIR(target.st_mode)) {
-        result.error = path + ": cannot write: it is a folder";
-        return result;
+    targetExists_ = ::stat(path_.c_str(), &target) == 0;
+    if (targetExists_ && S_ISDIR(target.st_mode)) {
+        reason_ = "it is a folder";
+        error_ = path_ + ": cannot write: " + reason_;
+        return false;
     }
+    targetMode_ = targetExists_ ? (target.st_mode & 07777) : 0;
+    // A symbolic link stays one: the file it points to is replaced.
+    target_ = path_;
+    struct stat link {};
+    if (::lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* resolved = ::realpath(path_.c_str(), nullptr)) {
+            target_ = resolved;
+            std::free(resolved);
+        }
+    }
+    const std::string folder = folderOf(target_);
 
-    std::string temporary;
-    int raw = -1;
-    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        temporary = temporaryNameFor(path);
-        raw = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (raw < 0 && errno != EEXIST) break;
+    // An unnamed file needs /proc to be given a name later without privileges.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            unnamed_ = true;
+            return true;
+        }
+        // File systems (and kernels) without unnamed files say so in one of these ways; any
+        // other error is the folder's own and is reported.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return fail(("cannot create a file in " + folder).c_str(), errno);
     }
-    if (raw < 0) {
-        result.error = failure(path, "cannot create a file in " + folderOf(path), errno);
-        return result;
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temporary_ = temporaryNameFor(target_);
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST) break;
     }
-    Descriptor fd(raw);
-    auto fail = [&](const std::string& what, int err) {
-        ::unlink(temporary.c_str());
-        result.error = failure(path, what, err);
-        return result;
-    };
+    if (fd_ < 0) {
+        const int err = errno;
+        temporary_.clear();
+        return fail(("cannot create a file in " + folder).c_str(), err);
+    }
+    return true;
+}
 
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
+bool AtomicFileWriter::write(std::string_view piece) {
+    if (fd_ < 0) {
+        if (error_.empty()) fail("cannot write", EBADF);
+        return false;
+    }
+    const char* data = piece.data();
+    std::size_t left = piece.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd.get(), data, left);
+        const ssize_t n = ::write(fd_, data, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             return fail("cannot write", errno);
@@ -159,17 +198,58 @@ WriteFileResult writeFileAtomically(const std::string& path, std::string_view by
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (targetExists && ::fchmod(fd.get(), target.st_mode & 07777) != 0) {
-        return fail("cannot set the permissions", errno);
+    return true;
+}
+
+bool AtomicFileWriter::commit() {
+    if (fd_ < 0) {
+        if (error_.empty()) fail("cannot write", EBADF);
+        return false;
     }
-    if (::fsync(fd.get()) != 0) return fail("cannot write", errno);
-    if (const int err = fd.closeNow(); err != 0) return fail("cannot write", err);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) return fail("cannot replace the file", errno);
+    if (targetExists_ && ::fchmod(fd_, targetMode_) != 0) return fail("cannot set the permissions", errno);
+    if (::fsync(fd_) != 0) return fail("cannot write", errno);
+    if (unnamed_) {
+        // The file gets a name only now that it is complete, and keeps it only for the moment
+        // before the rename.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temporary_ = temporaryNameFor(target_);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+            const int err = errno;
+            temporary_.clear();
+            if (err != EEXIST) return fail("cannot replace the file", err);
+        }
+        if (temporary_.empty()) return fail("cannot replace the file", EEXIST);
+    }
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) return fail("cannot write", errno);
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail("cannot replace the file", errno);
+    temporary_.clear();
 
     // Make the rename itself durable; a failure here no longer endangers the data.
-    Descriptor folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor folder(::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0) ::fsync(folder.get());
-    result.ok = true;
+    return true;
+}
+
+void AtomicFileWriter::discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+    unnamed_ = false;
+}
+
+WriteFileResult writeFileAtomically(const std::string& path, std::string_view bytes) {
+    WriteFileResult result;
+    AtomicFileWriter file(path);
+    result.ok = file.open() && file.write(bytes) && file.commit();
+    if (!result.ok) result.error = file.error();
     return result;
 }
 

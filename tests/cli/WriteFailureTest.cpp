@@ -4,9 +4,11 @@
 // destination byte-identical and leave no temporary file behind.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -75,6 +77,17 @@ const Writer kWriters[] = {
      [](const std::string& d) -> std::vector<std::string> {
          return {"compute", kNorcal, "--best-fit", "--plot", d};
      }},
+    // GDAL words a full disk in its own way (for a GeoPackage, as a missing table).
+    {"GeoPackage", "strain.gpkg",
+     [](const std::string& d) -> std::vector<std::string> {
+         return {"compute", kNorcal, "--at-stations", "nn:6:100", "--export", d};
+     },
+     ""},
+    {"GeoTIFF", "grid.tif",
+     [](const std::string& d) -> std::vector<std::string> {
+         return {"compute", kNorcal, "--grid-nn", "25:6:60", "--export-raster", d};
+     },
+     ""},
     {"scale bar", "bar.svg",
      [](const std::string& d) -> std::vector<std::string> {
          return {"compute", kNorcal, "--delaunay", "--scale-bar", d};
@@ -122,6 +135,64 @@ TEST(CliWriteFailure, EveryOutputReportsAndLosesNothing) {
         EXPECT_EQ(ok.status, 0) << ok.err;
         EXPECT_GT(fs::file_size(dest), 1024u) << "the output must exceed the limit used above";
     }
+}
+
+// Runs `argv` unable to write in `folder`: for an ordinary user through the folder's permissions;
+// for root, whom permissions do not stop, with the folder mounted read-only in a mount namespace of
+// the program's own. Nothing when neither can be arranged here.
+std::optional<RunResult> runWithReadOnlyFolder(const fs::path& folder, const std::vector<std::string>& argv) {
+    if (::geteuid() != 0) {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        RunResult r = runProgram(argv);
+        fs::permissions(folder, fs::perms::owner_all);
+        return r;
+    }
+    if (runProgram({"/usr/bin/unshare", "-m", "/bin/true"}).status != 0) return std::nullopt;
+    std::vector<std::string> wrapped{"/usr/bin/unshare",
+                                     "-m",
+                                     "--propagation",
+                                     "private",
+                                     "/bin/sh",
+                                     "-c",
+                                     "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$@\"",
+                                     folder.string()};
+    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+    return runProgram(wrapped);
+}
+
+TEST(CliWriteFailure, AReadOnlyFolderIsReportedAndLosesNothing) {
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.what);
+        ScratchFolder dir;
+        const fs::path root = dir.path("");
+        const std::string dest = dir.write(w.fileName, kPrecious);
+        const std::optional<RunResult> r = runWithReadOnlyFolder(root, cli(w.command(dest)));
+        if (!r) GTEST_SKIP() << "a read-only folder cannot be made here (root without mount namespaces)";
+        EXPECT_EQ(r->status, 2) << r->err;
+        EXPECT_NE(r->err.find(dest), std::string::npos) << "the message names the path: " << r->err;
+        EXPECT_TRUE(r->err.find("Read-only file system") != std::string::npos ||
+                    r->err.find("Permission denied") != std::string::npos)
+            << r->err;
+        EXPECT_EQ(slurp(dest), kPrecious);
+        EXPECT_EQ(listing(root), std::set<std::string>{w.fileName});
+    }
+
+    // Placken's output folder.
+    ScratchFolder dir;
+    const std::string kml = dir.path("norcal.kml");
+    ASSERT_EQ(runCli({"compute", kNorcal, "--best-fit", "--kml", kml}).status, 0);
+    const fs::path out = dir.path("gis");
+    fs::create_directory(out);
+    const std::string stations = (out / "Stations.txt").string();
+    std::ofstream(stations) << kPrecious;
+    const std::optional<RunResult> r = runWithReadOnlyFolder(out, {PLACKEN_CLI, kml, "--output-dir", out.string()});
+    ASSERT_TRUE(r);
+    EXPECT_NE(r->status, 0);
+    EXPECT_TRUE(r->err.find("Read-only file system") != std::string::npos ||
+                r->err.find("Permission denied") != std::string::npos)
+        << r->err;
+    EXPECT_EQ(slurp(stations), kPrecious);
+    EXPECT_EQ(listing(out), std::set<std::string>{"Stations.txt"});
 }
 
 TEST(CliWriteFailure, PlackenOutputsReportAndLoseNothing) {
