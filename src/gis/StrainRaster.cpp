@@ -1,5 +1,8 @@
 #include "gis/StrainRaster.h"
 
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -138,6 +141,19 @@ std::string gdal::writeStrainRaster(const StrainEstimates& set, const std::vecto
     const fs::path written = fs::path(scratch.path()) / target.filename();
     auto fail = [&](const std::string& why) { return path + ": " + why; };
     if (std::string(name) == "netCDF") {
+        // The netCDF-4 writer's HDF5 library crashes when the process ends after a write the disk
+        // cut short, so the room for the file is made sure of first: free space and the file size
+        // limit against the bands' size and a margin for the file's own structure.
+        const unsigned long long needed =
+            (unsigned long long)(bands.size()) * std::size_t(columns) * std::size_t(rows) * sizeof(float) +
+            (unsigned long long)(columns + rows) * sizeof(double) + (256ULL << 10);
+        struct statvfs room {};
+        if (::statvfs(scratch.path().c_str(), &room) == 0 &&
+            (unsigned long long)(room.f_bavail) * room.f_frsize < needed + needed / 8)
+            return fail(std::strerror(ENOSPC));
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed)
+            return fail(std::strerror(EFBIG));
         const std::string problem =
             writeNetcdf(driver, written.string(), set, fields, bands, columns, rows, east0, north1, side);
         if (!problem.empty()) return fail(quiet.lastMessage(problem));

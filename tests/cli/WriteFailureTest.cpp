@@ -88,6 +88,10 @@ const Writer kWriters[] = {
          return {"compute", kNorcal, "--grid-nn", "25:6:60", "--export-raster", d};
      },
      ""},
+    {"netCDF", "grid.nc",
+     [](const std::string& d) -> std::vector<std::string> {
+         return {"compute", kNorcal, "--grid-nn", "25:6:60", "--export-raster", d};
+     }},
     {"scale bar", "bar.svg",
      [](const std::string& d) -> std::vector<std::string> {
          return {"compute", kNorcal, "--delaunay", "--scale-bar", d};
