@@ -1,6 +1,8 @@
 #include "gis/OverlayLines.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "gis/GdalSupport.h"
 
@@ -50,6 +52,30 @@ bool collectLines(OGRGeometryH g, OGRCoordinateTransformationH transform, Overla
     return true;
 }
 
+// Longitudes within one and a half turns (lines may run past the antimeridian) and latitudes
+// within the poles.
+bool offTheGlobe(const std::pair<double, double>& v) {
+    return std::fabs(v.first) > 540 || std::fabs(v.second) > 90 + 1e-9;
+}
+
+bool onTheGlobe(const OverlayPart& part) {
+    for (const auto& line : part.lines)
+        for (const auto& v : line)
+            if (offTheGlobe(v)) return false;
+    return true;
+}
+
+std::string firstOffTheGlobe(const OverlayPart& part) {
+    for (const auto& line : part.lines)
+        for (const auto& v : line)
+            if (offTheGlobe(v)) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%.6g, %.6g", v.first, v.second);
+                return text;
+            }
+    return {};
+}
+
 }  // namespace
 
 OverlayReadResult gdal::readOverlayLines(const std::string& path, bool toLonLat) {
@@ -91,6 +117,13 @@ OverlayReadResult gdal::readOverlayLines(const std::string& path, bool toLonLat)
                 return refuse(path + ": more than " + std::to_string(kMaxOverlayVertices) +
                               " vertices; simplify the lines first");
         }
+        // Coordinates far off the globe in a layer that calls them longitude and latitude are
+        // projected ones whose system the file does not name (a GeoJSON without "crs" is taken
+        // to be longitude and latitude): drawn as they are they would land nowhere near the map.
+        if (part.lonLat && !onTheGlobe(part))
+            return refuse(path + ": layer " + OGR_L_GetName(layer) +
+                          ": coordinates beyond longitude and latitude (such as " + firstOffTheGlobe(part) +
+                          "); the file may hold projected coordinates without naming their coordinate system");
         if (!part.lines.empty()) result.parts.push_back(std::move(part));
     }
     if (result.parts.empty()) return refuse(path + ": holds no lines or polygons to draw");

@@ -4,8 +4,8 @@
 // complete new one), and nothing else may appear in the user's folder. A saved document that
 // survived an interrupted save still reopens to the same results, digit for digit.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -66,15 +66,15 @@ bool writingIn(pid_t pid, const fs::path& folder) {
 }
 
 struct Outcome {
-    bool killed = false;  // ended by our SIGKILL (otherwise it exited by itself)
-    int status = -1;      // exit status when it exited
+    bool killed = false;              // ended by our SIGKILL (otherwise it exited by itself)
+    int status = -1;                  // exit status when it exited
     double writeStart = -1, end = 0;  // seconds from the start: first write seen, end
 };
 
 // Runs `argv` with `environment` added. When `killAfterWriteStarts` >= 0, SIGKILL follows that many
 // seconds after the program is first seen writing in one of `watched`.
 Outcome runAndMaybeKill(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-                    const std::vector<fs::path>& watched, double killAfterWriteStarts) {
+                        const std::vector<fs::path>& watched, double killAfterWriteStarts) {
     std::vector<std::string> envStrings;
     for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
     envStrings.insert(envStrings.end(), environment.begin(), environment.end());
@@ -134,23 +134,33 @@ std::vector<std::string> compute(std::vector<std::string> args) {
 }
 
 const Output kOutputs[] = {
-    {"results file", 10000, {"results.txt"},
+    {"results file",
+     10000,
+     {"results.txt"},
      [](const std::string& in, const fs::path& out, bool earlier) {
          return compute({in, "--at-stations", earlier ? "nn:6:20" : "nn:8:30", "--results", out / "results.txt"});
      }},
-    {"saved document", 10000, {"doc.ostrel"},
+    {"saved document",
+     10000,
+     {"doc.ostrel"},
      [](const std::string& in, const fs::path& out, bool earlier) {
          return compute({in, "--at-stations", earlier ? "nn:6:20" : "nn:8:30", "--save", out / "doc.ostrel"});
      }},
-    {"station file", 100000, {"utm.txt"},
+    {"station file",
+     100000,
+     {"utm.txt"},
      [](const std::string& in, const fs::path& out, bool earlier) -> std::vector<std::string> {
          return {OSTREL_CLI, "convert", in, out / "utm.txt", "--to", earlier ? "LL" : "UTM"};
      }},
-    {"GeoPackage", 10000, {"strain.gpkg"},
+    {"GeoPackage",
+     10000,
+     {"strain.gpkg"},
      [](const std::string& in, const fs::path& out, bool earlier) {
          return compute({in, "--at-stations", earlier ? "nn:6:20" : "nn:8:30", "--export", out / "strain.gpkg"});
      }},
-    {"raster", 10000, {"grid.tif"},
+    {"raster",
+     10000,
+     {"grid.tif"},
      [](const std::string& in, const fs::path& out, bool earlier) {
          return compute({in, "--grid-nn", earlier ? "5:6:20" : "2:6:20", "--export-raster", out / "grid.tif"});
      }},
@@ -192,9 +202,8 @@ TEST(InterruptedWrite, AKilledWriterLeavesTheEarlierFileAndNoTemporaryFile) {
             }
             // Killed before the new file took the old one's place, or after: never in between.
             const bool keptEarlier = now == earlier, whole_ = now == fresh;
-            EXPECT_TRUE(keptEarlier || whole_) << "the file is neither the earlier one nor the new one: "
-                                               << now.size() << " bytes, not " << earlier.size() << " or "
-                                               << fresh.size();
+            EXPECT_TRUE(keptEarlier || whole_) << "the file is neither the earlier one nor the new one: " << now.size()
+                                               << " bytes, not " << earlier.size() << " or " << fresh.size();
             EXPECT_EQ(listing(out), std::set<std::string>{o.outputs.front()});
             if (r.killed && keptEarlier) ++killedWhileWriting;
             // Put the earlier version back for the next kill.
@@ -212,9 +221,9 @@ TEST(InterruptedWrite, ADocumentThatSurvivedAKilledSaveReopensToTheSameResults) 
     const fs::path out = scratch.path("out");
     fs::create_directories(out);
     const std::string doc = (out / "doc.ostrel").string(), first = scratch.path("first.txt");
-    ASSERT_EQ(runCli({"compute", input, "--best-fit", "--at-stations", "nn:6:20", "--results", first, "--save", doc})
-                  .status,
-              0);
+    ASSERT_EQ(
+        runCli({"compute", input, "--best-fit", "--at-stations", "nn:6:20", "--results", first, "--save", doc}).status,
+        0);
     const std::string saved = slurp(doc);
     for (double after : {0.0, 0.002, 0.01}) {
         const Outcome r = runAndMaybeKill(compute({input, "--delaunay", "--save", doc}), {}, {out}, after);

@@ -303,6 +303,13 @@ TEST(CliMistakenInput, EachCaseGetsItsMessageAndStatus) {
          {"convert", "IN", "DIR/utm.txt", "--to", "UTM"},
          2,
          "\"A\" (10.0000 -1.0000) lies south of the equator, outside UTM zone 32 north"},
+        // An overlay in projected coordinates that does not name its system (GeoJSON is then
+        // longitude and latitude): refused, not drawn far off the map. Found by fuzzing.
+        {"an overlay of projected coordinates without a coordinate system",
+         kLL,
+         {"compute", "IN", "--best-fit", "--overlay", "OVERLAY", "--plot", "DIR/map.png"},
+         2,
+         "projected.geojson: layer projected: coordinates beyond longitude and latitude (such as 500000, 4.1e+06)"},
         // Outputs that cannot be written say so in one form.
         {"a picture into a missing folder",
          small,
@@ -311,13 +318,16 @@ TEST(CliMistakenInput, EachCaseGetsItsMessageAndStatus) {
          "ostrel-cli compute: cannot write /nonexistent-ostrel-folder/map.png"},
     };
     const std::string outline = dir.write("outline.txt", "Ostrelpolygon\n1000 1000\n1001 1000\n1001 1001\nend\n");
+    const std::string overlay = dir.write(
+        "projected.geojson", "{\"type\":\"LineString\",\"coordinates\":[[500000,4100000],[510000,4110000]]}\n");
     // "DIR/" stands for the scratch folder, in arguments and messages.
     const auto inDir = [&](const std::string& text) { return replaced(text, "DIR/", dir.path("")); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string in = dir.write("in.txt", c.file);
         std::vector<std::string> args;
-        for (const std::string& a : c.args) args.push_back(a == "IN" ? in : a == "OUTLINE" ? outline : inDir(a));
+        for (const std::string& a : c.args)
+            args.push_back(a == "IN" ? in : a == "OUTLINE" ? outline : a == "OVERLAY" ? overlay : inDir(a));
         const RunResult r = runCli(args);
         EXPECT_EQ(r.status, c.status) << r.err;
         if (*c.err == '\0')
@@ -328,7 +338,7 @@ TEST(CliMistakenInput, EachCaseGetsItsMessageAndStatus) {
         EXPECT_EQ(slurp(in), c.file);
         if (c.status != 0) {
             for (const auto& entry : std::filesystem::directory_iterator(dir.path("")))
-                EXPECT_TRUE(entry.path() == in || entry.path() == outline) << entry.path();
+                EXPECT_TRUE(entry.path() == in || entry.path() == outline || entry.path() == overlay) << entry.path();
         }
     }
 }
