@@ -18,6 +18,7 @@
 #include "GridCompareOption.h"
 #include "PlotOptions.h"
 #include "ProjectVersion.h"
+#include "document/ComputeSteps.h"
 #include "document/GisExport.h"
 #include "document/MyDocument.h"
 #include "document/SaveFile.h"
@@ -361,14 +362,8 @@ int checkComputations(const MyDocument& doc, const ComputeRequest& request) {
                                          "--delaunay, --grid-nn or --grid-dw");
 
     // A fit needs at least 3 (2D) or 4 (3D) stations: fewer neighbours can give no estimate.
-    const int fitMinimum = doc.computationDimension() == 3 ? 4 : 3;
-    const auto& method = request.atStations;
-    if (method && method->method == ParamStrainAtPoint::kNearestNeighbours && method->neighbours < fitMinimum)
-        return usageError("compute", "--at-stations nn: COUNT must be at least " + std::to_string(fitMinimum) +
-                                         " for " + std::to_string(doc.computationDimension()) + "D strain");
-    if (request.gridNN && request.gridNN->neighbours < fitMinimum)
-        return usageError("compute", "--grid-nn: COUNT must be at least " + std::to_string(fitMinimum) + " for " +
-                                         std::to_string(doc.computationDimension()) + "D strain");
+    if (const std::string problem = neighbourCountProblem(doc, request.atStations, request.gridNN); !problem.empty())
+        return usageError("compute", problem);
     return kExitSuccess;
 }
 
@@ -380,68 +375,28 @@ struct Computed {
     EstimateRequests requests;
 };
 
-void reportTooFew(const MyDocument& doc, const char* what, int count, int& status) {
-    printErr(std::string("ostrel-cli compute: ") + what + ": too few adequate stations (" + std::to_string(count) +
-             ", at least " + (doc.computationDimension() == 3 ? "4" : "3") + " needed)\n");
-    status = kExitInputOutput;
-}
-
-// The estimates of a computation without a result, and its ill-conditioned fits; an empty
-// product is a failure of the run.
-void reportEstimates(const MyDocument& doc, const char* what, MyDocument::Estimates which, std::size_t results,
-                     int& status) {
-    const MyDocument::EstimateFaults& f = doc.estimateFaults(which);
-    printEstimateFaults(what, f);
-    if (results == 0 && f.failed.count() > 0) status = kExitInputOutput;
-}
-
-void reportCells(const MyDocument& doc, const char* what, bool outline, int& status) {
-    std::size_t withStrain = 0;
-    for (const Cell& cell : doc.cells()) withStrain += cell.strain.has_value();
-    reportEstimates(doc, what, MyDocument::Estimates::cells, withStrain, status);
-    if (doc.cells().empty()) {
-        printErr(std::string("ostrel-cli compute: ") + what +
-                 (outline ? ": no cell lies inside the outline\n" : ": no cell\n"));
-        status = kExitInputOutput;
-    } else if (withStrain == 0) {
-        printErr(std::string("ostrel-cli compute: ") + what + ": no cell has a result\n");
-        status = kExitInputOutput;
-    }
+// Says what a computation told and notes an empty product in `status`.
+void report(const ComputeNotes& notes, int& status) {
+    for (const std::string& message : notes.messages) printErr("ostrel-cli compute: " + message + "\n");
+    if (notes.failed) status = kExitInputOutput;
 }
 
 void computeBestFits(MyDocument& doc, const ComputeRequest& request, int& status) {
-    if (request.bestFit) {
-        doc.computeBestFitForAll();
-        reportEstimates(doc, "best fit", MyDocument::Estimates::bestFitForAll, doc.bestFitForAll().size(), status);
-        if (doc.bestFitForAll().empty() && doc.estimateFaults(MyDocument::Estimates::bestFitForAll).failed.count() == 0)
-            reportTooFew(doc, "best fit", int(doc.adeqStationsForPlot().size()), status);
-    }
-    if (request.bestFitSelected) {
-        doc.computeBestFitForSelected();
-        reportEstimates(doc, "best fit for the selected stations", MyDocument::Estimates::bestFitForSelected,
-                        doc.bestFitForSelected().size(), status);
-        if (doc.bestFitForSelected().empty() &&
-            doc.estimateFaults(MyDocument::Estimates::bestFitForSelected).failed.count() == 0)
-            reportTooFew(doc, "best fit for the selected stations", int(doc.adeqSelStationsForPlot().size()), status);
+    for (const bool selected : {false, true}) {
+        if (!(selected ? request.bestFitSelected : request.bestFit)) continue;
+        ComputeNotes notes;
+        computeBestFitStep(doc, selected, notes);
+        report(notes, status);
     }
 }
 
 // The method of --at-stations becomes the document's (points use it too), and strain is
 // computed at every station.
 void computeAtStations(MyDocument& doc, const ComputeRequest& request, int& status) {
-    const auto& method = request.atStations;
-    if (!method) return;
-    ParamStrainAtPoint p = doc.paramStrainAtPoint();
-    p.method = method->method;
-    p.neighbours = method->method == ParamStrainAtPoint::kNearestNeighbours ? method->neighbours : p.neighbours;
-    p.distance = method->distance;
-    doc.setParamStrainAtPoint(p);
-    doc.computeStrainAtStations();
-    reportEstimates(doc, "strain at stations", MyDocument::Estimates::strainAtStations, doc.strainAtStations().size(),
-                    status);
-    if (doc.strainAtStations().empty() &&
-        doc.estimateFaults(MyDocument::Estimates::strainAtStations).failed.count() == 0)
-        reportTooFew(doc, "strain at stations", int(doc.adeqStationsForPlot().size()), status);
+    if (!request.atStations) return;
+    ComputeNotes notes;
+    computeStrainAtStationsStep(doc, *request.atStations, notes);
+    report(notes, status);
 }
 
 // Limits the cells to the first polygon of the outline file.
@@ -474,15 +429,9 @@ int refuseTooFineGrid(MyDocument& doc, const ComputeRequest& request) {
 int computeCells(MyDocument& doc, const ComputeRequest& request, Computed& computed) {
     const bool outline = request.outline.has_value();
     if (request.delaunay) {
-        ParamDelaunay p = doc.paramDelaunay();
-        p.excludeDistorted = request.minAngle.has_value();
-        if (request.minAngle) p.minAngle = *request.minAngle;
-        doc.setParamDelaunay(p);
-        doc.computeDelaunay();
-        if (doc.kindOfCells() != KindOfCells::Delaunay)
-            reportTooFew(doc, "triangles", int(doc.adeqStationsForPlot().size()), computed.status);
-        else
-            reportCells(doc, "triangles", outline, computed.status);
+        ComputeNotes notes;
+        computeDelaunayStep(doc, request.minAngle, outline, notes);
+        report(notes, computed.status);
     }
     if (request.gridCompare) {
         computed.comparison.emplace();
@@ -492,27 +441,14 @@ int computeCells(MyDocument& doc, const ComputeRequest& request, Computed& compu
         if (compared != kExitSuccess) computed.status = compared;
     }
     if (request.gridNN && !request.gridCompare) {
-        ParamNearestNeighbor p = doc.paramNearestNeighbor();
-        p.spacing = request.gridNN->spacing;
-        p.neighbours = request.gridNN->neighbours;
-        p.maxDistance = request.gridNN->maxDistance;
-        doc.setParamNearestNeighbor(p);
-        doc.computeGridNearestNeighbor();
-        if (doc.kindOfCells() != KindOfCells::GridNearestNeighbor)
-            reportTooFew(doc, "grid", int(doc.adeqStationsForPlot().size()), computed.status);
-        else
-            reportCells(doc, "grid", outline, computed.status);
+        ComputeNotes notes;
+        computeGridNearestNeighborStep(doc, *request.gridNN, outline, notes);
+        report(notes, computed.status);
     }
     if (request.gridDW && !request.gridCompare) {
-        ParamDistWeighted p = doc.paramDistWeighted();
-        p.spacing = request.gridDW->spacing;
-        p.alpha = request.gridDW->alpha;
-        doc.setParamDistWeighted(p);
-        doc.computeGridDistanceWeighted();
-        if (doc.kindOfCells() != KindOfCells::GridDistanceWeighted)
-            reportTooFew(doc, "grid", int(doc.adeqStationsForPlot().size()), computed.status);
-        else
-            reportCells(doc, "grid", outline, computed.status);
+        ComputeNotes notes;
+        computeGridDistWeightedStep(doc, *request.gridDW, outline, notes);
+        report(notes, computed.status);
     }
     return kExitSuccess;
 }
@@ -520,35 +456,9 @@ int computeCells(MyDocument& doc, const ComputeRequest& request, Computed& compu
 // Strain at each point asked for, kept and reported; the points join the estimates the outputs
 // show, with or without a result.
 void computeAtPoints(MyDocument& doc, const ComputeRequest& request, Computed& computed) {
-    if (request.points.empty()) return;
-    ParamStrainAtPoint p = doc.paramStrainAtPoint();
-    p.keepPoint = true;
-    p.replacePoints = false;
-    p.writeReport = true;
-    doc.setParamStrainAtPoint(p);
-    for (const auto& [x, y] : request.points) {
-        double east = x, north = y;
-        if (doc.coordinatesFormat() == "LL") {
-            const ZoneTriple z = doc.avUtmZone();
-            const Pair en = TheOperator::utmForLongitude(x, y, z.zoneLong, z.zoneLat, z.lambda0);
-            east = en.first;
-            north = en.second;
-        }
-        const std::size_t before = doc.strainAtPoints().size();
-        doc.computeStrainAtPoint(east, north, PickPhase::Press);
-        doc.computeStrainAtPoint(east, north, PickPhase::Release);
-        computed.requests.points.push_back(
-            {east, north, doc.strainAtPoints().size() > before,
-             doc.coordinatesFormat() == "LL" ? std::optional(Pair{x, y}) : std::nullopt});
-        if (doc.strainAtPoints().size() == before) {
-            const EstimateTally& failed = doc.estimateFaults(MyDocument::Estimates::strainAtPoints).failed;
-            printErr("ostrel-cli compute: no result at point " + cformat("%g:%g", x, y) + " (" +
-                     (failed.count() > 0 ? failed.reasons() : std::string("too few stations within reach")) + ")\n");
-            computed.status = kExitInputOutput;
-        } else {
-            reportEstimates(doc, "strain at point", MyDocument::Estimates::strainAtPoints, 1, computed.status);
-        }
-    }
+    ComputeNotes notes;
+    computeStrainAtPointsStep(doc, request.points, computed.requests, notes);
+    report(notes, computed.status);
 }
 
 // Every computation asked for, in a fixed order, each reporting the estimates without a result.

@@ -7,6 +7,7 @@
 
 #include "GridCompareOption.h"
 #include "OverlayOption.h"
+#include "document/ComputeSteps.h"
 #include "gis/StrainRaster.h"
 #include "gis/VectorLayers.h"
 #include "records/NumberText.h"
@@ -85,45 +86,21 @@ int readArguments(const std::vector<std::string>& args, ParsedArgs& parsed, Comp
 }
 
 int readAtStations(const std::string& value, ComputeRequest& request) {
-    const std::vector<std::string> items = splitList(value, ':');
-    const auto v = numbers(std::vector<std::string>(items.begin() + 1, items.end()));
-    ParamStrainAtPoint p;
-    if (items[0] == "nn" && v && v->size() == 2 && (*v)[0] >= 1 && (*v)[0] == std::floor((*v)[0]) && (*v)[1] > 0) {
-        p.method = ParamStrainAtPoint::kNearestNeighbours;
-        p.neighbours = int((*v)[0]);
-        p.distance = (*v)[1];
-    } else if (items[0] == "dw" && v && v->size() == 1 && (*v)[0] > 0) {
-        p.method = ParamStrainAtPoint::kDistanceWeighted;
-        p.distance = (*v)[0];
-    } else {
-        return usageError("compute", "--at-stations takes nn:COUNT:MAXDIST or dw:ALPHA");
-    }
-    request.atStations = p;
-    return kExitSuccess;
+    std::string problem;
+    request.atStations = strainAtStationsMethod(value, &problem);
+    return request.atStations ? kExitSuccess : usageError("compute", problem);
 }
 
 int readGridNN(const std::string& value, ComputeRequest& request) {
-    const auto v = numbers(splitList(value, ':'));
-    if (!v || v->size() != 3 || !((*v)[0] > 0) || !((*v)[1] >= 1) || (*v)[1] != std::floor((*v)[1]) || (*v)[1] > 1e9 ||
-        !((*v)[2] > 0))
-        return usageError("compute", "--grid-nn takes SPACING:COUNT:MAXDIST (positive, COUNT a whole number)");
-    ParamNearestNeighbor p;
-    p.spacing = (*v)[0];
-    p.neighbours = int((*v)[1]);
-    p.maxDistance = (*v)[2];
-    request.gridNN = p;
-    return kExitSuccess;
+    std::string problem;
+    request.gridNN = gridNearestNeighborMethod(value, &problem);
+    return request.gridNN ? kExitSuccess : usageError("compute", problem);
 }
 
 int readGridDW(const std::string& value, ComputeRequest& request) {
-    const auto v = numbers(splitList(value, ':'));
-    if (!v || v->size() != 2 || !((*v)[0] > 0) || !((*v)[1] > 0))
-        return usageError("compute", "--grid-dw takes SPACING:ALPHA (both positive)");
-    ParamDistWeighted p;
-    p.spacing = (*v)[0];
-    p.alpha = (*v)[1];
-    request.gridDW = p;
-    return kExitSuccess;
+    std::string problem;
+    request.gridDW = gridDistWeightedMethod(value, &problem);
+    return request.gridDW ? kExitSuccess : usageError("compute", problem);
 }
 
 // One option of the settings, computations and inputs into the request; the value is checked
@@ -153,8 +130,9 @@ int readOption(const std::string& name, const std::string& value, ComputeRequest
     if (name == "--at-stations") return readAtStations(value, request);
     if (name == "--min-angle") {
         const auto v = numbers({value});
-        if (!v || v->front() < 0 || v->front() > 60)
-            return usageError("compute", "--min-angle takes degrees from 0 to 60");
+        if (!v) return usageError("compute", minAngleProblem(-1));
+        if (const std::string problem = minAngleProblem(v->front()); !problem.empty())
+            return usageError("compute", problem);
         request.minAngle = v->front();
     }
     if (name == "--grid-nn") return readGridNN(value, request);

@@ -18,9 +18,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::vector<std::string>& chosenSearchPaths() {
+    static std::vector<std::string> paths;
+    return paths;
+}
+
 // The places to look for the module, in order.
 std::vector<fs::path> modulePaths() {
     if (const char* chosen = std::getenv("OSTREL_GIS_MODULE"); chosen && *chosen) return {fs::path(chosen)};
+    if (!chosenSearchPaths().empty()) return {chosenSearchPaths().begin(), chosenSearchPaths().end()};
     std::error_code error;
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
     if (error) return {fs::path(OSTREL_GIS_MODULE_BUILT)};
@@ -73,6 +79,8 @@ StationsReadResult refuse(std::string reason) {
 }
 
 }  // namespace
+
+void setGisModuleSearchPaths(std::vector<std::string> paths) { chosenSearchPaths() = std::move(paths); }
 
 const GisModule* gisModule(std::string* error) {
     static const LoadedModule loaded = loadModule();

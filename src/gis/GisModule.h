@@ -75,4 +75,9 @@ inline std::string gisModuleInterfaceKey() {
 // that failed to load is not tried again.
 const GisModule* gisModule(std::string* error);
 
+// For a caller that is no program of Ostrel's own (the Python module, loaded by the interpreter):
+// the places to look for the module instead of those beside the executable, in order. Takes effect
+// when called before the module is first needed; $OSTREL_GIS_MODULE still comes first.
+void setGisModuleSearchPaths(std::vector<std::string> paths);
+
 }  // namespace ostrel

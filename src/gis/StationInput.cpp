@@ -490,4 +490,16 @@ StationsReadResult readStationInput(const std::string& path, const StationInputO
     return result;
 }
 
+StationsReadResult readStationColumns(const std::string& source, const StationColumns& columns,
+                                      const StationInputOptions& options) {
+    StationsReadResult result = stationsFromColumns(columns);
+    if (!result.okayToRead) {
+        result.reason = source + ": " + result.reason;
+        return result;
+    }
+    result = withDeclaredUnits(source, std::move(result), options);
+    addDataWarnings(result, options.unitsPerMetre);
+    return result;
+}
+
 }  // namespace ostrel

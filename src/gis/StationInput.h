@@ -90,4 +90,11 @@ StationsReadResult velocityStationsFromText(const std::string& path, std::string
 // Reads the first point layer of a vector data set.
 StationsReadResult velocityStationsFromOgr(const std::string& path, const StationInputOptions& options);
 
+// Stations a script gives as columns of numbers, named `source` in messages ("DataFrame: row 3:
+// ..."): checked as a station file's lines are (stationsFromColumns), their displacements and
+// errors in `options.unitsPerMetre` units (metres when not given) and rates when `options.perYear`,
+// as --units declares them for a station file. Layout and columns of `options` are not used.
+StationsReadResult readStationColumns(const std::string& source, const StationColumns& columns,
+                                      const StationInputOptions& options = {});
+
 }  // namespace ostrel

@@ -1,7 +1,6 @@
 #include "gis/TidyTable.h"
 
 #include "engine/TheOperator.h"
-#include "gis/EstimateFields.h"
 #include "records/NumberText.h"
 
 namespace ostrel {
@@ -21,26 +20,48 @@ std::string number(std::optional<double> v, bool integer = false) {
     return integer ? cformat("%.0f", *v) : cformat("%.10g", *v);
 }
 
+std::optional<double> longitude(std::optional<double> v) {
+    return v ? std::optional<double>(TheOperator::printedLongitude(*v)) : v;
+}
+
 }  // namespace
 
+TidyTableColumns::TidyTableColumns(const StrainEstimates& set)
+    : fields_(estimateFields(set)), ll_(set.coordinatesFormat == "LL"), threeD_(set.dimension == 3) {
+    const std::string unit = ll_ ? "_deg" : set.coordinatesFormat == "UTM" ? "_m" : "";
+    names_ = {"x" + unit, "y" + unit};
+    if (threeD_) names_.push_back("z");
+    names_.push_back("lon_deg");
+    names_.push_back("lat_deg");
+    integer_.assign(names_.size(), false);
+    for (const EstimateField& f : fields_) {
+        names_.push_back(f.name);
+        integer_.push_back(f.integer);
+    }
+}
+
+void TidyTableColumns::row(const StrainEstimate& e, std::vector<std::optional<double>>& out) const {
+    out.clear();
+    out.push_back(ll_ ? longitude(e.position[0]) : e.position[0]);
+    out.push_back(e.position[1]);
+    if (threeD_) out.push_back(e.position[2]);
+    out.push_back(longitude(e.lon));
+    out.push_back(e.lat);
+    for (const EstimateField& f : fields_) out.push_back(f.value(e));
+}
+
+std::string TidyTableColumns::rowName(const StrainEstimate& e) { return plainName(e.name); }
+
 std::string tidyTableText(const StrainEstimates& set) {
-    const std::vector<EstimateField> fields = estimateFields(set);
-    const std::string unit = set.coordinatesFormat == "LL" ? "_deg" : set.coordinatesFormat == "UTM" ? "_m" : "";
-    const bool threeD = set.dimension == 3;
-    std::string text = "kind,name,x" + unit + ",y" + unit + (threeD ? ",z" : "") + ",lon_deg,lat_deg";
-    for (const EstimateField& f : fields) text += "," + f.name;
+    const TidyTableColumns columns(set);
+    std::string text = "kind,name";
+    for (const std::string& name : columns.names()) text += "," + name;
     text += "\n";
-    // Longitudes as files show them, in (-180, 180], also for a network across the antimeridian.
-    auto longitude = [](std::optional<double> v) {
-        return v ? std::optional<double>(TheOperator::printedLongitude(*v)) : v;
-    };
-    const bool ll = set.coordinatesFormat == "LL";
+    std::vector<std::optional<double>> values;
     for (const StrainEstimate& e : set.estimates) {
-        text += std::string(estimateKindName(e.kind)) + "," + plainName(e.name) + "," +
-                number(ll ? longitude(e.position[0]) : e.position[0]) + "," + number(e.position[1]);
-        if (threeD) text += "," + number(e.position[2]);
-        text += "," + number(longitude(e.lon)) + "," + number(e.lat);
-        for (const EstimateField& f : fields) text += "," + number(f.value(e), f.integer);
+        text += std::string(estimateKindName(e.kind)) + "," + TidyTableColumns::rowName(e);
+        columns.row(e, values);
+        for (std::size_t c = 0; c < values.size(); ++c) text += "," + number(values[c], columns.integer(c));
         text += "\n";
     }
     return text;

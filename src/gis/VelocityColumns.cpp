@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "records/NumberText.h"
+#include "stationfiles/StationText.h"
 
 namespace ostrel {
 namespace {
@@ -196,13 +197,7 @@ std::optional<Station> velocityStation(const VelocityRow& row, double unitsPerMe
     }
 
     Station s;
-    std::string name = row[VelocityKey::Name].value_or("");
-    name.erase(0, name.find_first_not_of(" \t"));
-    name.erase(name.find_last_not_of(" \t") + 1);
-    // Station files separate fields by blanks: a blank inside a name becomes an underscore.
-    for (char& ch : name)
-        if (std::isspace(static_cast<unsigned char>(ch)) || ch == ',') ch = '_';
-    s.setStationName(name.empty() ? std::to_string(rowNumber) : name);
+    s.setStationName(plainStationName(row[VelocityKey::Name].value_or(""), rowNumber));
     s.setX1i(*lon);
     s.setX2i(*lat);
     s.setU1(metresFromUnits(**ve, unitsPerMetre));

@@ -47,6 +47,37 @@ std::string tooManyFieldsHint(std::string_view raw) {
     return "does the header name the right format and dimension?";
 }
 
+// Why `v` cannot stand in `column` of a `format` station with `coordinatesFormat` coordinates, or
+// nothing: positions must be plausible for the coordinates, errors never negative. `shown` is the
+// value as the input writes it, `where` says where it stands.
+std::optional<std::string> stationValueFault(std::string_view column, double v, const std::string& shown,
+                                             const std::string& where, const StationFormat& format,
+                                             const std::string& coordinatesFormat) {
+    std::string list = "name";
+    for (std::string_view c : format.fileColumns) list += ", " + std::string(c);
+    const bool first = column == "x1i" || column == "x1f", second = column == "x2i" || column == "x2f";
+    if (coordinatesFormat == "LL" && second && std::fabs(v) > 90)
+        return "latitude " + shown + where +
+               " is outside -90..90; are longitude and latitude swapped, or the file not in degrees?";
+    if (coordinatesFormat == "LL" && first && std::fabs(v) > 360)
+        return "longitude " + shown + where + " is outside -360..360; is the file in degrees?";
+    // Eastings of a zone run from about 160 km to 840 km at the equator; a network may reach
+    // into the next zones, but no UTM easting is negative or beyond 2000 km. Northings run
+    // from 0 at the equator (north) or 10000 km (south, false northing).
+    if (coordinatesFormat == "UTM" && first && (v < 0 || v > 2e6))
+        return "easting " + shown + where +
+               " is outside 0..2000000 m, beyond any UTM zone; are these longitudes, or another zone's?";
+    if (coordinatesFormat == "UTM" && second && (v < 0 || v > 1e7))
+        return "northing " + shown + where + " is outside 0..10000000 m, beyond any UTM zone";
+    // An error is a standard deviation (the DEM error a radius): never negative. A negative one
+    // is most often a velocity read in an error's column, the columns in another order.
+    const bool error = column == "u1Err" || column == "u2Err" || column == "u3Err" || column == "radius";
+    if (error && v < 0)
+        return "error " + shown + where + " is negative; are the columns in another order? A " +
+               std::string(format.name) + " line holds " + list;
+    return std::nullopt;
+}
+
 // Why a station line does not fit its format, or nothing. Every field must be a number, empty
 // (an absent value, written as two separators in a row), "nan" or "inf"; the line must hold at
 // least the format's number of fields and nothing but empty fields beyond them; and positions must
@@ -84,26 +115,7 @@ std::optional<std::string> stationLineFault(std::string_view line, std::string_v
             fault = quoteForMessage(text) + where + " is not a number within the range of double";
             continue;
         }
-        const bool first = column == "x1i" || column == "x1f", second = column == "x2i" || column == "x2f";
-        if (coordinatesFormat == "LL" && second && std::fabs(*v) > 90)
-            fault = "latitude " + quoteForMessage(text) + where +
-                    " is outside -90..90; are longitude and latitude swapped, or the file not in degrees?";
-        if (coordinatesFormat == "LL" && first && std::fabs(*v) > 360)
-            fault = "longitude " + quoteForMessage(text) + where + " is outside -360..360; is the file in degrees?";
-        // Eastings of a zone run from about 160 km to 840 km at the equator; a network may reach
-        // into the next zones, but no UTM easting is negative or beyond 2000 km. Northings run
-        // from 0 at the equator (north) or 10000 km (south, false northing).
-        if (coordinatesFormat == "UTM" && first && (*v < 0 || *v > 2e6))
-            fault = "easting " + quoteForMessage(text) + where +
-                    " is outside 0..2000000 m, beyond any UTM zone; are these longitudes, or another zone's?";
-        if (coordinatesFormat == "UTM" && second && (*v < 0 || *v > 1e7))
-            fault = "northing " + quoteForMessage(text) + where + " is outside 0..10000000 m, beyond any UTM zone";
-        // An error is a standard deviation (the DEM error a radius): never negative. A negative one
-        // is most often a velocity read in an error's column, the columns in another order.
-        const bool error = column == "u1Err" || column == "u2Err" || column == "u3Err" || column == "radius";
-        if (error && *v < 0)
-            fault = "error " + quoteForMessage(text) + where + " is negative; are the columns in another order? A " +
-                    std::string(format.name) + " line holds " + list;
+        fault = stationValueFault(column, *v, quoteForMessage(text), where, format, coordinatesFormat);
     }
     if (lastFilled > expected) return shape(lastFilled, tooManyFieldsHint(raw));
     if (count < expected) return shape(count, "write an absent value as an empty field (two separators in a row)");
@@ -327,6 +339,83 @@ StationsReadResult stationsFromTextFile(const std::string& path) {
     if (!file.ok) return refuse(0, file.error);
     StationsReadResult result = stationsFromText(file.bytes);
     if (!result.okayToRead) result.reason = fileLineMessage(path, result.errorLine, result.reason);
+    return result;
+}
+
+StationsReadResult stationsFromColumns(const StationColumns& columns) {
+    using Column = StationColumns::Column;
+    StationsReadResult result;
+    if (!columns.x1.given() || !columns.x2.given() || !columns.u1.given() || !columns.u2.given())
+        return refuse(0, "the positions (two coordinates) and the two horizontal displacements are needed");
+    if (columns.coordinatesFormat != "LL" && columns.coordinatesFormat != "UTM" && !columns.coordinatesFormat.empty())
+        return refuse(0, "unknown coordinates " + quoteForMessage(columns.coordinatesFormat) +
+                             " (expected LL for longitude and latitude, UTM with its zone, or nothing for plain "
+                             "coordinates)");
+    if (columns.coordinatesFormat == "UTM" && !isSignedUtmZone(columns.utmZone))
+        return refuse(0, "UTM coordinates need their zone: 1 to 60, negative in the southern hemisphere, not " +
+                             std::to_string(columns.utmZone));
+    if (!columns.names.empty() && columns.names.size() != columns.rows)
+        return refuse(
+            0, std::to_string(columns.names.size()) + " names for " + std::to_string(columns.rows) + " stations");
+    const bool threeD = columns.x3.given();
+    const bool errors = columns.u1Err.given() || columns.u2Err.given() || columns.u3Err.given();
+    result.newDimension = threeD ? 3 : 2;
+    result.stationsFormat = *StationFormats::numberForKeyword(errors ? "Xe" : "X", result.newDimension);
+    result.newCoordinatesFormat = columns.coordinatesFormat;
+    if (columns.coordinatesFormat == "UTM" || (columns.coordinatesFormat == "LL" && isSignedUtmZone(columns.utmZone)))
+        result.newUtmZone = columns.utmZone;
+    const StationFormat& format = *StationFormats::format(result.stationsFormat);
+    // The column of each of the format's fields, by its key.
+    auto columnOf = [&](std::string_view key) -> const Column* {
+        for (const auto& [k, c] : {std::pair{"x1i", &columns.x1},
+                                   {"x2i", &columns.x2},
+                                   {"x3i", &columns.x3},
+                                   {"u1", &columns.u1},
+                                   {"u2", &columns.u2},
+                                   {"u3", &columns.u3},
+                                   {"u1Err", &columns.u1Err},
+                                   {"u2Err", &columns.u2Err},
+                                   {"u3Err", &columns.u3Err}})
+            if (key == k) return c;
+        return nullptr;
+    };
+    if (const auto shortfall = memoryShortfall(columns.rows * kMemoryPerStation))
+        return refuse(0, "its " + std::to_string(columns.rows) + " stations " + *shortfall);
+    result.readStations.reserve(columns.rows);
+    LineNotes notes;
+    for (std::size_t i = 0; i < columns.rows; ++i) {
+        const int row = int(i + 1);
+        Station& station = result.readStations.emplace_back();
+        station.setStationName(plainStationName(columns.names.empty() ? std::string() : columns.names[i], i + 1));
+        for (std::size_t f = 0; f < format.fileColumns.size(); ++f) {
+            const Column* column = columnOf(format.fileColumns[f]);
+            if (!column || !column->given()) continue;
+            const double v = (*column)[i];
+            // NaN, as pandas writes a missing value, is an absent one; so is an infinity, as "inf" in a file.
+            if (!std::isfinite(v)) continue;
+            if (auto fault = stationValueFault(format.fileColumns[f], v, quoteForMessage(cformat("%.17g", v)),
+                                               " (column " + column->label + ")", format, columns.coordinatesFormat)) {
+                StationsReadResult refused = refuse(0, "row " + std::to_string(row) + ": " + *fault);
+                refused.errorLine = row;
+                return refused;
+            }
+            station.*format.fileFields[f] = v;
+        }
+        if (columns.u12Corr.given() && std::isfinite(columns.u12Corr[i])) {
+            const double corr = columns.u12Corr[i];
+            if (!(std::fabs(corr) <= 1)) {
+                StationsReadResult refused =
+                    refuse(0, "row " + std::to_string(row) + ": correlation " + cformat("%g", corr) + " (column " +
+                                  columns.u12Corr.label + ") is outside -1..1");
+                refused.errorLine = row;
+                return refused;
+            }
+            station.setU12Corr(corr);
+        }
+        notes.note(station, row, columns.coordinatesFormat == "UTM");
+    }
+    if (auto refusal = checkStations(notes, result)) return std::move(*refusal);
+    result.okayToRead = true;
     return result;
 }
 

@@ -44,4 +44,29 @@ StationsReadResult stationsFromText(std::string_view bytes, std::size_t maxStati
 // "FILE: what is wrong" when no one line is at fault).
 StationsReadResult stationsFromTextFile(const std::string& path);
 
+// Stations given as columns of numbers, as a script holds them, rather than as text.
+struct StationColumns {
+    // A view of `rows` numbers, `stride` numbers apart (an array of the caller's, not a copy); NaN
+    // is an absent value. `label` names the column in messages.
+    struct Column {
+        const double* data = nullptr;
+        std::ptrdiff_t stride = 1;
+        std::string label;
+        bool given() const { return data != nullptr; }
+        double operator[](std::size_t i) const { return data[std::ptrdiff_t(i) * stride]; }
+    };
+    std::size_t rows = 0;
+    std::string coordinatesFormat;   // "LL", "UTM" or "" (plain coordinates)
+    int utmZone = 0;                 // UTM: the signed zone; LL: a zone of the data's own, or 0
+    std::vector<std::string> names;  // empty: stations named by their row number
+    // Positions (longitude and latitude for LL, easting and northing for UTM), height; the
+    // displacements east, north and up and their errors; the correlation of the east and north errors.
+    Column x1, x2, x3, u1, u2, u3, u1Err, u2Err, u3Err, u12Corr;
+};
+
+// The stations of columns, checked as the lines of a station file are: the format is X or Xe (with
+// any error column), 3D with a height column. A refusal's reason reads "row N: what is wrong", the
+// row (from 1) in `errorLine`.
+StationsReadResult stationsFromColumns(const StationColumns& columns);
+
 }  // namespace ostrel

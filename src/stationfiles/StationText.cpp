@@ -1,5 +1,7 @@
 #include "StationText.h"
 
+#include <cctype>
+
 namespace ostrel {
 namespace {
 
@@ -120,6 +122,14 @@ std::string quoteForMessage(std::string_view text, std::size_t limit) {
     if (cut) out += "...";
     out += '"';
     return out;
+}
+
+std::string plainStationName(std::string name, std::size_t rowNumber) {
+    name.erase(0, name.find_first_not_of(" \t"));
+    name.erase(name.find_last_not_of(" \t") + 1);
+    for (char& ch : name)
+        if (std::isspace(static_cast<unsigned char>(ch)) || ch == ',') ch = '_';
+    return name.empty() ? std::to_string(rowNumber) : name;
 }
 
 }  // namespace ostrel

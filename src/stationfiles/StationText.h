@@ -57,4 +57,8 @@ bool allFieldsEmpty(std::string_view line);
 // (cut on a character boundary, "..." appended), control characters shown as "?".
 std::string quoteForMessage(std::string_view text, std::size_t limit = 40);
 
+// A station's name as station files can hold it: trimmed, a blank or comma inside it made an
+// underscore (files separate their fields by blanks); an empty name becomes `rowNumber`.
+std::string plainStationName(std::string name, std::size_t rowNumber);
+
 }  // namespace ostrel
