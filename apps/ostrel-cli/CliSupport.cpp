@@ -155,29 +155,8 @@ std::string inputOptionsHelp() {
 }
 
 std::optional<StationInputOptions> inputOptions(const ParsedArgs& parsed, std::string* problem) {
-    StationInputOptions options;
-    if (const auto format = parsed.option("--input-format")) {
-        const std::optional<StationLayout> layout = stationLayoutForName(*format);
-        if (!layout) {
-            *problem = "--input-format takes ostrel, psvelo, csv, table or ogr, not '" + *format + "'";
-            return std::nullopt;
-        }
-        options.layout = *layout;
-    }
-    if (const auto units = parsed.option("--units")) {
-        options.unitsPerMetre = unitsPerMetreForName(*units);
-        options.perYear = units->size() > 3 && units->substr(units->size() - 3) == "/yr";
-        if (!options.unitsPerMetre) {
-            *problem = "--units takes mm/yr, m/yr, mm or m, not '" + *units + "'";
-            return std::nullopt;
-        }
-    }
-    if (const auto columns = parsed.option("--columns")) {
-        const auto chosen = parseColumnChoice(*columns, problem);
-        if (!chosen) return std::nullopt;
-        options.columns = *chosen;
-    }
-    return options;
+    return stationInputOptions(parsed.option("--input-format"), parsed.option("--units"), parsed.option("--columns"),
+                               problem);
 }
 
 bool writeOutput(std::string_view command, const std::string& path, std::string_view bytes) {

@@ -9,13 +9,7 @@
 
 namespace ostrel::cli {
 
-bool isSavedDocumentFile(const std::string& path) {
-    if (path.empty()) return false;
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    // The container is a CBOR map whose first entry names the format.
-    return file.read(64).contains("ostrel-document");
-}
+bool isSavedDocumentFile(const std::string& path) { return MyDocument::isSavedDocumentFile(path); }
 
 int runInfoDocument(const std::string& path) {
     MyDocument doc;

@@ -502,4 +502,33 @@ StationsReadResult readStationColumns(const std::string& source, const StationCo
     return result;
 }
 
+std::optional<StationInputOptions> stationInputOptions(const std::optional<std::string>& layout,
+                                                       const std::optional<std::string>& units,
+                                                       const std::optional<std::string>& columns,
+                                                       std::string* problem) {
+    StationInputOptions options;
+    if (layout) {
+        const std::optional<StationLayout> named = stationLayoutForName(*layout);
+        if (!named) {
+            *problem = "--input-format takes ostrel, psvelo, csv, table or ogr, not '" + *layout + "'";
+            return std::nullopt;
+        }
+        options.layout = *named;
+    }
+    if (units) {
+        options.unitsPerMetre = unitsPerMetreForName(*units);
+        options.perYear = units->size() > 3 && units->substr(units->size() - 3) == "/yr";
+        if (!options.unitsPerMetre) {
+            *problem = "--units takes mm/yr, m/yr, mm or m, not '" + *units + "'";
+            return std::nullopt;
+        }
+    }
+    if (columns) {
+        const auto chosen = parseColumnChoice(*columns, problem);
+        if (!chosen) return std::nullopt;
+        options.columns = *chosen;
+    }
+    return options;
+}
+
 }  // namespace ostrel

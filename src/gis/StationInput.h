@@ -52,6 +52,14 @@ std::optional<double> unitsPerMetreForName(std::string_view unit);
 std::optional<std::vector<std::pair<std::string, std::string>>> parseColumnChoice(std::string_view text,
                                                                                   std::string* problem);
 
+// The reading options from their words: the layout ("ostrel", "psvelo", "csv", "table", "ogr"),
+// the unit ("mm/yr", "m/yr", "mm", "m"; a rate when it ends in "/yr") and the column choice
+// ("name=site,lon=Lon,..."), each absent when not given. On a bad word returns nothing and says why
+// in `problem`.
+std::optional<StationInputOptions> stationInputOptions(const std::optional<std::string>& layout,
+                                                       const std::optional<std::string>& units,
+                                                       const std::optional<std::string>& columns, std::string* problem);
+
 // The layout of a file: from `options` when named, else guessed from the path and the bytes.
 StationLayout recogniseStationLayout(const std::string& path, std::string_view bytes);
 
