@@ -49,5 +49,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The plot's font (a metric-compatible Helvetica); the libraries come from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-urw-base35")
+# The Python module (python/CMakeLists.txt installs it) is built for one version of the interpreter,
+# and imports numpy and pandas.
+if(TARGET _ostrel)
+  math(EXPR _python_next "${Python_VERSION_MINOR} + 1")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
+         ", python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), python3 (<< ${Python_VERSION_MAJOR}.${_python_next})")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-numpy, python3-pandas")
+endif()
 set(CPACK_STRIP_FILES ON)
 include(CPack)

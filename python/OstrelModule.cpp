@@ -31,6 +31,7 @@
 #include "document/KmlExport.h"
 #include "document/MyDocument.h"
 #include "document/SaveFile.h"
+#include "document/SavedDocumentFile.h"
 #include "gis/GisModule.h"
 #include "gis/StationInput.h"
 #include "gis/StrainRaster.h"
@@ -152,7 +153,7 @@ std::unique_ptr<Document> readDocument(const std::string& path, const std::optio
                                        const std::optional<std::string>& columns,
                                        const std::optional<std::string>& units) {
     const StationInputOptions options = inputOptions(format, units, columns);
-    if (MyDocument::isSavedDocumentFile(path)) {
+    if (isSavedDocumentFile(path)) {
         if (format || columns || units) fail(path + ": a saved document names its own columns and units");
         auto d = std::make_unique<Document>(path);
         QString error;

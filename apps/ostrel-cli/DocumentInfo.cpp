@@ -4,12 +4,13 @@
 
 #include "CliSupport.h"
 #include "document/MyDocument.h"
+#include "document/SavedDocumentFile.h"
 #include "records/NumberText.h"
 #include "stationfiles/StationFormats.h"
 
 namespace ostrel::cli {
 
-bool isSavedDocumentFile(const std::string& path) { return MyDocument::isSavedDocumentFile(path); }
+bool isSavedDocumentFile(const std::string& path) { return ostrel::isSavedDocumentFile(path); }
 
 int runInfoDocument(const std::string& path) {
     MyDocument doc;

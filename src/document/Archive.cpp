@@ -562,14 +562,6 @@ bool MyDocument::saveToFile(const QString& path, QString* error) {
     return true;
 }
 
-bool MyDocument::isSavedDocumentFile(const std::string& path) {
-    if (path.empty()) return false;
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    // The container is a CBOR map whose first entry names the format.
-    return file.read(64).contains("ostrel-document");
-}
-
 bool MyDocument::loadFromFile(const QString& path, QString* error) {
     std::optional<DecodedDocument> decoded = decodeFile(path, error);
     if (!decoded) return false;

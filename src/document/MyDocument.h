@@ -531,8 +531,6 @@ public:
     void installDecoded(DecodedDocument decoded);
     bool saveToFile(const QString& path, QString* error);
     bool loadFromFile(const QString& path, QString* error);
-    // True when the file holds a saved document rather than station text.
-    static bool isSavedDocumentFile(const std::string& path);
 
     // ---- Strain results file
     QString strainResultsText();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a build into a temporary folder (cpack -G DEB) and checks it holds
 # the programs, their GIS module, the desktop entries, icons and MIME type, and depends on Debian's
-# Qt runtime and, for the module, on GDAL's.
+# Qt runtime and, for the module, on GDAL's; with the Python module, holds its package and depends on
+# the interpreter it was built for.
 #   check-package.sh BUILD_DIR PROGRAM...
 set -euo pipefail
 build=$1
@@ -33,9 +34,18 @@ if [[ " $* " == *" ostrel "* || " $* " == *" ostrel-cli "* ]]; then
   gis=true
   grep -qE '^/usr/lib/([a-z0-9_-]+/)?ostrel/ostrel-gis\.so$' <<<"$contents" || fail "$(basename "$deb") lacks the GIS module"
 fi
+# The Python module, when built, with the interpreter it was built for.
+python=false
+if [ -n "${OSTREL_CHECK_PYTHON:-}" ]; then
+  python=true
+  has /usr/lib/python3/dist-packages/ostrel/__init__.py
+  grep -qE '^/usr/lib/python3/dist-packages/ostrel/_ostrel\.[a-z0-9_-]+\.so$' <<<"$contents" ||
+    fail "$(basename "$deb") lacks the Python module's extension"
+fi
 depends=$(dpkg-deb --field "$deb" Depends)
 needs=(libqt6core6 fonts-urw-base35)
 $gis && needs+=('libgdal[0-9]*')
+$python && needs+=(python3)
 for needed in "${needs[@]}"; do
   grep -q "\b$needed\b" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
