@@ -45,7 +45,7 @@ def main():
         for _ in range(args.runs):
             start = time.perf_counter()
             subprocess.run([args.cli, "compute", stations, "--delaunay", "--table", os.path.join(work, "cli.csv")],
-                           check=True, env=env, stdout=subprocess.DEVNULL)
+                           check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             times["cli"].append(time.perf_counter() - start)
 
             start = time.perf_counter()

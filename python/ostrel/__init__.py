@@ -191,10 +191,13 @@ class Document:
         pairs = [(float(x), float(y)) for x, y in _np.asarray(points, dtype=float).reshape(-1, 2)]
         messages, failed, report, rows_before = self._doc.at_points(pairs, method, neighbours, max_distance, alpha)
         notes = (messages, False, report)
-        if failed and len(messages) >= len(pairs):
+        frame = _frame(self._doc.table(["point"], rows_before), notes)
+        # Points without a result are told and kept as empty rows; none with a result is a failure.
+        emax = next(c for c in frame.columns if c.startswith("emax"))
+        if failed and frame[emax].isna().all():
             raise OstrelError("; ".join(messages))
         _told(notes)
-        return _frame(self._doc.table(["point"], rows_before), notes)
+        return frame
 
     def delaunay(self, min_angle=None):
         """Strain in the triangles of a Delaunay triangulation of the stations (``--delaunay``).

@@ -85,6 +85,16 @@ def test_empty_product_raises_with_the_cli_message(tmp_path):
     assert str(raised.value) == cli_message(path, "--best-fit")
 
 
+def test_points_without_any_result_raise(norcal):
+    with pytest.raises(ostrel.OstrelError) as raised:
+        norcal.at_points([(-100, 10)])
+    assert str(raised.value) == cli_message(NORCAL, "--at-point", "-100:10")
+    # One point with a result among them: the others are empty rows, told as warnings.
+    with pytest.warns(RuntimeWarning, match="no result at point -100:10"):
+        points = norcal.at_points([(-100, 10), (-122.2, 38.0)])
+    assert list(points["emax"].isna()) == [True, False]
+
+
 def test_write_failure_names_the_path(norcal, tmp_path):
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", RuntimeWarning)

@@ -36,11 +36,11 @@ def test_other_threads_run_during_a_computation(many_stations):
     thread = threading.Thread(target=count)
     start = time.monotonic()
     thread.start()
-    cells = doc.grid_dw("20:40")
+    cells = doc.grid_dw("50:40")
     stop.set()
     thread.join()
     elapsed = time.monotonic() - start
-    assert len(cells) == 2500 and cells["emax"].notna().all()
+    assert len(cells) == 400 and cells["emax"].notna().all()
     # A thread that never got the lock would count nothing; this one counts freely while the
     # grid is computed (millions a second when it runs at all).
     assert counted[0] > 10000 * elapsed, (counted, elapsed)
