@@ -220,9 +220,9 @@ std::unique_ptr<Document> fromColumns(const std::string& source, const std::stri
 
 // The tidy table of the document's estimates as columns: kind and name (lists of text), the
 // number columns' names, which of them hold whole numbers, and the numbers as one float64 array of
-// rows × columns in column order (each column contiguous, NaN where a row has no value), which
-// pandas takes without a copy. `kinds` (empty: all) limits the rows; of the points, the first
-// `skipPoints` are left out.
+// rows × columns in column order (each column contiguous, NaN where a row has no value), filled
+// without the interpreter lock; the package hands its columns to pandas as views. `kinds` (empty:
+// all) limits the rows; of the points, the first `skipPoints` are left out.
 py::tuple table(Document& d, const std::vector<std::string>& kinds, std::size_t skipPoints) {
     std::optional<StrainEstimates> set;
     std::optional<TidyTableColumns> columns;
