@@ -10,6 +10,7 @@
 #endif
 
 #include <array>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,15 @@ int main(int argc, char* argv[]) {
     char* qtArgv[] = {argv[0], nullptr};
     QGuiApplication app(qtArgc, qtArgv);
 
-    // Results printed on standard output are data too: losing them is a failure.
-    return finishStandardOutput(dispatch(args));
+    // Results printed on standard output are data too: losing them is a failure. A job that runs
+    // out of memory ends with a message and the status of a failed output, not an abort; the
+    // readers name the file they could not hold themselves.
+    try {
+        return finishStandardOutput(dispatch(args));
+    } catch (const std::bad_alloc&) {
+        printErr(
+            "ostrel-cli: not enough memory for this job; try fewer stations, a coarser grid or a smaller "
+            "region\n");
+        return kExitInputOutput;
+    }
 }

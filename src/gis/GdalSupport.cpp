@@ -1,16 +1,20 @@
 #include "gis/GdalSupport.h"
 
+#include <cpl_conv.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
 
+#include "records/MemoryBudget.h"
 #include "records/TextFile.h"
 
 namespace ostrel::gdal {
@@ -37,6 +41,43 @@ QuietErrors::~QuietErrors() { CPLPopErrorHandler(); }
 std::string QuietErrors::lastMessage(const std::string& otherwise) const {
     const char* message = CPLGetLastErrorMsg();
     return message && *message ? std::string(message) : otherwise;
+}
+
+DataSet openVector(const std::string& path, std::string* why) {
+    why->clear();
+    // GDAL's own ceiling is 200 MB of text; MB here are GDAL's (2^20 bytes).
+    constexpr std::size_t kTextToMemory = 20, kGdalCeilingMb = 200;
+    const std::size_t available = availableMemoryBytes();
+    const std::size_t mb = std::max<std::size_t>(1, std::min(kGdalCeilingMb, available / kTextToMemory >> 20));
+    const std::string limit = std::to_string(mb);
+    // GDAL streams a FeatureCollection a feature at a time, but reads any other GeoJSON (a bare
+    // geometry or feature) whole.
+    GDALDriverH driver = GDALIdentifyDriverEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr);
+    if (driver && std::strcmp(GDALGetDriverShortName(driver), "GeoJSON") == 0) {
+        struct stat info {};
+        char head[4096] = {};
+        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+            const std::size_t n = std::fread(head, 1, sizeof head - 1, f);
+            head[n] = '\0';
+            std::fclose(f);
+        }
+        if (::stat(path.c_str(), &info) == 0 && !std::strstr(head, "FeatureCollection"))
+            if (const auto shortfall = memoryShortfall(std::size_t(info.st_size) * kTextToMemory)) {
+                *why = path + ": a GeoJSON file that is one geometry or feature is read whole and " + *shortfall +
+                       "; split it into the features of a FeatureCollection, or convert it to GeoPackage or "
+                       "FlatGeobuf";
+                return DataSet();
+            }
+    }
+    CPLSetThreadLocalConfigOption("OGR_GEOJSON_MAX_OBJ_SIZE", limit.c_str());
+    DataSet ds(GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+    CPLSetThreadLocalConfigOption("OGR_GEOJSON_MAX_OBJ_SIZE", nullptr);
+    const char* message = CPLGetLastErrorMsg();
+    if (!ds && message && std::strstr(message, "OGR_GEOJSON_MAX_OBJ_SIZE"))
+        *why = path + ": holds a GeoJSON object (a feature or geometry) of more than " + limit +
+               " MiB of text, which cannot be read with the memory available (" + std::to_string(available >> 20) +
+               " MiB); split it into smaller features, or convert the file to GeoPackage or FlatGeobuf";
+    return ds;
 }
 
 ScratchFolder::ScratchFolder() {

@@ -59,6 +59,13 @@ public:
     std::string lastMessage(const std::string& otherwise) const;
 };
 
+// Opens a vector data set for reading. GDAL holds a GeoJSON object (one feature, or a file that is
+// one geometry) whole in memory, at about twenty times its text; the largest object it may take is
+// set from the memory available so that a huge one is refused rather than exhausting it. When the
+// data set does not open, `why` says why in our words where the reason is that limit, else is
+// empty (and QuietErrors holds GDAL's message).
+DataSet openVector(const std::string& path, std::string* why);
+
 // A fresh folder in the system's temporary folder (TMPDIR or /tmp), removed with everything in it
 // when the object goes. GDAL writes its files there, away from the user's folder, so that a
 // process killed while GDAL writes leaves nothing where the user looks.

@@ -26,7 +26,8 @@ StationsReadResult refuse(std::string reason) {
 bool gdal::layerFields(const std::string& path, std::vector<std::string>& names, bool& hasGeometry) {
     gdal::ensureRegistered();
     gdal::QuietErrors quiet;
-    gdal::DataSet ds(GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+    std::string why;
+    gdal::DataSet ds = gdal::openVector(path, &why);
     if (!ds || GDALDatasetGetLayerCount(ds.get()) < 1) return false;
     OGRFeatureDefnH defn = OGR_L_GetLayerDefn(GDALDatasetGetLayer(ds.get(), 0));
     names.clear();
@@ -39,7 +40,9 @@ bool gdal::layerFields(const std::string& path, std::vector<std::string>& names,
 StationsReadResult gdal::readPointLayer(const std::string& path, const PointLayerReading& reading) {
     gdal::ensureRegistered();
     gdal::QuietErrors quiet;
-    gdal::DataSet ds(GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+    std::string why;
+    gdal::DataSet ds = gdal::openVector(path, &why);
+    if (!why.empty()) return refuse(why);
     if (!ds)
         return refuse(path + ": not a vector data set GDAL can open (" + quiet.lastMessage("no driver recognises it") +
                       ")");

@@ -81,7 +81,9 @@ std::string firstOffTheGlobe(const OverlayPart& part) {
 OverlayReadResult gdal::readOverlayLines(const std::string& path, bool toLonLat) {
     gdal::ensureRegistered();
     gdal::QuietErrors quiet;
-    gdal::DataSet ds(GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+    std::string why;
+    gdal::DataSet ds = gdal::openVector(path, &why);
+    if (!why.empty()) return refuse(why);
     if (!ds)
         return refuse(path + ": not a vector file GDAL can read (" + quiet.lastMessage("no driver recognises it") +
                       ")");

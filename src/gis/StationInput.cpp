@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 #include "gis/GisFormats.h"
 #include "gis/VelocityColumns.h"
+#include "records/MemoryBudget.h"
 #include "records/NumberText.h"
 #include "records/TextFile.h"
 #include "stationfiles/StationChecks.h"
@@ -451,8 +453,10 @@ void addDataWarnings(StationsReadResult& read, std::optional<double> givenUnitsP
 
 }  // namespace
 
-StationsReadResult readStationInput(const std::string& path, const StationInputOptions& options,
-                                    StationLayout* layoutUsed) {
+namespace {
+
+StationsReadResult readStationInputUnguarded(const std::string& path, const StationInputOptions& options,
+                                             StationLayout* layoutUsed) {
     StationLayout layout = options.layout;
     StationLayout ignored;
     StationLayout& used = layoutUsed ? *layoutUsed : ignored;
@@ -488,6 +492,21 @@ StationsReadResult readStationInput(const std::string& path, const StationInputO
                             : layout == StationLayout::Psvelo ? std::optional<double>(1000.0)
                                                               : std::nullopt);
     return result;
+}
+
+}  // namespace
+
+StationsReadResult readStationInput(const std::string& path, const StationInputOptions& options,
+                                    StationLayout* layoutUsed) {
+    // A file too large for the memory left (its size alone is checked before reading) is refused
+    // in words, not ended by the C++ runtime.
+    const std::size_t available = availableMemoryBytes();
+    try {
+        return readStationInputUnguarded(path, options, layoutUsed);
+    } catch (const std::bad_alloc&) {
+        return refuse(path + ": its stations need more memory than the " + std::to_string(available >> 20) +
+                      " MiB available");
+    }
 }
 
 StationsReadResult readStationColumns(const std::string& source, const StationColumns& columns,

@@ -12,12 +12,37 @@ namespace {
 
 constexpr std::array<const char*, kVelocityKeyCount> kKeyNames = {"name", "lon", "lat", "ve", "vn", "se", "sn", "corr"};
 
-// Lower case without separators, so that "Sig_VE", "sig ve" and "sigve" compare equal.
+// Lower case without separators, so that "Sig_VE", "sig ve" and "sigve" compare equal. A name
+// longer than any column name in use folds to nothing (it matches no other), so that a "header"
+// that is really a huge line of data costs no more than one look.
+constexpr std::size_t kLongestFoldedName = 256;
 std::string folded(std::string_view text) {
+    if (text.size() > kLongestFoldedName) return {};
     std::string out;
     for (char c : text)
         if (std::isalnum(static_cast<unsigned char>(c))) out += char(std::tolower(static_cast<unsigned char>(c)));
     return out;
+}
+
+// The columns for a message: each name cut to 40 characters and at most 30 names, so that a
+// table of 10,000 columns or a line of data taken for a header gives a message one can read.
+std::string columnList(const std::vector<std::string>& names) {
+    constexpr std::size_t kShownNames = 30, kShownCharacters = 40;
+    std::string list;
+    for (std::size_t i = 0; i < names.size() && i < kShownNames; ++i) {
+        list += i == 0 ? "" : ", ";
+        const std::string& n = names[i];
+        if (n.size() <= kShownCharacters) {
+            list += n;
+        } else {
+            // Cut at a character boundary of UTF-8 text.
+            std::size_t cut = kShownCharacters;
+            while (cut > 0 && (static_cast<unsigned char>(n[cut]) & 0xC0) == 0x80) --cut;
+            list += n.substr(0, cut) + "... (" + std::to_string(n.size()) + " characters)";
+        }
+    }
+    if (names.size() > kShownNames) list += ", ... (" + std::to_string(names.size()) + " columns in all)";
+    return list;
 }
 
 // Column names in common use for each quantity, folded.
@@ -69,10 +94,13 @@ namespace {
 // Fills the quantities not yet found (nor `settled`) from the names in common use.
 void guessFromCommonNames(const std::vector<std::string>& names, VelocityColumnIndexes& c,
                           const std::array<bool, kVelocityKeyCount>& settled) {
+    std::vector<std::string> foldedNames;
+    foldedNames.reserve(names.size());
+    for (const std::string& n : names) foldedNames.push_back(folded(n));
     for (std::size_t k = 0; k < kVelocityKeyCount; ++k) {
         if (c.index[k] >= 0 || settled[k]) continue;
         for (std::size_t i = 0; i < names.size() && c.index[k] < 0; ++i) {
-            const std::string f = folded(names[i]);
+            const std::string& f = foldedNames[i];
             const auto& common = commonNames()[k];
             const bool taken = std::find(c.index.begin(), c.index.end(), int(i)) != c.index.end();
             if (!taken && std::find(common.begin(), common.end(), f) != common.end()) c.index[k] = int(i);
@@ -104,9 +132,7 @@ std::optional<VelocityColumnIndexes> velocityColumnIndexes(
         if (column.empty()) continue;
         const int index = findColumn(names, column);
         if (index < 0) {
-            std::string list;
-            for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
-            *problem = "no column named '" + column + "' for " + key + "; the columns are: " + list;
+            *problem = "no column named '" + column + "' for " + key + "; the columns are: " + columnList(names);
             return std::nullopt;
         }
         // One column holds one quantity: a column chosen twice (longitude and latitude from the same
@@ -123,8 +149,7 @@ std::optional<VelocityColumnIndexes> velocityColumnIndexes(
     const bool missingPosition = needPosition && (!c.has(VelocityKey::Lon) || !c.has(VelocityKey::Lat));
     const bool oneError = c.has(VelocityKey::Se) != c.has(VelocityKey::Sn);
     if (missingPosition || !c.has(VelocityKey::Ve) || !c.has(VelocityKey::Vn) || oneError) {
-        std::string list;
-        for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+        const std::string list = columnList(names);
         *problem = std::string("expected columns ") + (needPosition ? "lon, lat, " : "") +
                    "ve, vn and optionally name, se, sn, corr (both se and sn, or neither), named in the header or "
                    "chosen with --columns name=COLUMN,lon=COLUMN,...; the columns are: " +
