@@ -4,12 +4,12 @@
 // without a crash, a hang or undefined behaviour; a refused mapping or table has a reason, and an
 // accepted table gives named stations on the globe with finite velocities.
 
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "VelocityChecks.h"
 #include "gis/StationInput.h"
 
 namespace {
@@ -37,17 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     options.columns = *columns;
     options.unitsPerMetre = ostrel::unitsPerMetreForName(unit);
-    for (ostrel::StationLayout layout : {ostrel::StationLayout::Csv, ostrel::StationLayout::Table}) {
-        const ostrel::StationsReadResult read = ostrel::velocityStationsFromText("fuzz.csv", rest, layout, options);
-        if (!read.okayToRead) {
-            if (read.reason.empty() || !read.readStations.empty()) std::abort();
-            continue;
-        }
-        for (const ostrel::Station& s : read.readStations) {
-            if (!s.x1i() || !s.x2i() || !(*s.x1i() > -180 && *s.x1i() <= 180) || !(std::fabs(*s.x2i()) <= 90) ||
-                !s.u1() || !s.u2() || !std::isfinite(*s.u1()) || !std::isfinite(*s.u2()) || s.stationName().empty())
-                std::abort();
-        }
-    }
+    for (ostrel::StationLayout layout : {ostrel::StationLayout::Csv, ostrel::StationLayout::Table})
+        ostrel::fuzz::checkVelocityRead(ostrel::velocityStationsFromText("fuzz.csv", rest, layout, options));
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "VelocityChecks.h"
 #include "gis/StationInput.h"
 #include "stationfiles/StationFileWriter.h"
 
@@ -18,15 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (ostrel::StationLayout layout :
          {ostrel::StationLayout::Psvelo, ostrel::StationLayout::Csv, ostrel::StationLayout::Table}) {
         const ostrel::StationsReadResult read = ostrel::velocityStationsFromText("fuzz.txt", bytes, layout, options);
-        if (!read.okayToRead) {
-            if (read.reason.empty() || !read.readStations.empty()) std::abort();
-            continue;
-        }
-        for (const ostrel::Station& s : read.readStations) {
-            if (!s.x1i() || !s.x2i() || !(*s.x1i() > -180 && *s.x1i() <= 180) || !(std::fabs(*s.x2i()) <= 90) ||
-                !s.u1() || !s.u2() || !std::isfinite(*s.u1()) || !std::isfinite(*s.u2()) || s.stationName().empty())
-                std::abort();
-        }
+        if (!ostrel::fuzz::checkVelocityRead(read)) continue;
         const ostrel::StationsText text =
             ostrel::stationsToText(read.readStations, read.stationsFormat, "LL", read.newUtmZone, "i", "LL");
         if (!text.ok) std::abort();
