@@ -65,6 +65,15 @@ bool writingIn(pid_t pid, const fs::path& folder) {
     return false;
 }
 
+// Whether the file system of `folder` has unnamed files (O_TMPFILE), which the writers use so
+// that a kill leaves nothing; elsewhere they fall back to a named temporary file.
+bool unnamedFilesIn(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
 struct Outcome {
     bool killed = false;              // ended by our SIGKILL (otherwise it exited by itself)
     int status = -1;                  // exit status when it exited
@@ -169,6 +178,7 @@ const Output kOutputs[] = {
 TEST(InterruptedWrite, AKilledWriterLeavesTheEarlierFileAndNoTemporaryFile) {
     ScratchFolder scratch;
     const fs::path out = scratch.path("out"), work = scratch.path("tmp");
+    if (!unnamedFilesIn(scratch.path(""))) GTEST_SKIP() << "the temporary folder's file system has no O_TMPFILE";
     // GDAL's working files go to TMPDIR, watched here too: a kill while GDAL writes counts. A
     // GeoPackage records when it was made; a fixed date makes two whole writes the same bytes.
     const std::vector<std::string> environment = {"TMPDIR=" + work.string(), "OGR_CURRENT_DATE=2026-01-01T00:00:00Z"};
@@ -250,6 +260,7 @@ TEST(InterruptedWrite, PlackenKilledWhileWritingKeepsEveryFileWholeAndLeavesNoTe
     ASSERT_EQ(runCli({"compute", kNorcal, "--at-stations", "nn:6:60", "--kml", small}).status, 0);
     ASSERT_EQ(runCli({"compute", input, "--at-stations", "nn:6:20", "--kml", large}).status, 0);
     const fs::path out = scratch.path("gis");
+    if (!unnamedFilesIn(scratch.path(""))) GTEST_SKIP() << "the temporary folder's file system has no O_TMPFILE";
     auto contents = [&] {
         std::map<std::string, std::string> files;
         for (const std::string& name : listing(out)) files[name] = slurp((out / name).string());
