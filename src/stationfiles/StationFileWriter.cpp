@@ -141,6 +141,12 @@ std::string nameForFile(const Station& s, std::vector<std::string>& warnings) {
         warnings.push_back("station name " + quoteForMessage(s.stationName()) +
                            " holds a line break, written as a space");
     }
+    if (!name.empty() && name.front() == '#') {
+        // A station line that begins with "#" reads as a comment, which station files refuse.
+        warnings.push_back("station name " + quoteForMessage(name) + " begins with #, written as " +
+                           quoteForMessage("_" + name) + " so that the line does not read as a comment");
+        name.insert(0, "_");
+    }
     if (name.find_first_of(" ,\t") != std::string::npos) {
         warnings.push_back("station name " + quoteForMessage(name) +
                            " holds a space, comma or tab and will not read back into the "

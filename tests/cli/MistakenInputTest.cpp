@@ -303,6 +303,13 @@ TEST(CliMistakenInput, EachCaseGetsItsMessageAndStatus) {
          {"convert", "IN", "DIR/utm.txt", "--to", "UTM"},
          2,
          "\"A\" (10.0000 -1.0000) lies south of the equator, outside UTM zone 32 north"},
+        // A psvelo station named "# 103" (found by fuzzing) written so that it reads back, not
+        // as a comment line the station reader refuses.
+        {"a station name beginning with #",
+         "23 38.25 12.5 -3.0 21. 0.2 0. # 103\n",
+         {"convert", "IN", "DIR/out.txt", "--to", "LL", "--input-format", "psvelo"},
+         0,
+         "station name \"#_103\" begins with #, written as \"_#_103\""},
         // An overlay in projected coordinates that does not name its system (GeoJSON is then
         // longitude and latitude): refused, not drawn far off the map. Found by fuzzing.
         {"an overlay of projected coordinates without a coordinate system",
@@ -336,9 +343,10 @@ TEST(CliMistakenInput, EachCaseGetsItsMessageAndStatus) {
             EXPECT_NE(r.err.find(inDir(c.err)), std::string::npos) << r.err;
         // Whatever happened, the input is still there as it was, and a refused run wrote nothing.
         EXPECT_EQ(slurp(in), c.file);
-        if (c.status != 0) {
-            for (const auto& entry : std::filesystem::directory_iterator(dir.path("")))
-                EXPECT_TRUE(entry.path() == in || entry.path() == outline || entry.path() == overlay) << entry.path();
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path(""))) {
+            if (entry.path() == in || entry.path() == outline || entry.path() == overlay) continue;
+            EXPECT_EQ(c.status, 0) << "a refused run wrote " << entry.path();
+            std::filesystem::remove(entry.path());  // what an accepted run wrote
         }
     }
 }

@@ -161,6 +161,27 @@ TEST(StationWriter, NamesThatWouldNotReadBackAreWarnedAbout) {
     EXPECT_EQ(back.errorLine, 2) << back.reason;
 }
 
+// A psvelo name such as "# 103" (found by fuzzing) begins a line that reads as a comment: it is
+// written with an underscore before it, and the file reads back whole.
+TEST(StationWriter, ANameBeginningWithAHashReadsBack) {
+    std::vector<Station> stations(2);
+    stations[0].setStationName("#_103");
+    stations[1].setStationName("B#");
+    for (Station& s : stations) {
+        s.setX1i(1);
+        s.setX2i(2);
+    }
+    const StationsText text = stationsToText(stations, 0, "", 30, "i", "");
+    ASSERT_TRUE(text.ok);
+    ASSERT_EQ(text.warnings.size(), 1u);
+    EXPECT_NE(text.warnings[0].find("begins with #"), std::string::npos) << text.warnings[0];
+    const StationsReadResult back = stationsFromText(text.text);
+    ASSERT_TRUE(back.okayToRead) << back.reason;
+    ASSERT_EQ(back.readStations.size(), 2u);
+    EXPECT_EQ(back.readStations[0].stationName(), "_#_103");
+    EXPECT_EQ(back.readStations[1].stationName(), "B#");
+}
+
 TEST(StationWriter, FileWritingReportsNoStationsAndFailedWrites) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("ostrel-writer-" + std::to_string(::getpid()));
