@@ -15,12 +15,12 @@
 
 #include "CliSupport.h"
 #include "ComputeRequest.h"
-#include "GridCompareOption.h"
-#include "PlotOptions.h"
+#include "PlotOutputs.h"
 #include "ProjectVersion.h"
 #include "document/ComputeSteps.h"
 #include "document/GisExport.h"
 #include "document/MyDocument.h"
+#include "document/RunSettings.h"
 #include "document/SaveFile.h"
 #include "gis/StrainCrosses.h"
 #include "gis/StrainRaster.h"
@@ -283,31 +283,8 @@ int addOverlays(MyDocument& doc, const std::vector<MapSettings::Overlay>& overla
 // Frame, errors and slice, the scaling of the reports' errors and 3D data taken as 2D. Slice
 // options and --as-2d are usage errors for 2D data.
 int applyComputationParameters(MyDocument& doc, const ComputeRequest& request) {
-    const bool threeD = doc.dimension() == 3;
-    ParMD c = doc.parMD();
-    bool sliceOption = false;
-    if (request.frame) c.referenceFrame = *request.frame;
-    if (request.errors) c.errorKind = *request.errors;
-    if (request.errorMethod) c.errorMethod = *request.errorMethod;
-    if (request.slice) c.slice3D = *request.slice, sliceOption = true;
-    if (request.datum) c.datum3D = *request.datum, sliceOption = true;
-    if (request.width) c.width3D = *request.width, sliceOption = true;
-    if (const auto& inclined = request.inclined) {
-        sliceOption = true;
-        c.altSlice = true;
-        c.xSlice = (*inclined)[0];
-        c.ySlice = (*inclined)[1];
-        c.zSlice = (*inclined)[2];
-        c.strikeSlice = (*inclined)[3];
-        c.dipSlice = (*inclined)[4];
-        c.widthAltSlice = (*inclined)[5];
-    }
-    if (sliceOption && !threeD) return usageError("compute", "slice options need 3D data");
-    if (request.as2D && !threeD) return usageError("compute", "--as-2d needs 3D data");
-    doc.setComputationParameters(c);
-    doc.setScaleReportErrors(request.scaleErrors);
-    if (request.as2D && !doc.f3DAs2D()) doc.toggle3DAs2D();
-    return kExitSuccess;
+    const std::string problem = applyRunSettings(doc, request.settings);
+    return problem.empty() ? kExitSuccess : usageError("compute", problem);
 }
 
 // Deactivates or selects the named stations, in the order given; a name that matches no station
@@ -332,15 +309,7 @@ int applyStationNames(MyDocument& doc, const ComputeRequest& request) {
 
 // Names the stations that disagree with their neighbours and, when asked, deactivates them.
 void screenOutliers(MyDocument& doc, bool deactivate) {
-    const OutlierMarks& marks = doc.screenOutliers();
-    std::string names;
-    for (const std::string& n : doc.outlierNames()) names += (names.empty() ? ": " : ", ") + n;
-    printErr("ostrel-cli compute: " + std::string(marks.screen.outliers.empty() ? "" : "warning: ") +
-             outlierSummary(marks.screen) + names + "\n");
-    if (deactivate && doc.deactivateOutliers())
-        printErr("ostrel-cli compute: deactivated " + std::to_string(marks.stationIndexes.size()) +
-                 (marks.stationIndexes.size() == 1 ? " station" : " stations") +
-                 " that disagree with their neighbours\n");
+    for (const std::string& line : screenOutliersStep(doc, deactivate)) printErr("ostrel-cli compute: " + line + "\n");
 }
 
 int applySettings(MyDocument& doc, const ComputeRequest& request) {
@@ -401,20 +370,13 @@ void computeAtStations(MyDocument& doc, const ComputeRequest& request, int& stat
 
 // Limits the cells to the first polygon of the outline file.
 int setOutline(MyDocument& doc, const std::string& outlinePath) {
-    if (!doc.isHorizontal())
-        return usageError("compute", "--outline needs a horizontal view (2D data, or an XY or avgZ slice)");
-    const PolygonsReadResult read = polygonsFromTextFile(outlinePath, doc.coordinatesFormat(), doc.utmZone());
-    if (!read.okayToRead) {
-        printErr("ostrel-cli: " + read.reason + "\n");
+    const OutlineOutcome outline = setOutlineFromFile(doc, outlinePath);
+    if (!outline.usageProblem.empty()) return usageError("compute", outline.usageProblem);
+    if (!outline.refusal.empty()) {
+        printErr("ostrel-cli: " + outline.refusal + "\n");
         return kExitInputOutput;
     }
-    if (read.readPolygons.empty() || read.readPolygons.front().size() < 3) {
-        printErr("ostrel-cli: " + outlinePath + ": the outline needs a polygon of at least three points\n");
-        return kExitInputOutput;
-    }
-    if (read.readPolygons.size() > 1)
-        printErr("ostrel-cli: " + outlinePath + ": warning: only the first polygon limits the cells\n");
-    doc.setCellsOutlineFromPolygon(read.readPolygons.front());
+    for (const std::string& warning : outline.warnings) printErr("ostrel-cli: " + warning + "\n");
     return kExitSuccess;
 }
 
@@ -435,10 +397,11 @@ int computeCells(MyDocument& doc, const ComputeRequest& request, Computed& compu
     }
     if (request.gridCompare) {
         computed.comparison.emplace();
-        const int compared =
-            runGridCompare(doc, *request.gridNN, *request.gridDW, request.minAngle, outline, *computed.comparison);
-        if (compared == kExitUsage) return compared;
-        if (compared != kExitSuccess) computed.status = compared;
+        ComputeNotes notes;
+        const std::string problem = computeGridComparisonStep(doc, *request.gridNN, *request.gridDW, request.minAngle,
+                                                              outline, *computed.comparison, notes);
+        if (!problem.empty()) return usageError("compute", problem);
+        report(notes, computed.status);
     }
     if (request.gridNN && !request.gridCompare) {
         ComputeNotes notes;
@@ -520,8 +483,8 @@ int writeEstimates(MyDocument& doc, const ComputeRequest& request, const Compute
     if (!table && !vectors && !raster && !crosses) return kExitSuccess;
     StrainEstimates set = strainEstimatesForDocument(doc, doc.ratesPerYear(),
                                                      provenance(request.path, request.arguments), computed.requests);
-    set.scaleErrors = request.scaleErrors;
-    if (request.scaleErrors) set.metadata.emplace_back("errors", "scaled by the square root of the reduced chi-square");
+    set.scaleErrors = request.settings.scaleErrors.value_or(false);
+    if (set.scaleErrors) set.metadata.emplace_back("errors", "scaled by the square root of the reduced chi-square");
     if (table && !writeOutput("compute", *table, tidyTableText(set))) return kExitInputOutput;
     if (crosses && !writeOutput("compute", *crosses, strainCrossesText(set))) return kExitInputOutput;
     if (vectors) {
@@ -576,7 +539,7 @@ int writeOutputs(MyDocument& doc, const ComputeRequest& request, const Computed&
     const std::string dataName = request.path == "-"
                                      ? "standard input"
                                      : QFileInfo(QString::fromStdString(request.path)).completeBaseName().toStdString();
-    const int written = request.plot.write(doc, dataName);
+    const int written = writePlotOutputs(doc, request.plot, dataName);
     return written != kExitSuccess ? written : computed.status;
 }
 

@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "GridCompareOption.h"
-#include "OverlayOption.h"
 #include "document/ComputeSteps.h"
+#include "document/OverlayOption.h"
 #include "gis/StrainRaster.h"
 #include "gis/VectorLayers.h"
 #include "records/NumberText.h"
@@ -46,11 +45,11 @@ std::vector<std::string> readFlags(const std::vector<std::string>& args, Compute
         else if (a == "--best-fit-selected")
             request.bestFitSelected = true;
         else if (a == "--as-2d")
-            request.as2D = true;
+            request.settings.as2D = true;
         else if (a == "--delaunay")
             request.delaunay = true;
         else if (a == "--scale-errors")
-            request.scaleErrors = true;
+            request.settings.scaleErrors = true;
         else if (a == "--hide-insignificant")
             request.hideInsignificant = true;
         else if (a == "--flag-outliers")
@@ -106,24 +105,21 @@ int readGridDW(const std::string& value, ComputeRequest& request) {
 // One option of the settings, computations and inputs into the request; the value is checked
 // here, its fit with the other options later.
 int readOption(const std::string& name, const std::string& value, ComputeRequest& request) {
-    if (name == "--frame" && value != "i" && value != "f") return usageError("compute", "--frame takes i or f");
-    if (name == "--errors" && value != "1s" && value != "2s") return usageError("compute", "--errors takes 1s or 2s");
-    if (name == "--error-method" && value != "propagated" && value != "perturbation")
-        return usageError("compute", "--error-method takes propagated or perturbation");
-    if (name == "--slice" && value != "XY" && value != "XZ" && value != "YZ" && value != "avgZ")
-        return usageError("compute", "--slice takes XY, XZ, YZ or avgZ");
-    if (name == "--frame") request.frame = value;
-    if (name == "--errors") request.errors = value;
-    if (name == "--error-method") request.errorMethod = value;
-    if (name == "--slice") request.slice = value;
+    if (const std::string problem = runSettingValueProblem(name, value); !problem.empty())
+        return usageError("compute", problem);
+    RunSettings& settings = request.settings;
+    if (name == "--frame") settings.frame = value;
+    if (name == "--errors") settings.errors = value;
+    if (name == "--error-method") settings.errorMethod = value;
+    if (name == "--slice") settings.slice = value;
     if (name == "--datum" || name == "--width") {
         const auto v = numbers({value});
         if (!v) return usageError("compute", name + " takes a number");
-        (name == "--datum" ? request.datum : request.width) = v->front();
+        (name == "--datum" ? settings.datum : settings.width) = v->front();
     }
     if (name == "--inclined") {
-        request.inclined = numbers(splitList(value, ':'));
-        if (!request.inclined || request.inclined->size() != 6)
+        settings.inclined = numbers(splitList(value, ':'));
+        if (!settings.inclined || settings.inclined->size() != 6)
             return usageError("compute", "--inclined takes X:Y:Z:STRIKE:DIP:WIDTH");
     }
     if (name == "--deactivate" || name == "--select") request.stationNames.push_back({name, splitList(value, ',')});
@@ -183,7 +179,7 @@ int readMapOptions(const ParsedArgs& parsed, ComputeRequest& request) {
         request.overlays.push_back(*overlay);
     }
     std::string plotProblem;
-    std::optional<PlotOptions> plot = PlotOptions::parse(parsed, &plotProblem);
+    std::optional<PlotOptions> plot = PlotOptions::parse(parsed.options, &plotProblem);
     if (!plot) return usageError("compute", plotProblem);
     request.plot = *plot;
     if (request.hideInsignificant) request.plot.greyOutInsignificant();

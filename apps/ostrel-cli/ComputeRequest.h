@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "CliSupport.h"
-#include "PlotOptions.h"
+#include "PlotOutputs.h"
 #include "document/Parameters.h"
 #include "document/PlotSettings.h"
+#include "document/RunSettings.h"
 
 namespace ostrel::cli {
 
@@ -35,10 +36,7 @@ struct ComputeRequest {
 
     // Settings, applied to the document before any computation.
     bool dwEverywhere = false;
-    std::optional<std::string> frame, errors, errorMethod, slice;
-    std::optional<double> datum, width;
-    std::optional<std::vector<double>> inclined;  // X:Y:Z:STRIKE:DIP:WIDTH
-    bool as2D = false, scaleErrors = false;
+    RunSettings settings;                          // frame, errors, slices, --as-2d, --scale-errors
     std::vector<StationNamesOption> stationNames;  // in the order given
     bool flagOutliers = false, deactivateOutliers = false;
 

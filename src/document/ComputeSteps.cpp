@@ -1,5 +1,6 @@
 #include "document/ComputeSteps.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "document/MyDocument.h"
@@ -236,6 +237,67 @@ void computeStrainAtPointsStep(MyDocument& doc, const std::vector<std::pair<doub
             addFaults("strain at point", doc.estimateFaults(MyDocument::Estimates::strainAtPoints), notes);
         }
     }
+}
+
+std::string gridCompareProblem(bool delaunay, const std::optional<ParamNearestNeighbor>& nearest,
+                               const std::optional<ParamDistWeighted>& weighted) {
+    if (!nearest || !weighted)
+        return "--grid-compare needs --grid-nn SPACING:COUNT:MAXDIST and --grid-dw SPACING:ALPHA with the "
+               "same "
+               "SPACING";
+    if (nearest->spacing != weighted->spacing)
+        return "--grid-compare needs one grid: --grid-nn and --grid-dw have different spacings (" +
+               cformat("%g", nearest->spacing) + " and " + cformat("%g", weighted->spacing) + ")";
+    if (delaunay) return "--grid-compare triangulates the stations itself; leave out --delaunay";
+    return {};
+}
+
+std::string computeGridComparisonStep(MyDocument& doc, const ParamNearestNeighbor& nearest,
+                                      const ParamDistWeighted& weighted, std::optional<double> minAngle, bool outline,
+                                      GridComparison& comparison, ComputeNotes& notes) {
+    doc.bringUpToDate(false);
+    if (doc.computationDimension() != 2 || !doc.isHorizontal())
+        return "--grid-compare needs 2D strain (2D data, or 3D data with --as-2d)";
+    ParamNearestNeighbor nn = doc.paramNearestNeighbor();
+    nn.spacing = nearest.spacing;
+    nn.neighbours = nearest.neighbours;
+    nn.maxDistance = nearest.maxDistance;
+    doc.setParamNearestNeighbor(nn);
+    ParamDistWeighted dw = doc.paramDistWeighted();
+    dw.spacing = weighted.spacing;
+    dw.alpha = weighted.alpha;
+    doc.setParamDistWeighted(dw);
+    ParamDelaunay tri = doc.paramDelaunay();
+    tri.excludeDistorted = minAngle.has_value();
+    if (minAngle) tri.minAngle = *minAngle;
+    doc.setParamDelaunay(tri);
+
+    comparison = compareGridMethods(doc);
+    if (!comparison.enoughStations) {
+        notes.messages.push_back("grid comparison: too few adequate stations (" +
+                                 std::to_string(doc.adeqStationsForPlot().size()) + ", at least 3 needed)");
+        notes.failed = true;
+        return {};
+    }
+    static constexpr const char* kWhat[GridComparison::kMethods] = {"grid (nearest neighbours)",
+                                                                    "grid (distance weighting)", "triangles"};
+    const bool anyValue = comparison.anyValue();
+    for (std::size_t m = 0; m < GridComparison::kMethods; ++m) {
+        addFaults(kWhat[m], comparison.faults[m], notes);
+        const bool valued = std::any_of(comparison.strains.begin(), comparison.strains.end(),
+                                        [m](const auto& methods) { return methods[m].has_value(); });
+        if (!valued && anyValue)
+            notes.messages.push_back(std::string("grid comparison: warning: no cell has a value from the ") + kWhat[m]);
+    }
+    if (comparison.strains.empty()) {
+        notes.messages.push_back(std::string("grid comparison") +
+                                 (outline ? ": no cell lies inside the outline" : ": no cell"));
+        notes.failed = true;
+    } else if (!anyValue) {
+        notes.messages.push_back("grid comparison: no cell has a result");
+        notes.failed = true;
+    }
+    return {};
 }
 
 }  // namespace ostrel

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/GisExport.h"
+#include "document/GridComparison.h"
 #include "document/Parameters.h"
 
 namespace ostrel {
@@ -54,6 +55,19 @@ void computeDelaunayStep(MyDocument& doc, std::optional<double> minAngle, bool o
 void computeGridNearestNeighborStep(MyDocument& doc, const ParamNearestNeighbor& method, bool outline,
                                     ComputeNotes& notes);
 void computeGridDistWeightedStep(MyDocument& doc, const ParamDistWeighted& method, bool outline, ComputeNotes& notes);
+// What is wrong with a comparison of grid methods (--grid-compare) beside these options, or "": it
+// needs a nearest-neighbour and a distance-weighted grid of one spacing, and triangulates the
+// stations itself (no --delaunay).
+std::string gridCompareProblem(bool delaunay, const std::optional<ParamNearestNeighbor>& nearest,
+                               const std::optional<ParamDistWeighted>& weighted);
+// Sets the document's grid and triangle parameters (without `minAngle` no triangle is left out for
+// its shape) and compares the grid computed by the three methods into `comparison`; the notes say
+// which estimates of each method have no result, and a failure when there are too few stations, no
+// cell, or no method gives any cell a value. Returns a usage problem, with nothing computed, when
+// the strain is not 2D; else "".
+std::string computeGridComparisonStep(MyDocument& doc, const ParamNearestNeighbor& nearest,
+                                      const ParamDistWeighted& weighted, std::optional<double> minAngle, bool outline,
+                                      GridComparison& comparison, ComputeNotes& notes);
 // Strain at each point (x east or longitude, y north or latitude, in the data's own coordinates)
 // with the document's method, kept with the document's points; each point joins `requests`, with
 // or without a result.

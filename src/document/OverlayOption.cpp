@@ -1,4 +1,4 @@
-#include "OverlayOption.h"
+#include "document/OverlayOption.h"
 
 #include <QFileInfo>
 
@@ -6,7 +6,7 @@
 
 #include "records/NumberText.h"
 
-namespace ostrel::cli {
+namespace ostrel {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::optional<MapSettings::Overlay> parseOverlayOption(const std::string& value,
     return o;
 }
 
-}  // namespace ostrel::cli
+}  // namespace ostrel

@@ -1,4 +1,4 @@
-#include "PlotOptions.h"
+#include "plot/PlotOptions.h"
 
 #include <QPainter>
 
@@ -7,52 +7,13 @@
 #include <cmath>
 
 #include "document/CellColoring.h"
-#include "document/KmlExport.h"
 #include "document/MyDocument.h"
-#include "kml/KmlDocument.h"
 #include "plot/DocumentPlot.h"
 #include "plot/PlotExport.h"
 #include "records/NumberText.h"
+#include "records/Station.h"
 
-namespace ostrel::cli {
-
-const char* const kPlotOptionsHelp =
-    "Plot (drawn after the computations):\n"
-    "  --plot FILE            picture of the plot: .pdf, .eps, .svg or .png\n"
-    "  --size WxH             its size in points (pixels for PNG), default 800x600\n"
-    "  --show LIST, --hide LIST\n"
-    "                         layers, separated by commas: stations, labels, vectors, polygons,\n"
-    "                         extension, shortening, shear, rotation, ellipses, stereonets,\n"
-    "                         bestfit, points, atstations, cells, grid, frame (axes or\n"
-    "                         graticule, distance scale and north arrow; shown by default),\n"
-    "                         legend, colorscale (the colour scale of the cells on the map)\n"
-    "  --glyph-scale auto|fixed\n"
-    "                         auto: principal axes, ellipses and vectors (with arrowheads) sized\n"
-    "                         by magnitude, the largest about one cell or station spacing, with\n"
-    "                         reference lengths in the legend; fixed: the scales of the document\n"
-    "  --title TEXT           title drawn above the map\n"
-    "  --labels thinned|all   thinned: names that would overlap are left out and names and\n"
-    "                         stations stay clear over cells (default); all: every name\n"
-    "  --color-by Q           cell colour: extension, extension-error, shortening,\n"
-    "                         shortening-error, shear, shear-error, dilatation, dilatation-error,\n"
-    "                         rotation, rotation-error, second-invariant or none\n"
-    "  --ramp 0..3            colour ramp: blue-white-red, blue-cyan/yellow-red, rainbow,\n"
-    "                         blue-yellow-red\n"
-    "  --limits auto|symmetric|robust|MIN:MAX\n"
-    "                         colour limits of the cells; robust spans the 2nd to the 98th\n"
-    "                         percentile of the cells; auto and robust leave out Delaunay\n"
-    "                         triangles with an angle below the minimum angle (10 unless\n"
-    "                         --min-angle) and are symmetric about zero for the extension,\n"
-    "                         shortening, dilatation and rotation\n"
-    "  --hide-insignificant   grey out the cells, triangles and glyphs whose shown quantity (the\n"
-    "                         one of --color-by; the extension with none) is smaller than its\n"
-    "                         error at the chosen level (--errors); they stay out of the colour\n"
-    "                         limits\n"
-    "  --scale-bar FILE       picture of the colour scale of the cells (.pdf, .eps, .svg or .png);\n"
-    "                         needs cells with a value to colour (--delaunay, --grid-nn, --grid-dw)\n"
-    "  --kml FILE             KML document of the plot for a virtual globe (LL or UTM data in a\n"
-    "                         horizontal view); its ticks are as long as on a plot of --size;\n"
-    "                         '-' for standard output\n";
+namespace ostrel {
 
 namespace {
 
@@ -105,10 +66,11 @@ bool fail(std::string* problem, std::string text) {
 
 }  // namespace
 
-std::optional<PlotOptions> PlotOptions::parse(const ParsedArgs& args, std::string* problem) {
+std::optional<PlotOptions> PlotOptions::parse(const std::vector<std::pair<std::string, std::string>>& options,
+                                              std::string* problem) {
     PlotOptions o;
     auto check = [&]() -> bool {
-        for (const auto& [name, value] : args.options) {
+        for (const auto& [name, value] : options) {
             if (name == "--plot" || name == "--scale-bar") {
                 if (!pictureFormatForPath(QString::fromStdString(value)))
                     return fail(problem, name + " takes a file ending in .pdf, .eps, .svg or .png");
@@ -220,51 +182,22 @@ std::string PlotOptions::scaleBarProblem(const MyDocument& doc) const {
     return {};
 }
 
-int PlotOptions::writeKml(MyDocument& doc, const std::string& dataName) const {
-    doc.bringUpToDate();
-    if (!doc.validateMenuItem("saveKML:").enabled)
-        return usageError("compute", "--kml needs LL or UTM data shown in a horizontal view");
-    // The plot of --size gives the scale that turns tick lengths into metres.
-    const double scalePlot = doc.plotScaleAt(QSizeF(width_, height_));
-    QString error;
-    if (*kmlPath_ == "-") {
-        const PlotSettings settings = settingsFor(doc);
-        std::optional<KmlInput> input = kmlExportInput(doc, QStringLiteral("-"), scalePlot, &settings, &error);
-        if (!input) {
-            printErr("ostrel-cli compute: " + error.toStdString() + "\n");
-            return kExitInputOutput;
-        }
-        input->documentName = dataName;
-        printOut(kmlDocument(*input));
-        return kExitSuccess;
-    }
-    const bool ok = saveKML(doc, QString::fromStdString(*kmlPath_), scalePlot, settingsFor(doc), &error);
-    if (!ok) {
-        printErr("ostrel-cli compute: cannot write " + error.toStdString() + "\n");
-        return kExitInputOutput;
-    }
-    return kExitSuccess;
-}
-
-int PlotOptions::write(MyDocument& doc, const std::string& dataName) const {
-    if (kmlPath_) {
-        if (const int status = writeKml(doc, dataName); status != kExitSuccess) return status;
-    }
-    if (!plotPath_ && !scaleBarPath_) return kExitSuccess;
+bool PlotOptions::writePictures(const MyDocument& doc, std::string* error) const {
+    if (!plotPath_ && !scaleBarPath_) return true;
     PlotScene scene;
     updateSceneFromDocument(scene, doc);
     PlotSettings& s = scene.settings();
     s = settingsFor(doc);
 
-    QString error;
+    QString why;
     if (plotPath_) {
         const QString path = QString::fromStdString(*plotPath_);
         const QSizeF size(width_, height_);
         const PlotSource source = plotSourceForDocument(doc);
         DrawFunction draw = [&](QPainter& painter) { scene.drawRect(painter, size, source); };
-        if (!writePicture(path, *pictureFormatForPath(path), size, draw, &error)) {
-            printErr("ostrel-cli compute: " + error.toStdString() + "\n");
-            return kExitInputOutput;
+        if (!writePicture(path, *pictureFormatForPath(path), size, draw, &why)) {
+            *error = why.toStdString();
+            return false;
         }
     }
     if (scaleBarPath_) {
@@ -272,12 +205,12 @@ int PlotOptions::write(MyDocument& doc, const std::string& dataName) const {
         const ScaleBarScene bar = scaleBarForDocument(doc, s);
         const QSizeF size(240, 480);
         DrawFunction draw = [&](QPainter& painter) { bar.drawRect(painter, size); };
-        if (!writePicture(path, *pictureFormatForPath(path), size, draw, &error)) {
-            printErr("ostrel-cli compute: " + error.toStdString() + "\n");
-            return kExitInputOutput;
+        if (!writePicture(path, *pictureFormatForPath(path), size, draw, &why)) {
+            *error = why.toStdString();
+            return false;
         }
     }
-    return kExitSuccess;
+    return true;
 }
 
-}  // namespace ostrel::cli
+}  // namespace ostrel
