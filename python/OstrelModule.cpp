@@ -10,18 +10,22 @@
 #include <dlfcn.h>
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QSizeF>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,6 +34,8 @@
 #include "document/GisExport.h"
 #include "document/KmlExport.h"
 #include "document/MyDocument.h"
+#include "document/OverlayOption.h"
+#include "document/RunSettings.h"
 #include "document/SaveFile.h"
 #include "document/SavedDocumentFile.h"
 #include "gis/GisModule.h"
@@ -37,6 +43,7 @@
 #include "gis/StrainRaster.h"
 #include "gis/TidyTable.h"
 #include "gis/VectorLayers.h"
+#include "plot/PlotOptions.h"
 #include "records/MemoryBudget.h"
 #include "records/TextFile.h"
 
@@ -123,6 +130,13 @@ public:
 
     EstimateRequests requests;
     bool scaleErrors = false;
+    // The last comparison of grid methods, while the document's cells are its grid.
+    std::optional<GridComparison> comparison;
+    // A computation of other cells replaces the compared grid.
+    void forgetComparison() {
+        comparison.reset();
+        requests.gridComparison = nullptr;
+    }
 
 private:
     std::unique_ptr<MyDocument> doc_;
@@ -329,6 +343,48 @@ void checkGrid(Document& d, double spacing) {
 
 py::tuple notesTuple(const Notes& n) { return py::make_tuple(n.messages, n.failed, n.report); }
 
+// Qt's messages go to standard error as before, except the note that the offscreen platform has no
+// runtime folder, which ostrel-cli leaves out too.
+QtMessageHandler otherQtMessages = nullptr;
+
+void forwardQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+    if (otherQtMessages) return otherQtMessages(type, context, message);
+    std::fputs((qFormatLogMessage(type, context, message) + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+}
+
+// Pictures are painted with Qt's fonts, which need a QGuiApplication: one is made on the offscreen
+// platform (unless the environment names another) the first time a picture is drawn, as ostrel-cli
+// makes one, and kept for the interpreter's life. Qt sets the process locale from the environment
+// on the way; the interpreter's own is put back, since Python code expects "C" numbers.
+void ensureGuiApplication() {
+    if (QCoreApplication::instance()) return;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    otherQtMessages = qInstallMessageHandler(forwardQtMessage);
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    static int argc = 1;
+    static char name[] = "ostrel";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);  // never deleted: Qt's fonts outlive every document
+    std::setlocale(LC_ALL, locale.c_str());
+}
+
+RunSettings runSettings(const std::optional<std::string>& frame, const std::optional<std::string>& errors,
+                        const std::optional<std::string>& errorMethod, const std::optional<std::string>& slice,
+                        std::optional<double> datum, std::optional<double> width,
+                        const std::optional<std::vector<double>>& inclined, std::optional<bool> as2D,
+                        std::optional<bool> scaleErrors) {
+    return RunSettings{.frame = frame,
+                       .errors = errors,
+                       .errorMethod = errorMethod,
+                       .slice = slice,
+                       .datum = datum,
+                       .width = width,
+                       .inclined = inclined,
+                       .as2D = as2D,
+                       .scaleErrors = scaleErrors};
+}
+
 }  // namespace
 }  // namespace ostrel::python
 
@@ -355,6 +411,59 @@ PYBIND11_MODULE(_ostrel, m) {
              [](Document& d, bool on) {
                  d.scaleErrors = on;
                  d.doc().setScaleReportErrors(on);
+             })
+        .def("configure",
+             [](Document& d, const std::optional<std::string>& frame, const std::optional<std::string>& errors,
+                const std::optional<std::string>& errorMethod, const std::optional<std::string>& slice,
+                std::optional<double> datum, std::optional<double> width,
+                const std::optional<std::vector<double>>& inclined, std::optional<bool> as2D,
+                std::optional<bool> scaleErrors) {
+                 const RunSettings settings =
+                     runSettings(frame, errors, errorMethod, slice, datum, width, inclined, as2D, scaleErrors);
+                 std::string problem;
+                 d.run([&] { problem = applyRunSettings(d.doc(), settings); });
+                 if (!problem.empty()) fail(problem);
+                 if (scaleErrors) d.scaleErrors = *scaleErrors;
+             })
+        .def("set_outline",
+             [](Document& d, const std::string& path) {
+                 OutlineOutcome outcome;
+                 d.run([&] { outcome = setOutlineFromFile(d.doc(), path); });
+                 if (!outcome.usageProblem.empty()) fail(outcome.usageProblem);
+                 if (!outcome.refusal.empty()) fail(outcome.refusal);
+                 return outcome.warnings;
+             })
+        .def("flag_outliers",
+             [](Document& d, bool deactivate) {
+                 std::vector<std::string> lines;
+                 d.run([&] { lines = screenOutliersStep(d.doc(), deactivate); });
+                 return py::make_tuple(lines, d.doc().outlierNames());
+             })
+        .def("set_polygons",
+             [](Document& d, const std::string& path) {
+                 PolygonsReadResult read;
+                 d.run([&] { read = d.doc().readPolygonsFile(path); });
+                 if (!read.okayToRead) fail(read.reason);
+                 d.doc().installReadPolygons(std::move(read.readPolygons), MyDocument::ReplaceAnswer::Replace);
+             })
+        .def("add_overlays",
+             [](Document& d, const std::vector<std::string>& values) {
+                 std::vector<MapSettings::Overlay> overlays;
+                 for (const std::string& value : values) {
+                     std::string problem;
+                     const std::optional<MapSettings::Overlay> overlay = parseOverlayOption(value, &problem);
+                     if (!overlay) fail(problem);
+                     // One drawn twice would add nothing: a script that plots again with the same
+                     // overlays keeps one of each.
+                     const std::vector<MapSettings::Overlay>& held = d.doc().plotSettings().map.overlays;
+                     if (std::find(held.begin(), held.end(), *overlay) == held.end() &&
+                         std::find(overlays.begin(), overlays.end(), *overlay) == overlays.end())
+                         overlays.push_back(*overlay);
+                 }
+                 if (overlays.empty()) return;
+                 QString error;
+                 d.run([&] { error = d.doc().addOverlays(overlays); });
+                 if (!error.isEmpty()) fail(error.toStdString());
              })
         .def("deactivate",
              [](Document& d, const std::vector<std::string>& names) {
@@ -411,6 +520,7 @@ PYBIND11_MODULE(_ostrel, m) {
              [](Document& d, std::optional<double> minAngle) {
                  if (minAngle)
                      if (const std::string why = minAngleProblem(*minAngle); !why.empty()) fail(why);
+                 d.forgetComparison();
                  return notesTuple(d.compute([&](ComputeNotes& notes) {
                      computeDelaunayStep(d.doc(), minAngle, !d.doc().cellsOutline().isEmpty(), notes);
                  }));
@@ -435,6 +545,7 @@ PYBIND11_MODULE(_ostrel, m) {
                  if (!method) fail(problem);
                  checkNeighbours(d, std::nullopt, method);
                  checkGrid(d, method->spacing);
+                 d.forgetComparison();
                  return notesTuple(d.compute([&](ComputeNotes& notes) {
                      computeGridNearestNeighborStep(d.doc(), *method, !d.doc().cellsOutline().isEmpty(), notes);
                  }));
@@ -454,9 +565,58 @@ PYBIND11_MODULE(_ostrel, m) {
                  }
                  if (!method) fail(problem);
                  checkGrid(d, method->spacing);
+                 d.forgetComparison();
                  return notesTuple(d.compute([&](ComputeNotes& notes) {
                      computeGridDistWeightedStep(d.doc(), *method, !d.doc().cellsOutline().isEmpty(), notes);
                  }));
+             })
+        .def("grid_compare",
+             [](Document& d, const std::string& nearestText, const std::string& weightedText,
+                std::optional<double> minAngle) {
+                 std::string problem;
+                 const std::optional<ParamNearestNeighbor> nearest = gridNearestNeighborMethod(nearestText, &problem);
+                 if (!nearest) fail(problem);
+                 const std::optional<ParamDistWeighted> weighted = gridDistWeightedMethod(weightedText, &problem);
+                 if (!weighted) fail(problem);
+                 if (const std::string why = gridCompareProblem(false, nearest, weighted); !why.empty()) fail(why);
+                 if (minAngle)
+                     if (const std::string why = minAngleProblem(*minAngle); !why.empty()) fail(why);
+                 checkNeighbours(d, std::nullopt, nearest);
+                 checkGrid(d, nearest->spacing);
+                 d.forgetComparison();
+                 GridComparison comparison;
+                 Notes n = d.compute([&](ComputeNotes& notes) {
+                     problem = computeGridComparisonStep(d.doc(), *nearest, *weighted, minAngle,
+                                                         !d.doc().cellsOutline().isEmpty(), comparison, notes);
+                 });
+                 if (!problem.empty()) fail(problem);
+                 d.comparison = std::move(comparison);
+                 d.requests.gridComparison = &*d.comparison;
+                 return notesTuple(n);
+             })
+        .def("plot",
+             [](Document& d, const std::vector<std::pair<std::string, std::string>>& options, bool hideInsignificant) {
+                 std::string problem;
+                 std::optional<PlotOptions> plot = PlotOptions::parse(options, &problem);
+                 if (!plot) fail(problem);
+                 if (hideInsignificant) plot->greyOutInsignificant();
+                 ensureGuiApplication();
+                 bool drawn = false;
+                 d.run([&] {
+                     problem = plot->scaleBarProblem(d.doc());
+                     if (!problem.empty()) {
+                         problem = "cannot draw " + problem;
+                         return;
+                     }
+                     // Qt keeps its fonts' glyphs in a cache of each thread, and the outlines
+                     // a vector picture takes from it depend on what was drawn before (a PNG
+                     // leaves hinted glyphs behind). A thread of its own starts each drawing
+                     // from an empty cache, as ostrel-cli starts every run: the pictures are
+                     // the CLI's, byte for byte, whatever the script drew earlier.
+                     std::thread painter([&] { drawn = plot->writePictures(d.doc(), &problem); });
+                     painter.join();
+                 });
+                 if (!drawn) fail(problem);
              })
         .def("table", &table)
         .def("results_text", [](Document& d) { return py::bytes(d.doc().strainResultsUtf8()); })

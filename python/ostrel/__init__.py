@@ -31,6 +31,16 @@ otherwise. Each DataFrame carries the calculation reports of its computation as
 ill-conditioned fits) as ``df.attrs["messages"]``, which are also issued as warnings. A computation
 whose product came out empty raises :class:`OstrelError`, as ``ostrel-cli`` fails then.
 
+Settings of the computations, named after the options of ``ostrel-cli compute`` and with its
+defaults, are keyword arguments of :func:`read`, :func:`from_dataframe` and :func:`from_arrays`, or
+set later with :meth:`Document.configure`; the cells can be limited to an outline polygon::
+
+    doc = ostrel.read(path, frame="f", errors="2s", error_method="perturbation")
+    doc = ostrel.read(path_3d, slice="XZ", datum=0.4, width=0.1)   # or as_2d=True
+    doc = ostrel.read(path, deactivate_outliers=True)            # --deactivate-outliers
+    doc.grid_nn("25:8:60", outline="outline.txt")                # --outline outline.txt
+    doc.grid_compare("25:8:60", "25:40")                         # --grid-compare
+
 Files are written through the program's own writers, atomically::
 
     doc.write_results("strain.txt")      # --results
@@ -39,6 +49,8 @@ Files are written through the program's own writers, atomically::
     doc.write_kml("norcal.kml")          # --kml
     doc.export("strain.gpkg")            # --export
     doc.export_raster("strain.tif")      # --export-raster
+    doc.plot("map.pdf", color_by="dilatation", limits="robust", scale_bar="scale.pdf",
+             overlay=["coast.gpkg:steelblue:0.5"], title="NorCal")   # --plot and its options
 
 Long computations release the interpreter lock, run on the program's threads and stop at Ctrl+C
 (KeyboardInterrupt), leaving the document as it was. Bad input raises :class:`OstrelError` with the
@@ -79,6 +91,29 @@ def _told(notes):
         raise OstrelError("; ".join(messages) if messages else "no estimate has a result")
     for message in messages:
         _warnings.warn(message, RuntimeWarning, stacklevel=3)
+
+
+# The keyword arguments of the computation settings, as Document.configure takes them.
+_SETTINGS = ("frame", "errors", "error_method", "slice", "datum", "width", "inclined", "as_2d", "scale_errors",
+             "dw_everywhere", "flag_outliers", "deactivate_outliers", "polygons", "overlay")
+
+
+def _numbers_text(value):
+    """A method given as numbers, as the text of the option ("25:8:60"); text is taken as it is."""
+    if value is None or isinstance(value, str):
+        return value
+    return ":".join(repr(float(v)) if not float(v).is_integer() else str(int(v)) for v in value)
+
+
+def _listed(value):
+    if value is None:
+        return []
+    return [value] if isinstance(value, str) else list(value)
+
+
+def _whole(value):
+    number = float(value)
+    return str(int(number)) if number.is_integer() else repr(number)
 
 
 def _names(names):
@@ -139,6 +174,85 @@ class Document:
         return self._doc.history
 
     # ---- Settings
+    def configure(self, *, frame=None, errors=None, error_method=None, slice=None, datum=None, width=None,
+                  inclined=None, as_2d=None, scale_errors=None, dw_everywhere=None, flag_outliers=None,
+                  deactivate_outliers=None, polygons=None, overlay=None):
+        """Sets how the document computes, as the settings of ``ostrel-cli compute`` do; each one
+        not given keeps the document's own (the CLI's defaults for stations read from a file).
+
+        ``frame``: "i" (initial positions, Lagrangian; the default) or "f" (final, Eulerian)
+        (``--frame``). ``errors``: "1s" or "2s", one- or two-sigma errors (``--errors``).
+        ``error_method``: "propagated" (from the fit's full covariance; the default) or
+        "perturbation" (``--error-method``). For 3D data: ``slice`` "XY", "XZ", "YZ" or "avgZ"
+        (``--slice``), ``datum`` and ``width`` the slice's position and half-thickness as fractions
+        of the range (``--datum``, ``--width``), ``inclined`` an inclined slice (x, y, z, strike,
+        dip, width) or its text "X:Y:Z:STRIKE:DIP:WIDTH" (``--inclined``), ``as_2d=True`` 3D data
+        computed as 2D (``--as-2d``). ``scale_errors`` and ``dw_everywhere`` as
+        :meth:`set_scale_errors` and :meth:`set_dw_everywhere`. ``flag_outliers=True`` screens the
+        active stations for outliers now (``--flag-outliers``), ``deactivate_outliers=True``
+        deactivates those it names too (``--deactivate-outliers``); see :meth:`flag_outliers`.
+        ``polygons``: a polygon file shown on the map (``--polygons``), ``overlay``: GIS files whose
+        lines are drawn over the map (``--overlay``), see :meth:`add_overlays`. Slice options and
+        ``as_2d`` for 2D data raise OstrelError, as the CLI refuses them."""
+        if isinstance(inclined, str):
+            parts = inclined.split(":")
+            try:
+                inclined = [float(p) for p in parts]
+            except ValueError:
+                raise OstrelError("--inclined takes X:Y:Z:STRIKE:DIP:WIDTH") from None
+        self._doc.configure(frame, errors, error_method, slice,
+                            None if datum is None else float(datum), None if width is None else float(width),
+                            None if inclined is None else [float(v) for v in inclined],
+                            None if as_2d is None else bool(as_2d),
+                            None if scale_errors is None else bool(scale_errors))
+        if dw_everywhere is not None:
+            self.set_dw_everywhere(dw_everywhere)
+        if polygons is not None:
+            self._doc.set_polygons(str(polygons))
+        if overlay is not None:
+            self.add_overlays(overlay)
+        if flag_outliers or deactivate_outliers:
+            self.flag_outliers(deactivate=bool(deactivate_outliers))
+
+    def flag_outliers(self, deactivate=False):
+        """Tests each active station's displacement against the fit of its 8 nearest neighbours
+        that leaves it out (``--flag-outliers``; ``deactivate=True``: ``--deactivate-outliers``,
+        which deactivates the stations it names). What the CLI prints comes as warnings; the
+        stations named are returned, flagged in the station rows of the tables (``outlier``,
+        ``outlier_f``, ``outlier_p``) and marked on the map."""
+        lines, names = self._doc.flag_outliers(bool(deactivate))
+        for line in lines:
+            _warnings.warn(line, RuntimeWarning, stacklevel=2)
+        return list(names)
+
+    def set_outline(self, path):
+        """Limits the cells to the first polygon of a polygon file in the data's own horizontal
+        coordinates (``--outline``): grid cells whose centre, triangles whose stations lie inside.
+        The outline stays the document's (and is saved with it)."""
+        for warning in self._doc.set_outline(str(path)):
+            _warnings.warn(warning, RuntimeWarning, stacklevel=2)
+
+    def add_overlays(self, overlays):
+        """Adds GIS files whose lines are drawn over the map (``--overlay``): each
+        "FILE[:COLOR[:WIDTH]]" (COLOR a name or #RRGGBB, default dark grey; WIDTH in points,
+        default 1) or a tuple (file, color[, width]); several in a list. They stay the
+        document's; one it holds is not added again."""
+        specs = []
+        for item in [overlays] if isinstance(overlays, tuple) else _listed(overlays):
+            if isinstance(item, (str, bytes)) or hasattr(item, "__fspath__"):
+                specs.append(str(item if not isinstance(item, bytes) else item.decode()))
+            else:
+                path, *rest = item
+                color = rest[0] if rest else None
+                width = rest[1] if len(rest) > 1 else None
+                spec = str(path)
+                if width is not None:
+                    spec += ":{}:{}".format(color or "", repr(float(width)))
+                elif color:
+                    spec += ":" + str(color)
+                specs.append(spec)
+        self._doc.add_overlays(specs)
+
     def set_dw_everywhere(self, on=True):
         """Distance weighting gives a result also where the data do not surround the point
         (``--dw-everywhere``); by default a point needs stations within 2 alpha on every side."""
@@ -199,32 +313,59 @@ class Document:
         _told(notes)
         return frame
 
-    def delaunay(self, min_angle=None):
+    def _outline(self, outline):
+        if outline is not None:
+            self.set_outline(outline)
+
+    def delaunay(self, min_angle=None, *, outline=None):
         """Strain in the triangles of a Delaunay triangulation of the stations (``--delaunay``).
 
         ``min_angle`` (degrees, 0 to 60) leaves out triangles with a smaller angle
-        (``--min-angle``); without it every triangle is kept."""
+        (``--min-angle``); without it every triangle is kept. ``outline``: a polygon file that
+        limits the cells (``--outline``, see :meth:`set_outline`)."""
+        self._outline(outline)
         notes = self._doc.delaunay(None if min_angle is None else float(min_angle))
         _told(notes)
         return _frame(self._doc.table(["triangle"], 0), notes)
 
-    def grid_nn(self, spec=None, *, spacing=None, neighbours=None, max_distance=None):
+    def grid_nn(self, spec=None, *, spacing=None, neighbours=None, max_distance=None, outline=None):
         """Strain in square cells from the nearest stations of each cell centre (``--grid-nn``).
 
         ``spec`` is "SPACING:COUNT:MAXDIST"; or give ``spacing``, ``neighbours`` and
-        ``max_distance``."""
+        ``max_distance``. ``outline`` as for :meth:`delaunay`."""
+        self._outline(outline)
         notes = self._doc.grid_nn(spec, None if spacing is None else float(spacing),
                                   None if neighbours is None else float(neighbours),
                                   None if max_distance is None else float(max_distance))
         _told(notes)
         return _frame(self._doc.table(["grid_cell"], 0), notes)
 
-    def grid_dw(self, spec=None, *, spacing=None, alpha=None):
+    def grid_dw(self, spec=None, *, spacing=None, alpha=None, outline=None):
         """Strain in square cells from all stations weighted by distance (``--grid-dw``).
 
-        ``spec`` is "SPACING:ALPHA"; or give ``spacing`` and ``alpha``."""
+        ``spec`` is "SPACING:ALPHA"; or give ``spacing`` and ``alpha``. ``outline`` as for
+        :meth:`delaunay`."""
+        self._outline(outline)
         notes = self._doc.grid_dw(spec, None if spacing is None else float(spacing),
                                   None if alpha is None else float(alpha))
+        _told(notes)
+        return _frame(self._doc.table(["grid_cell"], 0), notes)
+
+    def grid_compare(self, grid_nn, grid_dw, *, min_angle=None, outline=None):
+        """One grid computed three ways and compared cell by cell (``--grid-compare`` with
+        ``--grid-nn`` and ``--grid-dw``; 2D strain): from the nearest stations, by distance
+        weighting, and from the Delaunay triangles of all the stations (a cell takes the triangle
+        holding its centre).
+
+        ``grid_nn`` is "SPACING:COUNT:MAXDIST" or (spacing, count, max_distance), ``grid_dw``
+        "SPACING:ALPHA" or (spacing, alpha), with one spacing; ``min_angle`` leaves out thin
+        triangles as for :meth:`delaunay`, ``outline`` limits the cells. Each row is a cell: how
+        many methods give it a value (``methods``) and per quantity the mean over them, their
+        spread and each method's value (``dilatation_mean``, ``_spread``, ``_nn``, ``_dw``,
+        ``_delaunay``, before the units). The document's cells become the nearest-neighbour grid."""
+        self._outline(outline)
+        notes = self._doc.grid_compare(_numbers_text(grid_nn), _numbers_text(grid_dw),
+                                       None if min_angle is None else float(min_angle))
         _told(notes)
         return _frame(self._doc.table(["grid_cell"], 0), notes)
 
@@ -255,6 +396,53 @@ class Document:
         in points that sets the length of the strain ticks (``--size``)."""
         self._doc.write_kml(str(path), float(size[0]), float(size[1]))
 
+    def plot(self, path, *, size=None, show=None, hide=None, color_by=None, ramp=None, limits=None,
+             glyph_scale=None, title=None, labels=None, hide_insignificant=False, scale_bar=None, overlay=None):
+        """Draws the map as ``ostrel-cli compute --plot`` does, with the same options: a picture of
+        the stations and every result computed so far, .pdf, .eps, .svg or .png by the name of
+        ``path`` (written atomically).
+
+        ``size``: (width, height) in points, pixels for PNG (``--size``; 800 x 600). ``show``,
+        ``hide``: layers, names or a list of them, shown then hidden (``--show``, ``--hide``):
+        stations, labels, vectors, polygons, extension, shortening, shear, rotation, ellipses,
+        stereonets, bestfit, points, atstations, cells, grid, frame, legend, colorscale.
+        ``color_by``: the cells' quantity (``--color-by``: extension, shortening, shear,
+        dilatation, rotation, each also with "-error", second-invariant or none). ``ramp``: 0 to 3
+        (``--ramp``). ``limits``: "auto", "symmetric", "robust" or (min, max) (``--limits``).
+        ``glyph_scale``: "auto" or "fixed" (``--glyph-scale``). ``title``: text above the map
+        (``--title``). ``labels``: "thinned" or "all" (``--labels``). ``hide_insignificant=True``
+        greys out results smaller than their error (``--hide-insignificant``). ``scale_bar``: a
+        picture of the cells' colour scale (``--scale-bar``). ``overlay``: GIS files of lines drawn
+        over the map, as :meth:`add_overlays` (``--overlay``; they stay the document's). Options
+        not given keep the document's own. The same options give the CLI's picture, byte for
+        byte."""
+        if overlay is not None:
+            self.add_overlays(overlay)
+        options = [("--plot", str(path))]
+        if size is not None:
+            width, height = size
+            options.append(("--size", "{}x{}".format(_whole(width), _whole(height))))
+        if show is not None:
+            options.append(("--show", ",".join(_listed(show))))
+        if hide is not None:
+            options.append(("--hide", ",".join(_listed(hide))))
+        if color_by is not None:
+            options.append(("--color-by", str(color_by)))
+        if ramp is not None:
+            options.append(("--ramp", str(ramp)))
+        if limits is not None:
+            options.append(("--limits", limits if isinstance(limits, str) else "{!r}:{!r}".format(
+                float(limits[0]), float(limits[1]))))
+        if glyph_scale is not None:
+            options.append(("--glyph-scale", str(glyph_scale)))
+        if title is not None:
+            options.append(("--title", str(title)))
+        if labels is not None:
+            options.append(("--labels", str(labels)))
+        if scale_bar is not None:
+            options.append(("--scale-bar", str(scale_bar)))
+        self._doc.plot(options, bool(hide_insignificant))
+
     def export(self, path):
         """Writes GIS layers of the stations and every result (``--export``): .gpkg, .geojson,
         .shp or .fgb."""
@@ -271,15 +459,26 @@ def _column_choice(columns):
     return ",".join("{}={}".format(key, name) for key, name in columns.items())
 
 
-def read(path, input_format=None, columns=None, units=None):
+def _configured(document, settings):
+    unknown = sorted(set(settings) - set(_SETTINGS))
+    if unknown:
+        raise TypeError("unexpected keyword argument {!r}; the settings are {}".format(
+            unknown[0], ", ".join(_SETTINGS)))
+    if settings:
+        document.configure(**settings)
+    return document
+
+
+def read(path, input_format=None, columns=None, units=None, **settings):
     """Reads a station file, a GNSS velocity file or layer, or a saved document.
 
     ``input_format``: "ostrel", "psvelo", "csv", "table" or "ogr" (``--input-format``; recognised
     from the file when not given). ``columns``: which column holds each quantity, a dict such as
     ``{"name": "Site", "ve": "dE"}`` or the text "name=Site,ve=dE" (``--columns``). ``units``:
-    "mm/yr", "m/yr", "mm" or "m" (``--units``). Raises OstrelError naming the file and line of
-    bad input."""
-    return Document(_ostrel.read(str(path), input_format, _column_choice(columns), units))
+    "mm/yr", "m/yr", "mm" or "m" (``--units``). Further keyword arguments are the computation
+    settings of :meth:`Document.configure` (``frame=``, ``errors=``, ``as_2d=``, ...). Raises
+    OstrelError naming the file and line of bad input."""
+    return _configured(Document(_ostrel.read(str(path), input_format, _column_choice(columns), units)), settings)
 
 
 def _float_column(values, label):
@@ -293,7 +492,7 @@ def _float_column(values, label):
 
 
 def from_arrays(x, y, ve, vn, *, z=None, vu=None, se=None, sn=None, su=None, corr=None, names=None,
-                coordinates="LL", zone=0, units=None, source="arrays", labels=None):
+                coordinates="LL", zone=0, units=None, source="arrays", labels=None, **settings):
     """A document from arrays of numbers, one element per station.
 
     ``x``, ``y`` (and ``z`` for 3D data): longitude and latitude (``coordinates="LL"``), easting
@@ -301,7 +500,8 @@ def from_arrays(x, y, ve, vn, *, z=None, vu=None, se=None, sn=None, su=None, cor
     ``vn`` (``vu``): the displacements or velocities east, north (up); ``se``, ``sn`` (``su``)
     their errors; ``corr`` the correlation of the east and north errors; ``names`` the station
     names (else their numbers). NaN is an absent value. ``units`` as for :func:`read` (metres when
-    not given; "mm/yr" or "m/yr" make them velocities). Float64 arrays are read in place."""
+    not given; "mm/yr" or "m/yr" make them velocities). Float64 arrays are read in place. Further
+    keyword arguments are the computation settings of :meth:`Document.configure`."""
     labels = labels or {}
     given = {"x1": x, "x2": y, "x3": z, "u1": ve, "u2": vn, "u3": vu, "u1Err": se, "u2Err": sn,
              "u3Err": su, "u12Corr": corr}
@@ -324,7 +524,7 @@ def from_arrays(x, y, ve, vn, *, z=None, vu=None, se=None, sn=None, su=None, cor
     if names is not None:
         names = [str(n) for n in names]
     handle = _ostrel.from_columns(source, coordinates or "", int(zone or 0), rows or 0, arrays, names, units)
-    return Document(handle)
+    return _configured(Document(handle), settings)
 
 
 # The DataFrame columns looked for, by quantity, when `columns` does not name them.
@@ -336,14 +536,15 @@ _FRAME_KEYS = {
 }
 
 
-def from_dataframe(df, *, coordinates="LL", zone=0, units=None, columns=None):
+def from_dataframe(df, *, coordinates="LL", zone=0, units=None, columns=None, **settings):
     """A document from a pandas DataFrame, one row per station.
 
     Columns looked for: for LL data ``lon``, ``lat``, for UTM and plain data ``x``, ``y``; then
     ``z`` (3D), ``ve``, ``vn``, ``vu``, ``se``, ``sn``, ``su``, ``corr`` and ``name``. ``columns``
     maps these keys (``lon``/``lat`` for LL data are the keys ``x``/``y`` too) to other column
     names, as ``{"name": "Site", "ve": "dE"}``. ``coordinates``, ``zone`` and ``units`` as for
-    :func:`from_arrays`. A bad value raises OstrelError naming its row (from 1) and column."""
+    :func:`from_arrays`, and the computation settings of :meth:`Document.configure`. A bad value
+    raises OstrelError naming its row (from 1) and column."""
     chosen = dict(columns or {})
     for alias, key in (("lon", "x"), ("lat", "y")):
         if alias in chosen:
@@ -365,4 +566,5 @@ def from_dataframe(df, *, coordinates="LL", zone=0, units=None, columns=None):
               "u12Corr": keys["corr"]}
     return from_arrays(column("x"), column("y"), column("ve"), column("vn"), z=column("z"), vu=column("vu"),
                        se=column("se"), sn=column("sn"), su=column("su"), corr=column("corr"), names=names,
-                       coordinates=coordinates, zone=zone, units=units, source="DataFrame", labels=labels)
+                       coordinates=coordinates, zone=zone, units=units, source="DataFrame", labels=labels,
+                       **settings)
