@@ -77,6 +77,7 @@ TEST(CliBoundedWork, HugeInputsEndWithAResultOrAMessageWithinTheirBudget) {
         std::function<std::string()> bytes;
         std::vector<std::string> args;  // "IN" stands for the file
         int megabytes;                  // the address-space budget
+        bool byBudget;                  // refused for the budget alone: not without the limit
         int status;
         const char* expected;  // in standard output when status is 0, else in standard error
     };
@@ -86,6 +87,7 @@ TEST(CliBoundedWork, HugeInputsEndWithAResultOrAMessageWithinTheirBudget) {
          [] { return velocityRows(2'000'000); },
          {"info", "IN", "--units", "mm/yr"},
          2048,
+         false,
          0,
          "Stations:            2000000"},
         {"the same rows with too little memory",
@@ -93,6 +95,7 @@ TEST(CliBoundedWork, HugeInputsEndWithAResultOrAMessageWithinTheirBudget) {
          [] { return velocityRows(2'000'000); },
          {"info", "IN", "--units", "mm/yr"},
          400,
+         true,
          2,
          "big.csv: its stations need more memory than the"},
         {"a line of 200 MB without a line break",
@@ -100,6 +103,7 @@ TEST(CliBoundedWork, HugeInputsEndWithAResultOrAMessageWithinTheirBudget) {
          [] { return std::string(200u << 20, 'x'); },
          {"info", "IN"},
          1536,
+         false,
          2,
          "line.txt:1: expected columns lon, lat, ve, vn"},
         {"a line of 200 MB after a station file's header",
@@ -107,6 +111,7 @@ TEST(CliBoundedWork, HugeInputsEndWithAResultOrAMessageWithinTheirBudget) {
          [] { return "Xe 2 LL\n" + std::string(200u << 20, 'A'); },
          {"info", "IN"},
          1536,
+         false,
          2,
          "long.txt:2: 1 field where a 2DXe station has 7"},
         {"a table of 10,000 columns",
@@ -114,6 +119,7 @@ TEST(CliBoundedWork, HugeInputsEndWithAResultOrAMessageWithinTheirBudget) {
          [] { return wideTable(10'000); },
          {"info", "IN", "--units", "mm/yr"},
          512,
+         false,
          2,
          "c29, ... (10000 columns in all)"},
         {"a GeoJSON of one enormous coordinate array",
@@ -121,6 +127,7 @@ TEST(CliBoundedWork, HugeInputsEndWithAResultOrAMessageWithinTheirBudget) {
          [] { return hugeLine(3'000'000); },
          {"compute", norcal, "--best-fit", "--overlay", "IN", "--plot", dir.path("map.png")},
          1024,
+         true,
          2,
          "line.geojson: a GeoJSON file that is one geometry or feature is read whole and would need about"},
         {"a saved document cut short",
@@ -128,6 +135,7 @@ TEST(CliBoundedWork, HugeInputsEndWithAResultOrAMessageWithinTheirBudget) {
          [&] { return saved.substr(0, saved.size() / 3); },
          {"info", "IN"},
          512,
+         false,
          2,
          "cut.ostrel: not a saved document (damaged or truncated at byte"},
         {"a saved document with flipped bytes",
@@ -135,11 +143,13 @@ TEST(CliBoundedWork, HugeInputsEndWithAResultOrAMessageWithinTheirBudget) {
          [&] { return flipped; },
          {"compute", "IN", "--results", dir.path("r.txt")},
          512,
+         false,
          2,
          "flipped.ostrel: not a saved document"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.byBudget && !kLimitMemory) continue;
         const std::string path = dir.write(c.file, c.bytes());
         std::vector<std::string> args;
         for (const std::string& a : c.args) args.push_back(a == "IN" ? path : a);
