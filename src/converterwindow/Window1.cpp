@@ -26,9 +26,15 @@ namespace {
 // The worker's side of a conversion: every question and log line goes to the window's thread.
 class WindowClient : public FileConversionClient {
 public:
-    WindowClient(Window1* window, QString inputDir, std::atomic<bool>& stop,
+    using Post = std::function<void(std::function<void()>)>;
+
+    WindowClient(Post post, QString inputDir, std::atomic<bool>& stop,
                  std::function<QString(const QString&, const QString&)> ask, std::function<void(const QString&)> log)
-        : window_(window), inputDir_(std::move(inputDir)), stop_(stop), ask_(std::move(ask)), log_(std::move(log)) {}
+        : post_(std::move(post)),
+          inputDir_(std::move(inputDir)),
+          stop_(stop),
+          ask_(std::move(ask)),
+          log_(std::move(log)) {}
 
     std::optional<std::filesystem::path> outputPath(const FolderRule& rule) override {
         auto promise = std::make_shared<std::promise<QString>>();
@@ -37,9 +43,7 @@ public:
         QString proposed = inputDir_ + QLatin1Char('/') +
                            QString::fromUtf8(rule.fileName.data(), static_cast<qsizetype>(rule.fileName.size()));
         // The window dropped with the question still queued breaks the promise; that skips the folder.
-        QMetaObject::invokeMethod(
-            window_, [ask = ask_, promise, folder, proposed] { promise->set_value(ask(folder, proposed)); },
-            Qt::QueuedConnection);
+        post_([ask = ask_, promise, folder, proposed] { promise->set_value(ask(folder, proposed)); });
         using namespace std::chrono_literals;
         while (answer.wait_for(20ms) != std::future_status::ready) {
             if (stop_) return std::nullopt;
@@ -65,11 +69,10 @@ public:
 
 private:
     void post(const QString& line) {
-        QMetaObject::invokeMethod(
-            window_, [log = log_, line] { log(line); }, Qt::QueuedConnection);
+        post_([log = log_, line] { log(line); });
     }
 
-    Window1* window_;
+    Post post_;
     QString inputDir_;
     std::atomic<bool>& stop_;
     std::function<QString(const QString&, const QString&)> ask_;
@@ -220,13 +223,36 @@ void Window1::convertFile(const QString& path) {
     QFileInfo info(path);
     auto ask = [this](const QString& folder, const QString& proposed) { return askSaveFile(folder, proposed); };
     auto log = [this](const QString& line) { appendLog(line); };
+    auto post = [this](std::function<void()> call) { postToWindow(std::move(call)); };
     worker_ = std::thread([this, input = std::filesystem::path(QFile::encodeName(path).toStdString()),
-                           dir = info.absolutePath(), name = info.fileName(), ask, log] {
-        WindowClient client(this, dir, stop_, ask, log);
+                           dir = info.absolutePath(), name = info.fileName(), ask, log, post] {
+        WindowClient client(post, dir, stop_, ask, log);
         ConversionOutcome outcome = convertKmlFile(input, client);
-        QMetaObject::invokeMethod(
-            this, [this, outcome, name] { finishConversion(outcome, name); }, Qt::QueuedConnection);
+        postToWindow([this, outcome, name] { finishConversion(outcome, name); });
     });
+}
+
+void Window1::postToWindow(std::function<void()> call) {
+    {
+        const std::lock_guard<std::mutex> lock(postedMutex_);
+        posted_.push_back(std::move(call));
+    }
+    // Named, not a functor: the queued call is made inside Qt and carries none of our data.
+    QMetaObject::invokeMethod(this, "runPosted", Qt::QueuedConnection);
+}
+
+void Window1::runPosted() {
+    // One at a time: a call that opens a dialog runs a nested event loop, which may run later calls.
+    for (;;) {
+        std::function<void()> call;
+        {
+            const std::lock_guard<std::mutex> lock(postedMutex_);
+            if (posted_.empty()) return;
+            call = std::move(posted_.front());
+            posted_.pop_front();
+        }
+        call();
+    }
 }
 
 void Window1::finishConversion(const ConversionOutcome& outcome, const QString& inputName) {

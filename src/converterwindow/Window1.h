@@ -8,7 +8,10 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "converterwindow/FileDialogs.h"
@@ -47,7 +50,15 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
 
+private slots:
+    // Runs the calls posted so far, oldest first.
+    void runPosted();
+
 private:
+    // Has `call` run on the window's thread after every call posted before it; any thread may post.
+    // The call passes through our own mutex, not inside the queued event, so that ThreadSanitizer
+    // sees the handover.
+    void postToWindow(std::function<void()> call);
     void buildControls();
     void buildMenus();
     void showAbout();
@@ -67,6 +78,8 @@ private:
     bool converting_ = false;
     std::atomic<bool> stop_{false};
     std::thread worker_;
+    std::mutex postedMutex_;
+    std::deque<std::function<void()>> posted_;  // guarded by postedMutex_
 };
 
 }  // namespace placken

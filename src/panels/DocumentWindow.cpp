@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,14 +22,16 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUndoStack>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cctype>
 
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 
 #include "document/KmlExport.h"
 #include "document/MyDocument.h"
@@ -46,6 +47,7 @@
 #include "panels/StationTableModel.h"
 #include "panels/StationTableView.h"
 #include "plot/PlotExport.h"
+#include "records/ThreadHandover.h"
 #include "records/UtmZone.h"
 #include "stationfiles/PolygonFileReader.h"
 #include "stationfiles/StationFileWriter.h"
@@ -1027,45 +1029,99 @@ private:
 };
 }  // namespace
 
+namespace {
+// What work on another thread shares with the window: the work with its cancel flag and progress,
+// and its outcome, which the worker leaves under the mutex. The handover both ways goes through
+// this mutex and the start annotation, never only through the thread pool's or the event queue's
+// own locks: ThreadSanitizer sees every edge.
+template <class T>
+struct OffThreadWork {
+    std::function<T(const std::atomic<bool>&, std::atomic<double>&)> work;
+    std::atomic<bool> cancel{false};
+    std::atomic<double> done{0.0};
+    std::mutex mutex;  // guards the members below
+    bool finished = false;
+    std::optional<T> result;
+    std::exception_ptr failure;
+    QEventLoop* waiting = nullptr;  // the window's loop while it waits for the work
+};
+
+template <class T>
+class OffThreadRunner : public QRunnable {
+public:
+    explicit OffThreadRunner(std::shared_ptr<OffThreadWork<T>> shared) : shared_(std::move(shared)) {}
+
+    void run() override {
+        OSTREL_HANDOVER_ACQUIRE(this);
+        OffThreadWork<T>& s = *shared_;
+        std::optional<T> result;
+        std::exception_ptr failure;
+        try {
+            result.emplace(s.work(s.cancel, s.done));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        s.result = std::move(result);
+        s.failure = failure;
+        s.finished = true;
+        // Named, not a functor: the queued call is made inside Qt and carries none of our data.
+        if (s.waiting) QMetaObject::invokeMethod(s.waiting, "quit", Qt::QueuedConnection);
+    }
+
+private:
+    std::shared_ptr<OffThreadWork<T>> shared_;
+};
+
+template <class T>
+bool finishedOffThread(OffThreadWork<T>& shared) {
+    const std::lock_guard<std::mutex> lock(shared.mutex);
+    return shared.finished;
+}
+}  // namespace
+
 template <class T>
 std::optional<T> DocumentWindow::runOffThread(const QString& text, bool cancellable, bool determinate,
                                               std::function<T(const std::atomic<bool>&, std::atomic<double>&)> work) {
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    auto done = std::make_shared<std::atomic<double>>(0.0);
-    QFutureWatcher<T> watcher;
+    // The work keeps what it shares with the window alive for as long as it runs, even after a cancel.
+    auto shared = std::make_shared<OffThreadWork<T>>();
+    shared->work = std::move(work);
     QEventLoop loop;
-    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    shared->waiting = &loop;
     progress_->start(text, !determinate, cancellable);
     QTimer poll;
     double shown = 0;
     connect(&poll, &QTimer::timeout, &loop, [&] {
-        const double now = done->load();
+        const double now = shared->done.load();
         progress_->updateProgressIndicator(now - shown);
         shown = now;
         progress_->tick();
         if (progress_->cancelled()) {
-            *cancel = true;
+            shared->cancel = true;
             // Work that polls the flag ends soon and its result is dropped; work that cannot stop
             // is left to finish on its own thread.
             loop.quit();
+        } else if (finishedOffThread(*shared)) {
+            loop.quit();  // the worker's wake-up was taken by an event pump before the loop ran
         }
     });
     poll.start(50);
-    // The work keeps its flags alive for as long as it runs, even after a cancel.
-    watcher.setFuture(QtConcurrent::run([work = std::move(work), cancel, done] { return work(*cancel, *done); }));
+    auto* runner = new OffThreadRunner<T>(shared);
+    OSTREL_HANDOVER_RELEASE(runner);
+    QThreadPool::globalInstance()->start(runner);
     busy_ = true;
     {
         InputBlocker blocker(this);
-        if (!watcher.isFinished()) loop.exec();
+        if (!finishedOffThread(*shared)) loop.exec();
     }
     busy_ = false;
     progress_->finish();
     if (!deferredDrivers_.empty()) QTimer::singleShot(0, this, &DocumentWindow::runDeferredDrivers);
-    if (!watcher.isFinished() || *cancel) {
-        watcher.disconnect();
-        return std::nullopt;
-    }
-    return watcher.result();
+    const std::lock_guard<std::mutex> lock(shared->mutex);
+    shared->waiting = nullptr;
+    if (!shared->finished || shared->cancel) return std::nullopt;
+    if (shared->failure) std::rethrow_exception(shared->failure);
+    return std::move(shared->result);
 }
 
 std::optional<StationsReadResult> DocumentWindow::readStationFile(const QString& path) {

@@ -1,6 +1,6 @@
 // Drivers split into snapshot, computation and installation: the computation runs on a worker
-// thread while the document is read on its own, a cancelled computation leaves the document as it
-// was, a completed one installs what the document's own driver computes, and a job computes with
+// thread while the document is read on its own, a computation cancelled at any point leaves the
+// document as it was, a completed one installs what the document's own driver computes, and a job computes with
 // the stations it was taken with whatever the document does meanwhile. Results computed without
 // their tensors differ in nothing else.
 
@@ -54,6 +54,69 @@ TEST(StrainJob, WorkerComputesWhileTheDocumentIsReadAndCancelLeavesItUnchanged) 
     EXPECT_TRUE(doc.cellsCancelled());
     EXPECT_FALSE(doc.isModified());
     EXPECT_EQ(doc.dataRepresentation(), before);
+}
+
+// A cancel lands at any point of a computation: before its first chunk of work, after the first
+// progress report, halfway and after the last report, on one thread; and early in the grids on
+// three. Whatever was computed is dropped: the document keeps the same stations, the same results
+// (of another kind too), the same saved form, and is not modified.
+TEST(StrainJob, CancelAtAnyPointLeavesTheDocumentAsItWas) {
+    MyDocument doc([] { return std::string("2026-01-01 00:00:00 +0000"); });
+    install(doc, testing::gridStations(16, 10));  // 256 stations, 450 triangles
+    doc.setParamStrainAtPoint(ParamStrainAtPoint{0, 6, 100.0, false, false, false});
+    ParamNearestNeighbor nn = doc.paramNearestNeighbor();
+    nn.spacing = 2;  // about 5600 cells
+    nn.neighbours = 6;
+    nn.maxDistance = 100;
+    doc.setParamNearestNeighbor(nn);
+    ParamDistWeighted dw = doc.paramDistWeighted();
+    dw.spacing = 4;
+    dw.alpha = 20;
+    doc.setParamDistWeighted(dw);
+    doc.computeBestFitForAll();
+    doc.computeStrainAtStations();
+    doc.computeDelaunay();
+    ASSERT_FALSE(doc.cells().empty());
+    doc.setClean();
+    const QByteArray before = doc.dataRepresentation();
+    const QString resultsBefore = doc.strainResultsText();
+    const std::size_t stations = doc.stations().size();
+
+    for (StrainJobKind kind : {StrainJobKind::StrainAtStations, StrainJobKind::Delaunay,
+                               StrainJobKind::GridNearestNeighbor, StrainJobKind::GridDistanceWeighted}) {
+        // The reports of a whole run on one thread: one per chunk of work.
+        StrainJob whole = doc.strainJob(kind);
+        whole.threads = 1;
+        int reports = 0;
+        ASSERT_TRUE(runStrainJob(whole, nullptr, [&](double) { ++reports; }).completed);
+        ASSERT_GE(reports, 8);
+        struct Point {
+            int threads, after;  // cancelled after that many reports (0: before the work starts)
+        };
+        std::vector<Point> points{{1, 0}, {1, 1}, {1, reports / 2}, {1, reports}};
+        if (kind == StrainJobKind::GridNearestNeighbor || kind == StrainJobKind::GridDistanceWeighted)
+            points.insert(points.end(), {{3, 0}, {3, 1}, {3, 5}});
+        for (const Point& point : points) {
+            SCOPED_TRACE(::testing::Message() << "kind " << int(kind) << ", " << point.threads << " threads, after "
+                                              << point.after << " of " << reports << " reports");
+            StrainJob job = doc.strainJob(kind);
+            job.threads = point.threads;
+            std::atomic<bool> cancel{point.after == 0};
+            int seen = 0;
+            StrainJobResult result = runStrainJob(job, &cancel, [&](double) {
+                if (++seen == point.after) cancel = true;
+            });
+            EXPECT_FALSE(result.completed);
+            QSignalSpy results(&doc, &MyDocument::resultsChanged);
+            doc.installStrainJob(std::move(result));
+            EXPECT_EQ(results.count(), 0);
+            EXPECT_FALSE(doc.isModified());
+            EXPECT_EQ(doc.stations().size(), stations);
+            EXPECT_EQ(doc.kindOfCells(), KindOfCells::Delaunay);
+            EXPECT_EQ(doc.strainResultsText(), resultsBefore);
+            EXPECT_EQ(doc.dataRepresentation(), before);
+        }
+    }
 }
 
 TEST(StrainJob, AWorkerRunInstallsWhatTheDriverComputes) {

@@ -8,13 +8,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
+#include "../RunProgram.h"
 #include "PanelsTestSupport.h"
 #include "document/MyDocument.h"
 #include "engine/TheOperator.h"
@@ -38,11 +38,11 @@ std::unique_ptr<MyDocument> document(const QByteArray& text) { return testing::d
 QByteArray cliResults(const QStringList& args) {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("results.txt"));
-    QProcess p;
-    p.start(QStringLiteral(OSTREL_CLI),
-            QStringList{QStringLiteral("compute"), kExample} + args + QStringList{QStringLiteral("--results"), out});
-    p.waitForFinished(120000);
-    if (p.exitCode() != 0) qWarning() << p.readAllStandardError();
+    const testing::ProgramRun run = testing::runProgram(
+        QStringLiteral(OSTREL_CLI),
+        QStringList{QStringLiteral("compute"), kExample} + args + QStringList{QStringLiteral("--results"), out},
+        120000);
+    if (run.status != 0) qWarning() << run.err;
     return testing::readFile(out);
 }
 }  // namespace

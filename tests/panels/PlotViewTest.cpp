@@ -4,7 +4,6 @@
 
 #include <QLineEdit>
 #include <QPainter>
-#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -12,6 +11,7 @@
 
 #include <cmath>
 
+#include "../RunProgram.h"
 #include "../document/DocumentFixtures.h"
 #include "PanelsTestSupport.h"
 #include "document/MyDocument.h"
@@ -89,10 +89,9 @@ QString cli() { return QString::fromLocal8Bit(qgetenv("OSTREL_CLI")); }
 
 // Runs the command-line program to the end; true when it succeeded.
 bool runCli(const QStringList& arguments) {
-    QProcess proc;
-    proc.start(cli(), arguments);
-    if (!proc.waitForFinished(60000) || proc.exitCode() != 0) {
-        qWarning("%s", proc.readAllStandardError().constData());
+    const ProgramRun run = runProgram(cli(), arguments);
+    if (!run.finished || run.status != 0) {
+        qWarning("%s", run.err.constData());
         return false;
     }
     return true;
@@ -129,13 +128,11 @@ double azimuth(const QPointF& a, const QPointF& b) {
 // A picture file rendered at 72 dpi by poppler (PDF) or Ghostscript (EPS).
 QImage rendered(const QString& path) {
     const QString png = path + QStringLiteral(".png");
-    QProcess p;
-    if (path.endsWith(QStringLiteral(".pdf")))
-        p.start(QStringLiteral("pdftoppm"), {"-r", "72", "-png", "-singlefile", path, path});
-    else
-        p.start(QStringLiteral("gs"),
-                {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m", "-r72", "-o", png, path});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+    const ProgramRun run = path.endsWith(QStringLiteral(".pdf"))
+                               ? runProgram(QStringLiteral("pdftoppm"), {"-r", "72", "-png", "-singlefile", path, path})
+                               : runProgram(QStringLiteral("gs"), {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop",
+                                                                   "-sDEVICE=png16m", "-r72", "-o", png, path});
+    if (!run.finished || run.status != 0) return {};
     return QImage(png).convertToFormat(QImage::Format_RGB32);
 }
 
@@ -726,11 +723,10 @@ private slots:
             q.files.push_back(mine);
             w->action(QString::fromLatin1(ext == std::string("pdf") ? "savePlotAsPDF:" : "savePlotAsEPS:"))->trigger();
             QVERIFY(QFile::exists(mine));
-            QProcess proc;
-            proc.start(cli(), {"compute", saved, "--plot", theirs, "--size",
-                               QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
-            QVERIFY(proc.waitForFinished(60000));
-            QCOMPARE(proc.exitCode(), 0);
+            const ProgramRun cliRun = runProgram(cli(), {"compute", saved, "--plot", theirs, "--size",
+                                                         QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
+            QVERIFY(cliRun.finished);
+            QCOMPARE(cliRun.status, 0);
             const QImage a = rendered(mine), b = rendered(theirs);
             QVERIFY(!a.isNull());
             QVERIFY2(a.pixel(0, 0) != a.pixel(a.width() / 2, a.height() / 2) ||

@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QProcess>
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
+#include "../RunProgram.h"
 #include "PlotFixtures.h"
 #include "plot/PlotExport.h"
 #include "plot/ScaleBarScene.h"
@@ -225,11 +225,10 @@ TEST(PlotPictures, BulkDrawingMatchesShapeByShape) {
 
 // Runs a program; returns its standard output, or fails the test.
 QByteArray run(const QString& program, const QStringList& args) {
-    QProcess proc;
-    proc.start(program, args);
-    EXPECT_TRUE(proc.waitForFinished(60000)) << program.toStdString();
-    EXPECT_EQ(proc.exitCode(), 0) << program.toStdString() << ": " << proc.readAllStandardError().toStdString();
-    return proc.readAllStandardOutput();
+    const ProgramRun run = runProgram(program, args);
+    EXPECT_TRUE(run.finished) << program.toStdString();
+    EXPECT_EQ(run.status, 0) << program.toStdString() << ": " << run.err.toStdString();
+    return run.out;
 }
 
 // Writes the picture in every format and rasterises each back at `k` pixels per drawing unit with an
