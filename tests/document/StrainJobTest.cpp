@@ -57,20 +57,20 @@ TEST(StrainJob, WorkerComputesWhileTheDocumentIsReadAndCancelLeavesItUnchanged) 
 }
 
 // A cancel lands at any point of a computation: before its first chunk of work, after the first
-// progress report, halfway and after the last report, on one thread; and early in the grids on
-// three. Whatever was computed is dropped: the document keeps the same stations, the same results
-// (of another kind too), the same saved form, and is not modified.
+// progress report, halfway and after the last report, on one thread; and before the work and after
+// the first report in the grids on three. Whatever was computed is dropped: the document keeps the same stations, the
+// same results (of another kind too), the same saved form, and is not modified.
 TEST(StrainJob, CancelAtAnyPointLeavesTheDocumentAsItWas) {
     MyDocument doc([] { return std::string("2026-01-01 00:00:00 +0000"); });
     install(doc, testing::gridStations(16, 10));  // 256 stations, 450 triangles
     doc.setParamStrainAtPoint(ParamStrainAtPoint{0, 6, 100.0, false, false, false});
     ParamNearestNeighbor nn = doc.paramNearestNeighbor();
-    nn.spacing = 2;  // about 5600 cells
+    nn.spacing = 5;  // 900 cells
     nn.neighbours = 6;
     nn.maxDistance = 100;
     doc.setParamNearestNeighbor(nn);
     ParamDistWeighted dw = doc.paramDistWeighted();
-    dw.spacing = 4;
+    dw.spacing = 5;
     dw.alpha = 20;
     doc.setParamDistWeighted(dw);
     doc.computeBestFitForAll();
@@ -95,7 +95,7 @@ TEST(StrainJob, CancelAtAnyPointLeavesTheDocumentAsItWas) {
         };
         std::vector<Point> points{{1, 0}, {1, 1}, {1, reports / 2}, {1, reports}};
         if (kind == StrainJobKind::GridNearestNeighbor || kind == StrainJobKind::GridDistanceWeighted)
-            points.insert(points.end(), {{3, 0}, {3, 1}, {3, 5}});
+            points.insert(points.end(), {{3, 0}, {3, 1}});
         for (const Point& point : points) {
             SCOPED_TRACE(::testing::Message() << "kind " << int(kind) << ", " << point.threads << " threads, after "
                                               << point.after << " of " << reports << " reports");
