@@ -65,6 +65,12 @@ bool writingIn(pid_t pid, const fs::path& folder) {
     return false;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Whether the file system of `folder` has unnamed files (O_TMPFILE), which the writers use so
 // that a kill leaves nothing; elsewhere they fall back to a named temporary file.
 bool unnamedFilesIn(const fs::path& folder) {
@@ -219,7 +225,10 @@ TEST(InterruptedWrite, AKilledWriterLeavesTheEarlierFileAndNoTemporaryFile) {
             // Put the earlier version back for the next kill.
             if (!keptEarlier) std::ofstream(file, std::ios::binary | std::ios::trunc) << earlier;
         }
-        EXPECT_GE(killedWhileWriting, 2) << "too few kills landed during the write (" << writing << " s)";
+        // Under the sanitizers most of the time after the write is their checks at exit, and
+        // fewer kills land before the new file is in place.
+        EXPECT_GE(killedWhileWriting, kSanitized ? 1 : 2)
+            << "too few kills landed during the write (" << writing << " s)";
         std::printf("%s: writing took %.3f s of %.3f s; %d kills kept the earlier file\n", o.what, writing, whole.end,
                     killedWhileWriting);
     }
