@@ -49,32 +49,34 @@ std::string tooManyFieldsHint(std::string_view raw) {
 
 // Why `v` cannot stand in `column` of a `format` station with `coordinatesFormat` coordinates, or
 // nothing: positions must be plausible for the coordinates, errors never negative. `shown` is the
-// value as the input writes it, `where` says where it stands.
-std::optional<std::string> stationValueFault(std::string_view column, double v, const std::string& shown,
-                                             const std::string& where, const StationFormat& format,
-                                             const std::string& coordinatesFormat) {
-    std::string list = "name";
-    for (std::string_view c : format.fileColumns) list += ", " + std::string(c);
+// value as the input writes it, `where` says where it stands: both are called only for a fault, so
+// that the check of every value of a large file makes no text.
+template <typename Shown, typename Where>
+std::optional<std::string> stationValueFault(std::string_view column, double v, const Shown& shown, const Where& where,
+                                             const StationFormat& format, const std::string& coordinatesFormat) {
     const bool first = column == "x1i" || column == "x1f", second = column == "x2i" || column == "x2f";
     if (coordinatesFormat == "LL" && second && std::fabs(v) > 90)
-        return "latitude " + shown + where +
+        return "latitude " + shown() + where() +
                " is outside -90..90; are longitude and latitude swapped, or the file not in degrees?";
     if (coordinatesFormat == "LL" && first && std::fabs(v) > 360)
-        return "longitude " + shown + where + " is outside -360..360; is the file in degrees?";
+        return "longitude " + shown() + where() + " is outside -360..360; is the file in degrees?";
     // Eastings of a zone run from about 160 km to 840 km at the equator; a network may reach
     // into the next zones, but no UTM easting is negative or beyond 2000 km. Northings run
     // from 0 at the equator (north) or 10000 km (south, false northing).
     if (coordinatesFormat == "UTM" && first && (v < 0 || v > 2e6))
-        return "easting " + shown + where +
+        return "easting " + shown() + where() +
                " is outside 0..2000000 m, beyond any UTM zone; are these longitudes, or another zone's?";
     if (coordinatesFormat == "UTM" && second && (v < 0 || v > 1e7))
-        return "northing " + shown + where + " is outside 0..10000000 m, beyond any UTM zone";
+        return "northing " + shown() + where() + " is outside 0..10000000 m, beyond any UTM zone";
     // An error is a standard deviation (the DEM error a radius): never negative. A negative one
     // is most often a velocity read in an error's column, the columns in another order.
     const bool error = column == "u1Err" || column == "u2Err" || column == "u3Err" || column == "radius";
-    if (error && v < 0)
-        return "error " + shown + where + " is negative; are the columns in another order? A " +
+    if (error && v < 0) {
+        std::string list = "name";
+        for (std::string_view c : format.fileColumns) list += ", " + std::string(c);
+        return "error " + shown() + where() + " is negative; are the columns in another order? A " +
                std::string(format.name) + " line holds " + list;
+    }
     return std::nullopt;
 }
 
@@ -87,9 +89,9 @@ std::optional<std::string> stationValueFault(std::string_view column, double v, 
 std::optional<std::string> stationLineFault(std::string_view line, std::string_view raw, const StationFormat& format,
                                             const std::string& coordinatesFormat) {
     const std::size_t expected = 1 + format.fileFields.size();
-    std::string list = "name";
-    for (std::string_view c : format.fileColumns) list += ", " + std::string(c);
     auto shape = [&](std::size_t count, const std::string& hint) {
+        std::string list = "name";
+        for (std::string_view c : format.fileColumns) list += ", " + std::string(c);
         return std::to_string(count) + " field" + (count == 1 ? "" : "s") + " where a " + std::string(format.name) +
                " station has " + std::to_string(expected) + " (" + list + "); " + hint;
     };
@@ -108,14 +110,15 @@ std::optional<std::string> stationLineFault(std::string_view line, std::string_v
         if (count == 1) continue;  // the name
         const std::string_view text = *field;
         const std::string_view column = format.fileColumns[count - 2];
-        const std::string where = " (field " + std::to_string(count) + ", " + std::string(column) + ")";
+        const auto where = [&] { return " (field " + std::to_string(count) + ", " + std::string(column) + ")"; };
         if (isAbsentWord(text)) continue;
         const std::optional<double> v = leadingNumber(text);
         if (leadingNumberLength(text) != text.size() || !v) {
-            fault = quoteForMessage(text) + where + " is not a number within the range of double";
+            fault = quoteForMessage(text) + where() + " is not a number within the range of double";
             continue;
         }
-        fault = stationValueFault(column, *v, quoteForMessage(text), where, format, coordinatesFormat);
+        fault = stationValueFault(
+            column, *v, [&] { return quoteForMessage(text); }, where, format, coordinatesFormat);
     }
     if (lastFilled > expected) return shape(lastFilled, tooManyFieldsHint(raw));
     if (count < expected) return shape(count, "write an absent value as an empty field (two separators in a row)");
@@ -393,8 +396,9 @@ StationsReadResult stationsFromColumns(const StationColumns& columns) {
             const double v = (*column)[i];
             // NaN, as pandas writes a missing value, is an absent one; so is an infinity, as "inf" in a file.
             if (!std::isfinite(v)) continue;
-            if (auto fault = stationValueFault(format.fileColumns[f], v, quoteForMessage(cformat("%.17g", v)),
-                                               " (column " + column->label + ")", format, columns.coordinatesFormat)) {
+            if (auto fault = stationValueFault(
+                    format.fileColumns[f], v, [&] { return quoteForMessage(cformat("%.17g", v)); },
+                    [&] { return " (column " + column->label + ")"; }, format, columns.coordinatesFormat)) {
                 StationsReadResult refused = refuse(0, "row " + std::to_string(row) + ": " + *fault);
                 refused.errorLine = row;
                 return refused;
