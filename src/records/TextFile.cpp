@@ -166,8 +166,9 @@ bool AtomicFileWriter::open() {
         }
         // File systems (and kernels) without unnamed files say so in one of these ways; any
         // other error is the folder's own and is reported.
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            return fail(("cannot create a file in " + folder).c_str(), errno);
+        const int err = errno;
+        if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL)
+            return fail(("cannot create a file in " + folder).c_str(), err);
     }
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         temporary_ = temporaryNameFor(target_);
