@@ -237,21 +237,21 @@ class Document:
         "FILE[:COLOR[:WIDTH]]" (COLOR a name or #RRGGBB, default dark grey; WIDTH in points,
         default 1) or a tuple (file, color[, width]); several in a list. They stay the
         document's; one it holds is not added again."""
-        specs = []
+        entries = []
         for item in [overlays] if isinstance(overlays, tuple) else _listed(overlays):
             if isinstance(item, (str, bytes)) or hasattr(item, "__fspath__"):
-                specs.append(str(item if not isinstance(item, bytes) else item.decode()))
+                entries.append(str(item if not isinstance(item, bytes) else item.decode()))
             else:
                 path, *rest = item
                 color = rest[0] if rest else None
                 width = rest[1] if len(rest) > 1 else None
-                spec = str(path)
+                entry = str(path)
                 if width is not None:
-                    spec += ":{}:{}".format(color or "", repr(float(width)))
+                    entry += ":{}:{}".format(color or "", repr(float(width)))
                 elif color:
-                    spec += ":" + str(color)
-                specs.append(spec)
-        self._doc.add_overlays(specs)
+                    entry += ":" + str(color)
+                entries.append(entry)
+        self._doc.add_overlays(entries)
 
     def set_dw_everywhere(self, on=True):
         """Distance weighting gives a result also where the data do not surround the point
@@ -328,25 +328,25 @@ class Document:
         _told(notes)
         return _frame(self._doc.table(["triangle"], 0), notes)
 
-    def grid_nn(self, spec=None, *, spacing=None, neighbours=None, max_distance=None, outline=None):
+    def grid_nn(self, method=None, *, spacing=None, neighbours=None, max_distance=None, outline=None):
         """Strain in square cells from the nearest stations of each cell centre (``--grid-nn``).
 
-        ``spec`` is "SPACING:COUNT:MAXDIST"; or give ``spacing``, ``neighbours`` and
+        ``method`` is "SPACING:COUNT:MAXDIST"; or give ``spacing``, ``neighbours`` and
         ``max_distance``. ``outline`` as for :meth:`delaunay`."""
         self._outline(outline)
-        notes = self._doc.grid_nn(spec, None if spacing is None else float(spacing),
+        notes = self._doc.grid_nn(method, None if spacing is None else float(spacing),
                                   None if neighbours is None else float(neighbours),
                                   None if max_distance is None else float(max_distance))
         _told(notes)
         return _frame(self._doc.table(["grid_cell"], 0), notes)
 
-    def grid_dw(self, spec=None, *, spacing=None, alpha=None, outline=None):
+    def grid_dw(self, method=None, *, spacing=None, alpha=None, outline=None):
         """Strain in square cells from all stations weighted by distance (``--grid-dw``).
 
-        ``spec`` is "SPACING:ALPHA"; or give ``spacing`` and ``alpha``. ``outline`` as for
+        ``method`` is "SPACING:ALPHA"; or give ``spacing`` and ``alpha``. ``outline`` as for
         :meth:`delaunay`."""
         self._outline(outline)
-        notes = self._doc.grid_dw(spec, None if spacing is None else float(spacing),
+        notes = self._doc.grid_dw(method, None if spacing is None else float(spacing),
                                   None if alpha is None else float(alpha))
         _told(notes)
         return _frame(self._doc.table(["grid_cell"], 0), notes)
